@@ -3,9 +3,30 @@
 // through its encrypting block writer, keeping the writer's counters.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "archive/codecs/deflate.h"
 #include "archive/core/compbase.h"
+
+// An encoder's input and output bound to a writer: the input through the
+// block reader (running CRC of CrcWidth over it) with BytesToRead,
+// BytesRead, RunRemaining and progress; the output through the encrypting
+// block writer (enciphering when Cipher), added to PackedBytes.
+class TCompStreamIO : public TDeflateIO {
+ public:
+  TCompStreamIO(TCompBase& Component, TStream* Input, TStream* Output, bool Cipher, uint8_t CrcWidth = 32)
+      : FComp(Component), FInput(Input), FOutput(Output), FCipher(Cipher), FCrcWidth(CrcWidth) {}
+  size_t ReadInput(uint8_t* Buf, size_t Count) override;
+  void WriteOutput(const uint8_t* Buf, size_t Count) override;
+
+ private:
+  TCompBase& FComp;
+  TStream* FInput;
+  TStream* FOutput;
+  bool FCipher;
+  uint8_t FCrcWidth;
+  std::vector<uint8_t> FBuf;
+};
 
 // Compresses Count bytes from Input's position into Output at the writer's
 // DeflateLevel(). The writer's BytesToRead is set to Count and counted down
