@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the 16x16 glyphs of the dialogs' flat buttons (folder up, the drive
+list, the desktop, list view and details view) and the resource script that
+names them. The bottom-left pixel is the transparent colour. Run again after
+a change."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BG = (255, 0, 255)
+COLOURS = {
+    "K": (0, 0, 0),
+    "Y": (255, 208, 64),
+    "B": (32, 64, 200),
+    "G": (128, 128, 128),
+    "L": (192, 192, 192),
+    "W": (255, 255, 255),
+    "C": (0, 128, 128),
+    "N": (0, 0, 128),
+}
+
+UP = ["................",
+      "................",
+      "....KKKKK.......",
+      "...KYYYYYK......",
+      "..KKKKKKKKKKKKK.",
+      "..KYYYYYYYYYYYK.",
+      "..KYYYYYKYYYYYK.",
+      "..KYYYYKKKYYYYK.",
+      "..KYYYKKKKKYYYK.",
+      "..KYYYYYKYYYYYK.",
+      "..KYYYYYKYYYYYK.",
+      "..KYYYYYKKKKYYK.",
+      "..KYYYYYYYYYYYK.",
+      "..KKKKKKKKKKKKK.",
+      "................",
+      "................"]
+DRIVES = ["................",
+          "..KKKKKKKKKKKK..",
+          "..KBBBBBBBBBBK..",
+          "..KBBBBBBBBBBK..",
+          "..KBBBBBBBBBBK..",
+          "..KBBBBBBBBBBK..",
+          "..KBBBBBBBBBBK..",
+          "..KKKKKKKKKKKK..",
+          "......KKKK......",
+          "....KKKKKKKK....",
+          "................",
+          ".KKKKKKKKKKKKKK.",
+          ".KLLLLLLLLLLLLK.",
+          ".KLLLLLLLLLNNLK.",
+          ".KKKKKKKKKKKKKK.",
+          "................"]
+DESKTOP = ["................",
+           ".KKKKKKKKKKKKKK.",
+           ".KCCCCCCCCCCCCK.",
+           ".KCWWCCCCCCCCCK.",
+           ".KCWWCCCCCCCCCK.",
+           ".KCCCCCCCCCCCCK.",
+           ".KCYYCCCCCCCCCK.",
+           ".KCYYCCCCCCCCCK.",
+           ".KCCCCCCCCCCCCK.",
+           ".KCCCCCCCCCCCCK.",
+           ".KNNNNNNNNNNNNK.",
+           ".KKKKKKKKKKKKKK.",
+           "......KKKK......",
+           "....KKKKKKKK....",
+           "................",
+           "................"]
+LIST = ["................",
+        "................",
+        ".BB.KKKK.BB.KKKK",
+        ".BB......BB.....",
+        "................",
+        ".BB.KKKK.BB.KKKK",
+        ".BB......BB.....",
+        "................",
+        ".BB.KKKK.BB.KKKK",
+        ".BB......BB.....",
+        "................",
+        ".BB.KKKK.BB.KKKK",
+        ".BB......BB.....",
+        "................",
+        "................",
+        "................"]
+DETAILS = ["................",
+           "................",
+           ".BB.KKKKK.GG.GG.",
+           ".BB.............",
+           "................",
+           ".BB.KKKKK.GG.GG.",
+           ".BB.............",
+           "................",
+           ".BB.KKKKK.GG.GG.",
+           ".BB.............",
+           "................",
+           ".BB.KKKKK.GG.GG.",
+           ".BB.............",
+           "................",
+           "................",
+           "................"]
+
+
+def picture(rows):
+    out = [[COLOURS[ch] if ch != "." else BG for ch in row] for row in rows]
+    out[-1][0] = BG  # the pixel that gives the transparent colour
+    return out
+
+
+def bmp(rows):
+    w, h = len(rows[0]), len(rows)
+    pad = (4 - (w * 3) % 4) % 4
+    data = b""
+    for row in reversed(rows):
+        data += b"".join(bytes((b, g, r)) for r, g, b in row) + b"\0" * pad
+    head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return head + info + data
+
+
+def main():
+    pictures = {
+        "DLGUPFOLDER": UP,
+        "DLGDRIVES": DRIVES,
+        "DLGDESKTOP": DESKTOP,
+        "DLGLIST": LIST,
+        "DLGDETAILS": DETAILS,
+    }
+    rc = ["// Glyphs of the dialogs' flat buttons.",
+          "// Written by dlgglyphs.py."]
+    for name in sorted(pictures):
+        rows = pictures[name]
+        assert len(rows) == 16 and all(len(r) == 16 for r in rows), name
+        file = name.lower() + ".bmp"
+        open(os.path.join(HERE, file), "wb").write(bmp(picture(rows)))
+        rc.append('%s BITMAP "dialogs/resources/%s"' % (name, file))
+    open(os.path.join(HERE, "dlgglyphs.rc"), "w").write("\n".join(rc) + "\n")
+
+
+main()
