@@ -114,7 +114,10 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
   Timer().Pause();
   DoProgress(0, 0, RunRemaining, RunTotal);
   const bool ToFiles = OutputMode == omFile || OutputMode == omPassedStream;
-  Exists = ToFiles && FileExists(OutFileName);
+  // Overwriting without a question needs no look first: the create replaces
+  // the file, and each look costs a directory scan on Wine.
+  const bool MustLook = ConfirmOverwrites || OverwriteMode == TOverwriteMode::omSkip;
+  Exists = ToFiles && MustLook && FileExists(OutFileName);
   bool Skip = false;
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
@@ -150,16 +153,20 @@ bool TUnBase::CloseOutputFile(TUntypedFile& F, uint32_t Attr, int DosDateTime) {
     case TDateAttribute::daMaxFileDate: Age = MaxFileDate; break;
   }
   const std::string Name = F.FileName();
-  // Dated through the open handle: opening the file once more by name costs
-  // as much as writing a small file, on Wine above all.
-  bool Dated = Age == 0;
-  if (!Dated && F.Stream()) Dated = FileSetDate(F.Stream()->Handle(), Age) == 0;
-  // Only the DOS attribute bits a plain file may carry; 32 (archive only) is
-  // what every new file has already. The handle is open for writing, so a
-  // read-only bit set here does not stop what is still to be written.
+  // Only the DOS attribute bits a plain file may carry; archive alone is what
+  // every new or replaced file has already. The handle is open for writing,
+  // so a read-only bit set here does not stop what is still to be written.
   const int DosAttr = int(Attr & (faReadOnly | faHidden | faSysFile | faArchive));
-  bool AttrSet = !RestoreFileAttr || Attr == 32;
-  if (!AttrSet && F.Stream()) AttrSet = FileSetAttr(F.Stream()->Handle(), DosAttr) == 0;
+  bool AttrSet = !RestoreFileAttr || DosAttr == faArchive;
+  // Dated through the open handle: opening the file once more by name costs
+  // as much as writing a small file, on Wine above all. Date and attributes
+  // go in one call where the system has one.
+  bool Dated = Age == 0;
+  if (TFileStream* S = F.Stream()) {
+    if (!Dated && !AttrSet) Dated = AttrSet = FileSetDateAttr(S->Handle(), Age, DosAttr) == 0;
+    if (!Dated) Dated = FileSetDate(S->Handle(), Age) == 0;
+    if (!AttrSet) AttrSet = FileSetAttr(S->Handle(), DosAttr) == 0;
+  }
   std::unique_ptr<TStream> NoStream;
   const bool Closed = CloseOutput(F, NoStream);
   if (Name.empty()) return Closed;

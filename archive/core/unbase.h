@@ -76,7 +76,8 @@ class TUnBase : public TZipCommon {
   // Before writing an entry whose output name is in OutFileName and whose
   // stored name is in Entry.FileName. Returns False once Cancel is set;
   // Extract tells whether to write this entry, Exists whether the output
-  // existed already. With ConfirmOverwrites and no OnFileExists handler every
+  // existed already (not looked for when it would be overwritten without a
+  // question: ConfirmOverwrites off and omOverwrite). With ConfirmOverwrites and no OnFileExists handler every
   // existing output of the run is skipped, but OverwriteMode keeps the
   // user's setting for later runs. An output that would overwrite the
   // archive being read is refused (25171) and the entry skipped.

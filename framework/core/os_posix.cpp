@@ -261,6 +261,11 @@ int FileSetDate(THandle Handle, int Age) {
   return ::futimens(static_cast<int>(Handle), Ts) == 0 ? 0 : errno;
 }
 
+int FileSetDateAttr(THandle Handle, int Age, int Attr) {
+  const int R = FileSetDate(Handle, Age);
+  return R ? R : FileSetAttr(Handle, Attr);
+}
+
 int FileSetDate(const std::string& FileName, int Age) {
   struct timespec Ts[2];
   Ts[0].tv_sec = 0;

@@ -124,9 +124,12 @@ int FileSetAttr(const std::string& FileName, int Attr) {
   return SetFileAttributesA(FileName.c_str(), static_cast<DWORD>(Attr)) ? 0 : static_cast<int>(GetLastError());
 }
 
-int FileSetAttr(THandle Handle, int Attr) {
-  // The call exists from Vista on; its record is spelled out because the
-  // headers hide it for older targets.
+namespace {
+
+// The call exists from Vista on; its record is spelled out because the
+// headers hide it for older targets. Zero times are left as they are; zero
+// attributes would mean "unchanged", so plain NORMAL stands for none.
+int SetBasicInfo(THandle Handle, const FILETIME* Written, int Attr) {
   struct TBasicInfo {
     LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
     DWORD FileAttributes;
@@ -135,11 +138,24 @@ int FileSetAttr(THandle Handle, int Attr) {
   static const auto SetInfo = reinterpret_cast<TSetInfo>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
   if (!SetInfo) return ERROR_CALL_NOT_IMPLEMENTED;
-  TBasicInfo Info{};  // zero times are left as they are
-  // Zero attributes would mean "unchanged"; plain NORMAL clears them all.
+  TBasicInfo Info{};
+  if (Written) {
+    Info.LastWriteTime.LowPart = Written->dwLowDateTime;
+    Info.LastWriteTime.HighPart = static_cast<LONG>(Written->dwHighDateTime);
+  }
   Info.FileAttributes = Attr ? static_cast<DWORD>(Attr) : FILE_ATTRIBUTE_NORMAL;
   constexpr int kFileBasicInfo = 0;
   return SetInfo(H(Handle), kFileBasicInfo, &Info, sizeof Info) ? 0 : static_cast<int>(GetLastError());
+}
+
+}  // namespace
+
+int FileSetAttr(THandle Handle, int Attr) { return SetBasicInfo(Handle, nullptr, Attr); }
+
+int FileSetDateAttr(THandle Handle, int Age, int Attr) {
+  FILETIME Ft;
+  if (!DosToFileTime(Age, Ft)) return ERROR_INVALID_PARAMETER;
+  return SetBasicInfo(Handle, &Ft, Attr);
 }
 
 int FileAge(const std::string& FileName) {

@@ -120,6 +120,9 @@ int FileAge(const std::string& FileName);                // DOS date-time, -1 wh
 int FileGetDate(THandle Handle);                         // DOS date-time, -1 on failure
 int FileSetDate(THandle Handle, int Age);                // 0 or an OS error code
 int FileSetDate(const std::string& FileName, int Age);
+// Date and attributes through a handle open for writing, in one system call
+// where there is one; 0 or an OS error code (then neither may be set).
+int FileSetDateAttr(THandle Handle, int Age, int Attr);
 int64_t GetFileSize64(const std::string& FileName);      // -1 when missing
 
 struct TOsFindData;
