@@ -159,8 +159,12 @@ TEST_F(UnBase, OverwriteDecisions) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     ForceDirectories(Out);
+    FileSetAttr(Join(Out, "b.txt"), faArchive);
     morvtest::WriteFile(Join(Out, "a.txt"), std::string("old a"));
     morvtest::WriteFile(Join(Out, "b.txt"), std::string("old b"));
+    FileSetDate(Join(Out, "b.txt"), 0x4A210000);
+    // A read-only target is replaced like any other, or kept as it was.
+    ASSERT_EQ(FileSetAttr(Join(Out, "b.txt"), faReadOnly), 0);
     DeleteFile(Join(Out, "c.txt"));
     TListUn U(atZip);
     Prepare(U, {"a.txt", "c.txt", "b.txt"});
@@ -179,6 +183,10 @@ TEST_F(UnBase, OverwriteDecisions) {
     const std::string A = C.Replaced ? "a.txt" : "old a", B = C.Replaced ? "b.txt" : "old b";
     EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), std::vector<uint8_t>(A.begin(), A.end()));
     EXPECT_EQ(morvtest::ReadFile(Join(Out, "b.txt")), std::vector<uint8_t>(B.begin(), B.end()));
+    EXPECT_EQ(FileAge(Join(Out, "b.txt")), C.Replaced ? 0x5A216000 : 0x4A210000);
+    if (!C.Replaced) {
+      EXPECT_TRUE(FileGetAttr(Join(Out, "b.txt")) & faReadOnly);
+    }
     EXPECT_TRUE(FileExists(Join(Out, "c.txt")));
     // Skipped entries fire no OnBegin.
     EXPECT_EQ(Begun.size(), C.Replaced ? 3u : 1u);
@@ -191,15 +199,29 @@ TEST_F(UnBase, OverwriteDecisions) {
       U.ConfirmOverwrites = false;
       EXPECT_EQ(U.Extract(), 3);
       EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), std::vector<uint8_t>({'a', '.', 't', 'x', 't'}));
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "b.txt")), std::vector<uint8_t>({'b', '.', 't', 'x', 't'}));
     }
   }
+  FileSetAttr(Join(Out, "b.txt"), faArchive);
 }
 
 TEST_F(UnBase, DatesAndAttributes) {
   TListUn U(atZip);
   Prepare(U, {});
-  U.Items = {{"plain.txt", 32, 0x5A216000}, {"ro.txt", 33, 0x58A17000}, {"dir.txt", 0x10 | 0x20, 0x4A210000}};
-  ASSERT_EQ(U.Extract(), 3);
+  // High words as Unix-made archives store them (the mode) are not
+  // attributes.
+  U.Items = {{"plain.txt", 32, 0x5A216000},         {"ro.txt", 33, 0x58A17000},
+             {"dir.txt", 0x10 | 0x20, 0x4A210000},  {"unixro.txt", 0x81240001, 0x58A17000},
+             {"unixrw.txt", 0x81A40020, 0x4A210000}, {"none.txt", 0, 0x58A17000}};
+  ASSERT_EQ(U.Extract(), 6);
+  for (const char* Name : {"unixro.txt", "none.txt"}) EXPECT_EQ(FileAge(Join(Out, Name)), 0x58A17000) << Name;
+  EXPECT_EQ(FileAge(Join(Out, "unixrw.txt")), 0x4A210000);
+  EXPECT_TRUE(FileGetAttr(Join(Out, "unixro.txt")) & faReadOnly);
+  for (const char* Name : {"unixrw.txt", "none.txt"}) EXPECT_FALSE(FileGetAttr(Join(Out, Name)) & faReadOnly) << Name;
+  for (const char* Name : {"unixro.txt", "unixrw.txt", "none.txt"}) {
+    EXPECT_FALSE(FileGetAttr(Join(Out, Name)) & (faHidden | faSysFile | faDirectory)) << Name;
+  }
+  FileSetAttr(Join(Out, "unixro.txt"), faArchive);
   EXPECT_EQ(FileAge(Join(Out, "plain.txt")), 0x5A216000);
   EXPECT_EQ(FileAge(Join(Out, "ro.txt")), 0x58A17000);
   EXPECT_TRUE(FileGetAttr(Join(Out, "ro.txt")) & faReadOnly);

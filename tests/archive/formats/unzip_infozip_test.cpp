@@ -152,6 +152,41 @@ TEST_F(UnzipInfoZip, ExtractsByteExactAndTestsClean) {
 
 // One flipped data byte in the middle entry: that entry fails, the others
 // still come back whole.
+// A file in the way of an entry's folder: that entry is reported and
+// skipped, the folders of the others are made once and their files written,
+// whether or not the run looks for existing files first.
+TEST_F(UnzipInfoZip, FolderThatCannotBeMadeFailsItsEntryOnly) {
+  const std::string Arc = Join(Root, "blocked.zip");
+  std::string Out;
+  ASSERT_EQ(morvtest::RunPeer("cd " + Quote(morvtest::HostPath(Src)) + " && zip -q " + Quote(morvtest::HostPath(Arc)) +
+                                  " a/b/small.txt one.txt a/b/3w.bin a/2w.txt",
+                              &Out),
+            0)
+      << Out;
+  for (bool Confirm : {false, true}) {
+    SCOPED_TRACE(Confirm ? "confirm" : "no confirm");
+    const std::string OutDir = Join(Root, Confirm ? "blocked-c" : "blocked-n");
+    ForceDirectories(Join(OutDir, "a"));
+    morvtest::WriteFile(Join(OutDir, "a/b"), std::string("a file, not a folder"));
+    TUnZIP U(nullptr);
+    TRunLog Log;
+    Log.Attach(U, false);
+    U.SetArchiveFile(Arc);
+    U.FileSpec()->Add("*.*");
+    U.SetExtractDir(OutDir);
+    U.ConfirmOverwrites = Confirm;
+    EXPECT_EQ(U.Extract(), 2);
+    EXPECT_EQ(Log.Begins.size(), 4u);
+    ASSERT_EQ(Log.Errors.size(), 2u);
+    EXPECT_EQ(Log.Codes(), (std::vector<int>{errOpenFile, errOpenFile}));
+    EXPECT_NE(Log.Errors[0].FN.find("small.txt"), std::string::npos) << Log.Errors[0].FN;
+    EXPECT_NE(Log.Errors[1].FN.find("3w.bin"), std::string::npos) << Log.Errors[1].FN;
+    EXPECT_EQ(morvtest::ReadFile(Join(OutDir, "one.txt")), morvtest::ReadFile(Join(Src, "one.txt")));
+    EXPECT_EQ(morvtest::ReadFile(Join(OutDir, "a/2w.txt")), morvtest::ReadFile(Join(Src, "a/2w.txt")));
+    EXPECT_TRUE(FileExists(Join(OutDir, "a/b")));
+  }
+}
+
 TEST_F(UnzipInfoZip, DamagedEntryFailsAndTheRunGoesOn) {
   for (const char* Options : {"-0", "-9"}) {
     SCOPED_TRACE(Options);
