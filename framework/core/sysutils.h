@@ -121,7 +121,7 @@ int FileGetDate(THandle Handle);                         // DOS date-time, -1 on
 int FileSetDate(THandle Handle, int Age);                // 0 or an OS error code
 int FileSetDate(const std::string& FileName, int Age);
 // Date and attributes through a handle open for writing, in one system call
-// where there is one; 0 or an OS error code (then neither may be set).
+// where there is one; 0, or an OS error code when either may be unset.
 int FileSetDateAttr(THandle Handle, int Age, int Attr);
 int64_t GetFileSize64(const std::string& FileName);      // -1 when missing
 
