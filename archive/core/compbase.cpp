@@ -179,6 +179,7 @@ int TCompBase::Compress() {
 int TCompBase::ExecCompress() {
   SetCurrentArcComponent(this);
   FFilesAdded = 0;
+  FFilesPrepared = 0;
   FDeletedCount = 0;
   FMaxFileDate = 0;
   FArchiveWritten = false;
@@ -521,6 +522,7 @@ int64_t TCompBase::StoreData(TStream* Input, TStream* Output, int64_t Count, boo
 }
 
 void TCompBase::WritePrepared(TPreparedEntry& Entry, TStream* Output) {
+  ++FFilesPrepared;
   for (int64_t Done = 0; Done < Entry.Read;) {
     const int64_t Got = std::min<int64_t>(Entry.Read - Done, int64_t(kChunk));
     Done += Got;

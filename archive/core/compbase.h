@@ -121,6 +121,8 @@ class TCompBase : public TZipCommon {
 
   // Files added by the last run.
   int FilesAdded() const { return FFilesAdded; }
+  // Files of the last run that workers read and compressed ahead.
+  int FilesPrepared() const { return FFilesPrepared; }
   // Whether the last run put a new archive in place.
   bool ArchiveWritten() const { return FArchiveWritten; }
 
@@ -308,6 +310,7 @@ class TCompBase : public TZipCommon {
   bool FArchiveExisted = false;
   bool FArchiveWritten = false;
   int FFilesAdded = 0;
+  int FFilesPrepared = 0;
   int FDeletedCount = 0;
   int FMaxFileDate = 0;
 };
