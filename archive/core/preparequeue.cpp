@@ -88,6 +88,8 @@ std::unique_ptr<TPreparedEntry> TPrepareQueue::Take(size_t Index) {
     // A job passed over that no worker has started is simply not started;
     // a running one owns its slot until it is done.
     if (FJobs[Job].Index < Index && S.State == TState::Waiting) FNext = std::max(FNext, Job + 1);
+    // Workers held back by the window may start this job now.
+    FChanged.notify_all();
     FChanged.wait(Lock, [&] { return S.State != TState::Running && (S.State == TState::Done || FStop || FNext > Job); });
     if (FJobs[Job].Index == Index) Result = std::move(S.Entry);
     Release(Job);
