@@ -90,7 +90,9 @@ std::unique_ptr<TPreparedEntry> TPrepareQueue::Take(size_t Index) {
     if (FJobs[Job].Index < Index && S.State == TState::Waiting) FNext = std::max(FNext, Job + 1);
     // Workers held back by the window may start this job now.
     FChanged.notify_all();
-    FChanged.wait(Lock, [&] { return S.State != TState::Running && (S.State == TState::Done || FStop || FNext > Job); });
+    FChanged.wait(Lock, [&] {
+      return S.State != TState::Running && (S.State == TState::Done || FStop || FNext > Job);
+    });
     if (FJobs[Job].Index == Index) Result = std::move(S.Entry);
     Release(Job);
     ++FFirst;
