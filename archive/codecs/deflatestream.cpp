@@ -82,6 +82,8 @@ struct TDeflatePreparer {
       Got += size_t(N);
     }
     E.Size = Size;
+    // From the open file: asking by name again costs the writer a lookup.
+    E.Age = FileGetDate(H);
     E.Read = int64_t(Got);
     E.Crc32 = 0xFFFFFFFFu;
     Crc32Block(Input.data(), Got, E.Crc32);

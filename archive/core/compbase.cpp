@@ -155,7 +155,8 @@ int TCompBase::GetStoredFileDate(const std::string& FileName) const {
       break;
     case TDateAttribute::daFileDate: break;
   }
-  const int Age = FileAge(FileName);
+  const bool Known = FPrepared && FPrepared->Age != -1 && FCurItem && FCurItem->SourceName == FileName;
+  const int Age = Known ? FPrepared->Age : FileAge(FileName);
   return Age == -1 ? DateTimeToFileDate(Now()) : Age;
 }
 

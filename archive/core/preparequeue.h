@@ -21,6 +21,7 @@ struct TPreparedEntry {
   uint32_t Crc32 = 0xFFFFFFFFu;  // running register over them, not inverted
   std::vector<uint8_t> Packed;   // the entry's data as it goes into the archive
   bool Plain = false;            // Packed holds the plain bytes: recorded as stored
+  int Age = -1;                  // the file's DOS date-time, -1 when unknown
 };
 
 // One worker's way of preparing a file; it runs on that worker's thread only
