@@ -1,6 +1,7 @@
 #include "archive/core/preparequeue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -45,7 +46,9 @@ void TPrepareQueue::Run(size_t Worker) {
   TPrepareFile& Prepare = FPreparers[Worker];
   std::unique_lock<std::mutex> Lock(FLock);
   for (;;) {
+    ++FWorkersWaiting;
     FChanged.wait(Lock, [this] { return FStop || FNext >= FJobs.size() || MayStartNext(); });
+    --FWorkersWaiting;
     if (FStop || FNext >= FJobs.size()) return;
     const size_t Job = FNext++;
     FBytesAhead += std::max<int64_t>(FJobs[Job].Size, 0);
@@ -69,7 +72,7 @@ void TPrepareQueue::Run(size_t Worker) {
     S.State = TState::Done;
     if (Ok && !Error) S.Entry = std::move(Entry);
     S.Error = Error;
-    FChanged.notify_all();
+    if (FWriterWaiting || (FWorkersWaiting && MayStartNext())) FChanged.notify_all();
   }
 }
 
@@ -88,17 +91,29 @@ std::unique_ptr<TPreparedEntry> TPrepareQueue::Take(size_t Index) {
     // A job passed over that no worker has started is simply not started;
     // a running one owns its slot until it is done.
     if (FJobs[Job].Index < Index && S.State == TState::Waiting) FNext = std::max(FNext, Job + 1);
-    // Workers held back by the window may start this job now.
-    FChanged.notify_all();
-    FChanged.wait(Lock, [&] {
+    const auto Ready = [&] {
       return S.State != TState::Running && (S.State == TState::Done || FStop || FNext > Job);
-    });
+    };
+    // Workers held back by the window may start this job now.
+    if (FWorkersWaiting) FChanged.notify_all();
+    // A small file is ready within moments: the writer looks again a few
+    // times before it goes to sleep.
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+    while (!Ready() && std::chrono::steady_clock::now() < Until) {
+      Lock.unlock();
+      std::this_thread::yield();
+      Lock.lock();
+    }
+    FWriterWaiting = true;
+    FChanged.wait(Lock, Ready);
+    FWriterWaiting = false;
     if (FJobs[Job].Index == Index) Result = std::move(S.Entry);
     Release(Job);
     ++FFirst;
     if (FNext < FFirst) FNext = FFirst;
   }
+  const bool Wake = FWorkersWaiting > 0;
   Lock.unlock();
-  FChanged.notify_all();
+  if (Wake) FChanged.notify_all();
   return Result;
 }

@@ -80,4 +80,8 @@ class TPrepareQueue {
   int64_t FBytesAhead = 0;
   size_t FMostAhead = 0;
   bool FStop = false;
+  // Who sleeps on FChanged: waking nobody costs nothing, and a wake-up is a
+  // round trip to the system on some platforms.
+  size_t FWorkersWaiting = 0;
+  bool FWriterWaiting = false;
 };
