@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kMax32 = 0xFFFFFFFFLL;
 constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 constexpr int errUnsupportedVersion = 25328;
-// Larger files are read and compressed by the writer itself, in pieces.
+// Larger files are read and compressed by the writer itself, a block at a time.
 constexpr int64_t kPreparedMost = 2 << 20;
 
 }  // namespace
