@@ -17,7 +17,10 @@ constexpr size_t kChunk = 32768;
 // bytes, so that memory stays bounded whatever the work list holds.
 constexpr size_t kAheadPerThread = 4;
 constexpr int64_t kAheadBytes = 32 << 20;
-constexpr unsigned kMostThreads = 8;
+// Opening and closing the files dominates beyond four workers, and those
+// calls queue behind one another (under Wine in one server process): more
+// threads only add contention.
+constexpr unsigned kMostThreads = 4;
 
 bool IsSep(char C) { return C == '\\' || C == '/'; }
 

@@ -78,7 +78,7 @@ class TCompBase : public TZipCommon {
   TSwitch Switch = TSwitch::swAdd;
   bool VerifyBeforeDelete = true;
   // Threads that read and compress the next new files while the entries are
-  // written: 0 by the processors (at most 8), 1 none.
+  // written: 0 by the processors (at most 4), 1 none.
   int CompressThreads = 0;
 
   // Trimmed; empty or not an existing folder gives the current folder; with
