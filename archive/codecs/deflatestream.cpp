@@ -1,7 +1,12 @@
 #include "archive/codecs/deflatestream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+#include "archive/core/crc.h"
+#include "framework/core/os.h"
 
 size_t TCompStreamIO::ReadInput(uint8_t* Buf, size_t Count) {
   if (FComp.BytesToRead <= 0 || Count == 0) return 0;
@@ -30,4 +35,74 @@ TDeflateResult DeflateStream(TCompBase& Component, TDeflateEncoder& Encoder, TSt
   Component.BytesToRead = Count;
   TCompStreamIO Io(Component, Input, Output, Cipher);
   return Encoder.Encode(Io, Component.DeflateLevel(), AllowPlain);
+}
+
+namespace {
+
+// The encoder's input from memory and its output into memory.
+class TMemoryDeflateIO : public TDeflateIO {
+ public:
+  TMemoryDeflateIO(const uint8_t* Input, size_t Size, std::vector<uint8_t>& Output)
+      : FInput(Input), FLeft(Size), FOutput(Output) {}
+  size_t ReadInput(uint8_t* Buf, size_t Count) override {
+    const size_t N = std::min(Count, FLeft);
+    if (N) std::memcpy(Buf, FInput, N);
+    FInput += N;
+    FLeft -= N;
+    return N;
+  }
+  void WriteOutput(const uint8_t* Buf, size_t Count) override { FOutput.insert(FOutput.end(), Buf, Buf + Count); }
+
+ private:
+  const uint8_t* FInput;
+  size_t FLeft;
+  std::vector<uint8_t>& FOutput;
+};
+
+struct TDeflatePreparer {
+  int Level;
+  int64_t MaxSize;
+  TDeflateEncoder Encoder;
+  std::vector<uint8_t> Input;
+
+  bool Prepare(const std::string& FileName, TPreparedEntry& E) {
+    const THandle H = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);
+    if (H == InvalidHandle) return false;
+    struct TClose {
+      THandle H;
+      ~TClose() { FileClose(H); }
+    } Close{H};
+    const int64_t Size = FileSeek(H, 0, 2);
+    if (Size < 0 || Size > MaxSize || FileSeek(H, 0, 0) != 0) return false;
+    Input.resize(size_t(Size));
+    size_t Got = 0;
+    while (Got < Input.size()) {
+      const int32_t N = FileRead(H, Input.data() + Got, int32_t(Input.size() - Got));
+      if (N <= 0) break;
+      Got += size_t(N);
+    }
+    E.Size = Size;
+    // From the open file: asking by name again costs the writer a lookup.
+    E.Age = FileGetDate(H);
+    E.Read = int64_t(Got);
+    E.Crc32 = 0xFFFFFFFFu;
+    Crc32Block(Input.data(), Got, E.Crc32);
+    E.Packed.clear();
+    if (Size > 0) {
+      // Compressed data rarely exceeds its input; one allocation covers it.
+      E.Packed.reserve(Got + Got / 64 + 64);
+      TMemoryDeflateIO Io(Input.data(), Got, E.Packed);
+      E.Plain = Encoder.Encode(Io, Level, true).Plain;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+TPrepareFile MakeDeflatePreparer(int Level, int64_t MaxSize) {
+  auto P = std::make_shared<TDeflatePreparer>();
+  P->Level = Level;
+  P->MaxSize = MaxSize;
+  return [P](const std::string& FileName, TPreparedEntry& E) { return P->Prepare(FileName, E); };
 }

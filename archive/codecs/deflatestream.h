@@ -38,3 +38,9 @@ class TCompStreamIO : public TDeflateIO {
 // kept from entry to entry.
 TDeflateResult DeflateStream(TCompBase& Component, TDeflateEncoder& Encoder, TStream* Input, TStream* Output,
                              int64_t Count, bool Cipher, bool AllowPlain = true);
+
+// A worker's preparer of deflated entries at Level (see TPrepareQueue): reads
+// a file of at most MaxSize bytes whole, keeps its CRC, and compresses it
+// with an encoder and buffers of its own, kept from file to file. The output
+// is the same as DeflateStream's with AllowPlain.
+TPrepareFile MakeDeflatePreparer(int Level, int64_t MaxSize);

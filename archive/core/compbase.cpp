@@ -1,6 +1,7 @@
 #include "archive/core/compbase.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr size_t kChunk = 32768;
+// Workers never run further ahead of the writer than this, in files and in
+// bytes, so that memory stays bounded whatever the work list holds.
+constexpr size_t kAheadPerThread = 4;
+constexpr int64_t kAheadBytes = 32 << 20;
+// Opening and closing the files dominates beyond four workers, and those
+// calls queue behind one another (under Wine in one server process): more
+// threads only add contention.
+constexpr unsigned kMostThreads = 4;
 
 bool IsSep(char C) { return C == '\\' || C == '/'; }
 
@@ -149,7 +158,8 @@ int TCompBase::GetStoredFileDate(const std::string& FileName) const {
       break;
     case TDateAttribute::daFileDate: break;
   }
-  const int Age = FileAge(FileName);
+  const bool Known = FPrepared && FPrepared->Age != -1 && FCurItem && FCurItem->SourceName == FileName;
+  const int Age = Known ? FPrepared->Age : FileAge(FileName);
   return Age == -1 ? DateTimeToFileDate(Now()) : Age;
 }
 
@@ -173,6 +183,7 @@ int TCompBase::Compress() {
 int TCompBase::ExecCompress() {
   SetCurrentArcComponent(this);
   FFilesAdded = 0;
+  FFilesPrepared = 0;
   FDeletedCount = 0;
   FMaxFileDate = 0;
   FArchiveWritten = false;
@@ -399,7 +410,31 @@ void TCompBase::ClearWorkList() {
   FIndex.clear();
 }
 
+std::unique_ptr<TPrepareQueue> TCompBase::StartPreparing() {
+  unsigned Threads = CompressThreads > 0 ? unsigned(CompressThreads)
+                                         : std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostThreads);
+  if (Threads <= 1) return nullptr;
+  std::vector<TPrepareQueue::TJob> Jobs;
+  for (size_t i = 0; i < FWorkList.size(); ++i) {
+    const TWorkItem& It = FWorkList[i];
+    if ((It.Action == waAdd || It.Action == waReplace) && CanPrepare(It))
+      Jobs.push_back({i, It.SourceName, It.Size});
+  }
+  // One file alone gains nothing from being read on another thread.
+  if (Jobs.size() < 2) return nullptr;
+  Threads = unsigned(std::min<size_t>(Threads, Jobs.size()));
+  std::vector<TPrepareFile> Preparers;
+  for (unsigned t = 0; t < Threads; ++t) {
+    Preparers.push_back(MakePreparer());
+    if (!Preparers.back()) return nullptr;
+  }
+  return std::make_unique<TPrepareQueue>(std::move(Jobs), std::move(Preparers), Threads * kAheadPerThread,
+                                         kAheadBytes);
+}
+
 void TCompBase::ProcessWorkList() {
+  // Joined when the run ends, however it ends.
+  std::unique_ptr<TPrepareQueue> Queue = StartPreparing();
   for (size_t i = 0; i < FWorkList.size(); ++i) {
     TWorkItem& It = FWorkList[i];
     FCurItem = &It;
@@ -409,10 +444,16 @@ void TCompBase::ProcessWorkList() {
     if (Cancel) {
       if (It.Action == waAdd) It.Action = waSkip;
       if (It.Action == waReplace) It.Action = waCopy;
+      Queue.reset();
     }
     switch (It.Action) {
       case waAdd:
-      case waReplace:
+      case waReplace: {
+        if (Queue) FPrepared = Queue->Take(i);
+        struct TDrop {
+          std::unique_ptr<TPreparedEntry>& P;
+          ~TDrop() { P.reset(); }
+        } Drop{FPrepared};
         if (CompressFile(It.SourceName)) {
           ++FFilesAdded;
           FMoved.emplace_back(It.SourceName, It.Name);
@@ -423,6 +464,7 @@ void TCompBase::ProcessWorkList() {
           It.Action = waSkip;
         }
         break;
+      }
       case waCopy: CopyOldEntry(It); break;
       default: break;
     }
@@ -482,6 +524,31 @@ int64_t TCompBase::StoreData(TStream* Input, TStream* Output, int64_t Count, boo
   }
   return Done;
 }
+
+void TCompBase::WritePrepared(TPreparedEntry& Entry, TStream* Output) {
+  ++FFilesPrepared;
+  for (int64_t Done = 0; Done < Entry.Read;) {
+    const int64_t Got = std::min<int64_t>(Entry.Read - Done, int64_t(kChunk));
+    Done += Got;
+    BytesToRead -= Got;
+    BytesRead += Got;
+    RunRemaining -= Got;
+    DoProgress(BytesRead, FileSize, RunRemaining, RunTotal);
+  }
+  if (Entry.Read < Entry.Size) BytesToRead = 0;
+  Crc32 = Entry.Crc32;
+  for (size_t Done = 0; Done < Entry.Packed.size();) {
+    const size_t Count = std::min(Entry.Packed.size() - Done, kChunk);
+    if (WriteBlockEncryptProc(nullptr, Output, 1, Count, 0, false, Entry.Packed.data() + Done) != Count)
+      RaiseWriteError();
+    Done += Count;
+    PackedBytes += int64_t(Count);
+  }
+}
+
+bool TCompBase::CanPrepare(const TWorkItem&) const { return false; }
+
+TPrepareFile TCompBase::MakePreparer() { return {}; }
 
 void TCompBase::StartEntry(int64_t Size) {
   ResetCrc();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/core/preparequeue.h"
 #include "archive/core/zipcommon.h"
 #include "framework/core/streams.h"
 
@@ -76,6 +77,9 @@ class TCompBase : public TZipCommon {
   bool StoreAlreadyCompressedFiles = true;
   TSwitch Switch = TSwitch::swAdd;
   bool VerifyBeforeDelete = true;
+  // Threads that read and compress the next new files while the entries are
+  // written: 0 by the processors (at most 4), 1 none.
+  int CompressThreads = 0;
 
   // Trimmed; empty or not an existing folder gives the current folder; with
   // a trailing separator. Relative FileSpec lines are taken from here.
@@ -117,6 +121,8 @@ class TCompBase : public TZipCommon {
 
   // Files added by the last run.
   int FilesAdded() const { return FFilesAdded; }
+  // Files of the last run that workers read and compressed ahead.
+  int FilesPrepared() const { return FFilesPrepared; }
   // Whether the last run put a new archive in place.
   bool ArchiveWritten() const { return FArchiveWritten; }
 
@@ -197,6 +203,17 @@ class TCompBase : public TZipCommon {
   // whether a new archive was written; a failure is reported naming the kept
   // temporary file, and raised when Raise.
   void PutArchiveInPlace(bool Raise);
+  // A new file that a worker may read and compress ahead of its turn (the
+  // writer asks MakePreparer for each worker); none in the base.
+  virtual bool CanPrepare(const TWorkItem& Item) const;
+  virtual TPrepareFile MakePreparer();
+  // What a worker prepared for the item being compressed, nullptr when it
+  // is to be read and compressed now.
+  TPreparedEntry* Prepared() const { return FPrepared.get(); }
+  // Writes a prepared entry's data to Output as if it were read and
+  // compressed now: the counters and progress advance in steps of input
+  // (start the entry with StartEntry), the CRC is the entry's.
+  void WritePrepared(TPreparedEntry& Entry, TStream* Output);
   // Opens a file to compress for reading; nullptr when it cannot be opened.
   std::unique_ptr<TStream> OpenInputFile(const std::string& FileName);
   // Writes Count bytes to OutStream as they are (a short write raises).
@@ -266,6 +283,7 @@ class TCompBase : public TZipCommon {
   void SearchFolder(const std::string& Dir, const std::string& Mask);
   void AddFoundFile(const std::string& FullName, const TSearchRec& F);
   void CopyOldEntry(TWorkItem& Item);
+  std::unique_ptr<TPrepareQueue> StartPreparing();
   // Copies Count bytes from the old archive's position to the output as
   // they are; returns the bytes copied.
   int64_t CopyRaw(int64_t Count);
@@ -284,6 +302,7 @@ class TCompBase : public TZipCommon {
   std::unordered_map<std::string, int> FIndex;  // upper-cased stored name -> item
   std::vector<std::pair<std::string, std::string>> FMoved;  // files added: source, stored name
   TWorkItem* FCurItem = nullptr;
+  std::unique_ptr<TPreparedEntry> FPrepared;
   std::unique_ptr<TStream> FInStream;
   std::unique_ptr<TBufferedWriteStream> FOutStream;
   std::string FTempName;
@@ -291,6 +310,7 @@ class TCompBase : public TZipCommon {
   bool FArchiveExisted = false;
   bool FArchiveWritten = false;
   int FFilesAdded = 0;
+  int FFilesPrepared = 0;
   int FDeletedCount = 0;
   int FMaxFileDate = 0;
 };

@@ -15,6 +15,8 @@ namespace {
 constexpr int64_t kMax32 = 0xFFFFFFFFLL;
 constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 constexpr int errUnsupportedVersion = 25328;
+// Larger files are read and compressed by the writer itself, a block at a time.
+constexpr int64_t kPreparedMost = 2 << 20;
 
 }  // namespace
 
@@ -36,13 +38,24 @@ void TZip::RaiseBadArchive(const std::string& Why) {
   throw E_RAISE(errBadHeader);
 }
 
+bool TZip::CanPrepare(const TWorkItem& Item) const {
+  return Password.empty() && CompressMethod() == TCompressMethod::cmDeflate && Item.Size <= kPreparedMost &&
+         !StoresUnpacked(Item.SourceName);
+}
+
+TPrepareFile TZip::MakePreparer() { return MakeDeflatePreparer(DeflateLevel(), kPreparedMost); }
+
 bool TZip::CompressFile(const std::string& FileName) {
   TWorkItem* Item = CurrentItem();
   TStream* Out = OutStream();
   if (!Item || !Out) return false;
-  std::unique_ptr<TStream> In = OpenInputFile(FileName);
-  if (!In) return false;
-  const int64_t Size = In->Size();
+  TPreparedEntry* Ready = Prepared();
+  std::unique_ptr<TStream> In;
+  if (!Ready) {
+    In = OpenInputFile(FileName);
+    if (!In) return false;
+  }
+  const int64_t Size = Ready ? Ready->Size : In->Size();
   // Without Zip64 the sizes and offsets are 32-bit fields.
   if (Size > kMax32) {
     ReportError(FileName, "4 GiB or more cannot be stored without Zip64", errWriteFile);
@@ -60,6 +73,12 @@ bool TZip::CompressFile(const std::string& FileName) {
 
   const int DosDate = GetStoredFileDate(FileName);
   const bool Encrypt = !Password.empty();
+  // An event may have set a password after the file was prepared without one.
+  if (Encrypt && Ready) {
+    Ready = nullptr;
+    In = OpenInputFile(FileName);
+    if (!In) return false;
+  }
   TZipLocalHeader L;
   L.VersionNeeded = 20;
   L.Flags = Encrypt ? zgEncrypted : 0;
@@ -87,15 +106,21 @@ bool TZip::CompressFile(const std::string& FileName) {
       ZipMakeEncryptHeader(Password, HeaderCrc, Head);
       WriteRaw(Head, sizeof Head);
     }
-    In->SetPosition(0);
-    const bool Store = CompressMethod() == TCompressMethod::cmStore || StoresUnpacked(FileName);
+    const bool Store = !Ready && (CompressMethod() == TCompressMethod::cmStore || StoresUnpacked(FileName));
+    if (In) In->SetPosition(0);
     if (Store) {
       L.Method = 0;
       StoreData(In.get(), Out, Size, Encrypt, 32);
     } else {
-      const TDeflateResult R = DeflateStream(*this, FDeflate, In.get(), Out, Size, Encrypt, true);
+      bool Plain = false;
+      if (Ready) {
+        WritePrepared(*Ready, Out);
+        Plain = Ready->Plain;
+      } else {
+        Plain = DeflateStream(*this, FDeflate, In.get(), Out, Size, Encrypt, true).Plain;
+      }
       L.Flags |= DeflateFlags();
-      if (R.Plain) {
+      if (Plain) {
         L.Method = 0;
         L.Flags &= uint16_t(~zgDeflateLevel);
       }

@@ -26,6 +26,9 @@ class TZip : public TCompBase {
 
  protected:
   bool CompressFile(const std::string& FileName) override;
+  // Deflated files up to a few MB without the cipher.
+  bool CanPrepare(const TWorkItem& Item) const override;
+  TPrepareFile MakePreparer() override;
   // Finds the old archive's end record and reads its first central header.
   bool ReadFirstHeader() override;
   // The local header's fixed 30 bytes.

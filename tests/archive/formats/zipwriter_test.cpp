@@ -545,6 +545,111 @@ TEST_F(ZipWriter, CancelCompletesTheArchive) {
   EXPECT_EQ(TempFilesLeft(), 0);
 }
 
+// Files for the worker threads: empty, tiny, incompressible, stored by
+// extension, one beyond what workers take, and enough small ones to keep
+// several workers busy.
+void MakeWorkerTree(const std::string& Src) {
+  uint32_t Seed = 100;
+  PutFile(Src, "empty.txt", {});
+  PutFile(Src, "tiny.txt", morvtest::TextData(1, Seed++));
+  PutFile(Src, "noise.bin", morvtest::RandomData(3000, Seed++));
+  PutFile(Src, "pack.zip", morvtest::TextData(4000, Seed++));
+  PutFile(Src, "big.txt", morvtest::TextData(2600000, Seed++));
+  PutFile(Src, "ren.txt", morvtest::TextData(5000, Seed++));
+  PutFile(Src, "skip.txt", morvtest::TextData(5000, Seed++));
+  for (int i = 0; i < 40; ++i) {
+    const size_t Size = 1 + size_t(i) * 997 % 20000;
+    const std::string Name = "m/f" + std::to_string(100 + i) + (i % 3 ? ".txt" : ".bin");
+    PutFile(Src, Name, i % 3 ? morvtest::TextData(Size, Seed++) : morvtest::RandomData(Size, Seed++));
+  }
+  PutFile(Src, "m/sub/w.bin", morvtest::RandomData(70000, Seed++));
+}
+
+TEST_F(ZipWriter, WorkersWriteWhatOneThreadWrites) {
+  SkipWithoutPeers();
+  MakeWorkerTree(Src);
+  struct TRun {
+    std::vector<uint8_t> Archive;
+    std::vector<std::string> Log;
+    int Added = 0, Prepared = 0;
+  };
+  // Every event with the counters it sees; a file renamed and one declined
+  // in the events, and one deleted after the list was made.
+  const auto Run = [&](int Threads) {
+    TRun R;
+    PutFile(Src, "gone.txt", morvtest::TextData(3000, 7));
+    DeleteFile(Z.ArchiveFile());
+    Z.CompressThreads = Threads;
+    Z.OnRecurseDir = [&](TObject*, const std::string&) { DeleteFile(Join(Src, "gone.txt")); };
+    Z.OnBegin = [&](TObject*, const std::string& Name, int Number, bool& Extract) {
+      R.Log.push_back("begin " + Name + " " + std::to_string(Number) + " " + std::to_string(Z.RunRemaining));
+      if (Name == "skip.txt") Extract = false;
+    };
+    Z.OnRenameCompressedFile = [&](TObject*, std::string& Name) {
+      if (Name == "ren.txt") Name = "renamed.txt";
+    };
+    Z.OnEnd = [&](TObject*, const std::string& File, bool Pass) {
+      R.Log.push_back("end " + File + " " + std::to_string(Pass) + " " + std::to_string(Z.BytesRead) + " " +
+                      std::to_string(Z.PackedBytes) + " " + std::to_string(Z.RunRemaining) + " " +
+                      std::to_string(Z.ProgressByFile) + " " + std::to_string(Z.ProgressByArchive));
+    };
+    Z.OnError = [&](TObject*, const std::string& File, const std::string&, const std::string&, int Code) {
+      R.Log.push_back("error " + File + " " + std::to_string(Code));
+    };
+    R.Added = AddTree();
+    R.Prepared = Z.FilesPrepared();
+    R.Archive = morvtest::ReadFile(Z.ArchiveFile());
+    return R;
+  };
+  const TRun One = Run(1);
+  const TRun Four = Run(4);
+  EXPECT_EQ(One.Prepared, 0);
+  EXPECT_GE(Four.Prepared, 40) << "the small deflated files come from the workers";
+  EXPECT_EQ(Four.Added, One.Added);
+  EXPECT_EQ(Four.Log, One.Log);
+  EXPECT_TRUE(Four.Archive == One.Archive) << "the workers' archive differs from one thread's";
+
+  Unzip("-tq " + Host(Z.ArchiveFile()));
+  const std::vector<TZipEntryView> Dir = Directory();
+  EXPECT_EQ(int(Dir.size()), Four.Added);
+  EXPECT_TRUE(FindEntry(Dir, "renamed.txt"));
+  EXPECT_TRUE(FindEntry(Dir, "big.txt"));
+  EXPECT_FALSE(FindEntry(Dir, "ren.txt"));
+  EXPECT_FALSE(FindEntry(Dir, "skip.txt"));
+  EXPECT_FALSE(FindEntry(Dir, "gone.txt"));
+  // The entries follow the order of the OnBegin events.
+  std::vector<std::string> Begun;
+  for (const std::string& L : Four.Log)
+    if (L.rfind("begin ", 0) == 0) {
+      std::string Name = L.substr(6, L.find(' ', 6) - 6);
+      std::replace(Name.begin(), Name.end(), '\\', '/');
+      if (Name != "skip.txt") Begun.push_back(Name == "ren.txt" ? "renamed.txt" : Name);
+    }
+  std::vector<std::string> Written;
+  for (const TZipEntryView& E : Dir) Written.push_back(E.Name);
+  EXPECT_EQ(Written, Begun);
+}
+
+TEST_F(ZipWriter, CancelWithWorkersKeepsTheFilesDone) {
+  SkipWithoutPeers();
+  MakeWorkerTree(Src);
+  Z.CompressThreads = 4;
+  std::vector<std::string> Ended;
+  Z.OnEnd = [&](TObject*, const std::string& File, bool) {
+    Ended.push_back(File);
+    if (Ended.size() == 5) SetComponentCancel(&Z, true);
+  };
+  Z.RecurseDirs = true;
+  Spec({Join(Src, "m/*.*")});
+  EXPECT_EQ(Z.Compress(), 5);
+  EXPECT_EQ(Ended.size(), 5u);
+  Unzip("-tq " + Host(Z.ArchiveFile()));
+  const std::vector<TZipEntryView> Dir = Directory();
+  ASSERT_EQ(Dir.size(), 5u);
+  for (size_t i = 0; i < Dir.size(); ++i) EXPECT_EQ(Join(Src, "m/" + Dir[i].Name), Ended[i]);
+  EXPECT_EQ(TempFilesLeft(), 0);
+}
+
 TEST_F(ZipWriter, FailedReplaceKeepsTheNewArchive) {
   SkipWithoutPeers();
   PutFile(Src, "a.txt", morvtest::TextData(1000));
