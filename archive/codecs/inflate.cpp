@@ -219,6 +219,23 @@ inline T LoadLE(const uint8_t* p) {
   return v;
 }
 
+// The hot loop is built twice on x86, once for BMI2, and picked at run time.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define MORV_TARGET_BMI2 __attribute__((target("bmi2")))
+#define MORV_ALWAYS_INLINE inline __attribute__((always_inline))
+bool HasBmi2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+#else
+#define MORV_TARGET_BMI2
+#define MORV_ALWAYS_INLINE inline
+constexpr bool HasBmi2() { return false; }
+#endif
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
   uint64_t v;
   std::memcpy(&v, src, 8);
@@ -446,7 +463,7 @@ class TInflater {
       if (size_t(FOut - FFlushed) >= kWriteSize) Flush();
       if (FOut >= OutFastEnd()) Slide();
       if (size_t(FInEnd - FIn) > kInMargin) {
-        const int r = FastLoop(lit, dist);
+        const int r = HasBmi2() ? FastLoopBmi2(lit, dist) : FastLoopPlain(lit, dist);
         if (r > 0) return;
         if (r < 0) Fail(badCode);
       } else if (SlowSymbol(lit, dist, badCode)) {
@@ -487,10 +504,15 @@ class TInflater {
     return false;
   }
 
+  int FastLoopPlain(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
+  // The same loop built for processors with BMI2, whose shifts by a
+  // register and bit-field masks take one instruction each.
+  MORV_TARGET_BMI2 int FastLoopBmi2(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
+
   // The hot loop: runs while enough input is buffered and enough output room
   // is left that neither needs checking per symbol. Returns 1 at the end of
   // the block, -1 on bad data, 0 when a margin ran out.
-  int FastLoop(const uint32_t* lit, const uint32_t* dist) {
+  MORV_ALWAYS_INLINE int FastLoop(const uint32_t* lit, const uint32_t* dist) {
     TBitBuf bits = FBits;
     unsigned count = FBitCount;
     const uint8_t* in = FIn;
