@@ -259,8 +259,9 @@ namespace {
 template <typename TBitBuf>
 class TInflater {
  public:
-  TInflater(TCodecIO& io, uint64_t packedSize, TInflateMemory& mem)
-      : FIO(io),
+  TInflater(TCodecIO& io, uint64_t packedSize, TInflateMemory& mem, bool bmi2)
+      : FBmi2(bmi2),
+        FIO(io),
         FPackedLeft(packedSize),
         FWindow(mem.Window),
         FLitTable(mem.LitTable),
@@ -463,7 +464,7 @@ class TInflater {
       if (size_t(FOut - FFlushed) >= kWriteSize) Flush();
       if (FOut >= OutFastEnd()) Slide();
       if (size_t(FInEnd - FIn) > kInMargin) {
-        const int r = HasBmi2() ? FastLoopBmi2(lit, dist) : FastLoopPlain(lit, dist);
+        const int r = FBmi2 ? FastLoopBmi2(lit, dist) : FastLoopPlain(lit, dist);
         if (r > 0) return;
         if (r < 0) Fail(badCode);
       } else if (SlowSymbol(lit, dist, badCode)) {
@@ -674,6 +675,7 @@ class TInflater {
   uint8_t* BufEnd() { return FWindow + kWindowSize + kOutSpan; }
   uint8_t* OutFastEnd() { return BufEnd() - kMaxMatch; }
 
+  const bool FBmi2;
   TCodecIO& FIO;
   uint64_t FPackedLeft;
   bool FInputDone = false;
@@ -697,18 +699,18 @@ class TInflater {
 namespace inflate_detail {
 
 template <typename TBitBuf>
-void InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize) {
-  TInflater<TBitBuf>(io, packedSize, mem).Run();
+void InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize, bool baseline = false) {
+  TInflater<TBitBuf>(io, packedSize, mem, !baseline && HasBmi2()).Run();
 }
 
 template <typename TBitBuf>
-void InflateWith(TCodecIO& io, uint64_t packedSize) {
+void InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline) {
   TCodecMemory<TInflateMemory> mem;
-  InflateWith<TBitBuf>(mem.Get(), io, packedSize);
+  InflateWith<TBitBuf>(mem.Get(), io, packedSize, baseline);
 }
 
-template void InflateWith<uint32_t>(TCodecIO&, uint64_t);
-template void InflateWith<uint64_t>(TCodecIO&, uint64_t);
+template void InflateWith<uint32_t>(TCodecIO&, uint64_t, bool);
+template void InflateWith<uint64_t>(TCodecIO&, uint64_t, bool);
 
 }  // namespace inflate_detail
 
