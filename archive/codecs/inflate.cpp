@@ -221,12 +221,12 @@ inline T LoadLE(const uint8_t* p) {
 
 // The hot loop is built twice on x86, once for BMI2, and picked at run time.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define MORV_TARGET_BMI2 __attribute__((target("bmi2")))
+#define MORV_TARGET_BMI2 __attribute__((target("bmi,bmi2")))
 #define MORV_ALWAYS_INLINE inline __attribute__((always_inline))
 bool HasBmi2() {
   static const bool has = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   }();
   return has;
 }
