@@ -68,8 +68,19 @@ inline unsigned ReverseBits(unsigned code, unsigned len) {
 // no code at all; the unused patterns of those decode as kInvalid.
 bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8_t* lens, unsigned count,
                 const uint32_t* symbols, bool allowEmpty, bool resolveExtra = false) {
-  unsigned lenCount[16] = {};
-  for (unsigned i = 0; i < count; ++i) lenCount[lens[i]]++;
+  // Counted in four interleaved sets: runs of equal lengths, the zeros
+  // above all, would otherwise wait on the store of each count before.
+  unsigned counts[4][16] = {};
+  unsigned i = 0;
+  for (; i + 4 <= count; i += 4) {
+    counts[0][lens[i]]++;
+    counts[1][lens[i + 1]]++;
+    counts[2][lens[i + 2]]++;
+    counts[3][lens[i + 3]]++;
+  }
+  for (; i < count; ++i) counts[0][lens[i]]++;
+  unsigned lenCount[16];
+  for (unsigned len = 0; len < 16; ++len) lenCount[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
   int left = 1;
   unsigned maxLen = 0;
   for (unsigned len = 1; len < 16; ++len) {
