@@ -68,8 +68,19 @@ inline unsigned ReverseBits(unsigned code, unsigned len) {
 // no code at all; the unused patterns of those decode as kInvalid.
 bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8_t* lens, unsigned count,
                 const uint32_t* symbols, bool allowEmpty, bool resolveExtra = false) {
-  unsigned lenCount[16] = {};
-  for (unsigned i = 0; i < count; ++i) lenCount[lens[i]]++;
+  // Counted in four interleaved sets: runs of equal lengths, the zeros
+  // above all, would otherwise wait on the store of each count before.
+  unsigned counts[4][16] = {};
+  unsigned i = 0;
+  for (; i + 4 <= count; i += 4) {
+    counts[0][lens[i]]++;
+    counts[1][lens[i + 1]]++;
+    counts[2][lens[i + 2]]++;
+    counts[3][lens[i + 3]]++;
+  }
+  for (; i < count; ++i) counts[0][lens[i]]++;
+  unsigned lenCount[16];
+  for (unsigned len = 0; len < 16; ++len) lenCount[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
   int left = 1;
   unsigned maxLen = 0;
   for (unsigned len = 1; len < 16; ++len) {
@@ -219,6 +230,23 @@ inline T LoadLE(const uint8_t* p) {
   return v;
 }
 
+// The hot loop is built twice on x86, once for BMI2, and picked at run time.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define MORV_TARGET_BMI2 __attribute__((target("bmi,bmi2")))
+#define MORV_ALWAYS_INLINE inline __attribute__((always_inline))
+bool HasBmi2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+#else
+#define MORV_TARGET_BMI2
+#define MORV_ALWAYS_INLINE inline
+constexpr bool HasBmi2() { return false; }
+#endif
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
   uint64_t v;
   std::memcpy(&v, src, 8);
@@ -242,8 +270,9 @@ namespace {
 template <typename TBitBuf>
 class TInflater {
  public:
-  TInflater(TCodecIO& io, uint64_t packedSize, TInflateMemory& mem)
-      : FIO(io),
+  TInflater(TCodecIO& io, uint64_t packedSize, TInflateMemory& mem, bool bmi2)
+      : FBmi2(bmi2),
+        FIO(io),
         FPackedLeft(packedSize),
         FWindow(mem.Window),
         FLitTable(mem.LitTable),
@@ -446,7 +475,7 @@ class TInflater {
       if (size_t(FOut - FFlushed) >= kWriteSize) Flush();
       if (FOut >= OutFastEnd()) Slide();
       if (size_t(FInEnd - FIn) > kInMargin) {
-        const int r = FastLoop(lit, dist);
+        const int r = FBmi2 ? FastLoopBmi2(lit, dist) : FastLoopPlain(lit, dist);
         if (r > 0) return;
         if (r < 0) Fail(badCode);
       } else if (SlowSymbol(lit, dist, badCode)) {
@@ -487,10 +516,15 @@ class TInflater {
     return false;
   }
 
+  int FastLoopPlain(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
+  // The same loop built for processors with BMI2, whose shifts by a
+  // register and bit-field masks take one instruction each.
+  MORV_TARGET_BMI2 int FastLoopBmi2(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
+
   // The hot loop: runs while enough input is buffered and enough output room
   // is left that neither needs checking per symbol. Returns 1 at the end of
   // the block, -1 on bad data, 0 when a margin ran out.
-  int FastLoop(const uint32_t* lit, const uint32_t* dist) {
+  MORV_ALWAYS_INLINE int FastLoop(const uint32_t* lit, const uint32_t* dist) {
     TBitBuf bits = FBits;
     unsigned count = FBitCount;
     const uint8_t* in = FIn;
@@ -652,6 +686,7 @@ class TInflater {
   uint8_t* BufEnd() { return FWindow + kWindowSize + kOutSpan; }
   uint8_t* OutFastEnd() { return BufEnd() - kMaxMatch; }
 
+  const bool FBmi2;
   TCodecIO& FIO;
   uint64_t FPackedLeft;
   bool FInputDone = false;
@@ -675,18 +710,18 @@ class TInflater {
 namespace inflate_detail {
 
 template <typename TBitBuf>
-void InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize) {
-  TInflater<TBitBuf>(io, packedSize, mem).Run();
+void InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize, bool baseline = false) {
+  TInflater<TBitBuf>(io, packedSize, mem, !baseline && HasBmi2()).Run();
 }
 
 template <typename TBitBuf>
-void InflateWith(TCodecIO& io, uint64_t packedSize) {
+void InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline) {
   TCodecMemory<TInflateMemory> mem;
-  InflateWith<TBitBuf>(mem.Get(), io, packedSize);
+  InflateWith<TBitBuf>(mem.Get(), io, packedSize, baseline);
 }
 
-template void InflateWith<uint32_t>(TCodecIO&, uint64_t);
-template void InflateWith<uint64_t>(TCodecIO&, uint64_t);
+template void InflateWith<uint32_t>(TCodecIO&, uint64_t, bool);
+template void InflateWith<uint64_t>(TCodecIO&, uint64_t, bool);
 
 }  // namespace inflate_detail
 

@@ -31,6 +31,8 @@ class TInflateDecoder {
 namespace inflate_detail {
 // The bit buffer is a machine word; both widths are instantiated so that the
 // 32-bit form, which the product runs, is also tested on 64-bit hosts.
+// baseline keeps to the hot loop built for every x86 processor where the
+// one built for BMI2 would run, so that tests cover both.
 template <typename TBitBuf>
-void InflateWith(TCodecIO& io, uint64_t packedSize);
+void InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline = false);
 }  // namespace inflate_detail

@@ -23,7 +23,16 @@ struct TResult {
   size_t Read = 0;
 };
 
-TResult Decode(const std::vector<uint8_t>& stream, bool narrow = false, size_t packedSize = SIZE_MAX,
+// The forms of the decoder: the bit buffer's width, and the hot loop picked
+// for this processor or the one built for every x86 processor.
+struct TForm {
+  bool Narrow, Baseline;
+  const char* Name;
+};
+constexpr TForm kForms[] = {
+    {false, false, " wide"}, {true, false, " narrow"}, {false, true, " wide baseline"}, {true, true, " narrow baseline"}};
+
+TResult Decode(const std::vector<uint8_t>& stream, TForm form = kForms[0], size_t packedSize = SIZE_MAX,
                const std::vector<uint8_t>& trailer = {}) {
   std::vector<uint8_t> input = stream;
   input.insert(input.end(), trailer.begin(), trailer.end());
@@ -31,10 +40,10 @@ TResult Decode(const std::vector<uint8_t>& stream, bool narrow = false, size_t p
   TResult r;
   const uint64_t packed = packedSize == SIZE_MAX ? stream.size() : packedSize;
   r.Error = ErrorOf([&] {
-    if (narrow)
-      inflate_detail::InflateWith<uint32_t>(io, packed);
+    if (form.Narrow)
+      inflate_detail::InflateWith<uint32_t>(io, packed, form.Baseline);
     else
-      inflate_detail::InflateWith<uint64_t>(io, packed);
+      inflate_detail::InflateWith<uint64_t>(io, packed, form.Baseline);
   });
   r.Out = io.Out;
   r.Writes = io.Writes;
@@ -209,12 +218,12 @@ TEST(Inflate, PeerStreamsAllLevelsAndStrategies) {
     for (const std::string& v : variants) {
       const std::vector<uint8_t> stream = morvtest::ReadFile(dir + "/" + name + "." + v + ".raw");
       ASSERT_FALSE(stream.empty()) << name << "." << v;
-      for (bool narrow : {false, true}) {
+      for (const TForm& form : kForms) {
         // Bytes after the stream belong to the next entry: they must be
         // neither needed nor read.
-        const TResult r = Decode(stream, narrow, stream.size(), trailer);
-        ASSERT_EQ(r.Error, 0) << name << "." << v << (narrow ? " narrow" : "");
-        ASSERT_TRUE(r.Out == data) << name << "." << v << (narrow ? " narrow" : "");
+        const TResult r = Decode(stream, form, stream.size(), trailer);
+        ASSERT_EQ(r.Error, 0) << name << "." << v << form.Name;
+        ASSERT_TRUE(r.Out == data) << name << "." << v << form.Name;
         EXPECT_LE(r.Read, stream.size());
         ExpectWindowWrites(r, data.size());
       }
@@ -248,8 +257,8 @@ TEST(Inflate, LibdeflateBestLevel) {
   if (flags & 2) r.Skip(2);
   ASSERT_TRUE(r.Ok());
   const std::vector<uint8_t> stream(gz.begin() + r.Pos(), gz.end() - 8);
-  for (bool narrow : {false, true}) {
-    const TResult res = Decode(stream, narrow);
+  for (const TForm& form : kForms) {
+    const TResult res = Decode(stream, form);
     ASSERT_EQ(res.Error, 0);
     EXPECT_TRUE(res.Out == data);
     EXPECT_EQ(Crc32(res.Out), GetLE32(gz.data() + gz.size() - 8));
@@ -345,10 +354,10 @@ TEST(Inflate, EdgeStreamsThatDecode) {
   for (const TCase& c : cases) {
     TDeflateWriter d;
     c.Make(d);
-    for (bool narrow : {false, true}) {
-      const TResult r = Decode(d.Bytes(), narrow);
-      EXPECT_EQ(r.Error, 0) << c.Name;
-      EXPECT_TRUE(r.Out == c.Expected) << c.Name;
+    for (const TForm& form : kForms) {
+      const TResult r = Decode(d.Bytes(), form);
+      EXPECT_EQ(r.Error, 0) << c.Name << form.Name;
+      EXPECT_TRUE(r.Out == c.Expected) << c.Name << form.Name;
       ExpectWindowWrites(r, c.Expected.size());
     }
   }
@@ -413,10 +422,10 @@ TEST(Inflate, LengthExtraBitsAtEveryCodeLength) {
 
   for (const auto& [name, stream, expected] :
        {std::tuple{"dynamic", dyn.Bytes(), dynOut}, std::tuple{"fixed", fixed.Bytes(), fixedOut}}) {
-    for (bool narrow : {false, true}) {
-      const TResult r = Decode(stream, narrow);
-      EXPECT_EQ(r.Error, 0) << name << (narrow ? " narrow" : "");
-      EXPECT_TRUE(r.Out == expected) << name << (narrow ? " narrow" : "");
+    for (const TForm& form : kForms) {
+      const TResult r = Decode(stream, form);
+      EXPECT_EQ(r.Error, 0) << name << form.Name;
+      EXPECT_TRUE(r.Out == expected) << name << form.Name;
     }
   }
 }
@@ -558,13 +567,13 @@ TEST(Inflate, BadStreamsRaiseTheirErrors) {
     TDeflateWriter d;
     c.Make(d);
     const std::vector<uint8_t> stream = d.Bytes();
-    for (bool narrow : {false, true}) {
+    for (const TForm& form : kForms) {
       // Plenty of zero bytes after the stream keep the error from being one of
       // running out of input.
       std::vector<uint8_t> padded = stream;
       if (c.Error != kErrBadBlock || std::string(c.Name).find("fixed") == 0)
         padded.resize(stream.size() + 64, 0);
-      EXPECT_EQ(Decode(padded, narrow).Error, c.Error) << c.Name << (narrow ? " narrow" : "");
+      EXPECT_EQ(Decode(padded, form).Error, c.Error) << c.Name << form.Name;
     }
   }
 }
@@ -606,9 +615,9 @@ TEST(Inflate, TruncatedStreamsAreBadBlocks) {
   for (const std::vector<uint8_t>& s : streams) {
     for (size_t cut = 0; cut < s.size(); ++cut) {
       const std::vector<uint8_t> rest(s.begin() + cut, s.end());
-      for (bool narrow : {false, true}) {
+      for (const TForm& form : kForms) {
         // The packed size ends the input even where more bytes follow.
-        const TResult r = Decode(std::vector<uint8_t>(s.begin(), s.begin() + cut), narrow, cut, rest);
+        const TResult r = Decode(std::vector<uint8_t>(s.begin(), s.begin() + cut), form, cut, rest);
         ASSERT_EQ(r.Error, kErrBadBlock) << "cut at " << cut << " of " << s.size();
         ASSERT_LE(r.Read, cut);
       }
