@@ -793,7 +793,7 @@ class TDeflater {
 
 class TMemDeflateIO : public TDeflateIO {
  public:
-  TMemDeflateIO(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+  TMemDeflateIO(const uint8_t* data, size_t size, std::vector<uint8_t>& out) : Out(out), FData(data), FSize(size) {}
   size_t ReadInput(uint8_t* buf, size_t count) override {
     const size_t n = std::min(count, FSize - FPos);
     if (n) std::memcpy(buf, FData + FPos, n);
@@ -801,7 +801,7 @@ class TMemDeflateIO : public TDeflateIO {
     return n;
   }
   void WriteOutput(const uint8_t* buf, size_t count) override { Out.insert(Out.end(), buf, buf + count); }
-  std::vector<uint8_t> Out;
+  std::vector<uint8_t>& Out;
 
  private:
   const uint8_t* FData;
@@ -846,12 +846,21 @@ TDeflateResult DeflateEncode(TDeflateIO& io, int level, bool allowPlain) {
   return TDeflateEncoder().Encode(io, level, allowPlain);
 }
 
-std::vector<uint8_t> DeflateBuffer(const uint8_t* data, size_t size, int level, bool allowPlain, bool* plain) {
-  TMemDeflateIO io(data, size);
+TDeflateResult TDeflateEncoder::EncodeBuffer(const uint8_t* data, size_t size, int level, bool allowPlain,
+                                             std::vector<uint8_t>& out) {
+  out.clear();
+  TMemDeflateIO io(data, size, out);
   // Room for the worst case (stored blocks) up front: untouched pages cost
   // nothing, and growing a large output repeatedly would.
-  io.Out.reserve(size + size / 8 + 64);
+  out.reserve(size + size / 8 + 64);
+  return Encode(io, level, allowPlain);
+}
+
+std::vector<uint8_t> DeflateBuffer(const uint8_t* data, size_t size, int level, bool allowPlain, bool* plain) {
+  std::vector<uint8_t> out;
+  TMemDeflateIO io(data, size, out);
+  out.reserve(size + size / 8 + 64);
   const TDeflateResult r = DeflateEncode(io, level, allowPlain);
   if (plain) *plain = r.Plain;
-  return std::move(io.Out);
+  return out;
 }

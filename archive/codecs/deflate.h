@@ -38,6 +38,9 @@ class TDeflateEncoder {
   TDeflateEncoder();
   ~TDeflateEncoder();
   TDeflateResult Encode(TDeflateIO& io, int level, bool allowPlain);
+  // From memory into out (cleared first; its capacity is kept for reuse).
+  TDeflateResult EncodeBuffer(const uint8_t* data, size_t size, int level, bool allowPlain,
+                              std::vector<uint8_t>& out);
   // The same with a bit buffer of the given width (Encode takes the machine
   // word's), for tests and benchmarks of the 32-bit form.
   template <typename TBitBuf>

@@ -1,7 +1,6 @@
 #include "archive/codecs/deflatestream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,26 +38,6 @@ TDeflateResult DeflateStream(TCompBase& Component, TDeflateEncoder& Encoder, TSt
 
 namespace {
 
-// The encoder's input from memory and its output into memory.
-class TMemoryDeflateIO : public TDeflateIO {
- public:
-  TMemoryDeflateIO(const uint8_t* Input, size_t Size, std::vector<uint8_t>& Output)
-      : FInput(Input), FLeft(Size), FOutput(Output) {}
-  size_t ReadInput(uint8_t* Buf, size_t Count) override {
-    const size_t N = std::min(Count, FLeft);
-    if (N) std::memcpy(Buf, FInput, N);
-    FInput += N;
-    FLeft -= N;
-    return N;
-  }
-  void WriteOutput(const uint8_t* Buf, size_t Count) override { FOutput.insert(FOutput.end(), Buf, Buf + Count); }
-
- private:
-  const uint8_t* FInput;
-  size_t FLeft;
-  std::vector<uint8_t>& FOutput;
-};
-
 struct TDeflatePreparer {
   int Level;
   int64_t MaxSize;
@@ -88,12 +67,7 @@ struct TDeflatePreparer {
     E.Crc32 = 0xFFFFFFFFu;
     Crc32Block(Input.data(), Got, E.Crc32);
     E.Packed.clear();
-    if (Size > 0) {
-      // Compressed data rarely exceeds its input; one allocation covers it.
-      E.Packed.reserve(Got + Got / 64 + 64);
-      TMemoryDeflateIO Io(Input.data(), Got, E.Packed);
-      E.Plain = Encoder.Encode(Io, Level, true).Plain;
-    }
+    if (Size > 0) E.Plain = Encoder.EncodeBuffer(Input.data(), Got, Level, true, E.Packed).Plain;
     return true;
   }
 };

@@ -57,28 +57,25 @@ void TPrepareQueue::Run(size_t Worker) {
     Lock.unlock();
 
     auto Entry = std::make_unique<TPreparedEntry>();
-    std::exception_ptr Error;
     bool Ok = false;
     // Nothing may leave the thread: whatever goes wrong, the writer does the
-    // file itself.
+    // file itself and reports it.
     try {
       Ok = Prepare(FJobs[Job].FileName, *Entry);
     } catch (...) {
-      Error = std::current_exception();
+      Ok = false;
     }
 
     Lock.lock();
     TSlot& S = FSlots[Job];
     S.State = TState::Done;
-    if (Ok && !Error) S.Entry = std::move(Entry);
-    S.Error = Error;
+    if (Ok) S.Entry = std::move(Entry);
     if (FWriterWaiting || (FWorkersWaiting && MayStartNext())) FChanged.notify_all();
   }
 }
 
 void TPrepareQueue::Release(size_t Job) {
   FSlots[Job].Entry.reset();
-  FSlots[Job].Error = nullptr;
   if (FSlots[Job].State != TState::Waiting) FBytesAhead -= std::max<int64_t>(FJobs[Job].Size, 0);
 }
 

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,7 +60,6 @@ class TPrepareQueue {
   struct TSlot {
     TState State = TState::Waiting;
     std::unique_ptr<TPreparedEntry> Entry;
-    std::exception_ptr Error;
   };
   void Run(size_t Worker);
   bool MayStartNext() const;

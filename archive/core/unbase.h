@@ -77,10 +77,11 @@ class TUnBase : public TZipCommon {
   // stored name is in Entry.FileName. Returns False once Cancel is set;
   // Extract tells whether to write this entry, Exists whether the output
   // existed already (not looked for when it would be overwritten without a
-  // question: ConfirmOverwrites off and omOverwrite). With ConfirmOverwrites and no OnFileExists handler every
-  // existing output of the run is skipped, but OverwriteMode keeps the
-  // user's setting for later runs. An output that would overwrite the
-  // archive being read is refused (25171) and the entry skipped.
+  // question: ConfirmOverwrites off and omOverwrite). With ConfirmOverwrites
+  // and no OnFileExists handler every existing output of the run is
+  // skipped, but OverwriteMode keeps the user's setting for later runs. An
+  // output that would overwrite the archive being read is refused (25171)
+  // and the entry skipped.
   bool BeginEntry(TDateTime Date, bool& Exists, bool& Extract);
   // After writing (file output only): date by DateAttribute, close, and the
   // stored attributes when RestoreFileAttr. False when the close failed.
