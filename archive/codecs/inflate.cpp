@@ -19,8 +19,8 @@ constexpr size_t kWriteSize = 32768;
 // by piece as it completes, while it is still in the cache.
 constexpr size_t kOutSpan = 4 * kWindowSize;
 constexpr size_t kMaxMatch = 258;
-// Word-wise match copies may store up to 15 bytes past the match.
-constexpr size_t kCopySlack = 16;
+// Chunked match copies may store up to 31 bytes past the match.
+constexpr size_t kCopySlack = 32;
 constexpr size_t kWindowBufSize = kWindowSize + kOutSpan + kCopySlack;
 constexpr size_t kInChunk = 32768;
 // The fast loop loads at most this many bytes ahead of its read position per
@@ -251,6 +251,11 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
   uint64_t v;
   std::memcpy(&v, src, 8);
   std::memcpy(dst, &v, 8);
+}
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  uint8_t v[16];
+  std::memcpy(v, src, 16);
+  std::memcpy(dst, v, 16);
 }
 
 }  // namespace
@@ -613,8 +618,9 @@ class TInflater {
       }
       TBitBuf saved = bits;
       dropEntry(e);
-      size_t len = e >> 16;
-      if (e & kExtra) len += extraValue(saved, e);
+      // Without extra bits the drop equals the code length and the value
+      // comes out 0: no branch that the data would mispredict.
+      const size_t len = (e >> 16) + extraValue(saved, e);
 
       if constexpr (kBufBits < 64) refill();
       uint32_t d = dist[bits & Mask(kDistBits)];
@@ -633,6 +639,11 @@ class TInflater {
         saved = bits;
         dropEntry(d);
         distance = (d >> 16) + extraValue(saved, d);
+        // A refill fills the whole word with input, though count claims
+        // only 56 bits of it. A length and a distance take at most 48, which
+        // leaves the next lookup its 11 before the refill: it starts
+        // without waiting for one.
+        e = lit[bits & Mask(kLitBits)];
       } else {
         const unsigned codeLen = d >> 8 & 15;
         drop(codeLen);
@@ -646,12 +657,24 @@ class TInflater {
         break;
       }
       refill();
-      e = lit[bits & Mask(kLitBits)];
+      if constexpr (kBufBits < 64) e = lit[bits & Mask(kLitBits)];
 
       const uint8_t* src = out - distance;
       uint8_t* dst = out;
       out += len;
-      if (distance >= 8) {
+      if (distance >= 16) {
+        // Most matches end within the first 32 bytes: one branch for them.
+        Copy16(dst, src);
+        Copy16(dst + 16, src + 16);
+        dst += 32;
+        src += 32;
+        while (dst < out) {
+          Copy16(dst, src);
+          Copy16(dst + 16, src + 16);
+          dst += 32;
+          src += 32;
+        }
+      } else if (distance >= 8) {
         Copy8(dst, src);
         Copy8(dst + 8, src + 8);
         while (dst + 16 < out) {

@@ -430,6 +430,57 @@ TEST(Inflate, LengthExtraBitsAtEveryCodeLength) {
   }
 }
 
+// The longest symbols back to back: 15-bit literals, 15-bit length codes with
+// 5 extra bits and 15-bit distance codes with 13 extra bits, matches also
+// straight after matches, so that a match takes 48 bits and the next code
+// follows at once: the most bits the hot loop may use between its refills,
+// which a narrow bit buffer cannot hold without refilling in between.
+TEST(Inflate, LongestCodesBackToBack) {
+  // A complete code for each: the wanted lengths, the rest of the code space
+  // one code per power of two that remains.
+  auto complete = [](size_t count, const std::vector<std::pair<unsigned, uint8_t>>& wanted, unsigned firstFiller) {
+    std::vector<uint8_t> lens(count, 0);
+    unsigned space = 1u << 15;
+    for (auto [sym, len] : wanted) {
+      lens[sym] = len;
+      space -= 1u << (15 - len);
+    }
+    for (unsigned bit = 0, sym = firstFiller; bit < 15; ++bit)
+      if (space >> bit & 1) lens[sym++] = uint8_t(15 - bit);
+    return lens;
+  };
+  const std::vector<uint8_t> lit = complete(286, {{'a', 15}, {284, 15}, {256, 1}}, 'c');
+  const std::vector<uint8_t> dist = complete(30, {{29, 15}, {0, 1}}, 1);
+
+  std::vector<uint8_t> out = morvtest::RandomData(40000, 31);
+  TDeflateWriter d;
+  d.Stored(false, out);
+  d.Dynamic(true, lit, dist);
+  for (unsigned i = 0; i < 600; ++i) {
+    if (i % 3 == 0) {
+      d.Lit('a');
+      out.push_back('a');
+    }
+    // 284 with all five extra bits set would be length 258, which has its
+    // own code.
+    const unsigned lengthExtra = i % 31, distExtra = (i * 7919u) % 8192;
+    d.Lit(284);
+    d.W.Bits(lengthExtra, 5);
+    d.Dist(29);
+    d.W.Bits(distExtra, 13);
+    const size_t length = 227 + lengthExtra, distance = 24577 + distExtra;
+    for (size_t k = 0; k < length; ++k) out.push_back(out[out.size() - distance]);
+  }
+  d.Lit(256);
+  const std::vector<uint8_t> stream = d.Bytes();
+  for (const TForm& form : kForms) {
+    const TResult r = Decode(stream, form);
+    EXPECT_EQ(r.Error, 0) << form.Name;
+    EXPECT_TRUE(r.Out == out) << form.Name;
+    ExpectWindowWrites(r, out.size());
+  }
+}
+
 TEST(Inflate, BadStreamsRaiseTheirErrors) {
   auto dynamicWith = [](std::vector<uint8_t> lit, std::vector<uint8_t> dist, std::function<void(TDeflateWriter&)> body) {
     return [=](TDeflateWriter& d) {
