@@ -432,7 +432,8 @@ class TInflater {
     const unsigned ndist = unsigned(FBits >> 5 & 31) + 1;
     const unsigned npre = unsigned(FBits >> 10 & 15) + 4;
     DropBits(14);
-    uint8_t lens[288 + 32] = {};
+    // Repeats are stored by whole words, up to 7 bytes past the last length.
+    uint8_t lens[288 + 32 + 8] = {};
     for (unsigned i = 0; i < npre; ++i) lens[kPreOrder[i]] = uint8_t(TakeBits(3));
     CheckOverread();
     if (!BuildTable(FPreTable, kPreTableSize, kPreBits, lens, 19, st.PreSymbols, false)) Fail(kErrIncompleteCodeSet);
@@ -440,6 +441,8 @@ class TInflater {
     const unsigned total = nlit + ndist;
     std::fill(lens, lens + 19, 0);
     for (unsigned i = 0; i < total;) {
+      i = FastCodeLengths(lens, i, total);
+      if (i == total) break;
       TopUpBits();
       NeedBits(kPreBits);
       const uint32_t e = FPreTable[FBits & Mask(kPreBits)];
@@ -472,6 +475,59 @@ class TInflater {
         !BuildTable(FDistTable, kDistTableSize, kDistBits, lens + nlit, ndist, st.DistSymbols, true))
       Fail(kErrIncompleteCodeSet);
     CodesBlock(FLitTable, FDistTable, kErrIncompleteCodeSet);
+  }
+
+  // Reads code lengths from lens[i] on while a whole word of input is
+  // buffered, in locals: the stores to lens could otherwise alias the
+  // members, and every symbol would wait on the bit buffer's store and
+  // reload. Returns where it stopped; the careful loop takes the rest.
+  unsigned FastCodeLengths(uint8_t* lens, unsigned i, unsigned total) {
+    TBitBuf bits = FBits;
+    unsigned count = FBitCount;
+    const uint8_t* in = FIn;
+    const uint8_t* const inEnd = FInEnd;
+    const uint32_t* const pre = FPreTable;
+    // A refill leaves at least 24 bits, enough for a code of 7 and 7 extra.
+    while (i < total && size_t(inEnd - in) >= sizeof(TBitBuf)) {
+      bits |= LoadLE<TBitBuf>(in) << count;
+      in += (kBufBits - 1 - count) >> 3;
+      count |= kBufBits - 8;
+      const uint32_t e = pre[bits & Mask(kPreBits)];
+      if (e & kInvalid) Fail(kErrIncompleteCodeSet);
+      const unsigned n = e & 15;
+      bits >>= n;
+      count -= n;
+      const unsigned sym = e >> 16;
+      if (sym < 16) {
+        lens[i++] = uint8_t(sym);
+        continue;
+      }
+      unsigned repeat;
+      uint8_t value = 0;
+      if (sym == 16) {
+        if (i == 0) Fail(kErrIncompleteCodeSet);
+        value = lens[i - 1];
+        repeat = 3 + unsigned(bits & 3);
+        bits >>= 2;
+        count -= 2;
+      } else if (sym == 17) {
+        repeat = 3 + unsigned(bits & 7);
+        bits >>= 3;
+        count -= 3;
+      } else {
+        repeat = 11 + unsigned(bits & 127);
+        bits >>= 7;
+        count -= 7;
+      }
+      if (repeat > total - i) Fail(kErrIncompleteCodeSet);
+      const uint64_t word = 0x0101010101010101ull * value;
+      for (unsigned j = 0; j < repeat; j += 8) std::memcpy(lens + i + j, &word, 8);
+      i += repeat;
+    }
+    FBits = bits;
+    FBitCount = count;
+    FIn = in;
+    return i;
   }
 
   void CodesBlock(const uint32_t* lit, const uint32_t* dist, int badCode) {

@@ -607,6 +607,11 @@ TEST(Inflate, BadStreamsRaiseTheirErrors) {
       {"zero run past the declared lengths",
        [&](TDeflateWriter& d) { d.DynamicRaw(true, 257, 1, preRuns, {{18, 127}, {18, 127}, {18, 0}}); },
        kErrIncompleteCodeSet},
+      {"longest zero run from the last of 316 declared lengths",
+       [&](TDeflateWriter& d) {
+         d.DynamicRaw(true, 286, 30, preRuns, {{18, 127}, {18, 127}, {18, 28}, {18, 127}});
+       },
+       kErrIncompleteCodeSet},
       {"length repeat past the declared lengths",
        [&](TDeflateWriter& d) { d.DynamicRaw(true, 257, 1, preRuns, {{18, 127}, {18, 107}, {8, 0}, {16, 0}}); },
        kErrIncompleteCodeSet},
