@@ -100,12 +100,14 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     return true;
   }
 
+  // Sorted by length, then symbol; the unused symbols go after the used
+  // ones rather than through a branch that sparse codes would mispredict.
   unsigned offset[16];
+  offset[0] = used;
   offset[1] = 0;
   for (unsigned len = 1; len < 15; ++len) offset[len + 1] = offset[len] + lenCount[len];
   uint16_t sorted[288];
-  for (unsigned i = 0; i < count; ++i)
-    if (lens[i]) sorted[offset[lens[i]]++] = uint16_t(i);
+  for (unsigned i = 0; i < count; ++i) sorted[offset[lens[i]]++] = uint16_t(i);
 
   // Length codes whose extra bits are resolved once the main table is whole.
   struct TResolve {
@@ -116,25 +118,26 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
   // Codes no longer than the main table are stored once each, in a table only
   // as wide as the current length, which doubles by block copies as the
   // length grows: far fewer stores than filling every pattern of each code.
-  unsigned k = 0, code = 0, prevLen = 0;
+  unsigned k = 0, code = 0;
   size_t size = 0;
-  for (; k < used && lens[sorted[k]] <= rootBits; ++k) {
-    const unsigned sym = sorted[k], len = lens[sym];
-    code <<= len - prevLen;
-    prevLen = len;
+  for (unsigned len = 1; len <= rootBits; ++len, code <<= 1) {
+    if (!lenCount[len]) continue;
     if (size == 0) size = size_t(1) << len;
     for (; size < (size_t(1) << len); size *= 2) std::memcpy(table + size, table, size * sizeof *table);
-    const unsigned rev = ReverseBits(code, len);
-    uint32_t e = symbols[sym] + len * 0x101;
-    if (resolveExtra && (symbols[sym] & 31)) {
-      if (len + (symbols[sym] & 31) <= rootBits)
-        resolve[resolveCount++] = {uint16_t(rev), uint16_t(sym), len};
-      else
-        e |= kExtra;
+    for (const unsigned end = k + lenCount[len]; k < end; ++k, ++code) {
+      const unsigned sym = sorted[k];
+      const unsigned rev = ReverseBits(code, len);
+      uint32_t e = symbols[sym] + len * 0x101;
+      if (resolveExtra && (symbols[sym] & 31)) {
+        if (len + (symbols[sym] & 31) <= rootBits)
+          resolve[resolveCount++] = {uint16_t(rev), uint16_t(sym), len};
+        else
+          e |= kExtra;
+      }
+      table[rev] = e;
     }
-    table[rev] = e;
-    code++;
   }
+  unsigned prevLen = rootBits + 1;
   if (size == 0) {
     table[0] = kInvalid;
     size = 1;
