@@ -19,8 +19,8 @@ constexpr size_t kWriteSize = 32768;
 // by piece as it completes, while it is still in the cache.
 constexpr size_t kOutSpan = 4 * kWindowSize;
 constexpr size_t kMaxMatch = 258;
-// Chunked match copies may store up to 31 bytes past the match.
-constexpr size_t kCopySlack = 32;
+// Chunked match copies may store up to 63 bytes past the match.
+constexpr size_t kCopySlack = 64;
 constexpr size_t kWindowBufSize = kWindowSize + kOutSpan + kCopySlack;
 constexpr size_t kInChunk = 32768;
 // The fast loop loads at most this many bytes ahead of its read position per
@@ -638,12 +638,16 @@ class TInflater {
     refill();
     uint32_t e = lit[bits & Mask(kLitBits)];
     while (in < inLimit && out < outLimit) {
+      // The entry's bits go before its kind is known, as every kind drops
+      // its own: the drop starts as soon as the entry arrives.
+      TBitBuf saved = bits;
+      dropEntry(e);
       if (e & kLiteral) {
         // A refill leaves at least 56 bits in a full word (24 in a narrow
         // one): after four literals of the main table (one), the next entry
         // of the main table still has its bits. A refill only adds bits
         // above those, so that entry stays right across it.
-        literal(e);
+        *out++ = uint8_t(e >> 16);
         e = lit[bits & Mask(kLitBits)];
         if constexpr (kBufBits >= 64) {
           for (int i = 0; i < 3 && (e & kLiteral); ++i) {
@@ -656,17 +660,17 @@ class TInflater {
       }
       if (e & (kLink | kEndBlock | kInvalid)) {
         if (e & kLink) {
-          drop(kLitBits);
           e = lit[(e >> 16) + (bits & Mask(e >> 8 & 15))];
+          saved = bits;
+          dropEntry(e);
           if (e & kLiteral) {
-            literal(e);
+            *out++ = uint8_t(e >> 16);
             refill();
             e = lit[bits & Mask(kLitBits)];
             continue;
           }
         }
         if (e & kEndBlock) {
-          drop(e & 31);
           result = 1;
           break;
         }
@@ -675,8 +679,6 @@ class TInflater {
           break;
         }
       }
-      TBitBuf saved = bits;
-      dropEntry(e);
       // Without extra bits the drop equals the code length and the value
       // comes out 0: no branch that the data would mispredict.
       const size_t len = (e >> 16) + extraValue(saved, e);
@@ -722,11 +724,13 @@ class TInflater {
       uint8_t* dst = out;
       out += len;
       if (distance >= 16) {
-        // Most matches end within the first 32 bytes: one branch for them.
+        // Most matches end within the first 64 bytes: one branch for them.
         Copy16(dst, src);
         Copy16(dst + 16, src + 16);
-        dst += 32;
-        src += 32;
+        Copy16(dst + 32, src + 32);
+        Copy16(dst + 48, src + 48);
+        dst += 64;
+        src += 64;
         while (dst < out) {
           Copy16(dst, src);
           Copy16(dst + 16, src + 16);
@@ -743,10 +747,12 @@ class TInflater {
           Copy8(dst + 8, src + 8);
         }
       } else if (distance == 1) {
-        const uint64_t v = 0x0101010101010101ull * *src;
+        uint8_t run[16];
+        std::memset(run, *src, sizeof run);
         do {
-          std::memcpy(dst, &v, 8);
-          dst += 8;
+          std::memcpy(dst, run, 16);
+          std::memcpy(dst + 16, run, 16);
+          dst += 32;
         } while (dst < out);
       } else {
         // Each word copied ends in bytes not final yet, but its first
