@@ -1,6 +1,8 @@
 // Inflate speed on the Canterbury and Calgary corpora, each file compressed
 // by zlib at levels 6 and 9, beside zlib's and libdeflate's decoders in the
-// same run. Each file is a separate stream through one kept decoder per
+// same run. ours and ours32 decode into the output buffer, which the sink
+// offers as the decoder's block; window decodes through the decoder's own
+// window, with the sink copying each piece, as a sink without a block gets. Each file is a separate stream through one kept decoder per
 // side, as an extractor decodes entries. Every side's output, return code
 // and length are checked after every round; any difference exits with 1.
 // A small file gets more rounds (see kRowBytes).
@@ -44,9 +46,13 @@ struct TSample {
 };
 
 // Decodes from memory into a preallocated buffer, as the other decoders do.
-class TBufferIO : public TCodecIO {
+// With block set it offers the buffer as the decoder's output block (all but
+// the last byte, which stays the check for too much output) and copies only
+// what the decoder put elsewhere.
+class TBufferIO : public TCodecIO, public TInflateTarget {
  public:
-  TBufferIO(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) : FIn(in), FOut(out) {}
+  TBufferIO(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, bool block)
+      : FIn(in), FOut(out), FBlock(block) {}
   size_t ReadPacked(uint8_t* buf, size_t count) override {
     const size_t n = std::min(count, FIn.size() - FInPos);
     std::memcpy(buf, FIn.data() + FInPos, n);
@@ -55,14 +61,20 @@ class TBufferIO : public TCodecIO {
   }
   void WriteUnpacked(const uint8_t* buf, size_t count) override {
     if (count > FOut.size() - FOutPos) throw ECodecError(kErrBadBlock);
-    std::memcpy(FOut.data() + FOutPos, buf, count);
+    if (buf != FOut.data() + FOutPos) std::memcpy(FOut.data() + FOutPos, buf, count);
     FOutPos += count;
+  }
+  uint8_t* OutputBlock(size_t& size) override {
+    if (!FBlock || FOut.empty()) return nullptr;
+    size = FOut.size() - 1;
+    return FOut.data();
   }
   size_t Written() const { return FOutPos; }
 
  private:
   const std::vector<uint8_t>& FIn;
   std::vector<uint8_t>& FOut;
+  const bool FBlock;
   size_t FInPos = 0, FOutPos = 0;
 };
 
@@ -80,8 +92,8 @@ int main(int argc, char** argv) {
   const char* corpora[] = {"cantrbry", "calgary"};
   std::printf("work folder %s, %d rounds, median MB/s of unpacked bytes\n", work.string().c_str(), rounds);
 
-  std::printf("%-9s %-9s %5s %9s %7s %9s %9s %9s %9s %8s %8s\n", "corpus", "file", "level", "bytes", "ratio",
-              "ours", "ours32", "zlib", "libdefl", "/zlib", "/libdefl");
+  std::printf("%-9s %-9s %5s %9s %7s %9s %9s %9s %9s %9s %8s %8s %8s\n", "corpus", "file", "level", "bytes", "ratio",
+              "ours", "ours32", "window", "zlib", "libdefl", "/zlib", "/libdefl", "win/ld");
   bool allAbove = true;
   double worstWine = 1e9;
   for (const char* corpus : corpora) {
@@ -148,9 +160,9 @@ int main(int argc, char** argv) {
 #endif
       // Per file and for the whole corpus.
       auto sidesFor = [&](size_t from, size_t to) {
-        auto runOurs = [&, from, to](bool narrow) {
+        auto runOurs = [&, from, to](bool narrow, bool block) {
           for (size_t i = from; i < to; ++i) {
-            TBufferIO io(samples[i].Packed, outs[i]);
+            TBufferIO io(samples[i].Packed, outs[i], block);
             try {
               if (narrow)
                 ours.DecodeWith<uint32_t>(io, samples[i].Packed.size());
@@ -163,8 +175,10 @@ int main(int argc, char** argv) {
           }
         };
         std::vector<TBenchSide> sides;
-        sides.push_back({"ours", [=] { runOurs(false); }, [&, from, to] { return checkAll(from, to); }});
-        sides.push_back({"ours32", [=] { runOurs(true); }, [&, from, to] { return checkAll(from, to); }});
+        sides.push_back({"ours", [=] { runOurs(false, true); }, [&, from, to] { return checkAll(from, to); }});
+        sides.push_back({"ours32", [=] { runOurs(true, true); }, [&, from, to] { return checkAll(from, to); }});
+        // Through the decoder's window, as a sink that offers no block gets it.
+        sides.push_back({"window", [=] { runOurs(false, false); }, [&, from, to] { return checkAll(from, to); }});
         sides.push_back({"zlib",
                          [&, from, to] {
                            for (size_t i = from; i < to; ++i) {
@@ -202,11 +216,13 @@ int main(int argc, char** argv) {
         }
         const int rowRounds = rounds * int(std::clamp<size_t>(kRowBytes / bytes, 1, 64));
         const std::vector<double> sec = MedianSeconds(sidesFor(from, to), rowRounds, name);
-        double mbps[4] = {};
+        double mbps[5] = {};
         for (size_t k = 0; k < sec.size(); ++k) mbps[k] = sec[k] > 0 ? bytes / 1e6 / sec[k] : 0;
-        const double vsZlib = mbps[2] > 0 ? mbps[0] / mbps[2] : 0, vsLd = mbps[3] > 0 ? mbps[0] / mbps[3] : 0;
-        std::printf("%-9s %-9s %5d %9zu %6.2f%% %9.1f %9.1f %9.1f %9.1f %7.2fx %7.2fx\n", corpus, name.c_str(), level,
-                    bytes, 100.0 * packed / bytes, mbps[0], mbps[1], mbps[2], mbps[3], vsZlib, vsLd);
+        const double vsZlib = mbps[3] > 0 ? mbps[0] / mbps[3] : 0, vsLd = mbps[4] > 0 ? mbps[0] / mbps[4] : 0;
+        const double windowVsLd = mbps[4] > 0 ? mbps[2] / mbps[4] : 0;
+        std::printf("%-9s %-9s %5d %9zu %6.2f%% %9.1f %9.1f %9.1f %9.1f %9.1f %7.2fx %7.2fx %7.2fx\n", corpus,
+                    name.c_str(), level, bytes, 100.0 * packed / bytes, mbps[0], mbps[1], mbps[2], mbps[3], mbps[4],
+                    vsZlib, vsLd, windowVsLd);
         return vsZlib;
       };
       for (size_t i = 0; i < samples.size(); ++i) worstWine = std::min(worstWine, row(samples[i].Name, i, i + 1));

@@ -290,6 +290,20 @@ class TInflater {
     FIn = FInEnd = FInBuf;
     FOut = FFlushed = FWindow + kWindowSize;
     FHistStart = FOut;
+    FBufEnd = FWindow + kWindowSize + kOutSpan;
+    FFastEnd = FBufEnd - kMaxMatch;
+    if (auto* target = dynamic_cast<TInflateTarget*>(&io)) {
+      size_t size = 0;
+      uint8_t* block = target->OutputBlock(size);
+      // A block too small for one pass of the fast loop is not worth it.
+      if (block && size > kMaxMatch + kCopySlack) {
+        FInBlock = true;
+        FOut = FFlushed = block;
+        FHistStart = block;
+        FBufEnd = block + size;
+        FFastEnd = FBufEnd - (kMaxMatch + kCopySlack);
+      }
+    }
   }
 
   void Run() {
@@ -390,14 +404,21 @@ class TInflater {
   }
 
   // Moves the newest window of output to the front of the buffer after
-  // writing every whole piece gathered so far.
+  // writing every whole piece gathered so far. Output that outgrows the
+  // sink's block moves on to the window the same way, the history with it.
   void Slide() {
     Flush();
     const size_t pending = size_t(FOut - FFlushed);
-    std::memmove(FWindow, FOut - kWindowSize, kWindowSize);
+    const size_t history = std::min<size_t>(kWindowSize, size_t(FOut - FHistStart));
+    std::memmove(FWindow + kWindowSize - history, FOut - history, history);
     FOut = FWindow + kWindowSize;
     FFlushed = FOut - pending;
-    FHistStart = FWindow;
+    FHistStart = FOut - history;
+    if (FInBlock) {
+      FInBlock = false;
+      FBufEnd = FWindow + kWindowSize + kOutSpan;
+      FFastEnd = FBufEnd - kMaxMatch;
+    }
   }
 
   void StoredBlock() {
@@ -771,8 +792,8 @@ class TInflater {
     return result;
   }
 
-  uint8_t* BufEnd() { return FWindow + kWindowSize + kOutSpan; }
-  uint8_t* OutFastEnd() { return BufEnd() - kMaxMatch; }
+  uint8_t* BufEnd() { return FBufEnd; }
+  uint8_t* OutFastEnd() { return FFastEnd; }
 
   const bool FBmi2;
   TCodecIO& FIO;
@@ -786,6 +807,11 @@ class TInflater {
   uint8_t* FOut;
   uint8_t* FFlushed;
   const uint8_t* FHistStart;
+  // Where output goes: the window, or the sink's block while it lasts.
+  // Below FFastEnd a match and the copy's overshoot fit.
+  bool FInBlock = false;
+  uint8_t* FBufEnd;
+  uint8_t* FFastEnd;
   uint8_t* const FWindow;
   uint32_t* const FLitTable;
   uint32_t* const FDistTable;

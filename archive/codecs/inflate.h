@@ -1,9 +1,25 @@
 // Deflate (RFC 1951) decoder for Zip method 8 and gzip members.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "archive/codecs/codec_io.h"
 #include "archive/codecs/codec_memory.h"
+
+// A sink that gathers an entry's output in one block of memory may offer the
+// block: the decoder then writes the output there itself and keeps its
+// history there, saving the copy out of its own window. WriteUnpacked is
+// called as before, with a pointer into the block where the piece already
+// lies (the sink has nothing to copy then), or into the decoder's window for
+// output that did not fit. The block is the decoder's until the stream ends:
+// it reads its history back from there, and may overwrite bytes past the
+// output written so far.
+class TInflateTarget {
+ public:
+  virtual ~TInflateTarget() = default;
+  // The block and its size, asked once per stream before any output.
+  virtual uint8_t* OutputBlock(size_t& size) = 0;
+};
 
 // Decodes one raw Deflate stream, reading at most packedSize bytes, until its
 // last block ends. Output reaches io in pieces of 32,768 bytes, the last piece

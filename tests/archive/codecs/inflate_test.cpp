@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@ struct TResult {
   std::vector<uint8_t> Out;
   std::vector<size_t> Writes;
   size_t Read = 0;
+  int InPlace = 0;  // pieces that were already in the sink's block
 };
 
 // The forms of the decoder: the bit buffer's width, and the hot loop picked
@@ -32,11 +34,44 @@ struct TForm {
 constexpr TForm kForms[] = {
     {false, false, " wide"}, {true, false, " narrow"}, {false, true, " wide baseline"}, {true, true, " narrow baseline"}};
 
+// A sink that offers a block of the given size for the output. A piece it
+// gets inside the block must lie where the output has got to.
+class TBlockIO : public TMemIO, public TInflateTarget {
+ public:
+  TBlockIO(const std::vector<uint8_t>& in, size_t blockSize) : TMemIO(in), FBlock(blockSize, 0xA5) {}
+  uint8_t* OutputBlock(size_t& size) override {
+    ++Offers;
+    size = FBlock.size();
+    return FBlock.data();
+  }
+  void WriteUnpacked(const uint8_t* buf, size_t count) override {
+    const uint8_t* block = FBlock.data();
+    if (buf >= block && buf < block + FBlock.size()) {
+      if (buf != block + Out.size() || count > FBlock.size() - Out.size()) Misplaced++;
+      InPlace++;
+    }
+    TMemIO::WriteUnpacked(buf, count);
+  }
+  int Offers = 0, InPlace = 0, Misplaced = 0;
+
+ private:
+  std::vector<uint8_t> FBlock;
+};
+
 TResult Decode(const std::vector<uint8_t>& stream, TForm form = kForms[0], size_t packedSize = SIZE_MAX,
-               const std::vector<uint8_t>& trailer = {}) {
+               const std::vector<uint8_t>& trailer = {}, size_t blockSize = SIZE_MAX) {
   std::vector<uint8_t> input = stream;
   input.insert(input.end(), trailer.begin(), trailer.end());
-  TMemIO io(input);
+  std::unique_ptr<TMemIO> ioHolder;
+  TBlockIO* blockIO = nullptr;
+  if (blockSize == SIZE_MAX) {
+    ioHolder = std::make_unique<TMemIO>(input);
+  } else {
+    auto b = std::make_unique<TBlockIO>(input, blockSize);
+    blockIO = b.get();
+    ioHolder = std::move(b);
+  }
+  TMemIO& io = *ioHolder;
   TResult r;
   const uint64_t packed = packedSize == SIZE_MAX ? stream.size() : packedSize;
   r.Error = ErrorOf([&] {
@@ -48,6 +83,11 @@ TResult Decode(const std::vector<uint8_t>& stream, TForm form = kForms[0], size_
   r.Out = io.Out;
   r.Writes = io.Writes;
   r.Read = io.Pos;
+  if (blockIO) {
+    r.InPlace = blockIO->InPlace;
+    EXPECT_EQ(blockIO->Offers, 1);
+    EXPECT_EQ(blockIO->Misplaced, 0);
+  }
   return r;
 }
 
@@ -226,6 +266,17 @@ TEST(Inflate, PeerStreamsAllLevelsAndStrategies) {
         ASSERT_TRUE(r.Out == data) << name << "." << v << form.Name;
         EXPECT_LE(r.Read, stream.size());
         ExpectWindowWrites(r, data.size());
+      }
+      // Into a sink's block that holds the whole output, and into one that
+      // holds half of it, so that the output moves on to the window midway.
+      for (const auto& [form, block] : {std::pair{kForms[0], data.size()}, std::pair{kForms[3], data.size() / 2}}) {
+        const TResult r = Decode(stream, form, stream.size(), trailer, block);
+        ASSERT_EQ(r.Error, 0) << name << "." << v << form.Name << " block " << block;
+        ASSERT_TRUE(r.Out == data) << name << "." << v << form.Name << " block " << block;
+        ExpectWindowWrites(r, data.size());
+        if (block > 65536) {
+          EXPECT_GT(r.InPlace, 0) << name << "." << v << form.Name << " block " << block;
+        }
       }
       ++streams;
     }
@@ -481,6 +532,55 @@ TEST(Inflate, LongestCodesBackToBack) {
   }
 }
 
+// Output into a sink's block: matches reaching the whole window back, and
+// back across the point where output outgrew the block and moved on to the
+// decoder's window; blocks too small to take, just big enough, ending at or
+// around that point, and larger than the output. Every piece that lies in
+// the block lies where the output has got to (TBlockIO checks).
+TEST(Inflate, OutputIntoTheSinksBlock) {
+  std::vector<uint8_t> out = morvtest::RandomData(40000, 41);
+  TDeflateWriter d;
+  d.Stored(false, out);
+  d.Header(false, 1);
+  for (unsigned i = 0; i < 40; ++i) {
+    // Length 258 at distance 32768, then 227 + 17 at 24577 + 1000.
+    d.FixedLit(285);
+    d.FixedDist(29);
+    d.W.Bits(8191, 13);
+    for (size_t k = 0; k < 258; ++k) out.push_back(out[out.size() - 32768]);
+    d.FixedLit(284);
+    d.W.Bits(17, 5);
+    d.FixedDist(29);
+    d.W.Bits(1000, 13);
+    for (size_t k = 0; k < 244; ++k) out.push_back(out[out.size() - 25577]);
+    d.FixedLit('a' + i % 26);
+    out.push_back(uint8_t('a' + i % 26));
+  }
+  d.FixedLit(256);
+  const std::vector<uint8_t> tail = morvtest::RandomData(70000, 42);
+  d.Stored(true, std::vector<uint8_t>(tail.begin(), tail.begin() + 65535));
+  out.insert(out.end(), tail.begin(), tail.begin() + 65535);
+  const std::vector<uint8_t> stream = d.Bytes();
+
+  std::vector<size_t> blocks = {0, 100, 322, 323, 1000, 32768, 39999, 40000, 40001, 45000, 65536,
+                                out.size() - 1, out.size(), out.size() + 5000};
+  // Block ends all along the first matches, so that one of them starts
+  // just short of where the decoder must stop using the block: its copy
+  // must not run past the block's end.
+  for (size_t block = 40002; block < 40600; block += 3) blocks.push_back(block);
+  for (const size_t block : blocks) {
+    for (const TForm& form : kForms) {
+      const TResult r = Decode(stream, form, SIZE_MAX, {}, block);
+      EXPECT_EQ(r.Error, 0) << "block " << block << form.Name;
+      EXPECT_TRUE(r.Out == out) << "block " << block << form.Name;
+      ExpectWindowWrites(r, out.size());
+      if (block >= 32768 + 1000) {
+        EXPECT_GT(r.InPlace, 0) << "block " << block << form.Name;
+      }
+    }
+  }
+}
+
 TEST(Inflate, BadStreamsRaiseTheirErrors) {
   auto dynamicWith = [](std::vector<uint8_t> lit, std::vector<uint8_t> dist, std::function<void(TDeflateWriter&)> body) {
     return [=](TDeflateWriter& d) {
@@ -630,6 +730,7 @@ TEST(Inflate, BadStreamsRaiseTheirErrors) {
       if (c.Error != kErrBadBlock || std::string(c.Name).find("fixed") == 0)
         padded.resize(stream.size() + 64, 0);
       EXPECT_EQ(Decode(padded, form).Error, c.Error) << c.Name << form.Name;
+      EXPECT_EQ(Decode(padded, form, SIZE_MAX, {}, 4096).Error, c.Error) << c.Name << form.Name << " block";
     }
   }
 }
