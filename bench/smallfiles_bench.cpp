@@ -4,7 +4,8 @@
 // Windows build, under Wine) beside unzip, zip -r and 7zz. Every side is
 // timed as a whole process started the same way; rounds alternate the sides
 // after a warm-up; every side's output is compared with the source files
-// byte for byte after every run, and a difference exits with 1.
+// byte for byte after every run, and a difference exits with 1. Under Wine
+// a persistent wineserver is started for the prefix of WINEPREFIX.
 // Usage: smallfiles_bench [rounds [work-folder [windows-morv_driver.exe]]]
 #include <algorithm>
 #include <cstdio>
@@ -144,6 +145,13 @@ int main(int argc, char** argv) {
   add.push_back(addSide("ours", Quote(ours) + " add " + Quote(work / "ours.zip") + " " + Quote(src) + " >/dev/null",
                         work / "ours.zip"));
   if (!winDriver.empty()) {
+    // One server kept up for the whole run, as on a desktop where Wine is in
+    // use: otherwise each of our runs would also pay the server's start (about
+    // 0.6 s here) and time Wine's start-up rather than our work.
+    // The first program also starts Wine's services, which outlive it: with
+    // every output detached, so that they hold no pipe of whoever runs us.
+    RunProcess("wineserver -p </dev/null >/dev/null 2>&1");
+    RunProcess(wine + " cmd /c exit </dev/null >/dev/null 2>&1");
     const std::string w = wine + " " + Quote(winDriver);
     extract.push_back(extractSide("ours-wine", w + " extract " + WinePath(setZip) + " " + WinePath(x / "wine") + " >/dev/null",
                                   x / "wine"));
