@@ -39,13 +39,10 @@ constexpr size_t kPreTableSize = 1u << kPreBits;
 
 // A table entry is value << 16 | flags | codeLen << 8 | drop. drop is the code
 // length plus its extra bits (for a link: the main table's bits); codeLen is
-// the code length alone (for a link: the subtable's bits). In a table built
-// with resolveExtra, a length code whose extra bits fit in the main table
-// with it gets one entry per value of those bits, holding the length itself
-// with codeLen equal to drop; the other length codes with extra bits carry
-// kExtra. kExtra lies in the drop byte but above the bits a bit count keeps
-// exact (see FastLoop), so subtracting an entry from the count stays right.
-constexpr uint32_t kExtra = 0x80, kLiteral = 0x1000, kEndBlock = 0x2000, kLink = 0x4000, kInvalid = 0x8000;
+// the code length alone (for a link: the subtable's bits). The extra bits are
+// read from the bits above the code whether there are any or not (their
+// value then comes out 0), so a length's entry needs no flag for them.
+constexpr uint32_t kLiteral = 0x1000, kEndBlock = 0x2000, kLink = 0x4000, kInvalid = 0x8000;
 
 
 struct TReverseTable {
@@ -67,7 +64,7 @@ inline unsigned ReverseBits(unsigned code, unsigned len) {
 // and for an incomplete one, except a lone one-bit code and, when allowEmpty,
 // no code at all; the unused patterns of those decode as kInvalid.
 bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8_t* lens, unsigned count,
-                const uint32_t* symbols, bool allowEmpty, bool resolveExtra = false) {
+                const uint32_t* symbols, bool allowEmpty) {
   // Counted in four interleaved sets: runs of equal lengths, the zeros
   // above all, would otherwise wait on the store of each count before.
   unsigned counts[4][16] = {};
@@ -109,12 +106,6 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
   uint16_t sorted[288];
   for (unsigned i = 0; i < count; ++i) sorted[offset[lens[i]]++] = uint16_t(i);
 
-  // Length codes whose extra bits are resolved once the main table is whole.
-  struct TResolve {
-    uint16_t Rev, Sym;
-    unsigned Len;
-  } resolve[32];
-  unsigned resolveCount = 0;
   // Codes no longer than the main table are stored once each, in a table only
   // as wide as the current length, which doubles by block copies as the
   // length grows: far fewer stores than filling every pattern of each code.
@@ -124,18 +115,8 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     if (!lenCount[len]) continue;
     if (size == 0) size = size_t(1) << len;
     for (; size < (size_t(1) << len); size *= 2) std::memcpy(table + size, table, size * sizeof *table);
-    for (const unsigned end = k + lenCount[len]; k < end; ++k, ++code) {
-      const unsigned sym = sorted[k];
-      const unsigned rev = ReverseBits(code, len);
-      uint32_t e = symbols[sym] + len * 0x101;
-      if (resolveExtra && (symbols[sym] & 31)) {
-        if (len + (symbols[sym] & 31) <= rootBits)
-          resolve[resolveCount++] = {uint16_t(rev), uint16_t(sym), len};
-        else
-          e |= kExtra;
-      }
-      table[rev] = e;
-    }
+    for (const unsigned end = k + lenCount[len]; k < end; ++k, ++code)
+      table[ReverseBits(code, len)] = symbols[sorted[k]] + len * 0x101;
   }
   unsigned prevLen = rootBits + 1;
   if (size == 0) {
@@ -143,15 +124,6 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     size = 1;
   }
   for (; size < rootSize; size *= 2) std::memcpy(table + size, table, size * sizeof *table);
-  for (unsigned r = 0; r < resolveCount; ++r) {
-    const TResolve& c = resolve[r];
-    const unsigned extra = symbols[c.Sym] & 31, base = symbols[c.Sym] >> 16;
-    const size_t step = size_t(1) << (c.Len + extra);
-    for (unsigned x = 0; x < (1u << extra); ++x) {
-      const uint32_t e = (base + x) << 16 | (c.Len + extra) * 0x101;
-      for (size_t i = c.Rev | size_t(x) << c.Len; i < rootSize; i += step) table[i] = e;
-    }
-  }
 
   unsigned remaining[16];
   std::copy(lenCount, lenCount + 16, remaining);
@@ -179,8 +151,7 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
       next += size_t(1) << bits;
       table[prefix] = uint32_t(subStart) << 16 | kLink | bits << 8 | rootBits;
     }
-    uint32_t e = symbols[sym] + (len - rootBits) * 0x101;
-    if (resolveExtra && (symbols[sym] & 31)) e |= kExtra;
+    const uint32_t e = symbols[sym] + (len - rootBits) * 0x101;
     for (size_t i = rev >> rootBits; i < (size_t(1) << subBits); i += size_t(1) << (len - rootBits))
       table[subStart + i] = e;
     remaining[len]--;
@@ -210,7 +181,7 @@ struct TStaticTables {
     std::fill(lens + 144, lens + 256, 9);
     std::fill(lens + 256, lens + 280, 7);
     std::fill(lens + 280, lens + 288, 8);
-    BuildTable(FixedLit, kLitTableSize, kLitBits, lens, 288, LitSymbols, false, true);
+    BuildTable(FixedLit, kLitTableSize, kLitBits, lens, 288, LitSymbols, false);
     std::fill(lens, lens + 32, 5);
     BuildTable(FixedDist, kDistTableSize, kDistBits, lens, 32, DistSymbols, false);
   }
@@ -495,7 +466,7 @@ class TInflater {
     }
     // Without an end-of-block code the block could never end.
     if (lens[256] == 0) Fail(kErrIncompleteCodeSet);
-    if (!BuildTable(FLitTable, kLitTableSize, kLitBits, lens, nlit, st.LitSymbols, false, true) ||
+    if (!BuildTable(FLitTable, kLitTableSize, kLitBits, lens, nlit, st.LitSymbols, false) ||
         !BuildTable(FDistTable, kDistTableSize, kDistBits, lens + nlit, ndist, st.DistSymbols, true))
       Fail(kErrIncompleteCodeSet);
     CodesBlock(FLitTable, FDistTable, kErrIncompleteCodeSet);
@@ -635,17 +606,16 @@ class TInflater {
     // Drops an entry's bits. The shift is masked to the word's width, as the
     // machine's shift masks it, so the mask costs nothing; the flags and
     // value above drop lie outside it. The whole entry is taken from count:
-    // drop never exceeds the count, and kExtra is a multiple of the word's
-    // width, so the low bits that hold the count come out exact and the
-    // rest is ignored.
+    // drop never exceeds the count and the fields above it are multiples of
+    // the word's width, so the low bits that hold the count come out exact
+    // and the rest is ignored.
     auto dropEntry = [&](uint32_t e) {
       bits >>= e & (kBufBits - 1);
       count -= e;
     };
     // The extra bits of a length or distance entry, from the bits as they
-    // were before its drop. Such an entry has no flags but kExtra, which
-    // lies above the drop bits, so its drop and code length fields need no
-    // masking beyond the one the shift does.
+    // were before its drop. Such an entry has no flags, so its drop and code
+    // length fields need no masking beyond the one the shift does.
     auto extraValue = [](TBitBuf saved, uint32_t e) {
       return size_t((saved & Mask(e & (kBufBits - 1))) >> ((e >> 8) & (kBufBits - 1)));
     };
