@@ -714,7 +714,11 @@ class TInflater {
       const uint8_t* src = out - distance;
       uint8_t* dst = out;
       out += len;
-      if (distance >= 16) {
+      // A machine with a full word has 16-byte moves as well; the 32-bit
+      // form, which the product runs on processors that may lack them,
+      // copies by words.
+      constexpr bool kWideMoves = kBufBits >= 64;
+      if (kWideMoves && distance >= 16) {
         // Most matches end within the first 64 bytes: one branch for them.
         Copy16(dst, src);
         Copy16(dst + 16, src + 16);
@@ -738,13 +742,21 @@ class TInflater {
           Copy8(dst + 8, src + 8);
         }
       } else if (distance == 1) {
-        uint8_t run[16];
-        std::memset(run, *src, sizeof run);
-        do {
-          std::memcpy(dst, run, 16);
-          std::memcpy(dst + 16, run, 16);
-          dst += 32;
-        } while (dst < out);
+        if constexpr (kWideMoves) {
+          uint8_t run[16];
+          std::memset(run, *src, sizeof run);
+          do {
+            std::memcpy(dst, run, 16);
+            std::memcpy(dst + 16, run, 16);
+            dst += 32;
+          } while (dst < out);
+        } else {
+          const uint64_t v = 0x0101010101010101ull * *src;
+          do {
+            std::memcpy(dst, &v, 8);
+            dst += 8;
+          } while (dst < out);
+        }
       } else {
         // Each word copied ends in bytes not final yet, but its first
         // distance bytes are, and the next word starts right after them.
