@@ -65,17 +65,19 @@ inline unsigned ReverseBits(unsigned code, unsigned len) {
 // no code at all; the unused patterns of those decode as kInvalid.
 bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8_t* lens, unsigned count,
                 const uint32_t* symbols, bool allowEmpty) {
-  // Counted in four interleaved sets: runs of equal lengths, the zeros
-  // above all, would otherwise wait on the store of each count before.
+  // Counted, and sorted below, in four quarters of the symbols at once: in
+  // runs of equal lengths, the zeros above all, each count or position
+  // would otherwise wait on the store of the one before. The last quarter
+  // takes the rest.
+  const unsigned quarter = count / 4;
   unsigned counts[4][16] = {};
-  unsigned i = 0;
-  for (; i + 4 <= count; i += 4) {
-    counts[0][lens[i]]++;
-    counts[1][lens[i + 1]]++;
-    counts[2][lens[i + 2]]++;
-    counts[3][lens[i + 3]]++;
+  for (unsigned j = 0; j < quarter; ++j) {
+    counts[0][lens[j]]++;
+    counts[1][lens[quarter + j]]++;
+    counts[2][lens[2 * quarter + j]]++;
+    counts[3][lens[3 * quarter + j]]++;
   }
-  for (; i < count; ++i) counts[0][lens[i]]++;
+  for (unsigned j = 4 * quarter; j < count; ++j) counts[3][lens[j]]++;
   unsigned lenCount[16];
   for (unsigned len = 0; len < 16; ++len) lenCount[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
   int left = 1;
@@ -97,14 +99,23 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     return true;
   }
 
-  // Sorted by length, then symbol; the unused symbols go after the used
-  // ones rather than through a branch that sparse codes would mispredict.
-  unsigned offset[16];
-  offset[0] = used;
-  offset[1] = 0;
-  for (unsigned len = 1; len < 15; ++len) offset[len + 1] = offset[len] + lenCount[len];
+  // Sorted by length, then symbol, each quarter after the ones before it;
+  // the unused symbols go after the used ones rather than through a branch
+  // that sparse codes would mispredict.
+  unsigned offset[4][16];
+  offset[0][0] = used;
+  offset[0][1] = 0;
+  for (unsigned len = 1; len < 15; ++len) offset[0][len + 1] = offset[0][len] + lenCount[len];
+  for (unsigned q = 1; q < 4; ++q)
+    for (unsigned len = 0; len < 16; ++len) offset[q][len] = offset[q - 1][len] + counts[q - 1][len];
   uint16_t sorted[288];
-  for (unsigned i = 0; i < count; ++i) sorted[offset[lens[i]]++] = uint16_t(i);
+  for (unsigned j = 0; j < quarter; ++j) {
+    sorted[offset[0][lens[j]]++] = uint16_t(j);
+    sorted[offset[1][lens[quarter + j]]++] = uint16_t(quarter + j);
+    sorted[offset[2][lens[2 * quarter + j]]++] = uint16_t(2 * quarter + j);
+    sorted[offset[3][lens[3 * quarter + j]]++] = uint16_t(3 * quarter + j);
+  }
+  for (unsigned j = 4 * quarter; j < count; ++j) sorted[offset[3][lens[j]]++] = uint16_t(j);
 
   // Codes no longer than the main table are stored once each, in a table only
   // as wide as the current length, which doubles by block copies as the
