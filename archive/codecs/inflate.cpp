@@ -403,6 +403,13 @@ class TInflater {
     }
   }
 
+  // Makes room for n bytes (at most a match) at FOut. The window slides
+  // once past its fast part; the sink's block is left only when the bytes
+  // do not fit, as leaving it copies the history.
+  void MakeRoom(size_t n) {
+    if (FInBlock ? size_t(FBufEnd - FOut) < n : FOut >= FFastEnd) Slide();
+  }
+
   void StoredBlock() {
     DropBits(FBitCount & 7);
     const unsigned len = TakeBits(16);
@@ -411,7 +418,7 @@ class TInflater {
     if (len != (~nlen & 0xFFFF)) Fail(kErrBadBlock);
     size_t left = len;
     while (left && FBitCount >= 8) {
-      if (FOut >= OutFastEnd()) Slide();
+      MakeRoom(1);
       *FOut++ = uint8_t(FBits);
       DropBits(8);
       left--;
@@ -423,7 +430,7 @@ class TInflater {
     FBits = 0;
     while (left) {
       if (FIn == FInEnd && !FillInput()) Fail(kErrBadBlock);
-      if (FOut >= OutFastEnd()) Slide();
+      MakeRoom(1);
       const size_t n = std::min({left, size_t(FInEnd - FIn), size_t(BufEnd() - FOut)});
       std::memcpy(FOut, FIn, n);
       FOut += n;
@@ -540,8 +547,9 @@ class TInflater {
     for (;;) {
       if (size_t(FInEnd - FIn) <= kInMargin && !FInputDone) FillInput();
       if (size_t(FOut - FFlushed) >= kWriteSize) Flush();
-      if (FOut >= OutFastEnd()) Slide();
-      if (size_t(FInEnd - FIn) > kInMargin) {
+      // Near the end of the sink's block the careful path goes on in it.
+      if (FOut >= OutFastEnd() && !FInBlock) Slide();
+      if (FOut < OutFastEnd() && size_t(FInEnd - FIn) > kInMargin) {
         const int r = FBmi2 ? FastLoopBmi2(lit, dist) : FastLoopPlain(lit, dist);
         if (r > 0) return;
         if (r < 0) Fail(badCode);
@@ -565,11 +573,13 @@ class TInflater {
 
   // One symbol near the end of the input; true at the end of the block.
   bool SlowSymbol(const uint32_t* lit, const uint32_t* dist, int badCode) {
+    TopUpBits();
     const uint32_t e = SlowDecode(lit, kLitBits);
     if (e & kInvalid) Fail(badCode);
     if (e & (kLiteral | kEndBlock)) {
       CheckOverread();
       if (e & kEndBlock) return true;
+      MakeRoom(1);
       *FOut++ = uint8_t(e >> 16);
       return false;
     }
@@ -578,6 +588,7 @@ class TInflater {
     if (d & kInvalid) Fail(badCode);
     const size_t distance = (d >> 16) + TakeBits((d & 31) - (d >> 8 & 15));
     CheckOverread();
+    MakeRoom(len);
     if (distance > size_t(FOut - FHistStart)) Fail(badCode);
     for (size_t i = 0; i < len; ++i, ++FOut) *FOut = FOut[-std::ptrdiff_t(distance)];
     return false;

@@ -274,7 +274,11 @@ TEST(Inflate, PeerStreamsAllLevelsAndStrategies) {
         ASSERT_EQ(r.Error, 0) << name << "." << v << form.Name << " block " << block;
         ASSERT_TRUE(r.Out == data) << name << "." << v << form.Name << " block " << block;
         ExpectWindowWrites(r, data.size());
-        if (block > 65536) {
+        // Output that fits is never copied out of the block (a block of a
+        // few hundred bytes may be declined).
+        if (block == data.size() && block >= 1000) {
+          EXPECT_EQ(size_t(r.InPlace), r.Writes.size()) << name << "." << v << form.Name;
+        } else if (block > 65536) {
           EXPECT_GT(r.InPlace, 0) << name << "." << v << form.Name << " block " << block;
         }
       }
@@ -536,7 +540,8 @@ TEST(Inflate, LongestCodesBackToBack) {
 // back across the point where output outgrew the block and moved on to the
 // decoder's window; blocks too small to take, just big enough, ending at or
 // around that point, and larger than the output. Every piece that lies in
-// the block lies where the output has got to (TBlockIO checks).
+// the block lies where the output has got to (TBlockIO checks), and output
+// that fits the block is never copied out of it.
 TEST(Inflate, OutputIntoTheSinksBlock) {
   std::vector<uint8_t> out = morvtest::RandomData(40000, 41);
   TDeflateWriter d;
@@ -574,7 +579,9 @@ TEST(Inflate, OutputIntoTheSinksBlock) {
       EXPECT_EQ(r.Error, 0) << "block " << block << form.Name;
       EXPECT_TRUE(r.Out == out) << "block " << block << form.Name;
       ExpectWindowWrites(r, out.size());
-      if (block >= 32768 + 1000) {
+      if (block >= out.size()) {
+        EXPECT_EQ(size_t(r.InPlace), r.Writes.size()) << "block " << block << form.Name;
+      } else if (block >= 32768 + 1000) {
         EXPECT_GT(r.InPlace, 0) << "block " << block << form.Name;
       }
     }
