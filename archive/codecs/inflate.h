@@ -17,7 +17,8 @@
 class TInflateTarget {
  public:
   virtual ~TInflateTarget() = default;
-  // The block and its size, asked once per stream before any output.
+  // The block and its size, asked once per stream before any output; a
+  // block of a few hundred bytes or less, or none (nullptr), is not used.
   virtual uint8_t* OutputBlock(size_t& size) = 0;
 };
 
