@@ -1,6 +1,7 @@
 #include "libs/unzeng/unzengine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/codec_io.h"
+#include "archive/codecs/inflate.h"
 #include "archive/codecs/zip_decoders.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
@@ -130,7 +132,7 @@ class TEngine;
 // Moves one entry's bytes: packed input from the archive (deciphered when the
 // entry is encrypted), unpacked output to a file, the caller's memory or
 // nowhere (test), with the running CRC and progress reports.
-class TEntryIO : public TCodecIO {
+class TEntryIO : public TCodecIO, public TInflateTarget {
  public:
   TEntryIO(TEngine& E, TStream& In, uint64_t Packed, bool Decrypt, uint64_t Limit)
       : FEngine(E), FIn(In), FLeft(Packed), FDecrypt(Decrypt), FLimit(Limit) {}
@@ -152,6 +154,12 @@ class TEntryIO : public TCodecIO {
     return size_t(Got);
   }
   void WriteUnpacked(const uint8_t* Buf, size_t Count) override;
+  // Output to the caller's memory is inflated there directly, without the
+  // copy out of the decoder's window.
+  uint8_t* OutputBlock(size_t& Size) override {
+    Size = size_t(std::min<uint64_t>(FLimit, SIZE_MAX));
+    return Memory;
+  }
 
  private:
   TEngine& FEngine;
@@ -202,7 +210,8 @@ void TEntryIO::WriteUnpacked(const uint8_t* Buf, size_t Count) {
   if (Written + Count > FLimit) throw TTooLong();
   Crc32Block(Buf, Count, Crc);
   if (Memory) {
-    std::memcpy(Memory + Written, Buf, Count);
+    // An inflated piece already lies where it belongs.
+    if (Buf != Memory + Written) std::memcpy(Memory + Written, Buf, Count);
   } else if (Out != InvalidHandle) {
     size_t Done = 0;
     while (Done < Count) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/codecs/deflate.h"
 #include "archive/core/crc.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
@@ -112,7 +113,15 @@ struct TRaw {
   std::string Name, Data;
   uint32_t ExtAttr = 0x20;
   uint32_t StatedSize = 0xFFFFFFFF;  // unpacked size as the headers give it
+  // A deflated entry: Data is the packed stream, Plain what it unpacks to.
+  uint16_t Method = 0;
+  std::string Plain = {};
 };
+
+TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
+  const std::vector<uint8_t> P = DeflateBuffer(reinterpret_cast<const uint8_t*>(Plain.data()), Plain.size(), 6);
+  return TRaw{Name, std::string(P.begin(), P.end()), 0x20, StatedSize, 8, Plain};
+}
 
 // A stored archive built by hand.
 std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
@@ -120,15 +129,16 @@ std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
   auto U16 = [](std::vector<uint8_t>& V, uint32_t X) { V.insert(V.end(), {uint8_t(X), uint8_t(X >> 8)}); };
   auto U32 = [&](std::vector<uint8_t>& V, uint32_t X) { U16(V, X), U16(V, X >> 16); };
   for (const TRaw& E : Entries) {
-    uint32_t C = Crc(E.Data.data(), E.Data.size());
+    const std::string& Plain = E.Method ? E.Plain : E.Data;
+    uint32_t C = Crc(Plain.data(), Plain.size());
     uint32_t Size = uint32_t(E.Data.size());
-    uint32_t Stated = E.StatedSize == 0xFFFFFFFF ? Size : E.StatedSize;
+    uint32_t Stated = E.StatedSize == 0xFFFFFFFF ? uint32_t(Plain.size()) : E.StatedSize;
     uint32_t Offset = uint32_t(Out.size());
     for (auto* V : {&Out, &Dir}) {
       bool Central = V == &Dir;
       U32(*V, Central ? 0x02014B50 : 0x04034B50);
       if (Central) U16(*V, 0x0314);
-      for (uint32_t X : {10u, 0u, 0u, 0x6000u, 0x5A21u}) U16(*V, X);
+      for (uint32_t X : {E.Method ? 20u : 10u, 0u, uint32_t(E.Method), 0x6000u, 0x5A21u}) U16(*V, X);
       U32(*V, C);
       U32(*V, Size);
       U32(*V, Stated);
@@ -310,6 +320,36 @@ TEST_F(UnzEngTest, MemoryModeChecksTheBuffer) {
   Liar.Rec.MemorySize = 100;
   EXPECT_EQ(Liar.Run(Lib), 0);
   EXPECT_EQ(Buf[100], 0xEE);
+  EXPECT_FALSE(Liar.Of(cbMessage).empty());
+}
+
+// Deflated entries are inflated straight into the caller's memory: the
+// output is whole, nothing lands past it, and data that outgrows its stated
+// size stops at the buffer's end with a message.
+TEST_F(UnzEngTest, MemoryModeInflatesIntoTheBufferAndNoFurther) {
+  std::string Data;
+  for (int i = 0; Data.size() < 70000; ++i) Data += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  const std::string Long(9000, 'L');
+  std::string A = Archive("d.zip", {Deflated("data.txt", Data), Deflated("long.bin", Long, 3000)});
+
+  std::vector<uint8_t> Buf(Data.size() + 64, 0xEE);
+  TSession Whole(A);
+  Whole.Spec("data.txt");
+  Whole.Rec.UseMemory = -1;
+  Whole.Rec.Memory = Buf.data();
+  Whole.Rec.MemorySize = int32_t(Data.size());
+  EXPECT_EQ(Whole.Run(Lib), 1);
+  EXPECT_EQ(std::string(Buf.begin(), Buf.begin() + long(Data.size())), Data);
+  EXPECT_EQ(Buf[Data.size()], 0xEE);
+
+  std::fill(Buf.begin(), Buf.end(), 0xEE);
+  TSession Liar(A);
+  Liar.Spec("long.bin");
+  Liar.Rec.UseMemory = -1;
+  Liar.Rec.Memory = Buf.data();
+  Liar.Rec.MemorySize = 3000;
+  EXPECT_EQ(Liar.Run(Lib), 0);
+  EXPECT_EQ(Buf[3000], 0xEE);
   EXPECT_FALSE(Liar.Of(cbMessage).empty());
 }
 
