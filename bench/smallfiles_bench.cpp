@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     // 0.6 s here) and time Wine's start-up rather than our work.
     // The first program also starts Wine's services, which outlive it: with
     // every output detached, so that they hold no pipe of whoever runs us.
-    RunProcess("wineserver -p </dev/null >/dev/null 2>&1");
+    // (It refuses to start when a server for the prefix is up already.)
+    RunProcess("wineserver -p </dev/null >/dev/null 2>&1 || true");
     RunProcess(wine + " cmd /c exit </dev/null >/dev/null 2>&1");
     const std::string w = wine + " " + Quote(winDriver);
     extract.push_back(extractSide("ours-wine", w + " extract " + WinePath(setZip) + " " + WinePath(x / "wine") + " >/dev/null",
