@@ -64,6 +64,16 @@ bool ForceDirs(const std::string& Dir) {
   return ForceDirectories(d);
 }
 
+bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function<bool()>& Create) {
+  if (Create()) return true;
+  const std::string Dir = ExtractFileDir(Name);
+  if (MakeFolders && !Dir.empty() && ForceDirectories(Dir) && Create()) return true;
+  const int Attr = FileGetAttr(Name);
+  if (Attr == -1 || !(Attr & faReadOnly) || (Attr & faDirectory)) return false;
+  FileSetAttr(Name, Attr & ~faReadOnly);
+  return Create();
+}
+
 std::string AppendBackslash(const std::string& Path) {
   if (Path.empty() || IsSep(Path.back())) return Path;
   return Path + '\\';

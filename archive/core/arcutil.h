@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/core/sysutils.h"
@@ -19,6 +20,13 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 // names shorter than 3 characters count as existing. An empty name raises
 // Exception 25154 "Unable to create directory".
 bool ForceDirs(const std::string& Dir);
+
+// Makes an output file through Create, at once: it mostly lands in a folder
+// that exists and is not there yet, and each look first costs a search of
+// the folder on some systems. Only when that fails are its folders made
+// (with MakeFolders) and a read-only file of the name made writable, Create
+// tried again after each. False when Create never succeeded.
+bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function<bool()>& Create);
 
 std::string AppendBackslash(const std::string& Path);  // non-empty paths only
 std::string RemoveBackslash(const std::string& Path);

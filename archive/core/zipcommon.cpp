@@ -173,15 +173,7 @@ std::string TZipCommon::GetVolumeName(const std::string& ArchiveName, int Number
 TDateTime TZipCommon::DosDateToDateTime(int DosDateTime) { return FileDateToDateTimeDef(DosDateTime); }
 
 bool TZipCommon::CreateOutputFile(TUntypedFile& F, const std::string& Name) {
-  // Entries mostly land in a folder that exists already: the folders are
-  // looked at only when the file cannot be made.
-  if (F.Create(Name)) return true;
-  const std::string Dir = ExtractFilePath(Name);
-  if (!Dir.empty() && ForceDirectories(Dir) && F.Create(Name)) return true;
-  const int Attr = FileGetAttr(Name);
-  if (Attr == -1 || !(Attr & faReadOnly) || (Attr & faDirectory)) return false;
-  FileSetAttr(Name, Attr & ~faReadOnly);
-  return F.Create(Name);
+  return CreateOutput(Name, true, [&] { return F.Create(Name); });
 }
 
 int TZipCommon::GetArcExtIndex(const std::string& Ext) {

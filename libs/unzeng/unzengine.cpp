@@ -193,6 +193,7 @@ class TEngine {
   void ProcessEntry(const TEntry& E);
   bool FindPassword(const TEntry& E, const uint8_t (&Header)[ZipEncryptHeaderSize]);
   bool Decode(const TEntry& E, TEntryIO& IO, uint64_t Packed);
+  THandle CreateTarget(const std::string& Target);
   void Skip(const TEntry& E, uint8_t Type, int32_t Error) { Call(cbSkipped, Error, Type, E.Name); }
   void Error(int32_t Code, const std::string& Text) { Call(cbMessage, Code, 0, Text); }
 
@@ -325,6 +326,12 @@ bool TEngine::Decode(const TEntry& E, TEntryIO& IO, uint64_t Packed) {
   }
 }
 
+THandle TEngine::CreateTarget(const std::string& Target) {
+  THandle H = InvalidHandle;
+  CreateOutput(Target, FCmd.DirNames, [&] { return (H = FileCreate(Target)) != InvalidHandle; });
+  return H;
+}
+
 void TEngine::ProcessEntry(const TEntry& E) {
   bool ToFile = !FCmd.Test && !FCmd.ToMemory;
   std::string Target = FCmd.DirNames ? E.Name : ExtractFileName(E.Name);
@@ -332,7 +339,10 @@ void TEngine::ProcessEntry(const TEntry& E) {
     Skip(E, stUnsafeName, ueParam);
     return;
   }
-  if (ToFile) {
+  // Overwriting without a question or a date rule needs no look at the
+  // target first: each look is a search of the folder on some systems, and
+  // costs as much as writing a small file.
+  if (ToFile && (FCmd.Freshen || FCmd.Update || !FCmd.Overwrite)) {
     int Age = FileAge(Target);
     bool Exists = Age != -1 || FileExists(Target);
     int EntryAge = int(uint32_t(E.Date) << 16 | E.Time);
@@ -399,13 +409,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
   IO.Memory = FCmd.ToMemory ? FCmd.Memory : nullptr;
   if (IO.Memory == nullptr && FCmd.ToMemory && Limit > 0) return;
   if (ToFile) {
-    if (FCmd.DirNames) {
-      std::string Dir = ExtractFileDir(Target);
-      if (!Dir.empty()) ForceDirectories(Dir);
-    }
-    int Attr = FileGetAttr(Target);
-    if (Attr != -1 && (Attr & faReadOnly)) FileSetAttr(Target, Attr & ~faReadOnly);
-    IO.Out = FileCreate(Target);
+    IO.Out = CreateTarget(Target);
     if (IO.Out == InvalidHandle) {
       Error(ueDisk, "Error creating a file: " + Target);
       Skip(E, stBadEntry, ueDisk);
@@ -437,13 +441,22 @@ void TEngine::ProcessEntry(const TEntry& E) {
     }
   }
   if (IO.Out != InvalidHandle) {
-    if (Keep) FileSetDate(IO.Out, int(uint32_t(E.Date) << 16 | E.Time));
-    FileClose(IO.Out);
-    if (!Keep) {
-      DeleteFile(Target);
-    } else if (E.ExtAttr & (faReadOnly | faHidden | faSysFile | faArchive)) {
-      FileSetAttr(Target, int(E.ExtAttr & (faReadOnly | faHidden | faSysFile | faArchive)));
+    const int Age = int(uint32_t(E.Date) << 16 | E.Time);
+    const int Attr = int(E.ExtAttr & (faReadOnly | faHidden | faSysFile | faArchive));
+    // Date and attributes through the open handle: naming the file again
+    // costs another search of its folder.
+    bool AttrSet = !Keep || Attr == 0;
+    if (Keep) {
+      if (!AttrSet && FileSetDateAttr(IO.Out, Age, Attr) == 0)
+        AttrSet = true;
+      else
+        FileSetDate(IO.Out, Age);
     }
+    FileClose(IO.Out);
+    if (!Keep)
+      DeleteFile(Target);
+    else if (!AttrSet)
+      FileSetAttr(Target, Attr);
   }
   if (!Known) Skip(E, stBadEntry, ueError);
   if (Ok) FCount++;
