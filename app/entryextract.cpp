@@ -77,10 +77,7 @@ bool ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   const std::string verb = Job.Verb;
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
     if (MainForm->FZipCancel) CancelZip(Zip, true);
-    if (Type == 0) MainForm->SPanel1->SetCaption(verb + " \"" + Name + "\"");
-    op.AddBytes(Bytes);
-    if (Type == 2) MainForm->SPanel1->SetCaption("");
-    Application->ProcessMessages();
+    op.ZipProgress(Type, verb + " \"" + Name + "\"", Bytes);
   };
   job.Message = [](int, const std::string& Text) { LogLine(Text); };
   job.OverwriteFile = [&Job](const std::string&) { return Job.Overwrite; };

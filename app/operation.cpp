@@ -56,6 +56,21 @@ void TOperationScope::AddBytes(int64_t Bytes) {
     FForm->ProgressBar1->SetPosition(std::min(FForm->ProgressBar1->Position() + steps, FForm->ProgressBar1->Max()));
 }
 
+void TOperationScope::ZipProgress(int Type, const std::string& NewFileText, int64_t Bytes) {
+  AddBytes(Bytes);
+  if (Type == 0 || Type == 2) {
+    FShownText = Type == 0 ? NewFileText : std::string();
+    FTextPending = true;
+  }
+  const uint32_t Now = GetTickCount();
+  if (Type != 2 && FRefreshed && Now - FLastRefresh < RefreshMs) return;
+  FRefreshed = true;
+  FLastRefresh = Now;
+  if (FTextPending) FForm->SPanel1->SetCaption(FShownText);
+  FTextPending = false;
+  Application->ProcessMessages();
+}
+
 void TOperationScope::SetPercent(int Percent) { FForm->ProgressBar1->SetPosition(std::clamp(Percent, 0, 100)); }
 
 TStrings* OperationLog() { return MsgForm()->MessageMemo->Lines(); }

@@ -39,12 +39,24 @@ class TOperationScope {
   // Zip progress: bytes through the accumulator, the bar by whole steps.
   void AddBytes(int64_t Bytes);
   void SetPercent(int Percent);
+  // One Zip progress event: a new file (type 0) puts NewFileText in the
+  // first panel, the bytes go to the bar, the end of the batch (type 2)
+  // empties the panel, then pending messages are processed. The window is
+  // brought up to date at most every RefreshMs, and always at the end:
+  // painting it for each of thousands of small files took longer than the
+  // files themselves.
+  void ZipProgress(int Type, const std::string& NewFileText, int64_t Bytes);
+  static constexpr uint32_t RefreshMs = 50;
 
  private:
   TMainForm* FForm;
   std::string FPanel1, FPanel2;
   bool FPanel2Visible;
   TByteProgress FBytes;
+  std::string FShownText;  // the panel text of the last event, shown or not yet
+  bool FTextPending = false;
+  bool FRefreshed = false;
+  uint32_t FLastRefresh = 0;
 };
 
 // The operation log (the memo of the "View Last Output" window).

@@ -593,10 +593,7 @@ void TAddForm::RunZip() {
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
     if (MainForm->FZipCancel) CancelZip(ZipBridge1, true);
     if (ZipCancelled(ZipBridge1)) return;
-    if (Type == 0) MainForm->SPanel1->SetCaption("Adding \"" + AnsiLowerCase(Name) + "\"");
-    op.AddBytes(Bytes);
-    if (Type == 2) MainForm->SPanel1->SetCaption("");
-    Application->ProcessMessages();
+    op.ZipProgress(Type, "Adding \"" + AnsiLowerCase(Name) + "\"", Bytes);
   };
   job.Message = [](int, const std::string& Text) { LogLine(Text); };
   MainForm->FZipRunning = true;

@@ -317,10 +317,7 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
   if (!FPassword.empty()) common |= zaEncrypt;
   SetZipPassword(ZipBridge1, FPassword);
   job.Progress = [&op](int Type, const std::string& Name, int64_t Bytes) {
-    if (Type == 0) MainForm->SPanel1->SetCaption("Adding \"" + Name + "\"");
-    op.AddBytes(Bytes);
-    if (Type == 2) MainForm->SPanel1->SetCaption("");
-    Application->ProcessMessages();
+    op.ZipProgress(Type, "Adding \"" + Name + "\"", Bytes);
   };
   job.Message = [this](int ErrCode, const std::string& Text) {
     LogLine(Text);

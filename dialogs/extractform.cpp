@@ -234,10 +234,7 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
     if (MainForm->FZipCancel) CancelZip(ZipBridge1, true);
     if (ZipCancelled(ZipBridge1)) return;
-    if (Type == 0) MainForm->SPanel1->SetCaption("Extracting \"" + Name + "\"");
-    op.AddBytes(Bytes);
-    if (Type == 2) MainForm->SPanel1->SetCaption("");
-    Application->ProcessMessages();
+    op.ZipProgress(Type, "Extracting \"" + Name + "\"", Bytes);
   };
   job.Message = [](int, const std::string& Text) {
     if (Text == "Error writing to a file") AppMessageBox("Error writing. Posible casue: Disk full", mtError, mbOK);

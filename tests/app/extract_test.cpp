@@ -447,6 +447,27 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
   RunPeer("cd '" + FHost + "' && rm -rf big bigout big.zip sums");
 }
 
+// Thousands of small files: a new file's text shows at once, later ones at
+// most once per refresh period, the bar counts every event, and the end of
+// the batch always empties the panel.
+TEST_F(ExtractTest, ZipProgressBringsTheWindowUpToDateAtMostOncePerPeriod) {
+  TOperationScope op(Form.get(), 100);
+  const uint32_t start = GetTickCount();
+  op.ZipProgress(0, "Extracting \"a\"", 32768);
+  EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"a\"");
+  for (int i = 0; i < 9; ++i) op.ZipProgress(0, "Extracting \"b\"", 32768);
+  if (GetTickCount() - start < TOperationScope::RefreshMs) {
+    EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"a\"");
+  }
+  EXPECT_EQ(Form->ProgressBar1->Position(), 10);
+  Sleep(TOperationScope::RefreshMs + 20);
+  op.ZipProgress(1, "", 100);
+  EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"b\"");
+  op.ZipProgress(0, "Extracting \"c\"", 100);
+  op.ZipProgress(2, "", 0);
+  EXPECT_EQ(Form->SPanel1->Caption(), "");
+}
+
 TEST(ByteProgress, StepsOf32768) {
   EXPECT_EQ(TByteProgress::MaxFor(0), 1);
   EXPECT_EQ(TByteProgress::MaxFor(32767), 1);
