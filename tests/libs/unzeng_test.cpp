@@ -63,6 +63,12 @@ class TSession {
     Rec.Head.ZipFileName = FArchive.data();
     Rec.Seven = 7;
   }
+  // Output to Size bytes of memory at Buffer instead of files.
+  void ToMemory(uint8_t* Buffer, int32_t Size) {
+    Rec.UseMemory = -1;
+    Rec.Memory = Buffer;
+    Rec.MemorySize = Size;
+  }
   void Spec(const std::string& S) {
     FTexts.push_back(std::make_unique<std::string>(S));
     FSpecs.push_back(UnzFileData{});
@@ -293,9 +299,7 @@ TEST_F(UnzEngTest, MemoryModeChecksTheBuffer) {
   std::vector<uint8_t> Buf(Data.size() + 64, 0xEE);
   TSession Exact(A);
   Exact.Spec("dir\\data.bin");
-  Exact.Rec.UseMemory = -1;
-  Exact.Rec.Memory = Buf.data();
-  Exact.Rec.MemorySize = int32_t(Data.size());
+  Exact.ToMemory(Buf.data(), int32_t(Data.size()));
   EXPECT_EQ(Exact.Run(Lib), 1);
   EXPECT_EQ(std::string(Buf.begin(), Buf.begin() + long(Data.size())), Data);
   EXPECT_EQ(Buf[Data.size()], 0xEE);
@@ -303,9 +307,7 @@ TEST_F(UnzEngTest, MemoryModeChecksTheBuffer) {
 
   TSession Small(A);
   Small.Spec("dir\\data.bin");
-  Small.Rec.UseMemory = -1;
-  Small.Rec.Memory = Buf.data();
-  Small.Rec.MemorySize = int32_t(Data.size() - 1);
+  Small.ToMemory(Buf.data(), int32_t(Data.size() - 1));
   EXPECT_EQ(Small.Run(Lib), 0);
   ASSERT_EQ(Small.Of(cbMessage).size(), 1u);
   EXPECT_EQ(Small.Of(cbMessage)[0].Error, ueMemory);
@@ -315,9 +317,7 @@ TEST_F(UnzEngTest, MemoryModeChecksTheBuffer) {
   std::fill(Buf.begin(), Buf.end(), 0xEE);
   TSession Liar(A);
   Liar.Spec("liar.bin");
-  Liar.Rec.UseMemory = -1;
-  Liar.Rec.Memory = Buf.data();
-  Liar.Rec.MemorySize = 100;
+  Liar.ToMemory(Buf.data(), 100);
   EXPECT_EQ(Liar.Run(Lib), 0);
   EXPECT_EQ(Buf[100], 0xEE);
   EXPECT_FALSE(Liar.Of(cbMessage).empty());
@@ -335,9 +335,7 @@ TEST_F(UnzEngTest, MemoryModeInflatesIntoTheBufferAndNoFurther) {
   std::vector<uint8_t> Buf(Data.size() + 64, 0xEE);
   TSession Whole(A);
   Whole.Spec("data.txt");
-  Whole.Rec.UseMemory = -1;
-  Whole.Rec.Memory = Buf.data();
-  Whole.Rec.MemorySize = int32_t(Data.size());
+  Whole.ToMemory(Buf.data(), int32_t(Data.size()));
   EXPECT_EQ(Whole.Run(Lib), 1);
   EXPECT_EQ(std::string(Buf.begin(), Buf.begin() + long(Data.size())), Data);
   EXPECT_EQ(Buf[Data.size()], 0xEE);
@@ -345,9 +343,7 @@ TEST_F(UnzEngTest, MemoryModeInflatesIntoTheBufferAndNoFurther) {
   std::fill(Buf.begin(), Buf.end(), 0xEE);
   TSession Liar(A);
   Liar.Spec("long.bin");
-  Liar.Rec.UseMemory = -1;
-  Liar.Rec.Memory = Buf.data();
-  Liar.Rec.MemorySize = 3000;
+  Liar.ToMemory(Buf.data(), 3000);
   EXPECT_EQ(Liar.Run(Lib), 0);
   EXPECT_EQ(Buf[3000], 0xEE);
   EXPECT_FALSE(Liar.Of(cbMessage).empty());
