@@ -148,6 +148,7 @@ class TArcLister : public TZipCommon {
     std::vector<uint16_t> FolderTypes;
     std::shared_ptr<CabHeader> Header;
     std::string NextName;
+    std::vector<std::string> Walked;  // the set's cabinets so far, to stop a loop
   };
   std::unique_ptr<TCabState> FCab;
   std::vector<std::string> FMsGZNames;
