@@ -25,6 +25,7 @@ class EArcCancelled : public E_RAISE {
 enum : int {
   errBadHeader = 25108,
   errBadBlock = 25109,
+  errBrokenChain = 25135,
   errWriteFile = 25136,
   errCloseFile = 25137,
   errCreateDir = 25150,
