@@ -1,5 +1,8 @@
 #include "archive/convert/arc2arc.h"
 
+#include <utility>
+#include <vector>
+
 #include "archive/convert/handlers.h"
 #include "archive/core/arcutil.h"
 #include "framework/core/prompts.h"
@@ -7,6 +10,7 @@
 #include "archive/formats/gzip/ungzip.h"
 #include "archive/formats/tar/tarwriter.h"
 #include "archive/formats/tar/untar.h"
+#include "framework/core/os.h"
 
 TArc2Arc::TArc2Arc(TComponent* AOwner) : TZipCommon(AOwner) { DateAttribute = TDateAttribute::daFileDate; }
 
@@ -43,7 +47,15 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   X->OnProgress = OnProgress;
   X->OnActivate = OnExtractActivate;
   X->OnBegin = OnExtractBegin;
-  X->OnEnd = OnExtractEnd;
+  // The new archive dates its entries by the files' dates: each file gets
+  // its entry's date once the extraction is over, whatever became of the
+  // date the extractor gave it on the way.
+  std::vector<std::pair<std::string, int>> Dates;
+  X->OnEnd = [this, &Dates](TObject* Sender, const std::string& FN, bool Pass) {
+    if (const auto* From = dynamic_cast<const TZipCommon*>(Sender); From && Pass)
+      Dates.emplace_back(FN, DateTimeToFileDate(From->Entry.Date));
+    if (OnExtractEnd) OnExtractEnd(Sender, FN, Pass);
+  };
   X->OnDeactivate = OnExtractDeactivate;
   X->DateAttribute = TDateAttribute::daFileDate;
   // The folder is new: nothing in it to ask about.
@@ -54,16 +66,18 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   if (Gz) Gz->SetUnTar(new TUnTAR(Gz));
   X->Extract();
   if (Gz && !Gz->FileName().empty() && Gz->UnTar()->ArcType() == atTar) DeleteFile(Gz->FileName());
+  for (const auto& [Name, Age] : Dates)
+    if (FileExists(Name)) FileSetDate(Name, Age);
   SetCurrentArcComponent(this);
   if (X->Cancel) Cancel = true;
   return !Cancel;
 }
 
-bool TArc2Arc::Build(const std::string& Folder, std::string& Written) {
+bool TArc2Arc::Build(const std::string& Folder, const std::string& Archive, std::string& Written) {
   TComponent Holder(nullptr);
   TCompBase* W = CreateWriter(OutArcType, &Holder);
   if (!W) return false;
-  W->SetArchiveFile(OutArchiveFile);
+  W->SetArchiveFile(Archive);
   W->Switch = TSwitch::swAdd;
   W->StoredDirNames = TStoredDirNames::sdRelative;
   W->RecurseDirs = true;
@@ -83,10 +97,10 @@ bool TArc2Arc::Build(const std::string& Folder, std::string& Written) {
   Written = W->ArchiveFile();
   if (auto* Tar = dynamic_cast<TTar*>(W); Tar && OutArcType == TOutArcType::tyGzipTar)
     Written = Tar->GzipArchiveName().empty() ? ChangeFileExt(Written, ".gz") : Tar->GzipArchiveName();
-  return !Cancel;
+  return !Cancel && W->FilesAdded() > 0 && FileExists(Written);
 }
 
-void TArc2Arc::Check(const std::string& Written) {
+bool TArc2Arc::Check(const std::string& Written) {
   TComponent Holder(nullptr);
   TZipCheck* T = new TZipCheck(&Holder);
   T->UseStoredDirs = true;
@@ -94,23 +108,32 @@ void TArc2Arc::Check(const std::string& Written) {
   if (!T->IsTestableType()) {
     ReportError(Written, "", errBadArcType);
     SetCurrentArcComponent(this);
-    return;
+    return true;
   }
+  bool Failed = false;
   T->FileSpec()->Add("*.*");
   T->SetPasswords(Passwords());
-  T->OnError = OnError;
+  T->OnError = [this, &Failed](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                               const std::string& VolumeID, int Code) {
+    Failed = true;
+    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+  };
   T->OnGetPassword = OnGetPassword;
   T->OnProgress = OnProgress;
   T->OnNextVolume = OnNextVolume;
-  T->OnStatus = OnIntegrityStatus;
+  T->OnStatus = [this, &Failed](TObject* Sender, const std::string& FN, bool Pass) {
+    if (!Pass) Failed = true;
+    OnIntegrityStatus(Sender, FN, Pass);
+  };
   T->OnEnd = OnIntegrityEnd;
   T->OnActivate = OnIntegrityActivate;
   T->OnDeactivate = OnIntegrityDeactivate;
   if (OnIntegrityBegin)
     T->OnBegin = [this](TObject* Sender, const std::string& FN, int, bool&) { OnIntegrityBegin(Sender, FN); };
-  T->Activate();
+  const int Passed = T->Activate();
   SetCurrentArcComponent(this);
   if (T->Cancel) Cancel = true;
+  return !Failed && !Cancel && Passed > 0 && Passed == T->EntryCount;
 }
 
 bool TArc2Arc::Activate() {
@@ -128,28 +151,23 @@ bool TArc2Arc::Activate() {
   // Reading an archive while writing it would destroy it.
   if (SameText(ExpandFileName(ArchiveFile()), ExpandFileName(OutArchiveFile)))
     RaiseError(OutArchiveFile, errSameInOut);
-  bool Replace = false;
-  if (OutArcMethod == TOutArcMethod::amCreateNew && FileExists(OutArchiveFile)) {
-    if (ConfirmOverwrites) {
-      if (!OnFileExists) return false;
-      TOverwriteMode Mode = OverwriteMode;
-      Timer().Pause();
-      OnFileExists(this, OutArchiveFile, FileDateToDateTimeDef(FileAge(OutArchiveFile)), Mode);
-      Timer().Resume();
-      OverwriteMode = Mode;
-      if (Cancel || Mode == TOverwriteMode::omSkip) return false;
-    }
-    Replace = true;
+  if (OutArcMethod == TOutArcMethod::amCreateNew && FileExists(OutArchiveFile) && ConfirmOverwrites) {
+    if (!OnFileExists) return false;
+    TOverwriteMode Mode = OverwriteMode;
+    Timer().Pause();
+    OnFileExists(this, OutArchiveFile, FileDateToDateTimeDef(FileAge(OutArchiveFile)), Mode);
+    Timer().Resume();
+    OverwriteMode = Mode;
+    if (Cancel || Mode == TOverwriteMode::omSkip) return false;
   }
   const std::string OutDir = ExtractFilePath(ExpandFileName(OutArchiveFile));
   if (!OutDir.empty() && !DirectoryExists(OutDir) && !ForceDirectories(OutDir)) RaiseError(OutDir, errCreateDir);
   if (OnElapsedTime) Timer().Start();
 
-  const std::string Folder = CreateTempFolder();
-  // The temporary folder goes whatever happens; each file is reported.
+  // The temporary folders go whatever happens; each file is reported.
   struct TRemove {
     TArc2Arc& C;
-    const std::string& Folder;
+    const std::string Folder;
     ~TRemove() {
       // A handler that raises must not stop the cleaning, nor escape here.
       auto Report = [this](const std::string& Name) {
@@ -160,14 +178,34 @@ bool TArc2Arc::Activate() {
       };
       if (RemoveTempFolder(Folder, Report)) Report(ExcludeTrailingBackslash(Folder));
     }
-  } Remove{*this, Folder};
+  };
+  const TRemove Extracted{*this, CreateTempFolder()};
+  if (!Extract(Extracted.Folder)) return false;
 
-  if (!Extract(Folder)) return false;
-  // The old target goes only now that there is something to put in its place.
-  if (Replace && !DeleteFile(OutArchiveFile)) RaiseError(OutArchiveFile, errWriteFile);
+  // The new archive is made and tested apart from the target, which it
+  // replaces only when complete: a full disk, a cancel or a failed test
+  // leaves an existing target as it was.
+  const TRemove Staged{*this, CreateTempFolder()};
+  const std::string Building = Staged.Folder + ExtractFileName(OutArchiveFile);
+  if (OutArcMethod == TOutArcMethod::amAddToArc && FileExists(OutArchiveFile)) CopyTarget(Building);
   std::string Written;
-  if (!Build(Folder, Written)) return false;
-  if (IntegrityCheck && OnIntegrityStatus) Check(Written);
+  if (!Build(Extracted.Folder, Building, Written)) return false;
+  if (IntegrityCheck && OnIntegrityStatus && !Check(Written)) return false;
+  const std::string Target = OutDir + ExtractFileName(Written);
+  if (!MoveFileReplace(Written, Target)) RaiseError(Target, errWriteFile);
   if (OnElapsedTime) OnElapsedTime(this, Timer().Stop());
   return !Cancel;
+}
+
+void TArc2Arc::CopyTarget(const std::string& Copy) {
+  try {
+    TFileStream In(OutArchiveFile, fmOpenRead | fmShareDenyWrite);
+    TFileStream(Copy, fmCreate).CopyFrom(In, 0);
+  } catch (const EFCreateError&) {
+    RaiseError(Copy, errOpenFile);
+  } catch (const EWriteError&) {
+    RaiseError(Copy, errWriteFile);
+  } catch (const EStreamError&) {
+    RaiseError(OutArchiveFile, errReadFile);
+  }
 }

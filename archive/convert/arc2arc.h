@@ -35,6 +35,12 @@ class TArc2Arc : public TZipCommon {
 
  private:
   bool Extract(const std::string& Folder);
-  bool Build(const std::string& Folder, std::string& Written);
-  void Check(const std::string& Written);
+  // Builds Archive from the files below Folder; Written is the file made
+  // (for a .tgz the gzip file). False when nothing was made or on a cancel.
+  bool Build(const std::string& Folder, const std::string& Archive, std::string& Written);
+  // False when the test ran and an entry failed, nothing passed or it was
+  // cancelled; a type the tester cannot test is reported and passes.
+  bool Check(const std::string& Written);
+  // Copies the existing target to Copy, for an update made apart from it.
+  void CopyTarget(const std::string& Copy);
 };

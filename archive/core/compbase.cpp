@@ -615,7 +615,9 @@ void TCompBase::SetListedEntryInfo() {}
 void TCompBase::AfterArchive() {}
 
 void TCompBase::FinishArchive() {
-  if (FOutStream) PutArchiveInPlace(false);
+  // A new archive that could not be put in place is a failed run, not files
+  // added.
+  if (FOutStream) PutArchiveInPlace(true);
 }
 
 void TCompBase::PutArchiveInPlace(bool Raise) {

@@ -174,7 +174,7 @@ class TCompBase : public TZipCommon {
   virtual void ProcessWorkList();
   // Closes the archive and puts it in place (ReplaceArchive) when anything
   // was written; a failure is reported with the name of the kept temporary
-  // file.
+  // file and raised.
   virtual void FinishArchive();
   // Fills Entry from the current old header, for OnRead.
   virtual void SetListedEntryInfo();

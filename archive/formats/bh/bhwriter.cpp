@@ -146,7 +146,10 @@ bool TBh::ReadHeader() {
   TStreamSource Src(*In);
   int Err = 0;
   if (ReadBhHeader(Src, uint64_t(HeaderPos), FHeader, Err)) return true;
-  if (Err && Err != rdHeaderId) RaiseError(ArchiveFile(), Err);
+  // Readers end the archive at another signature, but what lies there would
+  // be gone after an update: a file that is no BH archive, or one with
+  // entries past a damaged header, is refused rather than replaced.
+  if (Err) RaiseError(ArchiveFile(), Err);
   return false;
 }
 

@@ -2,6 +2,9 @@
 // tools, and their outputs checked by the peers again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,11 @@ class ConvertTest : public ::testing::Test {
     PutFile(Src, "a.txt", morvtest::TextData(30000, 1));
     PutFile(Src, "sub/b.bin", morvtest::RandomData(9000, 2));
     PutFile(Src, "sub/deeper/c.txt", morvtest::TextData(700, 3));
+    // Dates of their own, far from today's and on even seconds, which every
+    // format holds.
+    std::string Text;
+    EXPECT_EQ(Peer("cd " + Host(Src) + " && touch -d '2003-04-05 06:07:08' a.txt && touch -d '2011-11-11 11:11:10' "
+                   "sub/b.bin && touch -d '1999-12-31 23:59:58' sub/deeper/c.txt", &Text), 0) << Text;
   }
   // An archive of Src made by a peer command run inside Src (NAME is the
   // archive's host path).
@@ -144,6 +152,7 @@ TEST_F(ConvertTest, ConvertsBetweenTypesCheckedByThePeers) {
     const char* Name;
     const char* Cmd;
     std::vector<std::string> Files;  // what the source holds
+    bool Dated = true;               // it holds their dates
   } Sources[] = {
       {"s.zip", "zip -qr \"$NAME\" .", All},
       {"s.tgz", "tar czf \"$NAME\" .", All},
@@ -153,7 +162,7 @@ TEST_F(ConvertTest, ConvertsBetweenTypesCheckedByThePeers) {
       // ARC and UUE hold no folders.
       // arc takes the first dot of a path for the extension's.
       {"s.arc", "arc a s.arc a.txt > /dev/null && mv s.arc \"$NAME\"", {"a.txt"}},
-      {"s.uue", "uuencode a.txt a.txt > \"$NAME\"", {"a.txt"}},
+      {"s.uue", "uuencode a.txt a.txt > \"$NAME\"", {"a.txt"}, false},
   };
   struct TTarget {
     TOutArcType Type;
@@ -166,7 +175,8 @@ TEST_F(ConvertTest, ConvertsBetweenTypesCheckedByThePeers) {
       {TOutArcType::tyTar, "o.tar", "tar xf \"$ARC\"", false},
       // The gzip file holds one member, the tar.
       {TOutArcType::tyGzipTar, "g.tar", "ls \"$ARC\" 2>/dev/null && exit 1; G=$(ls \"${ARC%/*}\"/g.*); gzip -t < \"$G\" && gzip -dc < \"$G\" | tar xf -", true},
-      {TOutArcType::tyLzh, "o.lzh", "lha tq \"$ARC\" > /dev/null && lha xq \"$ARC\"", false},
+      // jlha's extraction leaves the files dated now; lhasa's keeps the dates.
+      {TOutArcType::tyLzh, "o.lzh", "lha tq \"$ARC\" > /dev/null && lhasa xq \"$ARC\"", false},
       {TOutArcType::tyBh, "o.bh", nullptr, false},
   };
   int Run = 0;
@@ -194,6 +204,11 @@ TEST_F(ConvertTest, ConvertsBetweenTypesCheckedByThePeers) {
       for (const std::string& F : S.Files) {
         std::string Text;
         EXPECT_EQ(Peer("cmp " + Host(Join(Src, F)) + " " + Host(Join(Back, F)), &Text), 0) << F << Text;
+        // The target's entries carry the source entries' dates, not the
+        // time of the conversion.
+        if (S.Dated) {
+          EXPECT_EQ(FileAge(Join(Back, F)), FileAge(Join(Src, F))) << F;
+        }
       }
       std::string Count;
       Peer("cd " + Host(Back) + " && find . -type f | wc -l", &Count);
@@ -251,6 +266,111 @@ TEST_F(ConvertTest, RefusalsAndFailuresLeaveTargetAndNoTemporaryFolder) {
   } catch (const E_RAISE&) {
   }
   EXPECT_EQ(Listing(Temp), ".\n");
+}
+
+// An existing target gives way only to a new archive that is complete and
+// passed its test: a cancel, a failed test or a volume too full for the new
+// archive leave it byte for byte and nothing beside it, and the run fails.
+TEST_F(ConvertTest, AnExistingTargetIsReplacedOnlyByACompleteCheckedArchive) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  PutFile(Src, "big.bin", morvtest::RandomData(150 * 1024, 4));
+  const std::string Zip = Make("s.zip", "zip -qr \"$NAME\" .");
+  PutFile(Src, "keep.txt", morvtest::TextData(500, 6));
+  const std::string Old = Make("old.zip", "zip -q \"$NAME\" keep.txt");
+  enum TWay { wyDone, wyCancel, wyBadCheck, wyFullVolume };
+  const struct {
+    const char* What;
+    TWay Way;
+    TOutArcMethod Method;
+  } Cases[] = {
+      {"replaced", wyDone, TOutArcMethod::amCreateNew},
+      {"added to", wyDone, TOutArcMethod::amAddToArc},
+      {"cancelled", wyCancel, TOutArcMethod::amCreateNew},
+      {"cancelled while adding", wyCancel, TOutArcMethod::amAddToArc},
+      {"failed test", wyBadCheck, TOutArcMethod::amCreateNew},
+      {"full volume", wyFullVolume, TOutArcMethod::amCreateNew},
+  };
+  int Run = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Out = Join(Dir, "out" + std::to_string(++Run));
+    std::unique_ptr<TSmallVolume> Volume;
+    if (C.Way == wyFullVolume) {
+      Volume = std::make_unique<TSmallVolume>(Out);
+      if (!Volume->Mounted()) {
+        std::printf("full volume not tried: %s\n", Volume->Why().c_str());
+        continue;
+      }
+      // Room for the old target and a little more, not for the new one.
+      PutFile(Out, "filler", morvtest::RandomData(1024 * 1024 - 120 * 1024, 5));
+    }
+    ForceDirectories(Out);
+    const std::string Target = Join(Out, "t.zip");
+    morvtest::WriteFile(Target, morvtest::ReadFile(Old));
+    const std::vector<uint8_t> Before = morvtest::ReadFile(Target);
+    std::vector<std::string> FilesBefore = FilesIn(Out);
+
+    TComponent Owner(nullptr);
+    TArc2Arc* A = new TArc2Arc(&Owner);
+    A->SetArchiveFile(Zip);
+    A->OutArchiveFile = Target;
+    A->OutArcType = TOutArcType::tyZip;
+    A->OutArcMethod = C.Method;
+    A->SetTempDir(Temp);
+    A->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) { M = TOverwriteMode::omOverwrite; };
+    std::vector<int> Errors;
+    A->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+      Errors.push_back(Code);
+    };
+    std::vector<bool> Checked;
+    A->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { Checked.push_back(Pass); };
+    int Begun = 0;
+    if (C.Way == wyCancel)
+      A->OnCompressBegin = [&](TObject*, const std::string&, int, bool&) {
+        if (++Begun == 2) A->SetCancel(true);
+      };
+    // The new archive damaged under the tester's feet, as a failing disk
+    // would.
+    if (C.Way == wyBadCheck)
+      A->OnIntegrityActivate = [](TObject* Sender) {
+        const std::string Name = dynamic_cast<TZipCommon*>(Sender)->ArchiveFile();
+        std::vector<uint8_t> Data = morvtest::ReadFile(Name);
+        for (size_t i = 100; i < 200 && i < Data.size(); ++i) Data[i] ^= 0x5A;
+        morvtest::WriteFile(Name, Data);
+      };
+    bool Result = false, Raised = false;
+    try {
+      Result = A->Activate();
+    } catch (const E_RAISE&) {
+      Raised = true;
+    }
+    EXPECT_EQ(Listing(Temp), ".\n");
+    std::vector<std::string> FilesNow = FilesIn(Out);
+    std::sort(FilesBefore.begin(), FilesBefore.end());
+    std::sort(FilesNow.begin(), FilesNow.end());
+    EXPECT_EQ(FilesNow, FilesBefore) << "nothing left beside the target";
+    if (C.Way == wyDone) {
+      EXPECT_TRUE(Result);
+      EXPECT_FALSE(Raised);
+      std::string Text;
+      EXPECT_EQ(Peer("unzip -tq " + Host(Target), &Text), 0) << Text;
+      Peer("unzip -Z1 " + Host(Target) + " | sort", &Text);
+      const bool Added = C.Method == TOutArcMethod::amAddToArc;
+      EXPECT_EQ(Text, std::string("a.txt\nbig.bin\n") + (Added ? "keep.txt\n" : "") + "sub/b.bin\nsub/deeper/c.txt\n");
+      EXPECT_EQ(Checked, std::vector<bool>(Added ? 5 : 4, true));
+      continue;
+    }
+    EXPECT_FALSE(Result);
+    EXPECT_TRUE(morvtest::ReadFile(Target) == Before) << "the old target is kept";
+    if (C.Way == wyFullVolume) {
+      EXPECT_TRUE(Raised);
+      EXPECT_EQ(Errors, std::vector<int>{errWriteFile});
+    }
+    if (C.Way == wyBadCheck) {
+      EXPECT_NE(std::find(Checked.begin(), Checked.end(), false), Checked.end());
+    }
+  }
 }
 
 TEST_F(ConvertTest, IntegrityCheckNeedsItsStatusEvent) {

@@ -574,3 +574,56 @@ TEST_F(BhTest, DeleteKeepsTheOtherEntries) {
     ++j;
   }
 }
+
+// An existing file that is not a BH archive, and a BH archive whose entries
+// go on past a damaged header, are refused, reported and left as they were:
+// replacing them would lose what the walk could not read. An empty file is
+// an empty archive.
+TEST_F(BhTest, RefusesWhatIsNotABhArchiveOrHasEntriesPastADamagedHeader) {
+  const std::string Good = Join(Root, "good.bh");
+  {
+    TBh W(nullptr);
+    ASSERT_EQ(AddTree(W, Good), 8);
+  }
+  std::vector<uint8_t> Damaged = morvtest::ReadFile(Good);
+  const std::vector<BhHeader> Hs = BhHeaders(Damaged);
+  ASSERT_EQ(Hs.size(), 8u);
+  Damaged[Hs[3].Pos] ^= 0xFF;
+  const std::vector<uint8_t> Zip = unziptest::BuildZip({unziptest::StoredEntry("z.txt", morvtest::TextData(500, 9))});
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Old;
+    int Code;
+  } Cases[] = {
+      {"text", morvtest::TextData(2000, 3), rdHeaderId},
+      {"zip", Zip, rdHeaderId},
+      {"damaged fourth header", Damaged, rdHeaderId},
+      {"shorter than a header", morvtest::TextData(20, 4), rdReadError},
+  };
+  PutFile(Root, "new/more.txt", morvtest::TextData(300, 5));
+  TStringList L;
+  L.Add(Join(Root, "new/more.txt"));
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Arc = Join(Root, "old.bh");
+    morvtest::WriteFile(Arc, C.Old);
+    TBh W(nullptr);
+    W.SetTempDir(Temp);
+    W.SetArchiveFile(Arc);
+    W.SetFileSpec(&L);
+    writerstest::TErrors Errors;
+    W.OnError = Errors.Handler();
+    EXPECT_THROW(W.Compress(), E_RAISE);
+    EXPECT_EQ(Errors.Codes, std::vector<int>{C.Code});
+    EXPECT_TRUE(morvtest::ReadFile(Arc) == C.Old);
+    EXPECT_TRUE(std::filesystem::is_empty(morvtest::HostPath(Temp))) << "no temporary file left";
+  }
+  const std::string Empty = Join(Root, "empty.bh");
+  morvtest::WriteFile(Empty, std::vector<uint8_t>());
+  TBh W(nullptr);
+  W.SetTempDir(Temp);
+  W.SetArchiveFile(Empty);
+  W.SetFileSpec(&L);
+  EXPECT_EQ(W.Compress(), 1);
+  EXPECT_EQ(BhHeaders(morvtest::ReadFile(Empty)).size(), 1u);
+}

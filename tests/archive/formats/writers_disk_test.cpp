@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/gzip/gzipwriter.h"
 #include "archive/formats/tar/tarwriter.h"
 #include "archive/formats/zip/zipwriter.h"
@@ -20,40 +21,6 @@
 using namespace writerstest;
 
 namespace {
-
-// A 1 MiB memory file system on a fresh folder while it lives.
-class TSmallVolume {
- public:
-  explicit TSmallVolume(const std::string& Dir) : FDir(Dir) {
-    ForceDirectories(Dir);
-    std::string Out;
-    FMounted = Peer("mount -t tmpfs -o size=1m morvtest " + Host(Dir), &Out) == 0;
-    FWhy = Out;
-  }
-  ~TSmallVolume() {
-    if (FMounted) Peer("umount " + Host(FDir));
-  }
-  bool Mounted() const { return FMounted; }
-  const std::string& Why() const { return FWhy; }
-  bool MakeReadOnly() { return Peer("mount -o remount,ro " + Host(FDir)) == 0; }
-
- private:
-  std::string FDir, FWhy;
-  bool FMounted = false;
-};
-
-// The names of the files in Dir.
-std::vector<std::string> FilesIn(const std::string& Dir) {
-  std::vector<std::string> Names;
-  TSearchRec F;
-  if (FindFirst(Join(Dir, "*"), faAnyFile, F) == 0) {
-    do
-      if (!(F.Attr & faDirectory)) Names.push_back(F.Name);
-    while (FindNext(F) == 0);
-    FindClose(F);
-  }
-  return Names;
-}
 
 struct TWriterCase {
   const char* Name;
@@ -72,6 +39,7 @@ void PrintTo(const TWriterCase& C, std::ostream* Os) { *Os << C.Name; }
 const std::vector<TWriterCase> kWriters = {
     {"zip", "a.zip", "a.zip", [] { return std::make_unique<TZip>(nullptr); }, true, "more", ""},
     {"tar", "a.tar", "a.tar", [] { return std::make_unique<TTar>(nullptr); }, true, "more", ""},
+    {"bh", "a.bh", "a.bh", [] { return std::make_unique<TBh>(nullptr); }, true, "more", ""},
     {"gzip", "data.gz", "data.GZ", [] { return std::make_unique<TGZip>(nullptr); }, false, "data", ""},
     {"tgz", "a.tar", "a.tar.GZ",
      [] {

@@ -59,6 +59,40 @@ inline void ExpectSameTree(const std::string& Src, const std::string& Out) {
   EXPECT_EQ(morvtest::RunPeer(Cmd, &Text), 0) << Text;
 }
 
+// A 1 MiB memory file system on a fresh folder while it lives.
+class TSmallVolume {
+ public:
+  explicit TSmallVolume(const std::string& Dir) : FDir(Dir) {
+    ForceDirectories(Dir);
+    std::string Out;
+    FMounted = Peer("mount -t tmpfs -o size=1m morvtest " + Host(Dir), &Out) == 0;
+    FWhy = Out;
+  }
+  ~TSmallVolume() {
+    if (FMounted) Peer("umount " + Host(FDir));
+  }
+  bool Mounted() const { return FMounted; }
+  const std::string& Why() const { return FWhy; }
+  bool MakeReadOnly() { return Peer("mount -o remount,ro " + Host(FDir)) == 0; }
+
+ private:
+  std::string FDir, FWhy;
+  bool FMounted = false;
+};
+
+// The names of the files in Dir.
+inline std::vector<std::string> FilesIn(const std::string& Dir) {
+  std::vector<std::string> Names;
+  TSearchRec F;
+  if (FindFirst(Join(Dir, "*"), faAnyFile, F) == 0) {
+    do
+      if (!(F.Attr & faDirectory)) Names.push_back(F.Name);
+    while (FindNext(F) == 0);
+    FindClose(F);
+  }
+  return Names;
+}
+
 // The fields of the records of a Zip archive, read straight from its bytes.
 struct TZipEntryView {
   std::string Name;
