@@ -13,6 +13,8 @@ struct TBhFileRec {
   uint64_t HeaderPos = 0;
 };
 
+bool IsDecodableMethod(uint8_t Method) { return Method == 0 || Method == 1 || Method == 2 || Method == 8; }
+
 }  // namespace
 
 TUnBH::TUnBH(TComponent* AOwner) : TUnBase(AOwner) {}
@@ -52,7 +54,6 @@ int64_t TUnBH::Decode(TUntypedFile& F, TUntypedFile& Out, const BhHeader& H, uin
     Rec.Crc = H.Crc;
     return UnzipByMethod(*this, &F, &Out, Rec, FZip);
   }
-  if (H.Method != 1) RaiseError(ReportName(), errBadMethod);
   const int64_t Packed = std::max<int64_t>(0, int64_t(H.PackedSize) - (Encrypted ? int64_t(ZipEncryptHeaderSize) : 0));
   return DecodeEntry(F, Out, Packed, H.UnpackedSize, Encrypted, 32, [&](TArcCodecIO& Io) {
     if (!FLzh) FLzh = std::make_unique<TLzhDecoder>();
@@ -88,6 +89,14 @@ bool TUnBH::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Head
     DoProgress(0, 0, RunRemaining, RunTotal);
     return true;
   }
+  // Refused before any output exists, so that nothing is created or
+  // emptied for it.
+  if (!IsDecodableMethod(H.Method)) {
+    ReportError(ReportName(), "", errBadMethod);
+    RunRemaining -= H.UnpackedSize;
+    EndEntry(false, false);
+    return true;
+  }
   uint64_t DataPos = H.DataPos;
   bool Passed = true;
   if (H.Encrypted() && H.PackedSize > 0) {
@@ -109,8 +118,11 @@ bool TUnBH::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Head
   if (Passed && !WriteEntry(H.Attributes, int(H.DosTime),
                             [&](TUntypedFile& Out) { Produced = Decode(F, Out, H, DataPos); }, Decoded))
     return false;
-  const bool Pass = Decoded && ~Crc32 == H.Crc && uint64_t(Produced) == H.UnpackedSize;
-  EndEntry(Pass, Decoded);
+  // Data that ends short is a cut entry, not a CRC error: nothing of it is
+  // kept.
+  const bool Whole = Decoded && uint64_t(Produced) == H.UnpackedSize;
+  if (Decoded && !Whole) ReportError(ReportName(), "", errReadFile);
+  EndEntry(Whole && ~Crc32 == H.Crc, Whole);
   return true;
 }
 

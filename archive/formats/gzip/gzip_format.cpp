@@ -83,10 +83,12 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
   }
   if (out.Flags & GzipFlagName) {
     out.HasName = true;
+    const uint64_t nameStart = pos;
     if (!ReadZString(src, pos, limit, GzipMaxName, out.FileName, pos)) {
       err = rdReadError;
       return false;
     }
+    out.NameCut = pos - nameStart - 1 > GzipMaxName;
   }
   if (out.Flags & GzipFlagComment) {
     std::string comment;

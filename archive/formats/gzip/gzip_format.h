@@ -42,6 +42,7 @@ struct GzipHeader {
   bool Encrypted = false;
   bool HasName = false;
   std::string FileName;     // stored name, first GzipMaxName bytes
+  bool NameCut = false;     // the stored name is longer than that
   bool HasHeaderCrc = false;
   uint16_t HeaderCrc = 0;   // verified when present
   uint64_t DataPos = 0;     // first byte of the compressed stream

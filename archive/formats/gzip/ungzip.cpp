@@ -49,6 +49,19 @@ bool StreamEndsWithin(TInflateDecoder& Decoder, TUntypedFile& F, int64_t DataPos
   return true;
 }
 
+// A compress header's checks are the decoder's own: run over the header
+// alone, which yields no output, it raises what the whole file would.
+int CompressHeaderError(TLzwDecoder& Decoder, TUntypedFile& F) {
+  if (!F.Seek(0)) return errSeek;
+  TProbeIO Io(F);
+  try {
+    Decoder.Decompress(Io, 3);
+  } catch (const ECodecError& E) {
+    return E.Code;
+  }
+  return 0;
+}
+
 std::string NameWithoutLastExt(const std::string& Archive) {
   const std::string Name = ExtractFileName(Archive);
   return Name.substr(0, ExtDotOffset(Name));
@@ -193,12 +206,26 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   RunRemaining = RunTotal;
   const int DosDate = DateTimeToFileDate(Entry.Date);
   MaxFileDate = DosDate;
+  // Cut, the name would be another file's.
+  if (H.NameCut) {
+    ReportError(Entry.FileName, "", errBadFileName);
+    return;
+  }
   if (!SetEntryFileName(Stored)) return;
 
   bool Exists = false, Extract = false;
   if (!BeginEntry(Entry.Date, Exists, Extract) || !Extract) return;
   if (H.MultiPart) RaiseError(ReportName(), errMultiPart);
   if (H.Encrypted) RaiseError(ReportName(), errPasswordProtected);
+  // Refused before any output exists, so that nothing is created or emptied
+  // for it.
+  const int Refusal = Compress ? CompressHeaderError(FLzw, ArcFile)
+                               : H.Method != 0 && H.Method != 8 ? int(errBadMethod) : 0;
+  if (Refusal) {
+    ReportError(ReportName(), "", Refusal);
+    EndEntry(false, false);
+    return;
+  }
 
   bool Decoded = false, Pass = true;
   TUntypedFile Out;

@@ -175,7 +175,12 @@ bool ReadLhaHeader(TArcSource& src, uint64_t pos, LhaHeader& out, int& err) {
   err = rdOk;
   uint8_t raw[LhaBaseSize];
   if (AtEnd(src, pos, err) || !ReadExact(src, pos, raw, 1) || raw[0] == 0) return false;
-  if (!ReadExact(src, pos, raw, LhaBaseSize)) return false;
+  // Only the 0 byte or the file's end close an archive; a header begun and
+  // cut short is damage.
+  if (!ReadExact(src, pos, raw, LhaBaseSize)) {
+    err = rdReadError;
+    return false;
+  }
   TLhaBaseRecord base;
   ReadFields(raw, sizeof raw, base);
 

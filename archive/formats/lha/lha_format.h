@@ -75,10 +75,10 @@ std::string NormalizeLhaPath(const std::string& field);
 // 0 there moves it 128 bytes on.
 uint64_t LhaFirstHeaderPos(TArcSource& src, uint64_t pos);
 
-// Reads the header at pos. A size byte of 0, or fewer than 22 bytes left, is
-// the end (false, err 0). A level above 3 gives rdUnsupportedVersion; sizes
-// that do not fit the header or the file rdBadFileHeader / rdReadError; a
-// level-2/3 header CRC mismatch rdHeaderCrc.
+// Reads the header at pos. A size byte of 0, or the end of the file, is the
+// end (false, err 0); a header cut short gives rdReadError. A level above 3
+// gives rdUnsupportedVersion; sizes that do not fit the header or the file
+// rdBadFileHeader / rdReadError; a level-2/3 header CRC mismatch rdHeaderCrc.
 bool ReadLhaHeader(TArcSource& src, uint64_t pos, LhaHeader& out, int& err);
 
 // The level-0 header of an entry named name (at most LhaMaxLevel0Name

@@ -16,6 +16,14 @@ TDateTime LhaEntryDate(const LhaHeader& H, TZipCommon& C) {
   return H.Level >= 2 ? UnixToLocalDateTime(H.Time) : C.DosDateToDateTime(int(H.Time));
 }
 
+// The method character of a method decoded here, else '\0'. LArc's
+// -lz4-/-lz5- and PMarc's -pm?- share the method characters of -lh?- but not
+// their coding.
+char DecodableMethod(const LhaHeader& H) {
+  const char M = H.MethodId.compare(0, 3, "-lh") == 0 ? H.MethodChar : '\0';
+  return M == '0' || M == '1' || M == '4' || M == '5' || M == '6' ? M : '\0';
+}
+
 }  // namespace
 
 TUnLHA::TUnLHA(TComponent* AOwner) : TUnBase(AOwner) {}
@@ -31,10 +39,9 @@ void TUnLHA::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   int Err = 0;
   Timer().Pause();
   for (uint64_t Pos = Start; !Cancel && ReadLhaHeader(Src, Pos, H, Err); Pos = H.NextPos) {
-    // Folders: "-lhd-", or a name that ends in a separator (Amiga LHA
-    // stores them as "-lh0-").
-    const std::string Name = OemToAnsiStr(H.FileName);
-    if (H.IsDirectory || Name.empty() || Name.back() == '\\' || Name.back() == '/' || !IsFileIncluded(Name)) continue;
+    // Names that only look like folders are selected too: the second pass
+    // tells a folder from a name that leaves nothing to write.
+    if (H.IsDirectory || !IsFileIncluded(OemToAnsiStr(H.FileName))) continue;
     FoundList().AddRec(TLhaFileRec{H.Pos});
     RunTotal += H.UnpackedSize;
     const int Dos = H.Level >= 2 ? DateTimeToFileDate(UnixToLocalDateTime(H.Time)) : int(H.Time);
@@ -46,13 +53,9 @@ void TUnLHA::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   if (Err) ReportError(ArchiveFile(), "", Err);
 }
 
-int64_t TUnLHA::Decode(TUntypedFile& F, TUntypedFile& Out, const LhaHeader& H) {
+int64_t TUnLHA::Decode(TUntypedFile& F, TUntypedFile& Out, const LhaHeader& H, char M) {
   if (!F.Seek(int64_t(H.DataPos))) RaiseError(ArchiveFile(), errSeek);
-  // LArc's -lz4-/-lz5- and PMarc's -pm?- share the method characters of
-  // -lh?- but not their coding.
-  const char M = H.MethodId.compare(0, 3, "-lh") == 0 ? H.MethodChar : '\0';
-  const TLzhParams* Params = M == '4' ? &LzhLh4 : M == '5' ? &LzhLh5 : M == '6' ? &LzhLh6 : nullptr;
-  if (M != '0' && M != '1' && !Params) RaiseError(ReportName(), errBadMethod, H.MethodId);
+  const TLzhParams* Params = M == '4' ? &LzhLh4 : M == '5' ? &LzhLh5 : &LzhLh6;
   return DecodeEntry(F, Out, H.DataSize, H.UnpackedSize, false, 16, [&](TArcCodecIO& Io) {
     if (M == '0') {
       StoreCopy(Io, H.DataSize);
@@ -86,6 +89,12 @@ bool TUnLHA::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Hea
   Entry.ExternalAttr = H.Attribute;
   Entry.Date = LhaEntryDate(H, *this);
   if (!SetEntryFileName(H.FileName)) return true;
+  // Amiga LHA stores folders as "-lh0-" entries whose name ends in a
+  // separator.
+  if (!OutFileName.empty() && IsPathDelimiter(OutFileName, int(OutFileName.size()) - 1)) {
+    RunRemaining -= H.UnpackedSize;
+    return true;
+  }
   const int DosDate = H.Level >= 2 ? DateTimeToFileDate(Entry.Date) : int(H.Time);
 
   bool Exists = false, Extract = false;
@@ -95,12 +104,24 @@ bool TUnLHA::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Hea
     DoProgress(0, 0, RunRemaining, RunTotal);
     return true;
   }
+  // Refused before any output exists, so that nothing is created or
+  // emptied for it.
+  const char M = DecodableMethod(H);
+  if (!M) {
+    ReportError(ReportName(), H.MethodId, errBadMethod);
+    RunRemaining -= H.UnpackedSize;
+    EndEntry(false, false);
+    return true;
+  }
   bool Decoded = false;
   int64_t Produced = 0;
-  if (!WriteEntry(H.Attribute, DosDate, [&](TUntypedFile& Out) { Produced = Decode(F, Out, H); }, Decoded))
+  if (!WriteEntry(H.Attribute, DosDate, [&](TUntypedFile& Out) { Produced = Decode(F, Out, H, M); }, Decoded))
     return false;
-  const bool Pass = Decoded && Crc16 == H.Crc && uint64_t(Produced) == H.UnpackedSize;
-  EndEntry(Pass, Decoded);
+  // Data that ends short is a cut entry, not a CRC error: nothing of it is
+  // kept.
+  const bool Whole = Decoded && uint64_t(Produced) == H.UnpackedSize;
+  if (Decoded && !Whole) ReportError(ReportName(), "", errReadFile);
+  EndEntry(Whole && Crc16 == H.Crc, Whole);
   return true;
 }
 

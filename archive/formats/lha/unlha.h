@@ -23,7 +23,8 @@ class TUnLHA : public TUnBase {
   void SelectEntries(TUntypedFileSource& Src, uint64_t Start);
   // False ends the extraction.
   bool ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t HeaderPos);
-  int64_t Decode(TUntypedFile& F, TUntypedFile& Out, const LhaHeader& H);
+  // M: a method character that DecodableMethod accepts.
+  int64_t Decode(TUntypedFile& F, TUntypedFile& Out, const LhaHeader& H, char M);
 
   // The decoders are kept from entry to entry.
   std::unique_ptr<TLzhDecoder> FLzh;

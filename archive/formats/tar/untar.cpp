@@ -12,18 +12,11 @@ struct TTarFoundRec {
 };
 
 // Types whose data is the file itself: regular and contiguous files. Links,
-// devices, fifos, sparse files and the records that only describe the next
-// entry are never written as files.
+// devices, fifos, sparse files, folders and the records that only describe
+// the next entry are never written as files. Old tars mark a folder by its
+// name alone; such names are told apart when the output name is made.
 bool IsRegularFile(const TarHeader& H) {
-  if (H.IsDirectory) return false;
   return H.TypeFlag == '\0' || H.TypeFlag == '0' || H.TypeFlag == '7';
-}
-
-// A name whose last part is empty, "." or ".." names a folder.
-bool NamesAFile(const std::string& Name) {
-  const size_t Sep = Name.find_last_of("/\\");
-  const std::string Last = Sep == std::string::npos ? Name : Name.substr(Sep + 1);
-  return !Last.empty() && Last != "." && Last != "..";
 }
 
 }  // namespace
@@ -42,6 +35,9 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
     TarHeader H;
     int Err = 0;
     if (!ReadTarHeader(Src, Pos, H, Err)) {
+      // A header cut short is damage; zero blocks and the end of the file
+      // at a block boundary are a clean end.
+      if (Err == rdReadError) ReportError(ArchiveFile(), "", Err);
       if (Err != rdHeaderCrc && Err != rdBadFileHeader) break;
       // A damaged header gives no size to trust: the walk goes on block by
       // block to the next sound header, as GNU tar does, and the damage is
@@ -53,9 +49,9 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
     }
     InBadRun = false;
     const std::string Name = OemToAnsiStr(H.FileName);
-    // An entry without a name is selected so that its extraction reports it
-    // as damaged; the walk goes on past its data.
-    if (IsRegularFile(H) && (Name.empty() || NamesAFile(Name)) && IsFileIncluded(Name)) {
+    // A name that leaves nothing to write ("", "/", "../..") is selected so
+    // that its extraction reports it; the walk goes on past its data.
+    if (IsRegularFile(H) && IsFileIncluded(Name)) {
       TTarFoundRec Rec;
       Rec.Pos = H.Pos;
       FoundList().AddRec(Rec);
@@ -93,6 +89,10 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
   Entry.Date = UnixToLocalDateTime(H.MTime);
   const int DosDate = DateTimeToFileDate(Entry.Date);
   if (!SetEntryFileName(H.FileName)) return true;
+  if (!OutFileName.empty() && IsPathDelimiter(OutFileName, int(OutFileName.size()) - 1)) {
+    RunRemaining -= Count;
+    return true;
+  }
 
   bool Exists = false, Extract = false;
   if (!BeginEntry(Entry.Date, Exists, Extract)) return false;

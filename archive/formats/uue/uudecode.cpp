@@ -153,13 +153,13 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
   TLineReader Reader(*this, ArcFile);
   Reader.Restart(ArchiveSize);
 
-  bool Found = false;
+  bool Found = false, NameWhole = true;
   std::string Line, Name, Mode, Table;
   bool HaveTable = false;
   for (int i = 0; i < MaxHeaderLines && !Found; ++i) {
     if (!Reader.ReadLine(Line, kHeaderKeep)) break;
     if (StartsWith(Line, "begin ")) {
-      ParseUueBeginLine(Line, Mode, Name);
+      NameWhole = ParseUueBeginLine(Line, Mode, Name);
       Found = true;
     } else if (StartsWith(Line, "table")) {
       std::string A, B;
@@ -203,7 +203,9 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
   Entry.FileName = Name;
   const int ArcAge = FileAge(FirstVolume);
   Entry.Date = DosDateToDateTime(ArcAge > 0 ? ArcAge : 0);
-  if (!SetEntryFileName(Name)) RaiseError(Name, errOpenFile);
+  // Cut, the name would be another file's.
+  if (!NameWhole) ReportError(Name, "", errBadFileName);
+  if (!NameWhole || !SetEntryFileName(Name)) RaiseError(Name, errOpenFile);
 
   bool Exists = false, Extract = false;
   if (!BeginEntry(Entry.Date, Exists, Extract) || !Extract) return;
@@ -294,7 +296,7 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
     CloseOutputFile(Out, faArchive, ArcAge > 0 ? ArcAge : 0);
     throw;
   }
-  // A file cut short is kept for what it holds, but does not pass.
+  // A file cut short does not pass, and nothing of it is kept.
   if (!Ended) ReportError(ReportName(), "", errEolNotFound);
   if (!CloseOutputFile(Out, faArchive, ArcAge > 0 ? ArcAge : 0)) RaiseError(OutFileName, errCloseFile);
   EndEntry(Ended, false);

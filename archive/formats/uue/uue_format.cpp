@@ -34,7 +34,7 @@ int Fit(const std::string& line, int (*value)(uint8_t)) {
 
 }  // namespace
 
-void ParseUueBeginLine(const std::string& line, std::string& mode, std::string& name) {
+bool ParseUueBeginLine(const std::string& line, std::string& mode, std::string& name) {
   size_t p = 6;
   while (p < line.size() && line[p] == ' ') p++;
   size_t m = line.find(' ', p);
@@ -42,7 +42,9 @@ void ParseUueBeginLine(const std::string& line, std::string& mode, std::string& 
   p = m == std::string::npos ? line.size() : m;
   while (p < line.size() && line[p] == ' ') p++;
   size_t e = line.find(' ', p);
-  name = line.substr(p, std::min(e == std::string::npos ? line.size() - p : e - p, UueMaxName));
+  const size_t length = (e == std::string::npos ? line.size() : e) - p;
+  name = line.substr(p, std::min(length, UueMaxName));
+  return length <= UueMaxName;
 }
 
 TUueKind UueLineKind(const std::string& line) {

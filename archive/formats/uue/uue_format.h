@@ -29,8 +29,9 @@ extern const char UueXXAlphabet[65];
 
 // Mode and name of a line that starts with "begin ": the mode up to the next
 // blank, the name from there up to its first blank, at most UueMaxName bytes
-// (a four-digit mode or doubled blanks do not shift the name).
-void ParseUueBeginLine(const std::string& line, std::string& mode, std::string& name);
+// (a four-digit mode or doubled blanks do not shift the name). False when
+// the name is longer and was cut.
+bool ParseUueBeginLine(const std::string& line, std::string& mode, std::string& name);
 
 // Which alphabet a body line (without its line end) is written in: "M" and
 // "h" decide at once; otherwise the alphabet whose characters the line uses

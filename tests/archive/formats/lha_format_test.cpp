@@ -249,6 +249,12 @@ TEST(LhaHeader, DamagedHeaders) {
     rows.push_back({"header cut", d, rdReadError});
   }
   {
+    // Only a 0 byte or the end of the file ends an archive.
+    std::vector<uint8_t> d = good;
+    d.resize(10);
+    rows.push_back({"base header cut", d, rdReadError});
+  }
+  {
     // Level 0 whose name length runs past its header size.
     std::vector<uint8_t> d = {24, 0, '-', 'l', 'h', '0', '-', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 40};
     d.resize(26, 'a');
