@@ -59,6 +59,7 @@ const TMessage kMessages[] = {
     {25241, "Skipped illegal char"},
     {25242, "Invalid or unsupported archive type for this operation"},
     {25243, "Invalid file name"},
+    {25244, "Another entry of this archive was extracted to the same file"},
     {25245, "Invalid length in send_bits"},
     {25246, "Inconsistent bit counts - gencodes"},
     {25247, "Bad lengths"},

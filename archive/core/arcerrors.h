@@ -39,6 +39,7 @@ enum : int {
   errReadFile = 25236,
   errBadArcType = 25242,
   errBadFileName = 25243,
+  errDuplicateOutput = 25244,
   errMaxVolumes = 25250,
   errNoUnrar = 25258,
   errNoCabinet = 25259,

@@ -74,6 +74,76 @@ bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function
   return Create();
 }
 
+bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate& Create, const std::string& RealName,
+                       const std::string& TempHome) {
+  Discard(false);
+  FName = Name;
+  FReal = RealName;
+  FExisted = false;
+  FPath.clear();
+  const std::string Dir = ExtractFileDir(Name);
+  std::string Home = Dir;
+  if (RealName.empty()) {
+    if (Create(Name, true)) {
+      FPath = Name;
+      return FPending = true;
+    }
+    const int Attr = FileGetAttr(Name);
+    if (Attr == -1) {
+      if (!MakeFolders || Dir.empty() || !ForceDirectories(Dir) || !Create(Name, true)) return false;
+      FPath = Name;
+      return FPending = true;
+    }
+    if (Attr & faDirectory) return false;
+    FExisted = true;
+  } else {
+    FExisted = FileExistsUtf8(RealName);
+    Home = TempHome.empty() ? Dir : RemoveBackslash(TempHome);
+    if (MakeFolders && !Home.empty() && !DirectoryExists(Home)) ForceDirectories(Home);
+  }
+  // Beside the target, so that putting it in place is a rename.
+  const std::string Temp = MakeTempFileName(Home.empty() ? std::string(".") : Home, "arc");
+  if (Temp.empty()) return false;
+  if (!Create(Temp, false)) {
+    DeleteFile(Temp);
+    return false;
+  }
+  FPath = Temp;
+  return FPending = true;
+}
+
+bool TSafeOutput::Commit() {
+  if (!FPending) return false;
+  FPending = false;
+  if (Direct()) return true;
+  bool Done;
+  if (!FReal.empty()) {
+    const std::string Dir = ExtractFileDir(FReal);
+    Done = (Dir.empty() || ForceDirectoriesUtf8(Dir)) && MoveFileReplaceUtf8(FPath, FReal);
+  } else {
+    Done = MoveFileReplace(FPath, FName);
+    const int Attr = Done ? -1 : FileGetAttr(FName);
+    // Overwriting was allowed; a read-only old file is replaced all the same.
+    if (Attr != -1 && (Attr & faReadOnly) && !(Attr & faDirectory)) {
+      FileSetAttr(FName, Attr & ~faReadOnly);
+      Done = MoveFileReplace(FPath, FName);
+      if (!Done) FileSetAttr(FName, Attr);
+    }
+  }
+  if (!Done) DeleteFile(FPath);
+  return Done;
+}
+
+void TSafeOutput::Discard(bool KeepNew) {
+  if (!FPending) return;
+  if (KeepNew && !FExisted) {
+    Commit();
+    return;
+  }
+  FPending = false;
+  DeleteFile(FPath);
+}
+
 std::string AppendBackslash(const std::string& Path) {
   if (Path.empty() || IsSep(Path.back())) return Path;
   return Path + '\\';

@@ -28,6 +28,52 @@ bool ForceDirs(const std::string& Dir);
 // tried again after each. False when Create never succeeded.
 bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function<bool()>& Create);
 
+// An output file that replaces an existing file of its name only once it is
+// complete. A new name is written in place (the create-new call that makes
+// it also tells that nothing was there); an existing one is written beside
+// it under a temporary name that Commit moves over it. What is neither
+// committed nor kept goes with Discard or the object, so a failed entry
+// never leaves the old file damaged or a partial one behind.
+class TSafeOutput {
+ public:
+  // Opens Path for writing; New asks for create-new (fail when it exists).
+  using TCreate = std::function<bool(const std::string& Path, bool New)>;
+
+  TSafeOutput() = default;
+  TSafeOutput(const TSafeOutput&) = delete;
+  TSafeOutput& operator=(const TSafeOutput&) = delete;
+  ~TSafeOutput() { Discard(false); }
+
+  // Name is the ANSI output name. RealName, when not empty, is the name in
+  // UTF-8 that the output goes to instead (through the wide calls), for
+  // names the ANSI code page cannot hold; its temporary file is made in
+  // TempHome. Missing folders are made with MakeFolders. False when nothing
+  // could be created (the old file is untouched).
+  bool Open(const std::string& Name, bool MakeFolders, const TCreate& Create, const std::string& RealName = {},
+            const std::string& TempHome = {});
+  // Where the data goes (Name, or the temporary file); closed by the caller
+  // before Commit or Discard.
+  const std::string& Path() const { return FPath; }
+  bool Pending() const { return FPending; }
+  // A file of the name existed when Open made the output.
+  bool Existed() const { return FExisted; }
+  // The name the output ends up under (RealName or Name).
+  const std::string& Target() const { return FReal.empty() ? FName : FReal; }
+  // Puts the output in place; on failure the old file stays and the new
+  // output is removed.
+  bool Commit();
+  // Removes the output; with KeepNew an output under a name that did not
+  // exist before is kept (put in place) instead.
+  void Discard(bool KeepNew);
+
+ private:
+  bool Direct() const { return FPath == FName && FReal.empty(); }
+
+  std::string FName, FReal, FPath;
+  bool FExisted = false;
+  bool FPending = false;
+};
+
 std::string AppendBackslash(const std::string& Path);  // non-empty paths only
 std::string RemoveBackslash(const std::string& Path);
 std::string SlashToBackslash(const std::string& S);

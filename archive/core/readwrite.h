@@ -113,6 +113,8 @@ class TReadWriteObj : public TArcMain {
   bool Cancel = false;
   TOnError OnError;
   std::string OutFileName;  // the current entry's output name, for reports
+  // The output name in UTF-8 when its ANSI form lost characters, else empty.
+  std::string OutFileNameUtf8;
   [[noreturn]] virtual void RaiseError(const std::string& FN, int Code, const std::string& MsgEx = "",
                                        const std::string& VolumeName = "");
   virtual void ReportError(const std::string& FN, const std::string& MsgEx, int Code,

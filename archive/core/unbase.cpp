@@ -7,6 +7,7 @@
 
 #include "archive/codecs/codec_error.h"
 #include "archive/core/zipcrypt.h"
+#include "framework/core/os.h"
 #include "framework/core/prompts.h"
 #include "framework/core/sysutils.h"
 
@@ -34,7 +35,9 @@ int TUnBase::TestArchive() {
 void TUnBase::ExtractArchive(TUntypedFile&) {}
 
 bool TUnBase::CreateOutputFile(TUntypedFile& F, const std::string& Name) {
-  if (!TZipCommon::CreateOutputFile(F, Name)) return false;
+  const auto Create = [&F](const std::string& Path, bool New) { return F.Create(Path, New); };
+  const bool Real = !OutFileNameUtf8.empty() && Name == OutFileName;
+  if (!FOutput.Open(Name, true, Create, Real ? OutFileNameUtf8 : std::string(), ExtractDir())) return false;
   FFileName = Name;
   return true;
 }
@@ -50,6 +53,7 @@ int TUnBase::ExecExtract() {
   FEntriesBegun = 0;
   FFilesExtracted = 0;
   FFileName.clear();
+  FWritten.clear();
   RunTotal = RunRemaining = 0;
   MaxFileDate = 0;
   ProgressByFile = ProgressByArchive = 0;
@@ -70,6 +74,7 @@ int TUnBase::ExecExtract() {
     const std::string& Name;
     TUntypedFile& F;
     ~TRestore() {
+      C.DropOutput();
       if (F.IsOpen()) C.CloseFileVar(F);
       if (C.ArchiveFile() != Name) C.SetArchiveFile(Name);
     }
@@ -118,9 +123,10 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
   // the file, and each look costs a directory scan on Wine.
   const bool MustLook = ConfirmOverwrites || OverwriteMode == TOverwriteMode::omSkip;
   Exists = ToFiles && MustLook && FileExists(OutFileName);
-  bool Skip = false;
+  bool Skip = false, Asked = false;
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
+      Asked = true;
       OnFileExists(this, OutFileName, Date, OverwriteMode);
       Skip = OverwriteMode == TOverwriteMode::omSkip;
     } else if (ConfirmOverwrites) {
@@ -137,6 +143,12 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     if (Extract && ToFiles && OnRenameCompressedFile) {
       OnRenameCompressedFile(this, OutFileName);
       if (RefuseArchiveAsOutput()) Extract = false;
+    }
+    // Two entries that land on one file: the later one would silently
+    // replace what the run wrote, unless the user was asked about it.
+    if (Extract && OutputMode == omFile && !Asked && !FWritten.empty() && FWritten.count(OutputKey())) {
+      ReportError(ReportName(), "", errDuplicateOutput);
+      Extract = false;
     }
   }
   if (Cancel) Extract = false;
@@ -205,7 +217,24 @@ void TUnBase::RunDecoder(TArcCodecIO& Io, const std::function<void()>& Decode) {
   }
 }
 
+std::string TUnBase::OutputKey() const {
+  return OutFileNameUtf8.empty() ? FileNameKey(OutFileName, false) : FileNameKey(OutFileNameUtf8, true);
+}
+
 void TUnBase::EndEntry(bool Pass, bool Decoded) {
+  if (FOutput.Pending()) {
+    const std::string Key = OutputKey();
+    bool Placed = Pass;
+    if (Pass) {
+      // The old file stays when the new one cannot take its place.
+      Placed = Pass = FOutput.Commit();
+      if (!Pass) ReportError(ReportName(), "", errWriteFile);
+    } else {
+      Placed = Decoded && !FOutput.Existed();
+      FOutput.Discard(Decoded);
+    }
+    if (Placed) FWritten.insert(Key);
+  }
   if (Pass) ++FFilesExtracted;
   if (OnEnd) {
     Timer().Pause();

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
+#include "archive/core/arcutil.h"
 #include "archive/core/untypedfile.h"
 #include "archive/core/zipcommon.h"
 
@@ -67,6 +69,9 @@ class TUnBase : public TZipCommon {
   void RunDecoder(TArcCodecIO& Io, const std::function<void()>& Decode);
 
  protected:
+  // The current entry's output (file mode): Name when no file of that name
+  // exists, else a temporary file beside it that EndEntry puts in its place;
+  // under OutFileNameUtf8 instead when that is set.
   bool CreateOutputFile(TUntypedFile& F, const std::string& Name) override;
 
   // The format's extraction loop; ArcFile is open unless the type is read
@@ -87,8 +92,15 @@ class TUnBase : public TZipCommon {
   // stored attributes when RestoreFileAttr. False when the close failed.
   bool CloseOutputFile(TUntypedFile& F, uint32_t Attr, int DosDateTime);
   // The entry's result: OnEnd with Pass, or without OnEnd a failure of a
-  // decoded entry is reported as 25151. Sound entries are counted.
+  // decoded entry is reported as 25151. Sound entries are counted. The
+  // entry's output file is settled first: put in place when Pass; kept when
+  // only the check failed (Decoded) and no file of its name existed;
+  // removed otherwise, so that an existing file is replaced only by a
+  // complete, sound entry. A failure to put it in place fails the entry.
   void EndEntry(bool Pass, bool Decoded);
+  // Removes an output created for the current entry and not settled by
+  // EndEntry (the entry failed before its end, or the run was stopped).
+  void DropOutput() { FOutput.Discard(false); }
 
   // Zeroes the running CRC and test counters before an entry.
   void StartEntry();
@@ -119,8 +131,14 @@ class TUnBase : public TZipCommon {
   int ExecExtract();
   // Reports 25171 when the output file would be the archive being read.
   bool RefuseArchiveAsOutput();
+  // FileNameKey of the current output name.
+  std::string OutputKey() const;
 
   TArcFileList FFoundList;
+  TSafeOutput FOutput;
+  // The files this run has put in place, by FileNameKey: a later entry of
+  // the same name would silently replace one of them.
+  std::unordered_set<std::string> FWritten;
   int FEntriesBegun = 0;
   std::string FFileName;
   int FFilesExtracted = 0;

@@ -25,12 +25,12 @@ bool TUntypedFile::OpenRead(const std::string& FileName) {
   }
 }
 
-bool TUntypedFile::Create(const std::string& FileName) {
+bool TUntypedFile::Create(const std::string& FileName, bool New) {
   Close();
   FError = 0;
   FFileName = FileName;
   try {
-    FStream = std::make_unique<TFileStream>(FileName, fmCreate);
+    FStream = std::make_unique<TFileStream>(FileName, New ? fmCreateNew : fmCreate);
     return true;
   } catch (const Exception&) {
     FError = 5;

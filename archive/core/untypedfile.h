@@ -20,8 +20,9 @@ class TUntypedFile {
 
   // Read-only, others may read and write it too.
   bool OpenRead(const std::string& FileName);
-  // A new file (an existing one is truncated), read-write.
-  bool Create(const std::string& FileName);
+  // A new file (an existing one is truncated), read-write; with New only
+  // when no file of the name exists.
+  bool Create(const std::string& FileName, bool New = false);
   // True when the file was open and closed without error.
   bool Close();
   bool IsOpen() const { return FStream != nullptr; }

@@ -106,15 +106,18 @@ bool TZipCommon::SetEntryFileName(const std::string& StoredName) {
   return SetEntryFileNameAnsi(OemToAnsiStr(StoredName), StoredName);
 }
 
-bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName) {
-  std::string S = AnsiName;
+namespace {
+
+// The parts of a stored name that may name a file below the extraction
+// folder. Folder is set when the name ends in a separator, "." or "..".
+std::vector<std::string> StoredNameParts(const std::string& Name, bool& Folder) {
+  std::string S = Name;
   // A drive ("C:") goes with the rest of the absolute path: every stored
   // name lands below ExtractDir.
   if (S.size() >= 2 && S[1] == ':' && ((S[0] >= 'A' && S[0] <= 'Z') || (S[0] >= 'a' && S[0] <= 'z'))) S.erase(0, 2);
   std::vector<std::string> Parts;
   std::string Part;
-  // A name that ends in a separator, "." or ".." names a folder.
-  bool Folder = false;
+  Folder = false;
   for (size_t i = 0; i <= S.size(); ++i) {
     if (i == S.size() || IsSep(S[i])) {
       Folder = IsDotPart(Part);
@@ -125,6 +128,39 @@ bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::st
       Part += S[i];
     }
   }
+  return Parts;
+}
+
+}  // namespace
+
+bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName) {
+  const std::string Ansi = SlashToBackslash(Utf8ToAnsi(Utf8Name));
+  if (!SetEntryFileNameAnsi(Ansi, StoredName)) return false;
+  if (AnsiToUtf8(Ansi) == SlashToBackslash(Utf8Name)) return true;
+  // The ANSI form lost characters: the file goes under its real name, below
+  // the same folder. The parts match one to one, as the ANSI form changes
+  // characters but never separators, ":" or dots.
+  bool Folder = false, AnsiFolder = false;
+  const std::vector<std::string> Parts = StoredNameParts(Utf8Name, Folder);
+  const std::vector<std::string> AnsiParts = StoredNameParts(Ansi, AnsiFolder);
+  if (Folder || Parts.empty() || Parts.size() != AnsiParts.size()) return true;
+  const size_t From = UseStoredDirs ? 0 : Parts.size() - 1;
+  std::string Rel, AnsiRel;
+  for (size_t i = From; i < Parts.size(); ++i) {
+    if (i != From) Rel += PathDelim, AnsiRel += PathDelim;
+    Rel += Parts[i];
+    AnsiRel += AnsiParts[i];
+  }
+  const std::string& Out = OutFileName;
+  if (Out.size() < AnsiRel.size() || Out.compare(Out.size() - AnsiRel.size(), AnsiRel.size(), AnsiRel) != 0) return true;
+  OutFileNameUtf8 = AnsiToUtf8(Out.substr(0, Out.size() - AnsiRel.size())) + Rel;
+  return true;
+}
+
+bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName) {
+  OutFileNameUtf8.clear();
+  bool Folder = false;
+  std::vector<std::string> Parts = StoredNameParts(AnsiName, Folder);
   // A device name would open the device (COM1 a serial port, NUL nothing)
   // instead of a file, on Windows in any folder and with any extension.
   const bool Device = std::any_of(Parts.begin(), Parts.end(), IsReservedDeviceName);
@@ -411,8 +447,8 @@ bool TZipCommon::ShellDeleteFile(const std::string& Name) {
 bool TZipCommon::IsExtractableType() const {
   switch (ArcType()) {
     case atACE: case atArc: case atArcExe: case atArj: case atArjExe: case atBh: case atBhExe: case atCab:
-    case atGZip: case atJar: case atLha: case atLhaExe: case atLzh: case atLzhExe: case atRar: case atRarExe:
-    case atTar: case atUue: case atZip: case atZipExe: case atZipMV: case atZoo:
+    case atGZip: case atJar: case atLha: case atLhaExe: case atLzh: case atLzhExe: case atPak: case atPakExe:
+    case atRar: case atRarExe: case atTar: case atUue: case atZip: case atZipExe: case atZipMV: case atZoo:
       return true;
     default:
       return false;
@@ -422,8 +458,8 @@ bool TZipCommon::IsExtractableType() const {
 bool TZipCommon::IsTestableType() const {
   switch (ArcType()) {
     case atACE: case atArc: case atArcExe: case atArj: case atArjExe: case atBh: case atBhExe: case atGZip:
-    case atJar: case atLha: case atLhaExe: case atLzh: case atLzhExe: case atRar: case atRarExe: case atTar:
-    case atZip: case atZipExe: case atZoo:
+    case atJar: case atLha: case atLhaExe: case atLzh: case atLzhExe: case atPak: case atPakExe: case atRar:
+    case atRarExe: case atTar: case atZip: case atZipExe: case atZoo:
       return true;
     default:
       return false;

@@ -109,6 +109,10 @@ class TZipCommon : public TReadWriteObj {
   // The same for a name already in ANSI (a Zip name stored in UTF-8);
   // StoredName is what errors report.
   bool SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName);
+  // The same for a name in UTF-8: OutFileName gets its ANSI form, and when
+  // that lost characters OutFileNameUtf8 the full output name in UTF-8, under
+  // which the extractors write the file.
+  bool SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName);
   // x.rar: 0 gives x.r00, 15 x.r15, 120 x.120; a negative number "".
   virtual std::string GetVolumeName(const std::string& ArchiveName, int Number);
   // 0 gives 1 January 1980.

@@ -23,6 +23,10 @@ inline constexpr size_t MaxPathLength = 4095;
 
 THandle FileOpen(const std::string& FileName, uint32_t Mode);
 THandle FileCreate(const std::string& FileName);  // truncates; exclusive on Windows
+// Creates FileName only when nothing of that name exists; exclusive on Windows.
+// One call both looks and creates, so a writer learns for free whether it
+// would replace a file.
+THandle FileCreateNew(const std::string& FileName);
 int32_t FileRead(THandle Handle, void* Buffer, int32_t Count);
 int32_t FileWrite(THandle Handle, const void* Buffer, int32_t Count);
 int64_t FileSeek(THandle Handle, int64_t Offset, int Origin);  // origin as TSeekOrigin
@@ -85,6 +89,17 @@ void FreeLibraryModule(void* Module);
 // Moves a file onto NewName, replacing an existing file of that name, also
 // across volumes (copied then). The old file stays intact when the move fails.
 bool MoveFileReplace(const std::string& OldName, const std::string& NewName);
+
+// For names the ANSI code page cannot hold: NewName (and Dir, Name) in UTF-8,
+// passed to the system's wide calls on Windows; natively the same as the
+// plain routines. OldName is an ANSI name.
+bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName);
+bool FileExistsUtf8(const std::string& Name);
+bool ForceDirectoriesUtf8(const std::string& Dir);
+// One form for every spelling of a file name that the system takes as the
+// same file (in UTF-8; upper-cased where names ignore case). Name is UTF-8
+// with Utf8, else ANSI.
+std::string FileNameKey(const std::string& Name, bool Utf8);
 
 // Deletes a file, into the recycle bin when AllowUndo is set and the system
 // has one; true when the file is gone.

@@ -374,6 +374,24 @@ std::string Utf8ToAnsi(const std::string& S) {
   return R;
 }
 
+std::string AnsiToUtf8(const std::string& S) {
+  std::string R;
+  for (const char Ch : S) {
+    const uint32_t C = Cp1252ToUnicode(static_cast<unsigned char>(Ch));
+    if (C < 0x80) {
+      R += char(C);
+    } else if (C < 0x800) {
+      R += char(0xC0 | (C >> 6));
+      R += char(0x80 | (C & 0x3F));
+    } else {
+      R += char(0xE0 | (C >> 12));
+      R += char(0x80 | ((C >> 6) & 0x3F));
+      R += char(0x80 | (C & 0x3F));
+    }
+  }
+  return R;
+}
+
 std::string AnsiToOem(const std::string& S) {
   std::string R = S;
   for (char& C : R) {
@@ -436,6 +454,17 @@ THandle FileCreate(const std::string& FileName) {
   }
   int Fd;
   do Fd = ::open(OsPath(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (Fd < 0 && errno == EINTR);
+  return Fd < 0 ? InvalidHandle : Fd;
+}
+
+THandle FileCreateNew(const std::string& FileName) {
+  if (FileName.empty()) {
+    errno = ENOENT;
+    return InvalidHandle;
+  }
+  int Fd;
+  do Fd = ::open(OsPath(FileName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   while (Fd < 0 && errno == EINTR);
   return Fd < 0 ? InvalidHandle : Fd;
 }
@@ -565,6 +594,13 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName) {
   ::unlink(Tmp.c_str());
   return false;
 }
+
+bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName) {
+  return MoveFileReplace(OldName, NewName);
+}
+bool FileExistsUtf8(const std::string& Name) { return FileExists(Name); }
+bool ForceDirectoriesUtf8(const std::string& Dir) { return ForceDirectories(Dir); }
+std::string FileNameKey(const std::string& Name, bool Utf8) { return OsPath(Utf8 ? Name : AnsiToUtf8(Name)); }
 
 bool ShellDeleteFile(const std::string& FileName, bool) { return DeleteFile(FileName) || !FileExists(FileName); }
 

@@ -243,6 +243,18 @@ std::string Utf8ToAnsi(const std::string& S) {
   return R;
 }
 
+std::string AnsiToUtf8(const std::string& S) {
+  if (S.empty()) return S;
+  const int N = MultiByteToWideChar(CP_ACP, 0, S.data(), int(S.size()), nullptr, 0);
+  if (N <= 0) return S;
+  std::vector<wchar_t> W(static_cast<size_t>(N));
+  MultiByteToWideChar(CP_ACP, 0, S.data(), int(S.size()), W.data(), N);
+  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
+  std::string R(size_t(M > 0 ? M : 0), '\0');
+  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
+  return R;
+}
+
 TDateTime Now() {
   SYSTEMTIME St;
   GetLocalTime(&St);
@@ -280,6 +292,12 @@ THandle FileOpen(const std::string& FileName, uint32_t Mode) {
 
 THandle FileCreate(const std::string& FileName) {
   HANDLE F = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return F == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<THandle>(F);
+}
+
+THandle FileCreateNew(const std::string& FileName) {
+  HANDLE F = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return F == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<THandle>(F);
 }
@@ -412,6 +430,54 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName) {
   }
   DeleteFileA(Tmp);
   return false;
+}
+
+namespace {
+
+std::wstring WideOf(const std::string& S, UINT CodePage) {
+  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
+  std::wstring W(size_t(N > 0 ? N : 0), L'\0');
+  if (N > 0) MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
+  return W;
+}
+
+std::wstring WideOfUtf8(const std::string& S) { return WideOf(S, CP_UTF8); }
+
+}  // namespace
+
+bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName) {
+  const std::wstring To = WideOfUtf8(NewName);
+  if (To.empty()) return false;
+  const std::wstring From = WideOf(OldName, CP_ACP);
+  return MoveFileExW(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool FileExistsUtf8(const std::string& Name) {
+  const DWORD A = GetFileAttributesW(WideOfUtf8(Name).c_str());
+  return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectoriesUtf8(const std::string& Dir) {
+  const std::wstring W = WideOfUtf8(Dir);
+  // Each prefix in turn; failures on the way (the drive, a share, a folder
+  // that exists) do not matter, only whether the whole path is a folder.
+  for (size_t i = 1; i < W.size(); ++i)
+    if ((W[i] == L'\\' || W[i] == L'/') && W[i - 1] != L':' && W[i - 1] != L'\\')
+      CreateDirectoryW(W.substr(0, i).c_str(), nullptr);
+  if (!W.empty()) CreateDirectoryW(W.c_str(), nullptr);
+  const DWORD A = GetFileAttributesW(W.c_str());
+  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FileNameKey(const std::string& Name, bool Utf8) {
+  std::wstring W = WideOf(Name, Utf8 ? CP_UTF8 : CP_ACP);
+  for (wchar_t& C : W)
+    if (C == L'/') C = L'\\';
+  if (!W.empty()) CharUpperBuffW(W.data(), DWORD(W.size()));
+  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), nullptr, 0, nullptr, nullptr);
+  std::string R(size_t(M > 0 ? M : 0), '\0');
+  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), R.data(), M, nullptr, nullptr);
+  return R;
 }
 
 bool ShellDeleteFile(const std::string& FileName, bool AllowUndo) {

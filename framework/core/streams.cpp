@@ -64,8 +64,8 @@ void THandleStream::SetSize(int64_t NewSize) {
 
 TFileStream::TFileStream(const std::string& AFileName, uint32_t Mode)
     : THandleStream(InvalidHandle), FFileName(AFileName) {
-  if (Mode == fmCreate) {
-    FHandle = FileCreate(AFileName);
+  if (Mode == fmCreate || Mode == fmCreateNew) {
+    FHandle = Mode == fmCreate ? FileCreate(AFileName) : FileCreateNew(AFileName);
     if (FHandle == InvalidHandle)
       throw EFCreateError("Cannot create file \"" + AFileName + "\". " + SysErrorMessage(OsLastError()));
   } else {

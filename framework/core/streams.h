@@ -21,6 +21,7 @@ enum : uint32_t {
   fmShareDenyRead = 0x0030,
   fmShareDenyNone = 0x0040,
   fmCreate = 0xFFFF,
+  fmCreateNew = 0xFFFE,  // fmCreate that fails when the file exists
 };
 
 class TStream {

@@ -188,8 +188,11 @@ std::string AnsiToOem(const std::string& S);
 // Windows-1252), "_" for a character that has no ANSI form and for bytes that
 // are no UTF-8.
 std::string Utf8ToAnsi(const std::string& S);
+// ANSI to UTF-8, the inverse of Utf8ToAnsi for every character ANSI holds.
+std::string AnsiToUtf8(const std::string& S);
 // The Windows-1252 byte of a Unicode character, Default when it has none.
 char UnicodeToCp1252(uint32_t C, char Default);
+uint32_t Cp1252ToUnicode(unsigned char B);
 
 // ---- date and time -----------------------------------------------------
 // Days since 1899-12-30; the fraction is the time of day.

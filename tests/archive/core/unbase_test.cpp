@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 
@@ -24,10 +26,15 @@ class TListUn : public TUnBase {
  public:
   explicit TListUn(TArcType Type) : TUnBase(nullptr), FType(Type) {}
 
+  // How an entry ends: sound, decoded with a failed check, cut off in the
+  // middle (the codec raised), or left without EndEntry (the loop ended).
+  enum TOutcome { toPass, toCrcError, toBroken, toAbandoned };
   struct TItem {
     std::string Name;
     uint32_t Attr = 32;
     int DosDate = 0x5A216000;  // 2025-01-01 12:00:00
+    TOutcome Outcome = toPass;
+    bool Utf8 = false;  // Name is UTF-8
   };
   std::vector<TItem> Items;
   std::function<void()> DuringRun;
@@ -43,7 +50,7 @@ class TListUn : public TUnBase {
     for (const TItem& I : Items) {
       StartEntry();
       Entry.FileName = I.Name;
-      if (!SetEntryFileName(I.Name)) continue;
+      if (!(I.Utf8 ? SetEntryFileNameUtf8(I.Name, I.Name) : SetEntryFileName(I.Name))) continue;
       bool Exists = false, Extract = false;
       if (!BeginEntry(DosDateToDateTime(I.DosDate), Exists, Extract)) return;
       if (!Extract) continue;
@@ -55,7 +62,8 @@ class TListUn : public TUnBase {
       WriteBlock(&F, nullptr, 1, Data.size(), 32, Data.data());
       ++Written;
       CloseOutputFile(F, I.Attr, I.DosDate);
-      EndEntry(true, true);
+      if (I.Outcome == toAbandoned) return;
+      EndEntry(I.Outcome == toPass, I.Outcome != toBroken);
     }
   }
 
@@ -278,3 +286,111 @@ TEST_F(UnBase, BeginHandlersDecide) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& Folder) {
+  std::vector<std::string> Names;
+  TSearchRec R;
+  if (FindFirst(Join(Folder, "*"), faAnyFile, R) == 0) {
+    do
+      if (R.Name != "." && R.Name != "..") Names.push_back(R.Name);
+    while (FindNext(R) == 0);
+    FindClose(R);
+  }
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+}  // namespace
+
+// An existing file is replaced only by a sound entry; a failed entry leaves
+// it byte for byte and no temporary file behind. Where nothing existed, an
+// entry whose only fault is its check is kept, as the log reports it.
+TEST_F(UnBase, FailedEntriesNeverDamageAFile) {
+  struct TCase {
+    const char* Name;
+    TListUn::TOutcome Outcome;
+    bool Existing;
+    const char* After;  // the file's content afterwards, "" for no file
+  };
+  const TCase Cases[] = {
+      {"sound entry replaces", TListUn::toPass, true, "a.txt"},
+      {"check failed, old file kept", TListUn::toCrcError, true, "old"},
+      {"cut off, old file kept", TListUn::toBroken, true, "old"},
+      {"run ended mid-entry, old file kept", TListUn::toAbandoned, true, "old"},
+      {"sound entry, new file", TListUn::toPass, false, "a.txt"},
+      {"check failed, new file kept", TListUn::toCrcError, false, "a.txt"},
+      {"cut off, no partial file", TListUn::toBroken, false, ""},
+      {"run ended mid-entry, no partial file", TListUn::toAbandoned, false, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TListUn U(atZip);
+    Prepare(U, {});
+    U.Items.push_back({"a.txt"});
+    U.Items.back().Outcome = C.Outcome;
+    U.ConfirmOverwrites = false;
+    ForceDirectories(Out);
+    const std::string Target = Join(Out, "a.txt");
+    DeleteFile(Target);
+    if (C.Existing) morvtest::WriteFile(Target, std::string("old"));
+    U.Extract();
+    const std::string After = C.After;
+    if (After.empty()) {
+      EXPECT_TRUE(FilesIn(Out).empty());
+    } else {
+      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"a.txt"});
+      const std::vector<uint8_t> Data = morvtest::ReadFile(Target);
+      EXPECT_EQ(std::string(Data.begin(), Data.end()), After);
+    }
+  }
+}
+
+// A read-only old file is replaced by a sound entry all the same (overwriting
+// was allowed), and a second entry of one name does not silently replace
+// what the first wrote.
+TEST_F(UnBase, ReplacingReadOnlyFilesAndTwoEntriesOfOneName) {
+  {
+    TListUn U(atZip);
+    Prepare(U, {"r.txt"});
+    U.ConfirmOverwrites = false;
+    ForceDirectories(Out);
+    const std::string Target = Join(Out, "r.txt");
+    morvtest::WriteFile(Target, std::string("old"));
+    FileSetAttr(Target, faReadOnly);
+    EXPECT_EQ(U.Extract(), 1);
+    FileSetAttr(Target, 0);
+    const std::vector<uint8_t> Data = morvtest::ReadFile(Target);
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), "r.txt");
+  }
+  {
+    TListUn U(atZip);
+    Prepare(U, {"d\\twice.txt", "d/twice.txt"});
+    U.ConfirmOverwrites = false;
+    EXPECT_EQ(U.Extract(), 1);
+    EXPECT_EQ(Errors, std::vector<int>{errDuplicateOutput});
+    const std::vector<uint8_t> Data = morvtest::ReadFile(Join(Join(Out, "d"), "twice.txt"));
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), "d\\twice.txt");
+  }
+}
+
+// A name the ANSI code page cannot hold is written under its real name;
+// two such names that the ANSI form would make one stay two files.
+TEST_F(UnBase, NamesBeyondTheAnsiCodePageKeepTheirRealName) {
+  const std::string Upper = "\xD0\x9F\xD0\xA0\xD0\x98.txt";  // ПРИ.txt
+  const std::string Lower = "\xD0\xBF\xD1\x80\xD0\xB8.bin";  // при.bin
+  TListUn U(atZip);
+  Prepare(U, {});
+  U.Items.push_back({"sub/" + Upper});
+  U.Items.back().Utf8 = true;
+  U.Items.push_back({"sub/" + Lower});
+  U.Items.back().Utf8 = true;
+  U.ConfirmOverwrites = false;
+  EXPECT_EQ(U.Extract(), 2);
+  EXPECT_TRUE(Errors.empty());
+  const std::string SubUtf8 = AnsiToUtf8(Join(Out, "sub"));
+  EXPECT_TRUE(FileExistsUtf8(SubUtf8 + PathDelim + Upper));
+  EXPECT_TRUE(FileExistsUtf8(SubUtf8 + PathDelim + Lower));
+  EXPECT_EQ(FilesIn(Join(Out, "sub")).size(), 2u);
+}
