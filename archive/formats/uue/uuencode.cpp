@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "archive/core/arcutil.h"
 #include "archive/formats/uue/uue_format.h"
+#include "framework/core/os.h"
 
 namespace {
 
@@ -106,18 +108,30 @@ void TUUEncode::Encode() {
   const int InputDate = FileAge(Input);
   const std::string StoredName = ExtractFileName(Input);
 
+  // Each volume is written beside its name under a temporary one and moved
+  // into place only once the whole set is written: until then an old file
+  // of the name stays as it was, and what a failed run wrote goes.
+  std::vector<std::pair<std::string, std::string>> Volumes;  // name, temporary file
+  struct TDropTemps {
+    std::vector<std::pair<std::string, std::string>>& V;
+    ~TDropTemps() {
+      for (const auto& [Name, Temp] : V)
+        if (!Temp.empty()) DeleteFile(Temp);
+    }
+  } Drop{Volumes};
   std::unique_ptr<TStream> Out;
-  std::string Current;
-  std::vector<std::string> Written;
   std::string Buf;
   auto Open = [&](const std::string& Name) {
+    const std::string Dir = ExtractFileDir(Name);
+    const std::string Temp = MakeTempFileName(Dir.empty() ? std::string(".") : Dir, "uue");
+    if (Temp.empty()) RaiseError(Name, errOpenFile);
+    Volumes.emplace_back(Name, Temp);
     try {
-      Out = std::make_unique<TFileStream>(Name, fmCreate);
+      Out = std::make_unique<TFileStream>(Temp, fmCreate);
     } catch (const Exception&) {
       RaiseError(Name, errOpenFile);
     }
-    Current = OutFileName = Name;
-    Written.push_back(Name);
+    OutFileName = Name;
   };
   auto Flush = [&] {
     if (Buf.empty()) return;
@@ -134,7 +148,7 @@ void TUUEncode::Encode() {
   auto Close = [&] {
     Flush();
     Out.reset();
-    if (DateAttribute == TDateAttribute::daFileDate && InputDate != -1) FileSetDate(Current, InputDate);
+    if (DateAttribute == TDateAttribute::daFileDate && InputDate != -1) FileSetDate(Volumes.back().second, InputDate);
   };
 
   const int VolumeLines = KBytesPerVolume > 0 ? KBytesPerVolume * 16 : 0;
@@ -153,43 +167,40 @@ void TUUEncode::Encode() {
     ++Lines;
   };
 
-  try {
-    Open(FOutFilename);
-    Line(std::string(XX ? "XXEncode " : "UUEncode ") + kVersion + " (" + kLibrary + ")");
-    Line("");
-    if (WriteTableToFile) {
-      Line("table");
-      Line(std::string(Alpha, 32));
-      Line(std::string(Alpha + 32, 32));
-    }
-    Line("begin 644 " + StoredName);
+  Open(FOutFilename);
+  Line(std::string(XX ? "XXEncode " : "UUEncode ") + kVersion + " (" + kLibrary + ")");
+  Line("");
+  if (WriteTableToFile) {
+    Line("table");
+    Line(std::string(Alpha, 32));
+    Line(std::string(Alpha + 32, 32));
+  }
+  Line("begin 644 " + StoredName);
 
-    std::vector<uint8_t> Data(kBlock + kLineBytes);
-    size_t Held = 0;  // bytes of a line not yet written, at the front
-    for (;;) {
-      if (Cancel) throw EArcCancelled();
-      const size_t Got = ReadBlockProc(nullptr, In.get(), kBlock, 0, false, Data.data() + Held);
-      Held += Got;
-      size_t At = 0;
-      for (; Held - At >= kLineBytes; At += kLineBytes) PutData(Data.data() + At, kLineBytes);
-      std::copy(Data.begin() + At, Data.begin() + Held, Data.begin());
-      Held -= At;
-      BytesRead += int64_t(Got);
-      RunRemaining -= int64_t(Got);
-      DoProgress(BytesRead, Size, RunRemaining, RunTotal);
-      if (Got == 0) break;
-    }
-    if (Held) PutData(Data.data(), Held);
+  std::vector<uint8_t> Data(kBlock + kLineBytes);
+  size_t Held = 0;  // bytes of a line not yet written, at the front
+  for (;;) {
+    if (Cancel) throw EArcCancelled();
+    const size_t Got = ReadBlockProc(nullptr, In.get(), kBlock, 0, false, Data.data() + Held);
+    Held += Got;
+    size_t At = 0;
+    for (; Held - At >= kLineBytes; At += kLineBytes) PutData(Data.data() + At, kLineBytes);
+    std::copy(Data.begin() + At, Data.begin() + Held, Data.begin());
+    Held -= At;
+    BytesRead += int64_t(Got);
+    RunRemaining -= int64_t(Got);
+    DoProgress(BytesRead, Size, RunRemaining, RunTotal);
+    if (Got == 0) break;
+  }
+  if (Held) PutData(Data.data(), Held);
 
-    Line(std::string(1, Alpha[0]));
-    Line("end");
-    Line(std::to_string(BytesRead) + " bytes");
-    if (Number) Line("encoded into " + std::to_string(Number) + " file(s)");
-    Close();
-  } catch (...) {
-    // Volumes of a file not encoded to its end are worth nothing.
-    Out.reset();
-    for (const std::string& Name : Written) DeleteFile(Name);
-    throw;
+  Line(std::string(1, Alpha[0]));
+  Line("end");
+  Line(std::to_string(BytesRead) + " bytes");
+  if (Number) Line("encoded into " + std::to_string(Number) + " file(s)");
+  Close();
+  for (auto& [Name, Temp] : Volumes) {
+    if (!MoveFileReplace(Temp, Name)) RaiseError(Name, errWriteFile);
+    Temp.clear();
   }
 }

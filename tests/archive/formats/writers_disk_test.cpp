@@ -15,6 +15,7 @@
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/gzip/gzipwriter.h"
 #include "archive/formats/tar/tarwriter.h"
+#include "archive/formats/uue/uuencode.h"
 #include "archive/formats/zip/zipwriter.h"
 #include "tests/archive/formats/writers_test_util.h"
 
@@ -155,6 +156,53 @@ TEST_P(WriterDisk, ReadOnlyVolumeKeepsTheOldArchive) {
   if (!MountVolume()) GTEST_SKIP() << "cannot mount a small volume here: " << Volume->Why();
   if (std::string(GetParam().Name) == "tgz") GTEST_SKIP() << "the tar step fails first, as for tar";
   ExpectFailedUpdateKeepsArchive(20 * 1024, 0, 30 * 1024, true);
+}
+
+// The encoder on a volume that fills up while it writes, or that is
+// read-only: the files of an older encoding of the same name, one or a
+// volume set, stay byte for byte, nothing else is left beside them, and the
+// failure is raised.
+TEST(UUEncodeDisk, FailedEncodingKeepsTheOldOutput) {
+  const struct {
+    const char* What;
+    int KBytesPerVolume;
+    bool ReadOnly;
+  } Cases[] = {{"one file", 0, false}, {"volumes", 64, false}, {"read-only", 0, true}, {"read-only volumes", 64, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Root = morvtest::TempDir(), Vol = Join(Root, "vol");
+    TSmallVolume Volume(Vol);
+    if (!Volume.Mounted()) GTEST_SKIP() << "cannot mount a small volume here: " << Volume.Why();
+    const std::string In = PutFile(Root, "data", morvtest::RandomData(600 * 1024, 1));
+    std::vector<std::string> Old = {"data.uue"};
+    if (C.KBytesPerVolume) Old = {"data.uue", "data.uu1", "data.uu2"};
+    std::vector<std::vector<uint8_t>> Before;
+    for (size_t i = 0; i < Old.size(); ++i) {
+      Before.push_back(morvtest::RandomData(60 * 1024, uint32_t(i + 2)));
+      PutFile(Vol, Old[i], Before.back());
+    }
+    // Room for a part of the new encoding only.
+    PutFile(Vol, "filler", morvtest::RandomData(500 * 1024, 9));
+    std::vector<std::string> FilesBefore = FilesIn(Vol);
+    std::sort(FilesBefore.begin(), FilesBefore.end());
+    if (C.ReadOnly) {
+      ASSERT_TRUE(Volume.MakeReadOnly());
+    }
+
+    TUUEncode E(nullptr);
+    E.SetArchiveFile(In);
+    E.SetOutFilename(Join(Vol, "data.uue"));
+    E.KBytesPerVolume = C.KBytesPerVolume;
+    E.OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) { M = TOverwriteMode::omOverwrite; };
+    TErrors Errors;
+    E.OnError = Errors.Handler();
+    EXPECT_THROW(E.Compress(), E_RAISE);
+    EXPECT_EQ(Errors.Codes.size(), 1u);
+    for (size_t i = 0; i < Old.size(); ++i) EXPECT_TRUE(morvtest::ReadFile(Join(Vol, Old[i])) == Before[i]) << Old[i];
+    std::vector<std::string> FilesNow = FilesIn(Vol);
+    std::sort(FilesNow.begin(), FilesNow.end());
+    EXPECT_EQ(FilesNow, FilesBefore) << "nothing else is left on the volume";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriterDisk, ::testing::ValuesIn(kWriters),
