@@ -1,5 +1,6 @@
-# Fails unless the DLL exports exactly the four COM server entry points,
-# undecorated.
+# Fails unless the DLL exports exactly the names in EXPECTED (a list joined
+# with ","), each undecorated: a stdcall name carrying "@n" or a leading "_"
+# is one a caller looking up the plain name never finds.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
@@ -21,7 +22,8 @@ foreach(row IN LISTS rows)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-set(expected DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer)
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exports of ${DLL}: '${names}', expected '${expected}'")
 endif()

@@ -16,6 +16,17 @@ set(MORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 # One test program per folder of tests/, named after it, so a failure names its
 # subsystem. A folder without sources yet is skipped; EXTRA adds helper sources
 # kept in another folder.
+# The export names of one of our DLLs, read from the i686 file with objdump:
+# only 32 bits decorate stdcall names, so the x86-64 build cannot show it.
+function(morv_export_check name target)
+  if(MORV_WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_OBJDUMP AND TARGET ${target})
+    string(REPLACE ";" "," names "${ARGN}")
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}> -DEXPECTED=${names}
+              -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+  endif()
+endfunction()
+
 function(morv_test_folder dir)
   cmake_parse_arguments(ARG "" "" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -64,6 +75,11 @@ else()
   morv_test_folder(controls/commands/core LIBS morv_commands_core)
   morv_test_folder(controls/menutables LIBS morv_commands_core)
 endif()
+# The entry points the RAR and ACE extractors look up by their plain names.
+morv_export_check(unrar_exports morv_unrar RARCloseArchive RAROpenArchive RARProcessFile RARReadHeader
+  RARSetChangeVolProc RARSetPassword RARSetProcessDataProc)
+morv_export_check(unace_exports morv_unace ACECloseArchive ACEOpenArchive ACEProcessFile ACEReadHeader
+  ACESetPassword)
 if(MORV_WIN32)
   morv_test_folder(archive/external LIBS morv_archive)
   # It runs in seconds; now and then an extraction through Wine's cabinet
@@ -97,9 +113,8 @@ if(MORV_WIN32)
     # The product DLL's export table shows plain names only if built right
     # for 32 bits; the x86-64 build cannot show a decoration fault.
     if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_OBJDUMP)
-      add_test(NAME shellext_exports
-        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:brimshex>
-                -P ${CMAKE_SOURCE_DIR}/tests/shellext/check_exports.cmake)
+      morv_export_check(shellext_exports brimshex
+        DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer)
     endif()
   endif()
   if(TARGET morv_dialogs)
