@@ -9,6 +9,7 @@
 #include "archive/core/arctables.h"
 #include "archive/core/bytes.h"
 #include "archive/core/arc_source.h"
+#include "archive/formats/msgz/msgz_format.h"
 #include "archive/lister/walk_util.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
@@ -202,7 +203,7 @@ bool TArcLister::Activate() {
     FWalkPos = FWalkEnd = 0;
     FHdr.clear();
     FCab.reset();
-    FMsGZNames.clear();
+    FMsGZ.reset();
     try {
       if (OnDeactivate) OnDeactivate(this);
     } catch (...) {
@@ -267,7 +268,9 @@ void TArcLister::PrepareWalk() {
       PrepareCab();
       break;
     case atGZip:
-      FHeaderSize = 10;
+      // The step reads the header itself; a compress file may be no longer
+      // than its 3-byte header.
+      FHeaderSize = 2;
       break;
     case atHa:
       FHeaderSize = 18;

@@ -10,6 +10,7 @@
 
 class TArcSource;
 struct CabHeader;
+struct MsgzArchiveHeader;
 class TListerFile;
 
 class TArcLister : public TZipCommon {
@@ -151,5 +152,5 @@ class TArcLister : public TZipCommon {
     std::vector<std::string> Walked;  // the set's cabinets so far, to stop a loop
   };
   std::unique_ptr<TCabState> FCab;
-  std::vector<std::string> FMsGZNames;
+  std::unique_ptr<MsgzArchiveHeader> FMsGZ;  // with its name directory
 };

@@ -5,7 +5,9 @@
 #include "archive/formats/arc/arc_format.h"
 #include "archive/lister/arclister.h"
 #include "archive/formats/bh/bh_format.h"
+#include "archive/formats/ha/ha_format.h"
 #include "archive/formats/lha/lha_format.h"
+#include "archive/formats/msgz/msgz_format.h"
 #include "archive/formats/zoo/zoo_format.h"
 #include "archive/lister/walk_util.h"
 
@@ -137,91 +139,53 @@ void TArcLister::StepZoo() {
 
 void TArcLister::StepHa() {
   int64_t start = FWalkPos - int64_t(FHdrLen);
-  const uint8_t* h = FHdr.data();
-  if (FHdrLen < 18) {
+  HaEntry h;
+  int err = 0;
+  if (!ReadHaEntry(*FFile, uint64_t(start), h, err)) {
     EndWalk();
     return;
   }
-  std::string path, name;
-  uint64_t end = 0;
-  if (!ReadZString(*FFile, uint64_t(start + 17), uint64_t(FWalkEnd), 1024, path, end) ||
-      !ReadZString(*FFile, end, uint64_t(FWalkEnd), 1024, name, end)) {
-    EndWalk();
-    return;
-  }
-  uint8_t mdiLen = 0;
-  if (!ReadExactAt(int64_t(end), &mdiLen, 1)) {
-    EndWalk();
-    return;
-  }
-  uint32_t packed = GetLE32(h + 1);
+  FWalkPos = int64_t(h.NextPos);
   TFound E;
-  std::string p = HaPathToBackslashes(path);
-  if (!p.empty() && p.back() != '\\') p += '\\';
-  E.Name = p + name;
-  E.Date = UnixToLocalDateTime(GetLE32(h + 13));
-  E.VersionMadeBy = E.VersionNeeded = h[0] >> 4;
-  E.Packed = packed;
-  E.Unpacked = GetLE32(h + 5);
-  E.Crc = GetLE32(h + 9);
-  E.Method = h[0] & 0x0F;
-  E.InternalAttr = E.ExternalAttr = 32;
-  FWalkPos = int64_t(end) + 1 + mdiLen + int64_t(packed);
-  Report(E, start, frFilter);
+  E.Name = h.FileName;
+  E.Folder = h.IsDirectory();
+  E.Date = UnixToLocalDateTime(h.Time);
+  E.VersionMadeBy = E.VersionNeeded = h.Version;
+  E.Packed = h.PackedSize;
+  E.Unpacked = h.UnpackedSize;
+  E.Crc = h.Crc;
+  E.Method = h.Method;
+  E.NameMethod = HaMethodNameNumber(h.Method);
+  E.InternalAttr = E.ExternalAttr = E.Folder ? 0x10 : 32;
+  Report(E, start, frShowOnly);
 }
 
 void TArcLister::PrepareMsGZ() {
-  FMsGZNames.clear();
-  std::vector<uint8_t> a = ReadUpTo(FHeaderOffset - 1, 255);
-  if (a.size() < 45) {
+  FMsGZ = std::make_unique<MsgzArchiveHeader>();
+  int err = 0;
+  if (!ReadMsgzArchiveHeader(*FFile, uint64_t(FHeaderOffset - 1), *FMsGZ, err) || !FMsGZ->HasEntries) {
     FHeaderSize = 0;
     return;
   }
-  uint32_t dirPos = GetLE32(a.data() + 41);
-  if (dirPos >= uint32_t(FWalkEnd)) {
-    FHeaderSize = 0;
-    return;
-  }
-  int64_t p = dirPos;
-  for (int guard = 0; guard < 65536; ++guard) {
-    uint8_t rec[6];
-    if (!ReadExactAt(p, rec, 6)) break;
-    uint8_t len = rec[2];
-    if (len == 0) break;
-    if (len < 6) {
-      FHeaderSize = 0;
-      return;
-    }
-    std::vector<uint8_t> nm = ReadUpTo(p + 6, len - 6);
-    FMsGZNames.emplace_back(nm.begin(), nm.end());
-    p += 6 + (len - 6);
-  }
-  FHeaderOffset = p + 6 - 4 + 1;
+  FHeaderOffset = int64_t(FMsGZ->FirstEntryPos) + 1;
 }
 
 void TArcLister::StepMsGZ() {
   int64_t start = FWalkPos - int64_t(FHdrLen);
-  const uint8_t* h = FHdr.data();
-  if (FHdrLen < 29) {
+  MsgzEntry h;
+  int err = 0;
+  if (!ReadMsgzEntry(*FFile, uint64_t(start), h, err)) {
     EndWalk();
     return;
   }
-  uint8_t n = h[28];
+  FWalkPos = int64_t(h.NextPos);
   TFound E;
-  std::vector<uint8_t> nm = ReadUpTo(start + 29, n);
-  if (nm.size() != n) {
-    EndWalk();
-    return;
-  }
-  E.Name.assign(nm.begin(), nm.end());
-  uint32_t attr = GetLE32(h + 18);
-  E.Date = DosSwapped(GetLE32(h + 14));
-  E.Packed = GetLE32(h + 6);
-  E.Unpacked = GetLE32(h + 2);
+  E.Name = MsgzEntryPath(*FMsGZ, h);
+  E.Date = DosDateTime(h.DosDateTime());
+  E.Packed = h.PackedSize;
+  E.Unpacked = h.UnpackedSize;
   E.NoMethodName = true;
-  E.InternalAttr = uint16_t(attr);
-  E.ExternalAttr = int32_t(attr);
-  uint16_t step = GetLE16(h + 22);
-  FWalkPos = step ? start + step : FWalkEnd;
-  Report(E, GetLE32(h + 10), frFilter);
+  E.InternalAttr = uint16_t(h.Attributes);
+  E.ExternalAttr = int32_t(h.Attributes);
+  Report(E, h.Offset, frFilter);
 }

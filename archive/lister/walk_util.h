@@ -97,22 +97,4 @@ inline std::string ToBackslashes(std::string s) {
   return s;
 }
 
-// Slash and 0xFF are LHA folder separators; a lead byte of a double-byte
-// character protects the byte after it.
-inline std::string HaPathToBackslashes(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint8_t c = uint8_t(s[i]);
-    if (((c >= 128 && c <= 159) || (c >= 224 && c <= 253)) && i + 1 < s.size()) {
-      r += s[i];
-      r += s[++i];
-    } else if (c == '/' || c == 0xFF) {
-      r += '\\';
-    } else {
-      r += s[i];
-    }
-  }
-  return r;
-}
-
 }  // namespace lister

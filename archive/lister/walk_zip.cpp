@@ -1,13 +1,11 @@
-// Walks of the Zip family, uuencoded files, the gzip family and tar.
+// Walks of the Zip family and tar.
 #include "archive/core/arcerrors.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/arctables.h"
 #include "archive/core/bytes.h"
 #include "archive/core/ziprecords.h"
 #include "archive/lister/arclister.h"
-#include "archive/formats/gzip/gzip_format.h"
 #include "archive/formats/tar/tar_format.h"
-#include "archive/formats/uue/uue_format.h"
 #include "archive/lister/walk_util.h"
 
 using namespace lister;
@@ -136,60 +134,6 @@ void TArcLister::StepZipLocal() {
   E.ExternalAttr = 0;
   FWalkPos += int64_t(e) + E.Packed;
   Report(E, offset, frFilter);
-}
-
-void TArcLister::PrepareUue() {
-  FHeaderSize = 0;
-  UueBegin u;
-  int err = 0;
-  if (!FindUueBegin(*FFile, uint64_t(FHeaderOffset - 1), UueListerScan, u, err)) return;
-  TFound E;
-  E.Name = u.FileName;
-  int age = FileAge(ArchiveFile());
-  E.Date = DosDateTime(age < 0 ? 0 : uint32_t(age));
-  E.Packed = E.Unpacked = ArchiveSize;
-  E.NoMethodName = true;
-  E.InternalAttr = 32;
-  E.ExternalAttr = 32;
-  Report(E, 0, frAlways);
-}
-
-void TArcLister::StepGzip() {
-  EndWalk();
-  GzipHeader g;
-  int err = 0;
-  if (!ReadGzipHeader(*FFile, g, err)) {
-    if (err == rdHeaderId) return;
-    RaiseCode(err ? err : errBadHeader);
-  }
-  TFound E;
-  uint16_t sig = g.Signature;
-  if (g.HasName) {
-    E.Name = g.FileName;
-  } else {
-    std::string base = ExtractFileName(ArchiveFile());
-    size_t dot = base.rfind('.');
-    E.Name = dot == std::string::npos ? base : base.substr(0, dot);
-  }
-  int age = FileAge(ArchiveFile());
-  TDateTime fileDate = DosDateTime(age < 0 ? 0 : uint32_t(age));
-  if (g.IsGzip) {
-    E.Date = g.MTime ? UnixToLocalDateTime(g.MTime) : fileDate;
-    E.Packed = int64_t(g.PackedSize);
-    E.Unpacked = g.UnpackedSize;
-    E.Crc = g.Crc;
-    E.Encrypted = g.Encrypted;
-  } else {
-    E.Packed = E.Unpacked = std::max<int64_t>(0, ArchiveSize - 10);
-    E.Date = sig == CompressSignature ? fileDate : UnixToLocalDateTime(FHdrLen >= 8 ? GetLE32(FHdr.data() + 4) : 0);
-  }
-  int attr = FileGetAttr(ArchiveFile());
-  E.ExternalAttr = attr == 0x80 || attr < 0 ? 0 : attr;
-  E.SetInternalAttr = false;
-  E.Method = FHdrLen >= 3 ? FHdr[2] : 0;
-  E.Signature = sig;
-  if (sig == CompressSignature) E.NameMethod = 144;
-  Report(E, FHeaderOffset - 1, frAlways);
 }
 
 void TArcLister::StepTar() {

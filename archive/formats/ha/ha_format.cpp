@@ -56,3 +56,18 @@ bool ReadHaEntry(TArcSource& src, uint64_t pos, HaEntry& out, int& err) {
   out.NextPos = out.DataPos + out.PackedSize;
   return true;
 }
+
+int HaMethodNameNumber(uint8_t Method) {
+  switch (Method) {
+    case HaMethodCopy:
+    case HaMethodAsc:
+    case HaMethodHsc:
+      return Method + 1;
+    case HaMethodDir:
+      return 4;
+    case HaMethodSpecial:
+      return 5;
+    default:
+      return 0;
+  }
+}

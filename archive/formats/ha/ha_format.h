@@ -33,6 +33,10 @@ struct HaEntry {
   bool IsDirectory() const { return Method == HaMethodDir; }
 };
 
+// The number the method-name table knows an HA method by (1 "Cpy", 2 "Asc",
+// 3 "HSC", 4 "Dir", 5 "Special"); 0 for a method it does not name.
+int HaMethodNameNumber(uint8_t Method);
+
 // Reads "HA" and the count at 0; no "HA" gives rdHeaderId.
 bool ReadHaArchiveHeader(TArcSource& src, HaArchiveHeader& out, int& err);
 

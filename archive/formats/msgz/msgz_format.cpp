@@ -65,6 +65,7 @@ bool ReadMsgzEntry(TArcSource& src, uint64_t pos, MsgzEntry& out, int& err) {
   out.Time = GetLE16(h + 16);
   out.Attributes = GetLE32(h + 18);
   out.StepLength = GetLE16(h + 22);
+  out.FolderIndex = GetLE16(h + 24);
   out.NameLength = h[28];
   if (out.StepLength < MsgzEntryFixedSize + out.NameLength) {
     err = rdBadFileHeader;
@@ -78,4 +79,15 @@ bool ReadMsgzEntry(TArcSource& src, uint64_t pos, MsgzEntry& out, int& err) {
   }
   out.NextPos = pos + out.StepLength;
   return true;
+}
+
+std::string MsgzEntryPath(const MsgzArchiveHeader& a, const MsgzEntry& e) {
+  if (e.FolderIndex >= a.Dirs.size()) return e.FileName;
+  const std::string& stored = a.Dirs[e.FolderIndex].Name;
+  std::string folder = stored.substr(0, stored.find('\0'));
+  if (folder.empty()) return e.FileName;
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  if (folder.back() != '\\') folder += '\\';
+  return folder + e.FileName;
 }

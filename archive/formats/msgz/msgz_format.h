@@ -36,8 +36,9 @@ struct MsgzEntry {
   uint16_t Time = 0;            // byte 16
   uint32_t Attributes = 0;      // byte 18
   uint16_t StepLength = 0;      // byte 22: from this header to the next
+  uint16_t FolderIndex = 0;     // byte 24: the entry's record in the name directory
   uint8_t NameLength = 0;       // byte 28
-  std::string FileName;
+  std::string FileName;         // as stored, without its folder
   uint64_t NextPos = 0;
   uint32_t DosDateTime() const { return (uint32_t(Date) << 16) | Time; }
 };
@@ -51,3 +52,8 @@ bool ReadMsgzArchiveHeader(TArcSource& src, uint64_t pos, MsgzArchiveHeader& out
 // step that does not pass the header and name (a walk that would stand
 // still) gives rdBadFileHeader; a name past the file rdReadError.
 bool ReadMsgzEntry(TArcSource& src, uint64_t pos, MsgzEntry& out, int& err);
+
+// The entry's name under its folder: the name of its directory record and a
+// backslash before the stored name. An archive without a directory, or an
+// index past it, leaves the name as stored.
+std::string MsgzEntryPath(const MsgzArchiveHeader& a, const MsgzEntry& e);

@@ -104,6 +104,50 @@ bool FindUueBegin(TArcSource& src, uint64_t pos, size_t maxBytes, UueBegin& out,
   return false;
 }
 
+uint64_t UueDecodedSize(TArcSource& src, const UueBegin& b) {
+  const std::string chars = b.Kind == TUueKind::ukTable ? b.Table
+                            : b.Kind == TUueKind::ukXX  ? std::string(UueXXAlphabet)
+                                                        : std::string(UueUUAlphabet);
+  int value[256];
+  std::fill(std::begin(value), std::end(value), -1);
+  for (size_t i = 0; i < chars.size() && i < 64; ++i)
+    if (value[uint8_t(chars[i])] < 0) value[uint8_t(chars[i])] = int(i);
+  if (value[uint8_t(' ')] < 0) value[uint8_t(' ')] = 0;
+  // "end" opens a data line too where "e" is in the alphabet: it ends the
+  // body only when shorter than such a line.
+  const int e = value[uint8_t('e')];
+  const size_t endShorterThan = e < 0 ? SIZE_MAX : 1 + size_t(e + 2) / 3 * 4;
+  uint64_t total = 0;
+  std::string head;  // the line's first three characters
+  size_t length = 0, crs = 0;
+  // False at the end of the body.
+  auto lineDone = [&] {
+    const size_t n = length - crs;
+    if (n == 0) return false;
+    if (head.compare(0, 3, "end") == 0 && n < endShorterThan) return false;
+    total += uint64_t(std::max(0, value[uint8_t(head[0])]));
+    return true;
+  };
+  for (uint64_t pos = b.DataPos;;) {
+    const std::vector<uint8_t> buf = ReadUpTo(src, pos, 65536);
+    if (buf.empty()) break;
+    pos += buf.size();
+    for (uint8_t c : buf) {
+      if (c == '\n') {
+        if (!lineDone()) return total;
+        head.clear();
+        length = crs = 0;
+        continue;
+      }
+      if (head.size() < 3) head += char(c);
+      ++length;
+      crs = c == '\r' ? crs + 1 : 0;
+    }
+  }
+  if (length) lineDone();
+  return total;
+}
+
 std::string UueVolumeName(const std::string& Name, int Number, TNextVolumeName Rule) {
   const std::string Num = std::to_string(Number);
   const size_t D = Num.size();

@@ -42,6 +42,11 @@ TUueKind UueLineKind(const std::string& line);
 // none gives rdNoBeginLine.
 bool FindUueBegin(TArcSource& src, uint64_t pos, size_t maxBytes, UueBegin& out, int& err);
 
+// Bytes the body lines from b.DataPos carry by their count characters, up to
+// the "end" line, an empty line or the end of the file: what this volume
+// holds once decoded.
+uint64_t UueDecodedSize(TArcSource& src, const UueBegin& b);
+
 // The name of volume Number after Name (Number written in decimal, D digits):
 // nvChangeExt keeps the first 3 - D characters of the extension and appends
 // the number (x.UUE, x.UU1 ... x.U10), or appends it to a name without one;

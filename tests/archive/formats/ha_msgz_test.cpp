@@ -98,12 +98,20 @@ TEST(MsgzHeader, DirectoryAndEntries) {
   EXPECT_EQ(r.Entries[0].Unpacked, 1000u);
   EXPECT_EQ(r.Entries[1].Name, "SETUP.INF");
   ExpectRobust(TFormat::Msgz, d);
+  // The word at byte 24 picks the directory record that names the folder.
+  MsgzEntry e;
+  d[a.FirstEntryPos + 24] = 1;
+  TMemorySource withFolder(d.data(), d.size());
+  ASSERT_TRUE(ReadMsgzEntry(withFolder, a.FirstEntryPos, e, err));
+  EXPECT_EQ(e.FileName, "ARIAL.TTF");
+  EXPECT_EQ(MsgzEntryPath(a, e), "FONTS\\ARIAL.TTF");
+  e.FolderIndex = 2;
+  EXPECT_EQ(MsgzEntryPath(a, e), "ARIAL.TTF");
 
   // A step that does not pass the header would walk in place forever.
   std::vector<uint8_t> bad = d;
   PutLE16(&bad[a.FirstEntryPos + 22], 0);
   TMemorySource bs(bad.data(), bad.size());
-  MsgzEntry e;
   EXPECT_FALSE(ReadMsgzEntry(bs, a.FirstEntryPos, e, err));
   EXPECT_EQ(err, rdBadFileHeader);
   // A directory record shorter than its fixed part.

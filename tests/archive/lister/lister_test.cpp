@@ -885,3 +885,173 @@ TEST(ListerTotals, HugeDeclaredSizesDoNotOverflow) {
   EXPECT_EQ(unpacked, 3 * int64_t(UINT32_MAX));
   EXPECT_EQ(r.Entries[0].Unpacked, int64_t(UINT32_MAX));
 }
+
+// The types that hold one entry: .Z files of any length (the 3-byte one is
+// an empty file) list the file's size as both sizes, having none stored;
+// uuencoded files list what their lines decode to.
+TEST_F(ListerPeer, OneEntryTypesListTheirSizes) {
+  morvtest::WriteFile(Dir + "/empty", std::string());
+  morvtest::WriteFile(Dir + "/one", std::string("a"));
+  morvtest::WriteFile(Dir + "/full.bin", morvtest::RandomData(45, 5));
+  morvtest::WriteFile(Dir + "/xx.bin", morvtest::RandomData(87, 6));
+  // compress says 2 when its output is no smaller than its input.
+  Peer("tar cf t.tar src/sub/c.txt && compress -c t.tar > t.tar.Z && { compress -c < empty > empty.Z; "
+       "compress -c < one > one.Z; test -s one.Z; } && uuencode empty empty > empty.uue && "
+       "uuencode full.bin full.bin > full.uue && uuencode src/a.txt a.txt > a.uue");
+  // xxencode: 45 bytes on the "h" line, 42 on a line that opens with "e"
+  // but is no end mark.
+  const std::string xx = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::vector<uint8_t> data = morvtest::ReadFile(Dir + "/xx.bin");
+  std::string text = "begin 644 xx.bin\n";
+  for (size_t at = 0; at < data.size(); at += 45) {
+    const size_t n = std::min<size_t>(45, data.size() - at);
+    text += xx[n];
+    for (size_t i = 0; i < n; i += 3) {
+      uint32_t v = uint32_t(data[at + i]) << 16;
+      if (i + 1 < n) v |= uint32_t(data[at + i + 1]) << 8;
+      if (i + 2 < n) v |= data[at + i + 2];
+      for (int s = 18; s >= 0; s -= 6) text += xx[(v >> s) & 63];
+    }
+    text += "\r\n";
+  }
+  text += "+\r\nend\r\n";
+  morvtest::WriteFile(Dir + "/xx.xxe", text);
+  ASSERT_EQ('e', text[text.find('\n') + 1 + 63]);
+
+  struct Case {
+    std::string File;
+    int64_t Unpacked;  // -1: the file's size
+    std::string Name, Method;
+  } cases[] = {
+      {Dir + "/t.tar.Z", -1, "t.tar", "LzwMAGIC"},
+      {Dir + "/empty.Z", -1, "empty", "LzwMAGIC"},
+      {Dir + "/one.Z", -1, "one", "LzwMAGIC"},
+      {morvtest::SharedPath("fixtures/z/libarchive/test_read_format_raw.data.Z"), -1, "test_read_format_raw.data",
+       "LzwMAGIC"},
+      {Dir + "/empty.uue", 0, "empty", ""},
+      {Dir + "/full.uue", 45, "full.bin", ""},
+      {Dir + "/a.uue", 5000, "a.txt", ""},
+      {Dir + "/xx.xxe", 87, "xx.bin", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const int64_t size = int64_t(morvtest::ReadFile(c.File).size());
+    ListRun r = List(c.File);
+    EXPECT_TRUE(r.Result);
+    EXPECT_TRUE(r.Errors.empty());
+    EXPECT_EQ(1, r.Totals);
+    if (r.Entries.size() != 1) {
+      ADD_FAILURE() << r.Entries.size() << " entries";
+      continue;
+    }
+    EXPECT_EQ(c.Name, r.Entries[0].Name);
+    EXPECT_EQ(size, r.Entries[0].Packed);
+    EXPECT_EQ(c.Unpacked < 0 ? size : c.Unpacked, r.Entries[0].Unpacked);
+    EXPECT_EQ(c.Method, r.Entries[0].Method);
+  }
+}
+
+namespace {
+
+void PutText(std::vector<uint8_t>& b, const std::string& s, bool nul) {
+  b.insert(b.end(), s.begin(), s.end());
+  if (nul) b.push_back(0);
+}
+
+}  // namespace
+
+// HA methods by their names, and folder entries marked and shown only when
+// folders are asked for.
+TEST(ListerHa, MethodNamesAndFolders) {
+  std::vector<uint8_t> a = {'H', 'A'};
+  Put16(a, 4);
+  auto entry = [&](uint8_t method, const std::string& path, const std::string& name, const std::string& data) {
+    a.push_back(uint8_t(0x20 | method));
+    Put32(a, uint32_t(data.size()));
+    Put32(a, uint32_t(data.size() * 2));
+    Put32(a, 0x12345678);
+    Put32(a, 1000000000);
+    PutText(a, path, true);
+    PutText(a, name, true);
+    a.push_back(2);  // machine information: two bytes
+    a.push_back(0x20);
+    a.push_back(0);
+    PutText(a, data, false);
+  };
+  entry(0, "", "copy.txt", "copied");
+  entry(14, "docs\xFF", "old", "");
+  entry(2, "docs\xFF" "old\xFF", "hsc.txt", "packed data");
+  entry(1, "", "asc.txt", "asc");
+  const std::string file = morvtest::TempDir() + "/t.ha";
+  morvtest::WriteFile(file, a);
+
+  ListRun files = List(file);
+  ASSERT_TRUE(files.Result);
+  ASSERT_EQ(3u, files.Entries.size());
+  EXPECT_EQ(4u, files.ReadFiles.size());
+  const struct {
+    const char* Name;
+    const char* Method;
+    int64_t Packed;
+  } expected[] = {{"copy.txt", "Cpy", 6}, {"docs\\old\\hsc.txt", "HSC", 11}, {"asc.txt", "Asc", 3}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].Name, files.Entries[i].Name);
+    EXPECT_EQ(expected[i].Method, files.Entries[i].Method);
+    EXPECT_EQ(expected[i].Packed, files.Entries[i].Packed);
+    EXPECT_EQ(2 * expected[i].Packed, files.Entries[i].Unpacked);
+    EXPECT_EQ(0x12345678u, files.Entries[i].Crc);
+    EXPECT_EQ(0, files.Entries[i].Attr & 0x10);
+  }
+
+  ListRun dirs = List(file, true);
+  ASSERT_EQ(4u, dirs.Entries.size());
+  EXPECT_EQ("docs\\old", dirs.Entries[1].Name);
+  EXPECT_EQ("Dir", dirs.Entries[1].Method);
+  EXPECT_EQ(0x10, dirs.Entries[1].Attr & 0x10);
+}
+
+// MsGZ entries are listed under the folder of their directory record.
+TEST(ListerMsGZ, EntriesUnderTheirFolders) {
+  std::vector<uint8_t> a(255, 0);
+  const uint8_t sig[4] = {0x13, 0x5D, 0x65, 0x8C};
+  std::copy(sig, sig + 4, a.begin());
+  const uint32_t dirPos = uint32_t(a.size());
+  for (int i = 0; i < 4; ++i) a[41 + i] = uint8_t(dirPos >> (8 * i));
+  for (std::string n : {"SYSTEM", "FONTS"}) {
+    const uint8_t rec[6] = {0, 0, uint8_t(6 + n.size()), 0, 0, 0};
+    a.insert(a.end(), rec, rec + 6);
+    PutText(a, n, false);
+  }
+  a.insert(a.end(), 2, 0);  // the closing record, of which the entry keeps four bytes
+  auto entry = [&](const std::string& name, uint16_t folder, uint32_t size) {
+    std::vector<uint8_t> h(29, 0);
+    for (int i = 0; i < 4; ++i) {
+      h[2 + i] = uint8_t(size >> (8 * i));
+      h[6 + i] = uint8_t((size / 2) >> (8 * i));
+    }
+    h[14] = 0x21;  // 1 January 2001, date word first
+    h[15] = 0x2A;
+    h[18] = 0x20;
+    h[22] = uint8_t(29 + name.size());
+    h[24] = uint8_t(folder);
+    h[28] = uint8_t(name.size());
+    a.insert(a.end(), h.begin(), h.end());
+    PutText(a, name, false);
+  };
+  entry("ARIAL.TTF", 1, 1000);
+  entry("SETUP.INF", 0, 50);
+  entry("LOOSE.TXT", 7, 10);
+  const std::string file = morvtest::TempDir() + "/t.msgz";
+  morvtest::WriteFile(file, a);
+  ListRun r = List(file);
+  ASSERT_TRUE(r.Result);
+  ASSERT_EQ(3u, r.Entries.size());
+  EXPECT_EQ("FONTS\\ARIAL.TTF", r.Entries[0].Name);
+  EXPECT_EQ(1000, r.Entries[0].Unpacked);
+  EXPECT_EQ(500, r.Entries[0].Packed);
+  EXPECT_EQ("", r.Entries[0].Method);
+  EXPECT_EQ("SYSTEM\\SETUP.INF", r.Entries[1].Name);
+  EXPECT_EQ("LOOSE.TXT", r.Entries[2].Name);
+  EXPECT_EQ(EncodeDate(2001, 1, 1), r.Entries[1].Date);
+}
