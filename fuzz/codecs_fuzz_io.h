@@ -68,3 +68,21 @@ class TFuzzInput : public TDeflateIO {
   size_t FSize, FPos = 0, FPiece;
 };
 
+// An encoder's output read back as packed input (never past its end); the
+// decoded bytes are kept.
+class TFuzzRoundTrip : public TCodecIO {
+ public:
+  explicit TFuzzRoundTrip(const std::vector<uint8_t>& in) : FIn(in) {}
+  size_t ReadPacked(uint8_t* buf, size_t count) override {
+    if (count == 0 || count > FIn.size() - FPos) __builtin_trap();
+    std::memcpy(buf, FIn.data() + FPos, count);
+    FPos += count;
+    return count;
+  }
+  void WriteUnpacked(const uint8_t* buf, size_t count) override { Out.insert(Out.end(), buf, buf + count); }
+  std::vector<uint8_t> Out;
+
+ private:
+  const std::vector<uint8_t>& FIn;
+  size_t FPos = 0;
+};

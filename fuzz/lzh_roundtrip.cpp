@@ -14,27 +14,6 @@
 #include "archive/codecs/codec_io.h"
 #include "codecs_fuzz_io.h"
 
-namespace {
-
-class TOutput : public TCodecIO {
- public:
-  explicit TOutput(const std::vector<uint8_t>& in) : FIn(in) {}
-  size_t ReadPacked(uint8_t* buf, size_t count) override {
-    const size_t n = std::min(count, FIn.size() - FPos);
-    std::memcpy(buf, FIn.data() + FPos, n);
-    FPos += n;
-    return n;
-  }
-  void WriteUnpacked(const uint8_t* buf, size_t count) override { Out.insert(Out.end(), buf, buf + count); }
-  std::vector<uint8_t> Out;
-
- private:
-  const std::vector<uint8_t>& FIn;
-  size_t FPos = 0;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TLzhEncoder encoder;
   static TLzhDecoder decoder;
@@ -49,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.Unpackable) return 0;
   if (r.InputBytes != size) __builtin_trap();
   if (r.OutputBytes != in.Out.size() || (size > 0 && r.OutputBytes >= size)) __builtin_trap();
-  TOutput out(in.Out);
+  TFuzzRoundTrip out(in.Out);
   if (useLh1)
     lh1.Decode(out, in.Out.size(), size);
   else
