@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/codecs/deflate.h"
 #include "archive/core/bytes.h"
 #include "archive/core/crc.h"
 #include "archive/formats/bh/bh_format.h"
@@ -89,6 +90,19 @@ Bytes_t Gzip(const std::string& Name, uint8_t Method, const Bytes_t& Packed, uin
   return Cat(B, Bytes_t(T, T + 8));
 }
 
+// A .Z file of 9-bit codes after its three header bytes.
+Bytes_t Compress(uint8_t Flags, const std::vector<unsigned>& Codes) {
+  Bytes_t B = {0x1F, 0x9D, Flags};
+  uint32_t Acc = 0;
+  int Bits = 0;
+  for (unsigned C : Codes) {
+    Acc |= C << Bits;
+    for (Bits += 9; Bits >= 8; Bits -= 8, Acc >>= 8) B.push_back(uint8_t(Acc));
+  }
+  if (Bits) B.push_back(uint8_t(Acc));
+  return B;
+}
+
 Bytes_t TarBlock(const std::string& Name, uint64_t Size, char Type = '0') {
   Bytes_t B(TarBlockSize, 0);
   std::memcpy(B.data(), Name.data(), std::min<size_t>(Name.size(), 100));
@@ -142,15 +156,17 @@ class ExtractFailures : public ::testing::Test {
   void SetUp() override {
     Root = morvtest::TempDir();
     Out = Join(Root, "out");
+    ForceDirectories(Out);
   }
   // Extracts every entry of Archive (written as ArcName) into Out,
   // replacing existing files without a question.
-  int Run(const std::function<std::unique_ptr<TUnBase>()>& Make, const std::string& ArcName, const Bytes_t& Archive) {
+  int Run(const std::function<std::unique_ptr<TUnBase>()>& Make, const std::string& ArcName, const Bytes_t& Archive,
+          bool WithEnd = false) {
     const std::string Path = Join(Root, ArcName);
     morvtest::WriteFile(Path, Archive);
     std::unique_ptr<TUnBase> U = Make();
     Log = TRunLog();
-    Log.Attach(*U, false);
+    Log.Attach(*U, WithEnd);
     U->SetArchiveFile(Path);
     U->SetExtractDir(Out);
     U->FileSpec()->Add("*.*");
@@ -173,14 +189,91 @@ class ExtractFailures : public ::testing::Test {
 
 }  // namespace
 
-// A refused method says so and the entries around it still extract.
+// Bad CRC, data cut short, bad data and unsupported methods. Over an
+// existing file: that file stays byte for byte and nothing else is left in
+// the folder. Into an empty folder: only an entry whose data decoded whole
+// and failed just its CRC is kept (as the log's CRC ERROR output); a cut,
+// undecodable or refused entry leaves nothing.
+TEST_F(ExtractFailures, FailingEntryLeavesAnExistingFileAsItWas) {
+  enum TKind { kCrcOnly, kBroken };
+  const Bytes_t Plain = morvtest::TextData(3000, 7);
+  const uint32_t Crc = Crc32Of(Plain);
+  const Bytes_t Deflated = DeflateBuffer(Plain.data(), Plain.size(), 6);
+  const Bytes_t Payload = morvtest::TextData(45 * 4, 9);
+  struct Row {
+    const char* What;
+    std::function<std::unique_ptr<TUnBase>()> Make;
+    std::string ArcName;
+    Bytes_t Archive;
+    std::string Output;
+    TKind Kind;
+  };
+  const std::vector<Row> Rows = {
+      {"LHA bad CRC", Maker<TUnLHA>(), "a.lzh", Cat(LhaEntry("f.txt", "-lh0-", Plain, Plain, 0x1234), {0}), "f.txt",
+       kCrcOnly},
+      {"LHA cut data", Maker<TUnLHA>(), "a.lzh", Cut(LhaStored("f.txt", Plain), 1000), "f.txt", kBroken},
+      {"LHA -lh7-", Maker<TUnLHA>(), "a.lzh",
+       Cat(LhaEntry("f.txt", "-lh7-", Bytes_t(50, 0x55), Plain, Crc16Of(Plain)), {0}), "f.txt", kBroken},
+      {"LHA -lz5-", Maker<TUnLHA>(), "a.lzh",
+       Cat(LhaEntry("f.txt", "-lz5-", Bytes_t(50, 0x55), Plain, Crc16Of(Plain)), {0}), "f.txt", kBroken},
+      {"BH stored bad CRC", Maker<TUnBH>(), "a.bh", BhEntry("f.txt", 0, Plain, Plain, Crc ^ 1), "f.txt", kCrcOnly},
+      {"BH deflate bad CRC", Maker<TUnBH>(), "a.bh", BhEntry("f.txt", 8, Deflated, Plain, Crc ^ 1), "f.txt",
+       kCrcOnly},
+      {"BH deflate cut", Maker<TUnBH>(), "a.bh", Cut(BhEntry("f.txt", 8, Deflated, Plain, Crc), Deflated.size() / 2),
+       "f.txt", kBroken},
+      {"BH stored cut", Maker<TUnBH>(), "a.bh", Cut(BhEntry("f.txt", 0, Plain, Plain, Crc), 1000), "f.txt", kBroken},
+      {"BH method 3", Maker<TUnBH>(), "a.bh", BhEntry("f.txt", 3, Deflated, Plain, Crc), "f.txt", kBroken},
+      {"gzip bad CRC", Maker<TUnGZIP>(), "a.gz", Gzip("f.txt", 8, Deflated, Crc ^ 1, uint32_t(Plain.size())),
+       "f.txt", kCrcOnly},
+      {"gzip cut", Maker<TUnGZIP>(), "a.gz",
+       Cut(Gzip("f.txt", 8, Deflated, Crc, uint32_t(Plain.size())), Deflated.size() / 2 + 8), "f.txt", kBroken},
+      {"gzip method 7", Maker<TUnGZIP>(), "a.gz", Gzip("f.txt", 7, Deflated, Crc, uint32_t(Plain.size())), "f.txt",
+       kBroken},
+      // A code far above the next free one.
+      {".Z bad code", Maker<TUnGZIP>(), "f.txt.Z", Compress(0x90, {'A', 'B', 400, 'C'}), "f.txt", kBroken},
+      {".Z reserved header bits", Maker<TUnGZIP>(), "f.txt.Z", Compress(0xF0, {'A', 'B'}), "f.txt", kBroken},
+      {"tar cut data", Maker<TUnTAR>(), "a.tar", Cut(TarEntry("f.txt", Plain), 2048), "f.txt", kBroken},
+      {"UUE without its end", Maker<TUUDecode>(), "a.uue",
+       Text("begin 644 f.txt\n" + EncodedLines(Payload, UueUUAlphabet)), "f.txt", kBroken},
+      {"XXE without its end", Maker<TUUDecode>(), "a.xxe",
+       Text("begin 644 f.txt\n" + EncodedLines(Payload, UueXXAlphabet)), "f.txt", kBroken},
+  };
+  const Bytes_t Old = morvtest::TextData(777, 3);
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.What);
+    const std::string Target = Join(Out, R.Output);
+    morvtest::WriteFile(Target, Old);
+    EXPECT_LE(Run(R.Make, R.ArcName, R.Archive), 0);
+    EXPECT_FALSE(Log.Errors.empty());
+    EXPECT_EQ(morvtest::ReadFile(Target), Old);
+    EXPECT_EQ(FilesBelow(Out), std::set<std::string>{R.Output});
+
+    DeleteFile(Target);
+    EXPECT_LE(Run(R.Make, R.ArcName, R.Archive), 0);
+    EXPECT_FALSE(Log.Errors.empty());
+    if (R.Kind == kCrcOnly) {
+      EXPECT_EQ(FilesBelow(Out), std::set<std::string>{R.Output});
+      EXPECT_EQ(morvtest::ReadFile(Target), Plain);
+    } else {
+      EXPECT_EQ(FilesBelow(Out), std::set<std::string>{});
+    }
+    DeleteFile(Target);
+  }
+}
+
+// A refused method says so, its entry ends as failed, and the entries
+// around it still extract.
 TEST_F(ExtractFailures, RefusedMethodReportedAndTheNextGoesOn) {
   const Bytes_t One = morvtest::TextData(100, 1), Two = morvtest::TextData(200, 2);
-  const Bytes_t Lha = Cat(Cat(Cat(LhaStored("one.txt", One), LhaEntry("x.txt", "-lhx-", Two, Two, Crc16Of(Two))),
-                              LhaStored("two.txt", Two)),
-                          {0});
-  EXPECT_EQ(Run(Maker<TUnLHA>(), "a.lzh", Lha), 2);
-  EXPECT_EQ(Log.Codes(), std::vector<int>{25326});
+  Bytes_t Lha = LhaStored("one.txt", One);
+  for (const char* M : {"-lh7-", "-lz5-", "-lhx-"})
+    Lha = Cat(Lha, LhaEntry(std::string(M + 1, 3) + ".txt", M, Bytes_t(50, 0x55), Two, Crc16Of(Two)));
+  Lha = Cat(Cat(Lha, LhaStored("two.txt", Two)), {0});
+  EXPECT_EQ(Run(Maker<TUnLHA>(), "a.lzh", Lha, true), 2);
+  EXPECT_EQ(Log.Codes(), (std::vector<int>{25326, 25326, 25326}));
+  EXPECT_TRUE(Log.Passed("one.txt"));
+  for (const char* Refused : {"lh7.txt", "lz5.txt", "lhx.txt"}) EXPECT_FALSE(Log.Passed(Refused));
+  EXPECT_TRUE(Log.Passed("two.txt"));
   EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{"one.txt", "two.txt"}));
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "two.txt")), Two);
 

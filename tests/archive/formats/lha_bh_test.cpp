@@ -200,43 +200,6 @@ TEST(UnLhaCorpus, EveryEntryPassesOrNamesItsMethod) {
   EXPECT_GT(Refused, 3);
 }
 
-// An unsupported method in the middle: reported, the entries around it
-// extracted.
-TEST_F(UnLha, Lh7EntryIsReportedAndTheNextGoesOn) {
-  std::vector<uint8_t> A;
-  auto Add = [&](const std::string& Name, const char* Method, const std::vector<uint8_t>& Packed,
-                 const std::vector<uint8_t>& Plain) {
-    TLhaBaseRecord B;
-    std::memcpy(B.Method, Method, 5);
-    B.PackedSize = uint32_t(Packed.size());
-    B.UnpackedSize = uint32_t(Plain.size());
-    B.Time = 0x5A216000;
-    B.Attribute = 0x20;
-    std::vector<uint8_t> H;
-    ASSERT_TRUE(MakeLhaLevel0Header(B, Name, Crc16Of(Plain), H));
-    A.insert(A.end(), H.begin(), H.end());
-    A.insert(A.end(), Packed.begin(), Packed.end());
-  };
-  const std::vector<uint8_t> One = morvtest::TextData(100, 1), Two = morvtest::TextData(200, 2);
-  Add("one.txt", "-lh0-", One, One);
-  Add("seven.txt", "-lh7-", std::vector<uint8_t>(50, 0x55), Two);
-  Add("lz5.txt", "-lz5-", std::vector<uint8_t>(50, 0x55), Two);
-  Add("two.txt", "-lh0-", Two, Two);
-  A.push_back(0);
-  const std::string Arc = Join(Root, "mixed.lzh");
-  morvtest::WriteFile(Arc, A);
-  TUnLHA X(nullptr);
-  unziptest::TRunLog Log;
-  const std::string Out = Join(Root, "out");
-  EXPECT_EQ(ExtractAll(X, Arc, Out, &Log), 2);
-  EXPECT_EQ(Log.Codes(), (std::vector<int>{25326, 25326}));
-  EXPECT_TRUE(Log.Passed("one.txt"));
-  EXPECT_FALSE(Log.Passed("seven.txt"));
-  EXPECT_FALSE(Log.Passed("lz5.txt"));
-  EXPECT_TRUE(Log.Passed("two.txt"));
-  EXPECT_EQ(morvtest::ReadFile(Join(Out, "two.txt")), Two);
-}
-
 using LhaWriter = Tree;
 
 // Every method's archive passes lhasa, jlha, lsar and 7-Zip (which has no

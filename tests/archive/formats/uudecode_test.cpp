@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/readers_util.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -442,10 +444,8 @@ TEST_F(UUDecodeVolumes, RefusedVolume) {
     EXPECT_EQ(R.Codes(), std::vector<int>{25168});
     ASSERT_EQ(R.Ends.size(), 1u);
     EXPECT_FALSE(R.Ends[0].second);
-    // The output is closed: it can be replaced at once.
-    const std::vector<uint8_t> Got = morvtest::ReadFile(Join(Dir, "joined.bin"));
-    EXPECT_EQ(Got, std::vector<uint8_t>(Data.begin(), Data.begin() + 450));
-    EXPECT_TRUE(DeleteFile(Join(Dir, "joined.bin")));
+    // The first volume's part alone is no file: nothing of it is left.
+    EXPECT_EQ(unziptest::FilesBelow(Dir), std::set<std::string>{});
   }
 }
 
@@ -465,7 +465,7 @@ TEST_F(UUDecodeTest, CancelledByProgress) {
   EXPECT_EQ(R.Result, 0);
   ASSERT_EQ(R.Ends.size(), 1u);
   EXPECT_FALSE(R.Ends[0].second);
-  EXPECT_TRUE(DeleteFile(Join(Out, "big.bin")));
+  EXPECT_EQ(unziptest::FilesBelow(Out), std::set<std::string>{});
 }
 
 TEST_F(UUDecodeTest, ExistingTargetSkipped) {
