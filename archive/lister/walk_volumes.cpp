@@ -226,6 +226,7 @@ bool TArcLister::ReadCabHeader() {
 
 void TArcLister::PrepareCab() {
   FCab = std::make_unique<TCabState>();
+  FCab->Walked.push_back(ExpandFileName(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName));
   if (!ReadCabHeader()) {
     if (!Cancel) ReportCode(errBadHeader);
     FHeaderSize = 0;
@@ -236,6 +237,17 @@ bool TArcLister::NextCabinet() {
   EndWalk();
   if (!(FCab->Flags & 2) || FCab->NextName.empty()) return false;
   std::string name = ExtractFilePath(Entry.VolumeName) + FCab->NextName;
+  // A cabinet that names itself or an earlier one of the set would be
+  // walked again and again.
+  auto loop = [&] {
+    for (const std::string& walked : FCab->Walked)
+      if (SameText(walked, ExpandFileName(name))) {
+        ReportCode(errBrokenChain, name);
+        return true;
+      }
+    return false;
+  };
+  if (loop()) return false;
   if (!FileExists(name)) {
     if (!OnNextVolume) {
       ReportCode(errFileNotFound, name);
@@ -245,7 +257,9 @@ bool TArcLister::NextCabinet() {
       SetComponentCancel(this, true);
       return false;
     }
+    if (loop()) return false;
   }
+  FCab->Walked.push_back(ExpandFileName(name));
   if (!OpenFile(name)) {
     ReportCode(errReadFile, name);
     return false;

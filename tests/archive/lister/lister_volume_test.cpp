@@ -6,6 +6,7 @@
 #include "archive/core/arcerrors.h"
 #include "archive/lister/arclister.h"
 #include "framework/core/sysutils.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -144,6 +145,59 @@ TEST_F(ListerFirstVolume, RefusedOrUnaskedFirstVolume) {
     EXPECT_TRUE(back.Result);
     EXPECT_EQ((std::vector<std::string>{"big.bin", "a.txt"}), back.Names);
     if (!FileExists(Dir + "/" + file)) RenameFile(Dir + "/gone", Dir + "/" + file);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A cabinet that names itself, or a set whose last cabinet names the first
+// again, is walked once: the listing stops at the repeated cabinet with an
+// error. A runaway walk is cut short by the test so that it fails, not hangs.
+TEST(ListerCabinetLoop, RepeatedCabinetEndsTheWalkWithAnError) {
+  using craft::StoredCab;
+  struct Case {
+    const char* Title;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> Cabs;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"names itself", {{"self.cab", StoredCab({{"a.txt", {'a'}}}, "self.cab")}}, {"a.txt"}},
+      {"names itself in other case", {{"self.cab", StoredCab({{"a.txt", {'a'}}}, "SELF.CAB")}}, {"a.txt"}},
+      {"A, B, A",
+       {{"a.cab", StoredCab({{"a.txt", {'a'}}}, "b.cab")}, {"b.cab", StoredCab({{"b.txt", {'b'}}}, "a.cab", 1)}},
+       {"a.txt", "b.txt"}},
+      {"A, B, C, B",
+       {{"a.cab", StoredCab({{"a.txt", {'a'}}}, "b.cab")},
+        {"b.cab", StoredCab({{"b.txt", {'b'}}}, "c.cab", 1)},
+        {"c.cab", StoredCab({{"c.txt", {'c'}}}, "b.cab", 2)}},
+       {"a.txt", "b.txt", "c.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    std::string dir = morvtest::TempDir();
+    for (const auto& [name, bytes] : c.Cabs) morvtest::WriteFile(dir + "/" + name, bytes);
+    TArcLister l(nullptr);
+    l.FileSpec()->Add("*.*");
+    l.SetArchiveFile(dir + "/" + c.Cabs[0].first);
+    ASSERT_EQ(atCab, l.ArcType());
+    int asked = 0;
+    l.OnNextVolume = [&](TObject*, std::string&, const std::string&, bool, bool& cancel) {
+      ++asked;
+      cancel = true;
+    };
+    Listing r;
+    l.OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int code) {
+      r.Errors.push_back(code);
+    };
+    l.OnRead = [&](TObject*, int, int) {
+      r.Names.push_back(l.Entry.FileName);
+      if (r.Names.size() > 20) l.Cancel = true;
+    };
+    l.Activate();
+    EXPECT_EQ(c.Names, r.Names);
+    EXPECT_EQ(std::vector<int>{errBrokenChain}, r.Errors);
+    EXPECT_EQ(0, asked);
   }
 }
 
