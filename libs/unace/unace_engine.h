@@ -99,13 +99,19 @@ struct TAceHandle {
     }
     uint32_t Crc = 0xFFFFFFFFu;
     AceFileHeader Part = Cur;
+    // A stored entry is as long as it says: data beyond the declared size is
+    // not written, and data short of it fails the entry as well.
+    uint64_t Left = Cur.UnpackedSize;
     for (;;) {
-      switch (CopyStored(*Src, Part.DataPos, Part.PackedSize, Crc, DataProc, Out)) {
+      const uint64_t Count = std::min(Part.PackedSize, Left);
+      Left -= Count;
+      switch (CopyStored(*Src, Part.DataPos, Count, Crc, DataProc, Out)) {
         case TCopyResult::crDone: break;
         case TCopyResult::crReadError: return ACE_EREAD;
         case TCopyResult::crAborted: return ACE_USER_ABORT;
         case TCopyResult::crWriteError: return ACE_EWRITE;
       }
+      if (Count < Part.PackedSize) return ACE_BAD_CRC;
       if (!Part.ContinuedInNext()) break;
       // The rest of the file opens the next volume.
       if (!NextVolume()) return ACE_FILE_NOT_FOUND;
@@ -117,6 +123,6 @@ struct TAceHandle {
       Part = Next;
     }
     if (Out.IsOpen() && !Out.Close()) return ACE_EWRITE;
-    return Crc == Part.Crc ? ACE_SUCCESS : ACE_BAD_CRC;
+    return Left == 0 && Crc == Part.Crc ? ACE_SUCCESS : ACE_BAD_CRC;
   }
 };

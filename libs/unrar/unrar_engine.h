@@ -113,13 +113,19 @@ struct TRarHandle {
     }
     uint32_t Crc = 0xFFFFFFFFu;
     RarBlock Part = Cur;
+    // A stored entry is as long as it says: data beyond the declared size is
+    // not written, and data short of it fails the entry as well.
+    uint64_t Left = Cur.UnpackedSize;
     for (;;) {
-      switch (CopyStored(*Src, Part.DataPos, Part.PackedSize, Crc, DataProc, Out)) {
+      const uint64_t Count = std::min(Part.PackedSize, Left);
+      Left -= Count;
+      switch (CopyStored(*Src, Part.DataPos, Count, Crc, DataProc, Out)) {
         case TCopyResult::crDone: break;
         case TCopyResult::crReadError: return ERAR_EREAD;
         case TCopyResult::crAborted: return ERAR_UNKNOWN;
         case TCopyResult::crWriteError: return ERAR_EWRITE;
       }
+      if (Count < Part.PackedSize) return ERAR_BAD_DATA;
       if (!Part.SplitAfter()) break;
       // The rest of the file is at the start of the next volume.
       if (!NextVolume()) return ERAR_EOPEN;
@@ -132,6 +138,6 @@ struct TRarHandle {
       Part = Next;
     }
     if (Out.IsOpen() && !Out.Close()) return ERAR_ECLOSE;
-    return ~Crc == Part.FileCrc ? ERAR_SUCCESS : ERAR_BAD_DATA;
+    return Left == 0 && ~Crc == Part.FileCrc ? ERAR_SUCCESS : ERAR_BAD_DATA;
   }
 };

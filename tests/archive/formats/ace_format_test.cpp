@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "libs/unace/unace_engine.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/formats/readers_util.h"
 
 using namespace rdtest;
@@ -82,4 +84,50 @@ TEST(AceHeader, DamagedHeaders) {
   TMemorySource bs(bad.data(), bad.size());
   EXPECT_FALSE(ReadAceMainHeader(bs, 0, m, err));
   EXPECT_EQ(err, rdHeaderId);
+}
+
+namespace {
+
+int64_t GPassedOn = 0;
+int ACE_API CountData(unsigned char*, int Size) {
+  GPassedOn += Size;
+  return 1;
+}
+
+}  // namespace
+
+// Our unace.dll's engine: a stored entry is as long as its header says. Data
+// past the declared size is not passed on, and an entry whose data is
+// longer or shorter than declared fails, though its CRC is that of its data.
+TEST(UnaceEngine, StoredEntryOfAnotherSizeThanDeclaredFails) {
+  const std::vector<uint8_t> sound = Fixture("ace/sharpcompress/Ace.store.ace");
+  struct Row {
+    int Delta;
+    int Result;
+  } rows[] = {{0, ACE_SUCCESS}, {-1, ACE_BAD_CRC}, {-1000, ACE_BAD_CRC}, {1, ACE_BAD_CRC}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Delta);
+    // Entries 0 and 1 are folders.
+    const std::vector<uint8_t> d = craft::PatchAceFile(sound, 2, craft::DeclaredSize(r.Delta));
+    ASSERT_FALSE(d.empty());
+    TAceHandle h;
+    h.Access.OpenSource = [&](const std::string&) -> std::unique_ptr<TArcSource> {
+      return std::make_unique<TMemorySource>(d.data(), d.size());
+    };
+    h.Access.VolumeExists = [](const std::string&) { return false; };
+    h.DataProc = CountData;
+    ASSERT_TRUE(h.OpenVolume("t.ace"));
+    ACEHeaderData hd{};
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) h.Process(ACE_SKIP, nullptr);
+      ASSERT_EQ(h.ReadHeader(&hd), ACE_SUCCESS);
+    }
+    ASSERT_GT(hd.UnpSize, 1000u);
+    GPassedOn = 0;
+    EXPECT_EQ(h.Process(ACE_TEST, nullptr), r.Result);
+    EXPECT_LE(GPassedOn, int64_t(hd.UnpSize));
+    // The next entry is read and tested as before.
+    ASSERT_EQ(h.ReadHeader(&hd), ACE_SUCCESS);
+    EXPECT_EQ(h.Process(ACE_TEST, nullptr), ACE_SUCCESS);
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "libs/unrar/unrar_engine.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/formats/readers_util.h"
 #include "tests/support/testsupport.h"
 
@@ -188,4 +190,46 @@ TEST(RarBlocks, HeaderEncryptionAndVolumes) {
   WalkResult r = Walk(TFormat::Rar, es);
   ASSERT_EQ(r.Entries.size(), 4u);
   for (size_t i = 0; i < 4; i++) EXPECT_EQ(r.Entries[i].Encrypted, i % 2 == 1) << r.Entries[i].Name;
+}
+
+namespace {
+
+int64_t GPassedOn = 0;
+int RAR_API CountData(unsigned char*, int Size) {
+  GPassedOn += Size;
+  return 1;
+}
+
+}  // namespace
+
+// Our unrar.dll's engine: a stored entry is as long as its header says. Data
+// past the declared size is not passed on, and an entry whose data is
+// longer or shorter than declared fails, though its CRC is that of its data.
+TEST(UnrarEngine, StoredEntryOfAnotherSizeThanDeclaredFails) {
+  const std::vector<uint8_t> sound = Fixture("rar/sharpcompress/Rar.none.rar");
+  struct Row {
+    int Delta;
+    int Result;
+  } rows[] = {{0, ERAR_SUCCESS}, {-1, ERAR_BAD_DATA}, {-1000, ERAR_BAD_DATA}, {1, ERAR_BAD_DATA}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Delta);
+    const std::vector<uint8_t> d = craft::PatchRarFile(sound, 0, craft::DeclaredSize(r.Delta));
+    ASSERT_FALSE(d.empty());
+    TRarHandle h;
+    h.Access.OpenSource = [&](const std::string&) -> std::unique_ptr<TArcSource> {
+      return std::make_unique<TMemorySource>(d.data(), d.size());
+    };
+    h.Access.VolumeExists = [](const std::string&) { return false; };
+    h.DataProc = CountData;
+    ASSERT_TRUE(h.OpenVolume("t.rar"));
+    RARHeaderData hd{};
+    ASSERT_EQ(h.ReadHeader(&hd), ERAR_SUCCESS);
+    ASSERT_GT(hd.UnpSize, 1000u);
+    GPassedOn = 0;
+    EXPECT_EQ(h.Process(RAR_TEST, nullptr, nullptr), r.Result);
+    EXPECT_LE(GPassedOn, int64_t(hd.UnpSize));
+    // The next entry is read and tested as before.
+    ASSERT_EQ(h.ReadHeader(&hd), ERAR_SUCCESS);
+    EXPECT_EQ(h.Process(RAR_TEST, nullptr, nullptr), ERAR_SUCCESS);
+  }
 }
