@@ -165,12 +165,16 @@ bool TUnLibrary::PasswordStep(const TLibEntry& E, int Index, int& Result, bool& 
   int Asked = 0;
   for (;;) {
     if (Password.empty()) {
-      if (!OnGetPassword || Asked >= PasswordAttempts) return false;
+      if (!OnGetPassword || FDeclined || Asked >= PasswordAttempts) return false;
       ++Asked;
       std::string Answer;
       bool TryAgain = true;
       OnGetPassword(this, ReportName(), Answer, TryAgain);
-      if (!TryAgain || Answer.empty()) return false;
+      if (!TryAgain || Answer.empty()) {
+        // Not asked again for the later entries of this run.
+        FDeclined = true;
+        return false;
+      }
       Password = Answer;
     }
     LibSetPassword(Password.data());
@@ -191,6 +195,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
   if (!LibLoaded()) RaiseError(ArchiveFile(), MissingLibraryError());
   RunTotal = RunRemaining = 0;
   FWanted = 0;
+  FDeclined = false;
   PreScan(ArchiveFile());
   RunRemaining = RunTotal;
   FPending = nullptr;
@@ -226,7 +231,8 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     Entry.Crc = E.Crc;
     Entry.Encrypted = E.Encrypted;
     FFileLeft = E.UnpSize;
-    if (!SetEntryFileName(Stored)) {
+    // The name is ANSI already: a second conversion would garble it.
+    if (!SetEntryFileNameAnsi(Stored, E.Name)) {
       Skip();
       continue;
     }
@@ -241,10 +247,15 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     int Result = 0;
     bool Pass = false;
     if (E.Encrypted) {
-      // The user's selection stays as it was: only this run ends.
       if (!PasswordStep(E, Index, Result, Pass)) {
-        if (Result != Lc.End) ReportError(ReportName(), "", errBadPassword);
-        break;
+        // Reopening the archive failed: nothing further can be read.
+        if (Result == Lc.End) break;
+        // No password for this entry: it fails, the next ones go on.
+        ReportError(ReportName(), "", errBadPassword);
+        EndEntry(false, false);
+        Skip();
+        if (++Done >= FWanted) break;
+        continue;
       }
     } else {
       Result = ProcessEntry(E, Pass);
@@ -257,8 +268,8 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       ReportError(ReportName(), "", MapResult(Result));
       EndEntry(false, false);
     } else {
+      // A CRC failure is this entry's only.
       EndEntry(Pass, true);
-      if (!Pass) break;
     }
     if (Done >= FWanted) break;
   }

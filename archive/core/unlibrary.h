@@ -98,7 +98,9 @@ class TUnLibrary : public TUnBase {
   // The password step of an encrypted entry: Password, else OnGetPassword up
   // to PasswordAttempts answers. A password the library refuses costs the
   // archive a reopening and a walk back to the same entry. False when no
-  // password could be applied.
+  // password could be applied (Result is the end code when the archive
+  // could not be read back to the entry); an answer that declines stops the
+  // questions for the rest of the run.
   bool PasswordStep(const TLibEntry& E, int Index, int& Result, bool& Pass);
   // Reopens the archive and reads up to the Index-th header again.
   bool Rewind(int Index, const TLibEntry& E);
@@ -107,6 +109,7 @@ class TUnLibrary : public TUnBase {
   bool FOpen = false;
   bool FSkipping = false;
   bool FRewinding = false;
+  bool FDeclined = false;
   int FWanted = 0;
   int64_t FFileLeft = 0;
 };

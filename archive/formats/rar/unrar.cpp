@@ -85,7 +85,7 @@ int TUnRAR::MapResult(int Result) const {
     case 16: case 19: return errWriteFile;
     case 17: return errCloseFile;
     case 18: return errReadFile;
-    case 21: return 25135;
+    case 21: return errBrokenChain;
     case 22: return errBadPassword;
     default: return 0;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "archive/formats/ace/unace.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/writers_test_util.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/external/external_util.h"
 #include "tests/support/testsupport.h"
 
@@ -29,25 +31,18 @@ struct TRun {
 
 std::string Fixture(const std::string& Name) { return morvtest::SharedPath("fixtures/ace/sharpcompress/" + Name); }
 
-uint32_t FileCrc(const std::string& Name) {
-  const std::vector<uint8_t> Data = morvtest::ReadFile(Name);
-  uint32_t Crc = 0xFFFFFFFFu;
-  Crc32Block(Data.data(), Data.size(), Crc);
-  return ~Crc;
-}
-
 class AceTest : public ::testing::Test {
  protected:
   void SetUp() override { Dir = morvtest::TempDir(); }
 
   // Answers are given in turn to the password question; TryAgain stays set.
   TRun Run(const std::string& Arc, const std::string& Out, bool Test = false,
-           const std::vector<std::string>& Answers = {}, TUnACE** Keep = nullptr) {
+           const std::vector<std::string>& Answers = {}, TUnACE** Keep = nullptr, const std::string& Spec = "*.*") {
     TRun R;
     TUnACE* U = new TUnACE(&Owner);
     U->SetArchiveFile(Arc);
     U->SetExtractDir(Out);
-    U->FileSpec()->Add("*.*");
+    U->FileSpec()->Add(Spec);
     U->ConfirmOverwrites = false;
     U->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
       R.Errors.push_back(Code);
@@ -89,7 +84,7 @@ TEST_F(AceTest, StoredArchivesAndSetsExtractByteExact) {
     EXPECT_EQ(R.Extracted, int(C.Files.size()));
     EXPECT_TRUE(R.Errors.empty());
     EXPECT_EQ(R.Asked.size(), C.Volumes);
-    for (const auto& [Name, Crc] : C.Files) EXPECT_EQ(FileCrc(Out + "\\" + Name), Crc) << Name;
+    for (const auto& [Name, Crc] : C.Files) EXPECT_EQ(externaltest::FileCrc(Out + "\\" + Name), Crc) << Name;
   }
 }
 
@@ -111,7 +106,9 @@ TEST_F(AceTest, CompressedAndEncipheredEntriesAreRefusedOneByOne) {
   EXPECT_EQ(R.Errors, std::vector<int>(3, errBadArcType));
 }
 
-TEST_F(AceTest, NoPasswordEndsTheRunButKeepsTheSelection) {
+// Without a password each enciphered entry fails on its own; an answer that
+// declines is not asked for again in the run.
+TEST_F(AceTest, NoPasswordFailsEachEncipheredEntryAndKeepsTheSelection) {
   struct TCase {
     const char* Title;
     std::vector<std::string> Answers;
@@ -122,7 +119,7 @@ TEST_F(AceTest, NoPasswordEndsTheRunButKeepsTheSelection) {
     TUnACE* U = nullptr;
     TRun R = Run(Fixture("Ace.encrypted.ace"), Join(Dir, "enc"), false, C.Answers, &U);
     EXPECT_EQ(R.Extracted, 0);
-    EXPECT_EQ(R.Errors, std::vector<int>{errBadPassword});
+    EXPECT_EQ(R.Errors, std::vector<int>(3, errBadPassword));
     EXPECT_EQ(R.PasswordAsked.size(), C.Asked);
     ASSERT_NE(U, nullptr);
     EXPECT_EQ(U->FileSpec()->Count(), 1);
@@ -140,6 +137,35 @@ TEST_F(AceTest, FailedEntryLeavesTheExistingTargetAlone) {
   std::string Files;
   Peer("find " + Host(Out) + " -type f", &Files);
   EXPECT_EQ(std::count(Files.begin(), Files.end(), '\n'), 1) << Files;
+}
+
+// Each failing entry is reported and fails alone; the file already in its
+// place stays.
+TEST_F(AceTest, FailingEntryIsReportedAndTheOthersGoOn) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(Fixture("Ace.store.ace"));
+  // Entries 0 and 1 are folders; 2 is exe\test.exe.
+  externaltest::ExpectFailingEntryGoesOn(
+      Dir, craft::AceEnciphered,
+      [&](const craft::TPatch& Patch) { return PutFile(Dir, "bad.ace", craft::PatchAceFile(Sound, 2, Patch)); },
+      [&](const std::string& Arc, const std::string& Out) { return Run(Arc, Out); },
+      {{"Tect.txt.txt", 0x9bd160fau}, {"jpg/test.jpg", 0x088814e3u}});
+}
+
+// An OEM name is converted to the ANSI code page once: listed, selected and
+// written under the same name.
+TEST_F(AceTest, OemNameIsListedSelectedAndWrittenAsAnsi) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(Fixture("Ace.store.ace"));
+  // 0x81 is "\xFC" (u umlaut) in the OEM code page 437; entry 3 is
+  // jpg\test.jpg.
+  const std::string Arc = PutFile(Dir, "oem.ace", craft::PatchAceFile(Sound, 3, craft::AceNameByte(0x81)));
+  const std::string Ansi = "\xFCpg\\test.jpg";
+  const std::vector<std::string> Names = externaltest::ListedNames(Arc);
+  EXPECT_NE(std::find(Names.begin(), Names.end(), Ansi), Names.end());
+  const std::string Out = Join(Dir, "out");
+  TRun R = Run(Arc, Out, false, {}, nullptr, Ansi);
+  EXPECT_EQ(R.Extracted, 1);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(externaltest::FileCrc(Join(Out, Ansi)), 0x088814e3u);
 }
 
 TEST_F(AceTest, TestPassesAndFlippedTwinFails) {

@@ -1,18 +1,42 @@
-// What the tests of the library-backed formats share: the tester's verdicts
-// on an archive and its one-byte-flipped twin, and a rerun of the test
-// program with one of Windows' libraries disabled.
+// What the tests of the library-backed formats share: a file's CRC, the
+// lister's names, the tester's verdicts on an archive and its
+// one-byte-flipped twin, an entry that fails among sound ones, and a rerun of the test program with one of
+// Windows' libraries disabled.
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "archive/convert/zipcheck.h"
+#include "archive/core/crc.h"
+#include "archive/lister/arclister.h"
 #include "framework/core/sysutils.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/formats/writers_test_util.h"
 #include "tests/support/testsupport.h"
 
 namespace externaltest {
+
+// The CRC-32 of the file Name.
+inline uint32_t FileCrc(const std::string& Name) {
+  const std::vector<uint8_t> Data = morvtest::ReadFile(Name);
+  uint32_t Crc = 0xFFFFFFFFu;
+  Crc32Block(Data.data(), Data.size(), Crc);
+  return ~Crc;
+}
+
+// The names the lister shows for the entries of Name.
+inline std::vector<std::string> ListedNames(const std::string& Name) {
+  std::vector<std::string> Names;
+  TArcLister L(nullptr);
+  L.FileSpec()->Add("*.*");
+  L.SetArchiveFile(Name);
+  L.OnRead = [&](TObject*, int, int) { Names.push_back(L.Entry.FileName); };
+  L.Activate();
+  return Names;
+}
 
 // The tester's pass/fail line for each entry of Name.
 inline std::vector<bool> TestVerdicts(const std::string& Name) {
@@ -31,8 +55,8 @@ inline std::vector<bool> TestVerdicts(const std::string& Name) {
 }
 
 // Arc tests sound (Entries passes); its twin with the middle byte flipped,
-// written into the empty folder Dir as TwinName, fails, and testing it
-// leaves nothing else in Dir.
+// written into the empty folder Dir as TwinName, fails in an entry while
+// every entry is still tested, and testing it leaves nothing else in Dir.
 inline void ExpectSoundAndFlippedTwinFails(const std::string& Arc, size_t Entries, const std::string& Dir,
                                            const std::string& TwinName) {
   EXPECT_EQ(TestVerdicts(Arc), std::vector<bool>(Entries, true));
@@ -41,11 +65,51 @@ inline void ExpectSoundAndFlippedTwinFails(const std::string& Arc, size_t Entrie
   const std::string Twin = writerstest::Join(Dir, TwinName);
   morvtest::WriteFile(Twin, Data);
   const std::vector<bool> Bad = TestVerdicts(Twin);
-  ASSERT_FALSE(Bad.empty());
-  EXPECT_FALSE(Bad.back());
+  EXPECT_EQ(Bad.size(), Entries);
+  EXPECT_NE(std::find(Bad.begin(), Bad.end(), false), Bad.end());
   std::string Files;
   writerstest::Peer("ls " + writerstest::Host(Dir), &Files);
   EXPECT_EQ(Files, TwinName + "\n");
+}
+
+// One entry of a sound archive of three files fails in each of the ways
+// below (Enciphered marks it enciphered); Make(Patch) gives that archive,
+// written into Dir, and Extract(Arc, Out) runs the extractor, giving its
+// Extracted count and Errors. The entry's output, exe/test.exe, is in Out
+// beforehand: it must stay as it was, the failure must be reported once
+// with its code, the two other entries must be written (Others: output
+// names and CRCs of those the ANSI code page can name), nothing else may be
+// left in Out (no temporary file), and the tester must fail that entry
+// alone.
+template <class FMake, class FExtract>
+void ExpectFailingEntryGoesOn(const std::string& Dir, const craft::TPatch& Enciphered, FMake Make, FExtract Extract,
+                              const std::vector<std::pair<std::string, uint32_t>>& Others) {
+  struct TCase {
+    const char* Title;
+    craft::TPatch Patch;
+    int Error;
+  } Cases[] = {
+      {"short of its declared size", craft::DeclaredSize(1), errCrcCheck},
+      {"beyond its declared size", craft::DeclaredSize(-1), errCrcCheck},
+      {"enciphered", Enciphered, errBadPassword},
+  };
+  const std::vector<uint8_t> Keep = {'k', 'e', 'e', 'p'};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    const std::string Arc = Make(C.Patch);
+    const std::string Out = writerstest::Join(Dir, "out");
+    const std::string Kept = writerstest::PutFile(Out, "exe/test.exe", Keep);
+    const auto R = Extract(Arc, Out);
+    EXPECT_EQ(R.Extracted, 2);
+    EXPECT_EQ(R.Errors, std::vector<int>{C.Error});
+    EXPECT_EQ(morvtest::ReadFile(Kept), Keep);
+    for (const auto& [Name, Crc] : Others) EXPECT_EQ(FileCrc(writerstest::Join(Out, Name)), Crc) << Name;
+    std::string Files;
+    writerstest::Peer("find " + writerstest::Host(Out) + " -type f", &Files);
+    EXPECT_EQ(std::count(Files.begin(), Files.end(), '\n'), 3) << Files;
+    EXPECT_EQ(TestVerdicts(Arc), (std::vector<bool>{false, true, true}));
+    writerstest::Peer("rm -rf " + writerstest::Host(Out) + " " + writerstest::Host(Arc));
+  }
 }
 
 // True inside the rerun that ChildVariable marks.

@@ -2,6 +2,7 @@
 // unar, compressed ones refused entry by entry, volume sets followed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "archive/formats/rar/unrar.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/writers_test_util.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/external/external_util.h"
 #include "tests/support/testsupport.h"
 
@@ -23,13 +25,13 @@ struct TRun {
   std::vector<std::string> Asked;
 };
 
-TRun ExtractRar(const std::string& Arc, const std::string& Out) {
+TRun ExtractRar(const std::string& Arc, const std::string& Out, const std::string& Spec = "*.*") {
   TRun R;
   TComponent Owner(nullptr);
   TUnRAR* U = new TUnRAR(&Owner);
   U->SetArchiveFile(Arc);
   U->SetExtractDir(Out);
-  U->FileSpec()->Add("*.*");
+  U->FileSpec()->Add(Spec);
   U->ConfirmOverwrites = false;
   U->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
     R.Errors.push_back(Code);
@@ -95,6 +97,34 @@ TEST_F(RarTest, CompressedEntriesAreRefusedOneByOne) {
 TEST_F(RarTest, TestPassesAndFlippedTwinFails) {
   externaltest::ExpectSoundAndFlippedTwinFails(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"), 3, Dir,
                                                "twin.rar");
+}
+
+// Each failing entry is reported and fails alone; the file already in its
+// place stays.
+TEST_F(RarTest, FailingEntryIsReportedAndTheOthersGoOn) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"));
+  // The third entry has a Cyrillic name, which the ANSI code page lacks.
+  externaltest::ExpectFailingEntryGoesOn(
+      Dir, craft::RarEnciphered,
+      [&](const craft::TPatch& Patch) { return PutFile(Dir, "bad.rar", craft::PatchRarFile(Sound, 0, Patch)); },
+      [](const std::string& Arc, const std::string& Out) { return ExtractRar(Arc, Out); },
+      {{"jpg/test.jpg", 0x088814e3u}});
+}
+
+// An OEM name is converted to the ANSI code page once: listed, selected and
+// written under the same name.
+TEST_F(RarTest, OemNameIsListedSelectedAndWrittenAsAnsi) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"));
+  // 0x81 is "\xFC" (u umlaut) in the OEM code page 437.
+  const std::string Arc = PutFile(Dir, "oem.rar", craft::PatchRarFile(Sound, 1, craft::RarNameByte(0x81)));
+  const std::string Ansi = "\xFCpg\\test.jpg";
+  const std::vector<std::string> Names = externaltest::ListedNames(Arc);
+  EXPECT_NE(std::find(Names.begin(), Names.end(), Ansi), Names.end());
+  const std::string Out = Join(Dir, "out");
+  TRun R = ExtractRar(Arc, Out, Ansi);
+  EXPECT_EQ(R.Extracted, 1);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(externaltest::FileCrc(Join(Out, Ansi)), 0x088814e3u);
 }
 
 // Without unrar.dll the program still starts, and an extraction reports
