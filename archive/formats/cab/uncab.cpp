@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/core/arcutil.h"
 #include "archive/formats/cab/cablib_win.h"
 #include "framework/core/os.h"
 
@@ -71,9 +72,11 @@ LONG DIAMONDAPI CabSeek(INT_PTR H, LONG Distance, int Origin) {
   });
 }
 
+// The stored name in the ANSI code page, converted here once: from UTF-8
+// where the entry says so, else from the OEM code page.
 std::string NameOf(const char* P, uint16_t Attr) {
   const std::string S = P ? P : "";
-  return (Attr & _A_NAME_IS_UTF) ? CabUtf8ToAnsi(S) : S;
+  return (Attr & _A_NAME_IS_UTF) ? CabUtf8ToAnsi(S) : OemToAnsiStr(S);
 }
 
 INT_PTR DIAMONDAPI CabNotify(FDINOTIFICATIONTYPE Type, PFDINOTIFICATION N) {
@@ -85,8 +88,9 @@ INT_PTR DIAMONDAPI CabNotify(FDINOTIFICATIONTYPE Type, PFDINOTIFICATION N) {
         return 0;
       case fdintCOPY_FILE: {
         const std::string Name = NameOf(N->psz1, N->attribs);
+        const std::string Utf8 = (N->attribs & _A_NAME_IS_UTF) && N->psz1 ? N->psz1 : "";
         return C.ScanPass() ? C.ScanFile(Name, uint32_t(N->cb), N->date, N->time)
-                            : C.CopyFile(Name, uint32_t(N->cb), N->date, N->time, N->attribs);
+                            : C.CopyFile(Name, Utf8, uint32_t(N->cb), N->date, N->time, N->attribs);
       }
       case fdintCLOSE_FILE_INFO: return C.CloseFileInfo(N->hf, N->date, N->time, N->attribs);
       case fdintNEXT_CABINET: {
@@ -151,12 +155,14 @@ bool TUnCAB::RunCopy(const std::string& Cabinet) {
   FQuietAbort = false;
   const BOOL Ok =
       CabinetFdi().Copy(FContext, Name.data(), Path.data(), 0, CabNotify, nullptr, this);
-  if (FOut.IsOpen() || FOutHandle != 0 || !FPartial.empty()) {
-    // The library stopped inside a file: what was written of it is no file.
+  if (FOut.IsOpen() || FOutHandle != 0) {
+    // The library stopped inside a file: what was written of it is no file,
+    // and a file it would have replaced stays.
     CloseOutputHandle();
-    if (!FPartial.empty()) DeleteFile(FPartial);
-    FPartial.clear();
-    if (!Pending && !Cancel) EndEntry(false, true);
+    if (Pending || Cancel)
+      DropOutput();
+    else
+      EndEntry(false, false);
   }
   if (Pending) std::rethrow_exception(std::exchange(Pending, nullptr));
   if (Ok) return true;
@@ -187,6 +193,7 @@ void TUnCAB::ExtractArchive(TUntypedFile&) {
   if (!FileExists(Current)) RaiseError(Current, errFileNotFound);
   if (!IsCabinet(Current)) return;
   RunTotal = 0;
+  FWalked.assign(1, ExpandFileName(Current));
   Scan(Current);
   for (;;) {
     FFirstInfo = true;
@@ -196,14 +203,25 @@ void TUnCAB::ExtractArchive(TUntypedFile&) {
     if (!Whole || !FExtractAllowed || Cancel) break;
     std::string Next = FChosenNext;
     if (Next.empty()) {
-      if (FNextCabinet.empty() || SameText(FNextCabinet, ExtractFileName(Current))) break;
+      if (FNextCabinet.empty()) break;
       Next = ExtractFilePath(Current) + FNextCabinet;
-      if (!RequestNextVolume(nullptr, Next, FNextCabinet)) break;
+      if (Repeats(Next) || !RequestNextVolume(nullptr, Next, FNextCabinet)) break;
     }
-    if (SameText(ExpandFileName(Next), ExpandFileName(Current))) break;
+    if (Repeats(Next)) break;
+    FWalked.push_back(ExpandFileName(Next));
     Current = Next;
     Scan(Current);
   }
+}
+
+bool TUnCAB::Repeats(const std::string& Cabinet) {
+  const std::string Full = ExpandFileName(Cabinet);
+  for (const std::string& W : FWalked)
+    if (SameText(W, Full)) {
+      ReportError(Cabinet, "", errBrokenChain);
+      return true;
+    }
+  return false;
 }
 
 void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& NextDisk, const std::string& Path,
@@ -226,7 +244,8 @@ intptr_t TUnCAB::ScanFile(const std::string& Name, int64_t Size, uint16_t Date, 
   return 0;
 }
 
-intptr_t TUnCAB::CopyFile(const std::string& Name, int64_t Size, uint16_t Date, uint16_t Time, uint16_t Attr) {
+intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
+                          uint16_t Time, uint16_t Attr) {
   FDecision = 1;
   if (!FExtractAllowed) return 0;
   if (Cancel) return -1;
@@ -238,7 +257,9 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, int64_t Size, uint16_t Date, 
   Entry.FileName = Name;
   Entry.UnpackedSize = uint32_t(std::min<int64_t>(Size, UINT32_MAX));
   Entry.ExternalAttr = Attr;
-  if (!SetEntryFileName(Name)) {
+  // A UTF-8 name the ANSI code page cannot hold is written under its real
+  // name.
+  if (!(Utf8Name.empty() ? SetEntryFileNameAnsi(Name, Name) : SetEntryFileNameUtf8(Utf8Name, Name))) {
     RunRemaining -= Size;
     return 0;
   }
@@ -260,7 +281,6 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, int64_t Size, uint16_t Date, 
       return 0;
     }
     FOutHandle = intptr_t(FOut.Stream()->Handle());
-    FPartial = OutFileName;
   }
   FDecision = 2;
   return FOutHandle;
@@ -282,18 +302,20 @@ void TUnCAB::CloseOutputHandle() {
 }
 
 intptr_t TUnCAB::CloseFileInfo(intptr_t, uint16_t Date, uint16_t Time, uint16_t Attr) {
-  // A file the library closes short of its size is no sound copy.
-  bool Pass = FDecision == 2 && FFileLeft == 0;
-  if (OutputMode == omFile) {
-    if (!CloseOutputFile(FOut, Attr & ~(_A_NAME_IS_UTF | _A_EXEC), int(uint32_t(Date) << 16 | Time))) {
-      ReportError(OutFileName, "", errCloseFile);
-      Pass = false;
-    }
-    if (!Pass && !FPartial.empty()) DeleteFile(FPartial);
+  // The library has checked the data; a file it closes short of its size
+  // is no sound copy, nor one that could not be written out.
+  bool Pass = FDecision == 2;
+  if (Pass && FFileLeft != 0) {
+    ReportError(ReportName(), "", errSizeDiffers);
+    Pass = false;
+  }
+  if (OutputMode == omFile &&
+      !CloseOutputFile(FOut, Attr & ~(_A_NAME_IS_UTF | _A_EXEC), int(uint32_t(Date) << 16 | Time))) {
+    ReportError(OutFileName, "", errCloseFile);
+    Pass = false;
   }
   FOutHandle = 0;
-  FPartial.clear();
-  EndEntry(Pass, true);
+  EndEntry(Pass, false);
   return TRUE;
 }
 
@@ -304,10 +326,10 @@ intptr_t TUnCAB::NextCabinet(std::string& Name, std::string& Path) {
     return -1;
   }
   std::string Chosen = IncludeTrailingBackslash(Path) + Name;
-  if (!RequestNextVolume(nullptr, Chosen, Name)) {
-    FQuietAbort = true;
-    return -1;
-  }
+  FQuietAbort = true;
+  // A folder cannot go on in a cabinet that was read already.
+  if (Repeats(Chosen) || !RequestNextVolume(nullptr, Chosen, Name) || Repeats(Chosen)) return -1;
+  FQuietAbort = false;
   FChosenNext = Chosen;
   Name = ExtractFileName(Chosen);
   Path = ExtractFilePath(Chosen);

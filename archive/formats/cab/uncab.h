@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "archive/core/unbase.h"
 #include "archive/formats/cab/cablib.h"
@@ -31,7 +32,10 @@ class TUnCAB : public TUnCABInterface {
   virtual void CabinetInfo(const std::string& NextCabinet, const std::string& NextDisk, const std::string& Path,
                            int SetId, int CabinetNumber);
   virtual intptr_t ScanFile(const std::string& Name, int64_t Size, uint16_t Date, uint16_t Time);
-  virtual intptr_t CopyFile(const std::string& Name, int64_t Size, uint16_t Date, uint16_t Time, uint16_t Attr);
+  // Name is in the ANSI code page; Utf8Name the stored UTF-8 form, when the
+  // entry has one.
+  virtual intptr_t CopyFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
+                            uint16_t Time, uint16_t Attr);
   virtual intptr_t CloseFileInfo(intptr_t Handle, uint16_t Date, uint16_t Time, uint16_t Attr);
   // May replace Name and Path with the cabinet the user chose.
   virtual intptr_t NextCabinet(std::string& Name, std::string& Path);
@@ -53,6 +57,9 @@ class TUnCAB : public TUnCABInterface {
   // One pass of the library over a cabinet; false when it stopped early.
   bool RunCopy(const std::string& Cabinet);
   void Scan(const std::string& Cabinet);
+  // Cabinet is one of the set that this run has read already: a loop,
+  // reported.
+  bool Repeats(const std::string& Cabinet);
 
   bool FExtractAllowed = true;
   bool FScanPass = false;
@@ -62,12 +69,15 @@ class TUnCAB : public TUnCABInterface {
   // The next cabinet chosen when the library asked for it in the middle of
   // a file, so that the same cabinet is not asked for again.
   std::string FChosenNext;
+  // The cabinets of the set read so far, full names: a set that names one
+  // of them again is a loop.
+  std::vector<std::string> FWalked;
   int FSetId = 0, FCabinetNumber = 0;
   int64_t FFileLeft = 0, FFileSize = 0;
   int FDecision = 0;
   int FFound = 0;
   intptr_t FOutHandle = 0;
-  // The output being written, until the library says it is complete.
-  std::string FPartial;
+  // The output being written (through the base's safe output), until the
+  // library says it is complete.
   TUntypedFile FOut;
 };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "archive/formats/cab/uncab.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/writers_test_util.h"
+#include "tests/archive/external/crafted.h"
 #include "tests/archive/external/external_util.h"
 #include "tests/support/testsupport.h"
 
@@ -27,19 +29,23 @@ void PeerExtract(const std::string& Cab, const std::string& Out) {
   ASSERT_EQ(Peer("cabextract -q -d " + Host(Out) + " " + Host(Cab), &Text), 0) << Text;
 }
 
+// A runaway walk over a loop of cabinets is cut short here, so that it fails
+// rather than takes minutes.
+constexpr size_t kEnoughAsked = 20;
+
 int Extract(const std::string& Cab, const std::string& Out, TErrors* Errors = nullptr,
-            std::vector<std::string>* Asked = nullptr, bool Refuse = false) {
+            std::vector<std::string>* Asked = nullptr, bool Refuse = false, const std::string& Spec = "*.*") {
   TComponent Owner(nullptr);
   TUnCAB* U = new TUnCAB(&Owner);
   U->SetArchiveFile(Cab);
   EXPECT_EQ(U->ArcType(), atCab) << Cab;
   U->SetExtractDir(Out);
-  U->FileSpec()->Add("*.*");
+  U->FileSpec()->Add(Spec);
   U->ConfirmOverwrites = false;
   if (Errors) U->OnError = Errors->Handler();
   U->OnNextVolume = [&](TObject*, std::string& Name, const std::string&, bool, bool& Cancel) {
     if (Asked) Asked->push_back(ExtractFileName(Name));
-    Cancel = Refuse;
+    Cancel = Refuse || (Asked && Asked->size() > kEnoughAsked);
   };
   return U->Extract();
 }
@@ -125,6 +131,83 @@ TEST_F(CabTest, RefusedNextCabinetEndsQuietlyWithoutPartialFile) {
                  &Mismatch),
             0)
       << Mismatch << Text;
+}
+
+// A cabinet that names itself, or a set that names one of its cabinets
+// again, is extracted once, and the loop is reported.
+TEST_F(CabTest, LoopOfCabinetsIsExtractedOnceAndReported) {
+  using craft::StoredCab;
+  struct TCase {
+    const char* Title;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> Cabs;
+    int Files;
+  } Cases[] = {
+      {"names itself", {{"self.cab", StoredCab({{"a.txt", {'a'}}}, "SELF.CAB")}}, 1},
+      {"A, B, A",
+       {{"a.cab", StoredCab({{"a.txt", {'a'}}}, "b.cab")}, {"b.cab", StoredCab({{"b.txt", {'b'}}}, "a.cab", 1)}},
+       2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    const std::string Set = Join(Dir, C.Title);
+    for (const auto& [Name, Bytes] : C.Cabs) PutFile(Set, Name, Bytes);
+    TErrors Errors;
+    std::vector<std::string> Asked;
+    EXPECT_EQ(Extract(Join(Set, C.Cabs[0].first), Join(Set, "out"), &Errors, &Asked), C.Files);
+    EXPECT_EQ(Errors.Codes, std::vector<int>{errBrokenChain});
+    EXPECT_EQ(Asked.size(), C.Cabs.size() - 1);
+  }
+}
+
+// Names are converted to the ANSI code page once, from UTF-8 where the entry
+// says so and from the OEM code page otherwise: listed, selected and written
+// under the same name.
+TEST_F(CabTest, NonAsciiNamesAreListedSelectedAndWrittenAsAnsi) {
+  ASSERT_EQ(GetACP(), 1252u);
+  ASSERT_EQ(GetOEMCP(), 437u);
+  const std::vector<craft::TCabEntry> Files = {
+      {"\xC3\xBC" "ber.txt", {'u'}, 0xA0},  // UTF-8
+      {"\x84rger.txt", {'a'}, 0x20},        // OEM
+      {"plain.txt", {'p'}, 0x20},
+  };
+  const std::string Cab = PutFile(Dir, "names.cab", craft::StoredCab(Files));
+  const std::vector<std::string> Ansi = {"\xFC" "ber.txt", "\xE4rger.txt", "plain.txt"};
+  EXPECT_EQ(externaltest::ListedNames(Cab), Ansi);
+  const std::string All = Join(Dir, "all");
+  EXPECT_EQ(Extract(Cab, All), 3);
+  for (size_t i = 0; i < Ansi.size(); ++i)
+    EXPECT_EQ(morvtest::ReadFile(Join(All, Ansi[i])), Files[i].Data) << Ansi[i];
+  for (const std::string& Name : Ansi) {
+    SCOPED_TRACE(Name);
+    const std::string One = Join(Dir, "one");
+    EXPECT_EQ(Extract(Cab, One, nullptr, nullptr, false, Name), 1);
+    std::string Written;
+    Peer("ls " + Host(One), &Written);
+    EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 1) << Written;
+    EXPECT_TRUE(FileExists(Join(One, Name)));
+    Peer("rm -rf " + Host(One));
+  }
+}
+
+// An entry that fails leaves the file already in its place as it was, and
+// nothing of its own.
+TEST_F(CabTest, FailedEntryLeavesTheExistingFileWhole) {
+  std::vector<craft::TCabEntry> Files = {{"good.txt", {'g', 'o', 'o', 'd'}}, {"short.txt", {'s', 'h'}}};
+  Files[1].Missing = 5000;
+  const std::string Cab = PutFile(Dir, "short.cab", craft::StoredCab(Files));
+  const std::string Out = Join(Dir, "out");
+  const std::string Kept = PutFile(Out, "short.txt", std::vector<uint8_t>{'k', 'e', 'e', 'p'});
+  TErrors Errors;
+  try {
+    Extract(Cab, Out, &Errors);
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(morvtest::ReadFile(Kept), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(morvtest::ReadFile(Join(Out, "good.txt")), Files[0].Data);
+  std::string Left;
+  Peer("ls -a " + Host(Out), &Left);
+  EXPECT_EQ(Left, ".\n..\ngood.txt\nshort.txt\n");
+  EXPECT_FALSE(Errors.Codes.empty());
 }
 
 TEST_F(CabTest, GcabCabinetsExtract) {
