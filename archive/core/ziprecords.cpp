@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/core/crc.h"
 #include "framework/core/streams.h"
+#include "framework/core/sysutils.h"
 
 TZipCentralHeader CentralFromLocal(const TZipLocalHeader& L, uint32_t Offset) {
   TZipCentralHeader C;
@@ -57,7 +59,132 @@ bool CentralVerifies(TStream& Source, int64_t Limit, uint32_t Offset) {
          ReadAt(Source, Offset, sig, 4) == 4 && GetLE32(sig) == ZipCentralSig;
 }
 
+bool Escaped(uint16_t V) { return V == 0xFFFF; }
+bool Escaped(uint32_t V) { return V == 0xFFFFFFFFu; }
+
+// Takes a Zip64 value into a field that holds the escape, when it fits.
+template <class T>
+void TakeWide(T& Field, uint64_t Wide) {
+  if (Escaped(Field) && Wide < uint64_t(T(~T(0)))) Field = T(Wide);
+}
+
+// The Zip64 end record that the locator in front of the end record at
+// EndPos names; its fields replace the end record's escapes. A stub in front
+// of the archive shifts the stated offset, so the record is also looked for
+// right in front of the locator, where writers put it.
+bool ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
+  constexpr int64_t LocatorSize = 20, RecordSize = 56;
+  const int64_t LocatorPos = EndPos - LocatorSize;
+  uint8_t loc[LocatorSize];
+  if (LocatorPos < RecordSize || ReadAt(Source, LocatorPos, loc, sizeof loc) != sizeof loc ||
+      GetLE32(loc) != Zip64LocatorSig)
+    return false;
+  const uint64_t Stated = GetLE64(loc + 8);
+  uint8_t rec[RecordSize];
+  bool found = false;
+  for (uint64_t at : {Stated, uint64_t(LocatorPos - RecordSize)}) {
+    if (at > uint64_t(LocatorPos - RecordSize)) continue;
+    if (ReadAt(Source, int64_t(at), rec, sizeof rec) == sizeof rec && GetLE32(rec) == Zip64EndSig) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  ByteReader r(rec + 16, sizeof rec - 16);
+  const uint32_t disk = r.U32(), cdDisk = r.U32();
+  const uint64_t onDisk = r.U64(), total = r.U64(), cdSize = r.U64(), cdOffset = r.U64();
+  TakeWide(End.DiskNumber, disk);
+  TakeWide(End.CentralDirDisk, cdDisk);
+  TakeWide(End.EntriesOnDisk, onDisk);
+  TakeWide(End.EntriesTotal, total);
+  TakeWide(End.CentralDirSize, cdSize);
+  TakeWide(End.CentralDirOffset, cdOffset);
+  return true;
+}
+
 }  // namespace
+
+bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data) {
+  const auto* p = reinterpret_cast<const uint8_t*>(Extra.data());
+  size_t i = 0;
+  while (Extra.size() - i >= 4) {
+    const uint16_t id = GetLE16(p + i), len = GetLE16(p + i + 2);
+    if (len > Extra.size() - i - 4) return false;
+    if (id == Id) {
+      Data = Extra.substr(i + 4, len);
+      return true;
+    }
+    i += 4 + size_t(len);
+  }
+  return false;
+}
+
+bool ApplyZip64Extra(std::string_view Extra, uint32_t& Unpacked, uint32_t& Packed, uint32_t* LocalOffset) {
+  uint32_t* Fields[3] = {&Unpacked, &Packed, LocalOffset};
+  std::string_view data;
+  const bool present = FindZipExtra(Extra, ZipExtraZip64, data);
+  ByteReader r(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  uint32_t values[3];
+  for (int i = 0; i < 3; i++) {
+    if (!Fields[i]) continue;
+    values[i] = *Fields[i];
+    if (!Escaped(*Fields[i])) continue;
+    if (!present) return false;
+    const uint64_t wide = r.U64();
+    if (!r.Ok() || wide >= 0xFFFFFFFFu) return false;
+    values[i] = uint32_t(wide);
+  }
+  for (int i = 0; i < 3; i++)
+    if (Fields[i]) *Fields[i] = values[i];
+  return true;
+}
+
+std::string TZipName::Ansi() const {
+  std::string n = Unicode ? Utf8ToAnsi(Text) : OemToAnsi(Text);
+  std::replace(n.begin(), n.end(), '/', '\\');
+  return n;
+}
+
+bool TZipName::NeedsUnicode() const {
+  if (!Unicode) return false;
+  // The conversion writes "_" for each character that the code page lacks.
+  const std::string a = Ansi();
+  return std::count(a.begin(), a.end(), '_') != std::count(Text.begin(), Text.end(), '_');
+}
+
+TZipName ZipHeaderName(const std::string& Raw, uint16_t Flags, std::string_view Extra) {
+  if (Flags & zgUtf8) return {Raw, true, {}};
+  std::string_view data;
+  // Version 1, the CRC-32 of the stored name, then the name in UTF-8.
+  if (FindZipExtra(Extra, ZipExtraUnicodePath, data) && data.size() > 5 && uint8_t(data[0]) == 1) {
+    uint32_t crc = 0xFFFFFFFFu;
+    Crc32Block(Raw.data(), Raw.size(), crc);
+    const std::string name(data.substr(5));
+    if (~crc == GetLE32(reinterpret_cast<const uint8_t*>(data.data()) + 1)) return {name, true, {}};
+    return {Raw, false, name};
+  }
+  return {Raw, false, {}};
+}
+
+namespace {
+
+bool SameText(const TZipName& A, const TZipName& B) {
+  auto Slashed = [](std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+  };
+  if (A.Unicode == B.Unicode) return Slashed(A.Text) == Slashed(B.Text);
+  const TZipName& U = A.Unicode ? A : B;
+  return !U.NeedsUnicode() && A.Ansi() == B.Ansi();
+}
+
+}  // namespace
+
+bool SameZipName(const TZipName& A, const TZipName& B) {
+  const TZipName AStale{A.Stale, true, {}}, BStale{B.Stale, true, {}};
+  return SameText(A, B) || (!A.Stale.empty() && SameText(AStale, B)) || (!B.Stale.empty() && SameText(A, BStale)) ||
+         (!A.Stale.empty() && !B.Stale.empty() && SameText(AStale, BStale));
+}
 
 template <class Rec>
 bool ReadZipRecordAt(TStream& Source, int64_t Pos, Rec& Record) {
@@ -108,10 +235,21 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   loc.End.Read(r);
   loc.EndOffset = pos;
   loc.Flags |= zfEndFound;
+  const TZipEndRecord& e = loc.End;
+  if (Escaped(e.DiskNumber) || Escaped(e.CentralDirDisk) || Escaped(e.EntriesOnDisk) || Escaped(e.EntriesTotal) ||
+      Escaped(e.CentralDirSize) || Escaped(e.CentralDirOffset))
+    loc.Zip64 = ApplyZip64End(Source, pos, loc.End);
   uint32_t cdOffset = loc.End.CentralDirOffset;
   if (int64_t(cdOffset) >= size || !ReadZipRecordAt(Source, cdOffset, loc.Central) || !loc.Central.Valid())
     return loc;
   loc.Flags |= zfCentralFound;
+  TZipCentralHeader& c = loc.Central;
+  if (Escaped(c.UnpackedSize) || Escaped(c.PackedSize) || Escaped(c.LocalHeaderOffset)) {
+    std::string extra(c.ExtraLength, '\0');
+    const int64_t at = int64_t(cdOffset) + int64_t(TZipCentralHeader::Size) + c.NameLength;
+    extra.resize(ReadAt(Source, at, reinterpret_cast<uint8_t*>(extra.data()), extra.size()));
+    if (ApplyZip64Extra(extra, c.UnpackedSize, c.PackedSize, &c.LocalHeaderOffset)) loc.Zip64 = true;
+  }
   if (!ReadZipRecordAt(Source, loc.Central.LocalHeaderOffset, loc.Local) || !loc.Local.Valid()) return loc;
   loc.Flags |= zfLocalFound;
   loc.Offset = cdOffset;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/core/bytes.h"
@@ -16,6 +17,12 @@ constexpr uint32_t ZipLocalSig = 0x04034B50;       // "PK" 3 4
 constexpr uint32_t ZipCentralSig = 0x02014B50;     // "PK" 1 2
 constexpr uint32_t ZipEndSig = 0x06054B50;         // "PK" 5 6
 constexpr uint32_t ZipDescriptorSig = 0x08074B50;  // "PK" 7 8, also the spanned-set mark
+constexpr uint32_t Zip64EndSig = 0x06064B50;       // "PK" 6 6
+constexpr uint32_t Zip64LocatorSig = 0x07064B50;   // "PK" 6 7
+
+// Extra-field sub-fields we read.
+constexpr uint16_t ZipExtraZip64 = 0x0001;
+constexpr uint16_t ZipExtraUnicodePath = 0x7075;
 
 // General-purpose flag bits.
 enum : uint16_t {
@@ -149,15 +156,56 @@ struct TZipLocation {
   TZipEndRecord End;
   TZipCentralHeader Central;
   TZipLocalHeader Local;
+  // The end record's counts, size and offset came from a Zip64 end record
+  // (those that fit its fields), and so did the first central header's
+  // sizes and offset from its Zip64 sub-field.
+  bool Zip64 = false;
 
   bool EndFound() const { return EndOffset >= 0; }
 };
+
+// The data of the first sub-field Id of an extra field; false when there is
+// none that lies wholly inside Extra.
+bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data);
+
+// A header's fields that hold 0xFFFFFFFF take their values from its Zip64
+// sub-field, in the order the format gives (unpacked, packed, local-header
+// offset; LocalOffset null for a local header). False when such a field has
+// no value there or its value needs more than 32 bits; the fields are then
+// unchanged.
+bool ApplyZip64Extra(std::string_view Extra, uint32_t& Unpacked, uint32_t& Packed, uint32_t* LocalOffset);
+
+// The name a header gives an entry. Unicode (UTF-8 in Text) when the header
+// says so: the UTF-8 flag, or an Info-ZIP Unicode path sub-field whose CRC
+// is that of the stored name (a sub-field written for another name is
+// stale); otherwise Text is the stored OEM bytes.
+struct TZipName {
+  std::string Text;
+  bool Unicode = false;
+  // The UTF-8 name of a stale Unicode path sub-field: no name of its own,
+  // but what the header meant before a tool renamed it.
+  std::string Stale;
+
+  // "\" separators, in the ANSI code page ("_" where it has no character).
+  std::string Ansi() const;
+  // Some character has no ANSI form: the real name must go through the
+  // system's Unicode calls.
+  bool NeedsUnicode() const;
+};
+TZipName ZipHeaderName(const std::string& Raw, uint16_t Flags, std::string_view Extra);
+// Whether two headers' names name one file: the same characters, whichever
+// way each header stores them (a stale sub-field's name counts too). A
+// Unicode name matches an OEM one only when the ANSI code page holds all its
+// characters.
+bool SameZipName(const TZipName& A, const TZipName& B);
 
 // Searches the last CmntBufSize + 22 bytes (CmntBufSize 0: only an archive
 // without comment is found) for the end record. A record whose comment ends
 // exactly at the end of the file is preferred over signature bytes that lie
 // inside some comment; with trailing bytes after the archive a record whose
-// central directory verifies is preferred. Never reads past the end.
+// central directory verifies is preferred. An end record whose fields hold
+// their all-ones escape takes them from the Zip64 end record that its
+// locator names, where they fit. Never reads past the end.
 TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize);
 
 // For archives behind a program stub: the end record's central-directory

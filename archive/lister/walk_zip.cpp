@@ -8,6 +8,9 @@
 #include "archive/formats/tar/tar_format.h"
 #include "archive/lister/walk_util.h"
 
+#include <string_view>
+#include <vector>
+
 using namespace lister;
 
 void TArcLister::PrepareZip() {
@@ -60,8 +63,12 @@ void TArcLister::StepZipCentral() {
   }
   uint16_t n = GetLE16(h + 28), e = GetLE16(h + 30), c = GetLE16(h + 32);
   TFound E;
-  E.Name.resize(n);
-  if (n && !ReadExactAt(FWalkPos, reinterpret_cast<uint8_t*>(E.Name.data()), n)) RaiseCode(errReadFile);
+  // Name and extra field in one read: the extra field may hold Zip64 sizes
+  // and the name in Unicode.
+  const std::vector<uint8_t> NameExtra = ReadUpTo(FWalkPos, size_t(n) + e);
+  if (NameExtra.size() < n) RaiseCode(errReadFile);
+  E.Name.assign(NameExtra.begin(), NameExtra.begin() + n);
+  const std::string_view Extra(reinterpret_cast<const char*>(NameExtra.data()) + n, NameExtra.size() - n);
   if (c) {
     std::vector<uint8_t> cm = ReadUpTo(FWalkPos + n + e, c);
     E.HasComment = true;
@@ -71,19 +78,23 @@ void TArcLister::StepZipCentral() {
   E.Date = DosDateTime(GetLE32(h + 12));
   E.VersionMadeBy = GetLE16(h + 4);
   E.VersionNeeded = GetLE16(h + 6);
-  E.Packed = GetLE32(h + 20);
-  E.Unpacked = GetLE32(h + 24);
+  uint32_t Packed = GetLE32(h + 20), Unpacked = GetLE32(h + 24), Offset = GetLE32(h + 42);
+  ApplyZip64Extra(Extra, Unpacked, Packed, &Offset);
+  E.Packed = Packed;
+  E.Unpacked = Unpacked;
   E.Crc = GetLE32(h + 16);
   E.Encrypted = flags & 1;
   E.Method = GetLE16(h + 10);
   E.MethodFlags = flags;
-  E.Utf8 = (flags & zgUtf8) != 0;
+  const TZipName Name = ZipHeaderName(E.Name, flags, Extra);
+  E.Name = Name.Text;
+  E.Utf8 = Name.Unicode;
   E.InternalAttr = GetLE16(h + 36);
   E.ExternalAttr = int32_t(GetLE32(h + 38));
   E.Folder = (E.ExternalAttr & 0x10) != 0 || (!E.Name.empty() && E.Name.back() == '/');
   if (E.Folder) E.ExternalAttr |= 0x10;
   FWalkPos += int64_t(n) + e + c;
-  Report(E, GetLE32(h + 42), frShowOnly, false);
+  Report(E, Offset, frShowOnly, false);
   if (ArcType() == atZipMV && FWalkPos >= FWalkEnd) NextZipDisk();
 }
 
@@ -123,8 +134,14 @@ void TArcLister::StepZipLocal() {
   uint16_t flags = GetLE16(h + 6);
   E.Date = DosDateTime(GetLE32(h + 10));
   E.VersionMadeBy = E.VersionNeeded = GetLE16(h + 4);
-  E.Packed = GetLE32(h + 18);
-  E.Unpacked = GetLE32(h + 22);
+  uint32_t Packed = GetLE32(h + 18), Unpacked = GetLE32(h + 22);
+  if (Packed == 0xFFFFFFFFu || Unpacked == 0xFFFFFFFFu) {
+    const std::vector<uint8_t> Extra = ReadUpTo(FWalkPos, e);
+    ApplyZip64Extra(std::string_view(reinterpret_cast<const char*>(Extra.data()), Extra.size()), Unpacked, Packed,
+                    nullptr);
+  }
+  E.Packed = Packed;
+  E.Unpacked = Unpacked;
   E.Crc = GetLE32(h + 14);
   E.Encrypted = flags & 1;
   E.Method = GetLE16(h + 8);

@@ -162,7 +162,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
   MaxFileDate = 0;
   FoundList().Init(sizeof(TZipFileRec));
   FFoundNames.clear();
-  FFoundOverlaps.clear();
+  FFoundDamage.clear();
   // Every entry of the directory, selected or not, for the overlap check.
   std::vector<TZipSpan> Spans;
   std::vector<size_t> FoundSpan;
@@ -170,7 +170,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
   const bool Pending = SpecsPending(*FileSpec(), 0);
   const size_t HeaderSize = Central ? TZipCentralHeader::Size : TZipLocalHeader::Size;
   uint8_t Head[TZipCentralHeader::Size];
-  std::string Raw;
+  std::string NameExtra;
   Timer().Pause();
   while (Pos < ArchiveSize && !Cancel) {
     if (!ReadAt(F, Pos, Head, HeaderSize)) break;
@@ -208,17 +208,25 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
       ExtraLen = H.ExtraLength;
     }
     Pos += int64_t(HeaderSize);
+    // Name and extra field in one read: the extra field holds the Zip64
+    // sizes and the Unicode name.
+    NameExtra.assign(size_t(NameLen) + ExtraLen, '\0');
+    if (!ReadAt(F, Pos, reinterpret_cast<uint8_t*>(NameExtra.data()), NameExtra.size())) break;
+    const std::string_view Extra = std::string_view(NameExtra).substr(NameLen);
+    // Sizes or an offset beyond 32 bits: the entry is named in the report,
+    // not extracted.
+    const bool Wide = !ApplyZip64Extra(Extra, Rec.UnpackedSize, Rec.PackedSize, Central ? &Rec.LocalOffset : nullptr);
     if (Central) Spans.push_back({int64_t(Rec.LocalOffset), int64_t(Rec.PackedSize)});
     if (!Folder && !Done) {
-      Raw.assign(NameLen, '\0');
-      if (!ReadAt(F, Pos, reinterpret_cast<uint8_t*>(Raw.data()), NameLen)) break;
-      const std::string Name = ZipNameToAnsi(Raw, Rec.Flags);
+      TZipName Name = ZipHeaderName(NameExtra.substr(0, NameLen), Rec.Flags, Extra);
+      const std::string Ansi = Name.Ansi();
       // A name ending in a separator is a folder whatever its attributes.
-      const bool Selected = !Name.empty() && Name.back() != '\\' && IsFileIncluded(Name);
+      const bool Selected = !Ansi.empty() && Ansi.back() != '\\' && IsFileIncluded(Ansi);
       if (Selected) {
         RunTotal += Rec.UnpackedSize;
         FoundList().AddRec(Rec);
-        FFoundNames.push_back(Raw);
+        FFoundNames.push_back(std::move(Name));
+        FFoundDamage.push_back(Wide ? errBadHeader : 0);
         FoundSpan.push_back(Central ? Spans.size() - 1 : 0);
         if (Rec.DosDateTime > uint32_t(MaxFileDate)) MaxFileDate = int(Rec.DosDateTime);
       }
@@ -226,43 +234,53 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
       Done = Selected && !Pending;
       if (Done && !Central) break;
     }
+    // A local walk cannot step over data whose size it does not know.
+    if (!Central && Wide) break;
     Pos += int64_t(NameLen) + ExtraLen + (Central ? int64_t(CommentLen) : int64_t(Rec.PackedSize));
   }
   Timer().Resume();
   RunRemaining = RunTotal;
-  FFoundOverlaps.assign(FFoundNames.size(), false);
   // Offsets in a spanned set count from the start of each disk, so entries
   // on different disks share offsets without overlapping.
   if (Central && ArcType() != atZipMV) {
     const std::vector<bool> Overlaps = ZipOverlappingEntries(Spans);
-    for (size_t i = 0; i < FoundSpan.size(); ++i) FFoundOverlaps[i] = Overlaps[FoundSpan[i]];
+    for (size_t i = 0; i < FoundSpan.size(); ++i)
+      if (Overlaps[FoundSpan[i]] && FFoundDamage[i] == 0) FFoundDamage[i] = errLocalHeader;
   }
   return Pos;
 }
 
-bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const std::string& Name, bool Overlaps) {
+bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name, int Damage) {
   if (Cancel) return false;
   StartEntry();
   uint8_t Head[TZipLocalHeader::Size];
   TZipLocalHeader H;
   const int64_t Local = Rec.LocalOffset;
   std::string Raw;
-  bool Valid = ReadAt(F, Local, Head, sizeof Head);
-  if (Valid) {
+  bool Read = Damage == 0 && ReadAt(F, Local, Head, sizeof Head);
+  if (Read) {
     ByteReader R(Head, sizeof Head);
-    Valid = H.Read(R) && H.Valid();
+    Read = H.Read(R) && H.Valid();
   }
-  if (Valid) {
-    Raw.assign(H.NameLength, '\0');
-    Valid = ReadAt(F, Local + int64_t(sizeof Head), reinterpret_cast<uint8_t*>(Raw.data()), H.NameLength);
+  if (Read) {
+    Raw.assign(size_t(H.NameLength) + H.ExtraLength, '\0');
+    Read = ReadAt(F, Local + int64_t(sizeof Head), reinterpret_cast<uint8_t*>(Raw.data()), Raw.size());
   }
   // The name that selected the entry is the one written: a local header
-  // that names another file, or data that lies in another entry's, is damage.
-  if (!Valid || Raw != Name || Overlaps) {
-    ReportError(Valid ? OemToAnsiStr(Name) : ArchiveFile(), "", errLocalHeader);
+  // that names another file, or data that lies in another entry's, is
+  // damage. The two headers may store one name differently (OEM in one, a
+  // Unicode sub-field or UTF-8 in the other).
+  bool Same = false;
+  if (Read) {
+    const std::string Extra = Raw.substr(H.NameLength);
+    Raw.resize(H.NameLength);
+    Same = SameZipName(ZipHeaderName(Raw, H.Flags, Extra), Name);
+  }
+  if (!Same) {
+    ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), "", Damage ? Damage : errLocalHeader);
     return true;
   }
-  Entry.FileName = ZipNameToAnsi(Raw, Rec.Flags);
+  Entry.FileName = Name.Ansi();
   Entry.Encrypted = (H.Flags & zgEncrypted) != 0;
   Entry.PackedSize = uint32_t(Rec.PackedSize);
   Entry.UnpackedSize = uint32_t(Rec.UnpackedSize);
@@ -270,7 +288,9 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const std::st
   Entry.Method = Rec.Method;
   Entry.ExternalAttr = int32_t(Rec.ExternalAttr);
   Entry.MethodName = CompressMethodToStr(Rec.Method, Rec.Flags);
-  if (!SetEntryFileNameAnsi(Entry.FileName, Raw)) return true;
+  // A Unicode name goes out under its real name where ANSI lacks some of
+  // its characters; reports keep the ANSI form.
+  if (!(Name.Unicode ? SetEntryFileNameUtf8(Name.Text, Raw) : SetEntryFileNameAnsi(Entry.FileName, Raw))) return true;
   const int LocalDate = int((uint32_t(H.Date) << 16) | H.Time);
   Entry.Date = DosDateToDateTime(LocalDate);
 
@@ -318,10 +338,15 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const std::st
 
   bool Decoded = false;
   int64_t Produced = 0;
-  if (Passed &&
-      !WriteEntry(Rec.ExternalAttr, LocalDate, [&](TUntypedFile& Out) { Produced = UnzipByMethod(*this, &F, &Out, Dec, FDecoders); },
-                  Decoded))
-    return false;
+  // Stored data that the file cuts short is no whole entry (the decoders
+  // raise their own errors for a cut stream).
+  const int64_t Stored = int64_t(Rec.PackedSize) - (Entry.Encrypted ? int64_t(ZipEncryptHeaderSize) : 0);
+  auto Write = [&](TUntypedFile& Out) {
+    Produced = UnzipByMethod(*this, &F, &Out, Dec, FDecoders);
+    if (Dec.Method == 0 && Produced < Stored && Produced < int64_t(Rec.UnpackedSize))
+      RaiseError(ReportName(), errReadFile);
+  };
+  if (Passed && !WriteEntry(Rec.ExternalAttr, LocalDate, Write, Decoded)) return false;
   const uint32_t Crc = ~Crc32;
   const bool Pass = Decoded && Crc == Rec.Crc && uint64_t(Produced) == Rec.UnpackedSize;
   EndEntry(Pass, Decoded);
@@ -341,8 +366,7 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
     const int64_t DiskSize = ArchiveSize;
     const int64_t End = SelectEntries(ArcFile, Start, Central);
     for (int i = 0; i < FoundList().Count(); ++i)
-      if (!ExtractEntry(ArcFile, FoundList().Rec<TZipFileRec>(i), FFoundNames[size_t(i)],
-                        FFoundOverlaps[size_t(i)]))
+      if (!ExtractEntry(ArcFile, FoundList().Rec<TZipFileRec>(i), FFoundNames[size_t(i)], FFoundDamage[size_t(i)]))
         return;
     if (ArcType() != atZipMV || Cancel || End < DiskSize || !SpecsPending(*FileSpec(), 0)) return;
     if (VolumeNumber() == Disk && !NextZipDisk(*this, ArcFile)) return;

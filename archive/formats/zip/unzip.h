@@ -7,6 +7,7 @@
 
 #include "archive/codecs/zip_decoders.h"
 #include "archive/core/unbase.h"
+#include "archive/core/ziprecords.h"
 
 // One selected entry: the found-entry record of the Zip family and the entry
 // record UnzipByMethod decodes.
@@ -48,15 +49,16 @@ class TUnZIP : public TUnBase {
   // Returns where the walk stopped: at or past the end of the file when the
   // last entry read runs on beyond it.
   int64_t SelectEntries(TUntypedFile& F, int64_t Pos, bool Central);
-  // False ends the extraction. Name is the entry's stored name as the walk
-  // read it (the central one when there is a directory); Overlaps says that
-  // its data overlaps another entry's.
-  bool ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const std::string& Name, bool Overlaps);
+  // False ends the extraction. Name is the entry's name as the walk read it
+  // (the central one when there is a directory); Damage, when not 0, is the
+  // error that refuses the entry: its data overlaps another entry's, or its
+  // sizes need Zip64's full width.
+  bool ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name, int Damage);
   bool ReadAt(TUntypedFile& F, int64_t Pos, uint8_t* Buf, size_t Count);
 
   // Beside the found list, by its index.
-  std::vector<std::string> FFoundNames;
-  std::vector<bool> FFoundOverlaps;
+  std::vector<TZipName> FFoundNames;
+  std::vector<int> FFoundDamage;
   TZipDecoders FDecoders;
 };
 

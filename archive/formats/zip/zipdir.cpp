@@ -37,7 +37,7 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error) {
     Error = "a spanned or multi-volume archive";
     return false;
   }
-  if (E.EntriesTotal == 0xFFFF || E.CentralDirSize == 0xFFFFFFFFu || E.CentralDirOffset == 0xFFFFFFFFu) {
+  if (Loc.Zip64 || E.EntriesTotal == 0xFFFF || E.CentralDirSize == 0xFFFFFFFFu || E.CentralDirOffset == 0xFFFFFFFFu) {
     Error = "Zip64 is not supported";
     return false;
   }

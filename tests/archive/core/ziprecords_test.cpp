@@ -222,6 +222,105 @@ TEST(ZipRecords, FieldsRoundTrip) {
   EXPECT_EQ(noSig.UnpackedSize, 3u);
 }
 
+// An end record full of escapes takes its values from the Zip64 end record
+// that the locator in front of it names (found right before the locator
+// when the stated offset is off, as behind a stub); values that need 64 bits
+// leave the escape, and without a sound locator and record nothing changes.
+TEST(ZipRecords, Zip64EndRecordReplacesEscapes) {
+  const std::vector<uint8_t> fixture =
+      morvtest::ReadFile(morvtest::SharedPath("fixtures/zip/libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip"));
+  ASSERT_EQ(fixture.size(), 454u);
+  const size_t record = 0x164, locator = 0x19C;
+  ASSERT_EQ(GetLE32(&fixture[record]), Zip64EndSig);
+  ASSERT_EQ(GetLE32(&fixture[locator]), Zip64LocatorSig);
+  struct TCase {
+    const char* what;
+    size_t at;  // patched with value (8 bytes), or nothing when at is 0
+    uint64_t value;
+    bool zip64;
+    uint32_t cdOffset;
+  };
+  const TCase cases[] = {
+      {"as written", 0, 0, true, 0xB6},
+      {"locator names another place", locator + 8, 3, true, 0xB6},
+      {"offset beyond 32 bits", record + 48, 0x1000000B6ull, true, 0xFFFFFFFFu},
+      {"no record signature", record, 0, false, 0xFFFFFFFFu},
+      {"no locator signature", locator, 0, false, 0xFFFFFFFFu},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> d = fixture;
+    if (c.at) {
+      PutLE32(&d[c.at], uint32_t(c.value));
+      PutLE32(&d[c.at + 4], uint32_t(c.value >> 32));
+    }
+    TMemoryStream m;
+    m.WriteBuffer(d.data(), int32_t(d.size()));
+    const TZipLocation loc = FindZipEndRecord(m, 2000);
+    ASSERT_TRUE(loc.EndFound());
+    EXPECT_EQ(loc.Zip64, c.zip64);
+    EXPECT_EQ(loc.End.CentralDirOffset, c.cdOffset);
+    if (c.cdOffset != 0xB6) {
+      EXPECT_EQ(loc.Flags, zfEndFound);
+      continue;
+    }
+    EXPECT_EQ(loc.End.EntriesTotal, 2);
+    EXPECT_EQ(loc.End.DiskNumber, 0);
+    EXPECT_EQ(loc.End.CentralDirSize, 0xAEu);
+    // The first central header's sizes and offset come from its sub-field.
+    EXPECT_EQ(loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);
+    EXPECT_EQ(loc.Central.LocalHeaderOffset, 0u);
+    EXPECT_EQ(loc.Central.PackedSize, 0u);
+    EXPECT_EQ(loc.Offset, 0xB6);
+  }
+}
+
+std::string Zip64Field(const std::vector<uint64_t>& values, uint16_t id = ZipExtraZip64) {
+  std::string f(4, '\0');
+  PutLE16(reinterpret_cast<uint8_t*>(f.data()), id);
+  PutLE16(reinterpret_cast<uint8_t*>(f.data()) + 2, uint16_t(values.size() * 8));
+  for (uint64_t v : values)
+    for (int i = 0; i < 8; i++) f += char(v >> (8 * i));
+  return f;
+}
+
+// Only the fields that hold the escape take a value, in the fixed order; a
+// missing value or one beyond 32 bits leaves every field as it was.
+TEST(ZipRecords, Zip64SubFieldFillsEscapedFields) {
+  const uint32_t X = 0xFFFFFFFFu;
+  struct TCase {
+    const char* what;
+    std::string extra;
+    uint32_t unpacked, packed, offset;
+    bool ok;
+    uint32_t wantUnpacked, wantPacked, wantOffset;
+  };
+  const std::string other = Zip64Field({7}, 0x000A);
+  const TCase cases[] = {
+      {"all three", Zip64Field({1, 2, 3}), X, X, X, true, 1, 2, 3},
+      {"packed only", Zip64Field({2}), 10, X, 30, true, 10, 2, 30},
+      {"offset only, behind another sub-field", other + Zip64Field({3}), 10, 20, X, true, 10, 20, 3},
+      {"nothing escaped, no sub-field", "", 10, 20, 30, true, 10, 20, 30},
+      {"escaped, no sub-field", other, X, 20, 30, false, X, 20, 30},
+      {"too few values", Zip64Field({1}), X, X, 30, false, X, X, 30},
+      {"value of 64 bits", Zip64Field({1, 0x100000000ull}), X, X, 30, false, X, X, 30},
+      {"sub-field longer than the extra field", Zip64Field({1}).substr(0, 10), X, 20, 30, false, X, 20, 30},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t u = c.unpacked, p = c.packed, o = c.offset;
+    EXPECT_EQ(ApplyZip64Extra(c.extra, u, p, &o), c.ok);
+    EXPECT_EQ(u, c.wantUnpacked);
+    EXPECT_EQ(p, c.wantPacked);
+    EXPECT_EQ(o, c.wantOffset);
+  }
+  // A local header has no offset: its sub-field holds the two sizes.
+  uint32_t u = X, p = X;
+  EXPECT_TRUE(ApplyZip64Extra(Zip64Field({5, 6}), u, p, nullptr));
+  EXPECT_EQ(u, 5u);
+  EXPECT_EQ(p, 6u);
+}
+
 // Hostile tails: signatures everywhere, lengths and offsets pointing past
 // the end. The search must stay inside the file (ASan watches).
 TEST(ZipRecords, HostileTailsStayInBounds) {
@@ -231,7 +330,8 @@ TEST(ZipRecords, HostileTailsStayInBounds) {
     std::vector<uint8_t> data(size);
     for (auto& b : data) b = uint8_t(rng());
     for (size_t i = 0; i + 4 <= size; i += 1 + rng() % 9) {
-      uint32_t sig = (rng() % 3 == 0) ? ZipEndSig : (rng() % 2 ? ZipCentralSig : ZipLocalSig);
+      static const uint32_t sigs[] = {ZipEndSig, ZipCentralSig, ZipLocalSig, Zip64LocatorSig, Zip64EndSig};
+      uint32_t sig = sigs[rng() % 5];
       PutLE32(&data[i], sig);
     }
     TMemoryStream m;

@@ -92,6 +92,86 @@ TEST(UnzipFixtures, Deflate64IsUnsupportedEntryByEntry) {
   EXPECT_EQ(std::string(E_RAISE(errBadMethod).what()), "Unsupported compression method");
 }
 
+// Archives whose headers peers read though they store names or sizes in
+// other fields than the plain ones.
+TEST(UnzipFixtures, NamesAndSizesFromExtraFieldsAndZip64Records) {
+  struct TCase {
+    const char* File;
+    std::vector<TFixtureEntry> Entries;
+  };
+  // The local headers name three files through the Unicode path sub-field
+  // and the central ones in OEM; a Zip64 end record behind an end record
+  // full of escapes, the sizes in Zip64 sub-fields.
+  const TCase Cases[] = {
+      {"fixtures/zip/libarchive/test_read_format_zip_7075_utf8_paths.zip",
+       {{"File 1.txt", 9, 0x7095e962},
+        {"File 2 - \xF6.txt", 9, 0x7095e962},
+        {"File 3 - \xE4.txt", 9, 0x7095e962},
+        {"File 4 - \xE5.txt", 9, 0x7095e962}}},
+      {"fixtures/zip/libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip",
+       {{"test1.txt", 0, 0}, {"test2.txt", 0, 0}}},
+  };
+  const std::string Root = morvtest::TempDir();
+  int n = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string Out = Join(Root, std::to_string(++n));
+    for (bool Test : {false, true}) {
+      TUnZIP U(nullptr);
+      TRunLog Log;
+      Log.Attach(U);
+      U.SetArchiveFile(morvtest::SharedPath(C.File));
+      U.FileSpec()->Add("*.*");
+      U.SetExtractDir(Out);
+      EXPECT_EQ(Test ? U.TestArchive() : U.Extract(), int(C.Entries.size()));
+      EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code << " " << Log.Errors[0].FN;
+      EXPECT_EQ(Log.Ends.size(), C.Entries.size());
+      for (const TFixtureEntry& E : C.Entries) EXPECT_TRUE(Log.Passed(E.Name));
+    }
+    for (const TFixtureEntry& E : C.Entries) {
+      ASSERT_TRUE(FileExists(Join(Out, E.Name))) << E.Name;
+      const std::vector<uint8_t> Data = morvtest::ReadFile(Join(Out, E.Name));
+      EXPECT_EQ(Data.size(), E.Size) << E.Name;
+      EXPECT_EQ(Crc32Of(Data), E.Crc) << E.Name;
+    }
+  }
+}
+
+// UTF-8 names that ANSI cannot hold are written under their real names
+// (the folder too), where before they became "_" runs: one file per entry,
+// and where the system takes two names as one (Windows ignores the case of
+// Cyrillic letters) the second entry is refused, never silently written
+// over the first.
+TEST(UnzipFixtures, UnicodeNamesAreWrittenUnderTheirRealNames) {
+  const std::string Root = morvtest::TempDir();
+  auto Extract = [&](const std::string& File, const std::string& Dir) {
+    TUnZIP U(nullptr);
+    TRunLog Log;
+    Log.Attach(U);
+    U.SetArchiveFile(morvtest::SharedPath("fixtures/zip/libarchive/" + File));
+    U.FileSpec()->Add("*.*");
+    U.SetExtractDir(Join(Root, Dir));
+    U.Extract();
+    return Log;
+  };
+  const TRunLog Jp = Extract("test_read_format_zip_filename_utf8_jp.zip", "jp");
+  EXPECT_TRUE(Jp.Errors.empty());
+  const std::string Folder = "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88/";
+  EXPECT_EQ(FilesBelow(Join(Root, "jp")),
+            (std::set<std::string>{Folder + "\xE4\xB8\x80\xE8\xA6\xA7\xE8\xA1\xA8.txt", Folder + "\xE6\xBC\xA2\xE5\xAD\x97.txt"}));
+
+  const TRunLog Ru = Extract("test_read_format_zip_filename_utf8_ru.zip", "ru");
+  const std::string Upper = "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2";
+  const std::string Lower = "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+#ifdef _WIN32
+  EXPECT_EQ(Ru.Codes(), std::vector<int>{errDuplicateOutput});
+  EXPECT_EQ(FilesBelow(Join(Root, "ru")), std::set<std::string>{Upper});
+#else
+  EXPECT_TRUE(Ru.Errors.empty());
+  EXPECT_EQ(FilesBelow(Join(Root, "ru")), (std::set<std::string>{Upper, Lower}));
+#endif
+}
+
 class UnzipCrafted : public ::testing::Test {
  protected:
   void SetUp() override { Root = morvtest::TempDir(); }
@@ -162,16 +242,66 @@ TEST_F(UnzipCrafted, CommentedArchiveExtractsWithTheDefaults) {
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), Bytes("first entry"));
 }
 
-// Names flagged as UTF-8 (bit 11) come out in ANSI, "_" where a character
-// has none; names without the flag stay OEM.
-TEST_F(UnzipCrafted, Utf8NamesBecomeAnsi) {
-  TRawEntry Utf8 = StoredEntry("caf\xC3\xA9/\xE6\x97\xA5 \xE2\x82\xAC.txt", Bytes("utf-8"));
+// Names flagged as UTF-8 (bit 11) are reported in ANSI, "_" where a
+// character has none, and written under their real name; names without the
+// flag are OEM.
+TEST_F(UnzipCrafted, Utf8NamesAreReportedInAnsiAndWrittenAsTheyAre) {
+  const std::string Real = "caf\xC3\xA9/\xE6\x97\xA5 \xE2\x82\xAC.txt";
+  TRawEntry Utf8 = StoredEntry(Real, Bytes("utf-8"));
   Utf8.Flags = zgUtf8;
   TRawEntry Oem = StoredEntry("\x82t\x82.txt", Bytes("oem"));
   EXPECT_EQ(Run({Utf8, Oem}), 2);
   EXPECT_TRUE(Log.Errors.empty());
-  EXPECT_EQ(morvtest::ReadFile(Join(Out, "caf\xE9/_ \x80.txt")), Bytes("utf-8"));
+  ASSERT_EQ(Log.Ends.size(), 2u);
+  EXPECT_TRUE(Log.Passed("caf\xE9/_ \x80.txt"));
+  EXPECT_TRUE(FilesBelow(Out).count(Real));
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "\xE9t\xE9.txt")), Bytes("oem"));
+}
+
+// The local header must name the file that the central one names, by what
+// the names mean: one header may store it in OEM, the other in UTF-8 or in a
+// Unicode path sub-field. A local header naming another file is refused.
+TEST_F(UnzipCrafted, LocalHeaderMustNameTheCentralHeadersFile) {
+  const std::string Pe = "\xD0\x9F.txt", pe = "\xD0\xBF.txt";  // Cyrillic capital and small Pe
+  struct TCase {
+    const char* What;
+    std::string Central;
+    uint16_t CentralFlags;
+    std::string CentralExtra;
+    std::string Local;
+    uint16_t LocalFlags;
+    std::string LocalExtra;
+    bool Same;
+  };
+  const TCase Cases[] = {
+      {"OEM and UTF-8", "caf\x82.txt", 0, "", "caf\xC3\xA9.txt", zgUtf8, "", true},
+      {"Unicode sub-field in the local header", "caf\x82.txt", 0, "", "cafe.txt", 0,
+       UnicodePathExtra("cafe.txt", "caf\xC3\xA9.txt"), true},
+      {"Unicode sub-fields in both", "x.txt", 0, UnicodePathExtra("x.txt", Pe), "y.txt", 0,
+       UnicodePathExtra("y.txt", Pe), true},
+      {"other separator", "d/a.txt", 0, "", "d\\a.txt", 0, "", true},
+      {"plain other name", "a.txt", 0, "", "b.txt", 0, "", false},
+      {"sub-field naming another file", "a.txt", 0, "", "a.txt", 0, UnicodePathExtra("a.txt", "evil.txt"), false},
+      // A tool renamed the stored name and left the sub-field: either name
+      // may be the one meant.
+      {"stale sub-field naming the file", "a.txt", 0, "", "b.txt", 0, UnicodePathExtra("other", "a.txt"), true},
+      {"stale sub-field naming another file", "a.txt", 0, "", "b.txt", 0, UnicodePathExtra("other", "c.txt"), false},
+      {"other case in UTF-8", Pe, zgUtf8, "", pe, zgUtf8, "", false},
+      {"Unicode beyond ANSI against its replacement", Pe, zgUtf8, "", "_.txt", 0, "", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TRawEntry E = StoredEntry(C.Central, Bytes("named data"));
+    E.Flags = C.CentralFlags;
+    E.CentralExtra = C.CentralExtra;
+    E.LocalName = C.Local;
+    E.LocalFlags = C.LocalFlags;
+    E.LocalExtra = C.LocalExtra;
+    EXPECT_EQ(Run({E, StoredEntry("next.txt", Bytes("next"))}), C.Same ? 2 : 1);
+    EXPECT_EQ(Log.Codes(), C.Same ? std::vector<int>{} : std::vector<int>{25248});
+    EXPECT_EQ(FilesBelow(Out).size(), C.Same ? 2u : 1u);
+    EXPECT_EQ(morvtest::ReadFile(Join(Out, "next.txt")), Bytes("next"));
+  }
 }
 
 // Deflate streams that must fail through the extractor with the decoder's
@@ -389,6 +519,68 @@ TEST_F(UnzipCrafted, EncryptedStoredEntries) {
   EXPECT_TRUE(FileExists(Join(Out, "empty.txt")));
   EXPECT_TRUE(morvtest::ReadFile(Join(Out, "empty.txt")).empty());
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "text.txt")), Bytes("secret text"));
+}
+
+// Overwriting without a question, and entries fail: a wrong CRC, data the
+// file cuts short, an unknown method, bad Deflate data, a wrong password.
+// The files already there stay byte for byte and nothing else is left
+// behind; a sound entry in the same run replaces its file.
+TEST_F(UnzipCrafted, ExistingFilesSurviveFailingEntries) {
+  const std::vector<uint8_t> Plain = Bytes("the entry's own data");
+  TRawEntry Crc = StoredEntry("crc.txt", Plain);
+  Crc.Crc ^= 1;
+  TRawEntry Method = StoredEntry("method.bin", Plain);
+  Method.Method = 9;
+  TRawEntry BadData = PackedEntry("bad.bin", 8, {0x07, 0, 0, 0}, Plain);  // a block of the reserved type
+  TRawEntry Secret = StoredEntry("secret.txt", Plain);
+  {
+    uint8_t Head[ZipEncryptHeaderSize];
+    ZipMakeEncryptHeader("pw", Secret.Crc, Head);
+    std::vector<uint8_t> Body = Plain;
+    ZipEncryptBuffer(Body.data(), Body.size());
+    Secret.Data.assign(Head, Head + ZipEncryptHeaderSize);
+    Secret.Data.insert(Secret.Data.end(), Body.begin(), Body.end());
+    Secret.Flags = zgEncrypted;
+  }
+  const TRawEntry Cut = StoredEntry("cut.txt", std::vector<uint8_t>(1000, 'c'));
+  const std::vector<std::string> Old = {"crc.txt", "method.bin", "bad.bin", "secret.txt", "cut.txt", "new.txt"};
+  auto Setup = [&](TUnZIP& U) {
+    U.ConfirmOverwrites = false;
+    U.OverwriteMode = TOverwriteMode::omOverwrite;
+    U.Passwords()->Add("not it");
+    ForceDirectories(Out);
+    for (const std::string& N : Old) morvtest::WriteFile(Join(Out, N), Bytes("old " + N));
+  };
+  auto ExpectOldFiles = [&](const std::string& Replaced) {
+    for (const std::string& N : Old)
+      if (N != Replaced) {
+        EXPECT_EQ(morvtest::ReadFile(Join(Out, N)), Bytes("old " + N)) << N;
+      }
+    EXPECT_EQ(FilesBelow(Out), std::set<std::string>(Old.begin(), Old.end()));
+  };
+
+  for (bool Test : {false, true}) {
+    SCOPED_TRACE(Test);
+    EXPECT_EQ(Run({Crc, Method, BadData, Secret, StoredEntry("new.txt", Bytes("new"))}, Test, Setup), 1);
+    EXPECT_EQ(Log.Ends.size(), 5u);
+    EXPECT_TRUE(Log.Passed("new.txt"));
+    ExpectOldFiles(Test ? "" : "new.txt");
+    if (!Test) {
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "new.txt")), Bytes("new"));
+    }
+  }
+
+  // The archive ends inside the entry's data (no directory left: the local
+  // headers are walked).
+  auto CutShort = [](std::vector<uint8_t>& Z) { Z.resize(30 + 7 + 500); };
+  EXPECT_EQ(Run({Cut}, false, Setup, CutShort), 0);
+  EXPECT_FALSE(Log.Passed("cut.txt"));
+  ExpectOldFiles("");
+  // Where no file was, a cut entry leaves no partial one (only an entry
+  // whose data is whole but fails its check is kept).
+  EXPECT_EQ(Run({Cut}, false, {}, CutShort), 0);
+  EXPECT_EQ(Log.Codes(), std::vector<int>{errReadFile});
+  EXPECT_EQ(FilesBelow(Out), std::set<std::string>{});
 }
 
 // Cancel set during a run ends it quietly after the current entry.

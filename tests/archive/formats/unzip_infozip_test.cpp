@@ -96,6 +96,10 @@ TEST_F(UnzipInfoZip, ExtractsByteExactAndTestsClean) {
   const TZipCase Cases[] = {
       {"stored", "-0", false},   {"fastest", "-1", false}, {"best", "-9", false},
       {"streamed", "-6", true},  {"streamed stored", "-0", true},
+      // Zip64 records and sub-fields with every value within 32 bits: the
+      // end record's escapes lead to the Zip64 end record. (Streamed, zip
+      // writes offsets that no reader follows.)
+      {"zip64", "-fz", false},
   };
   for (const TZipCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -88,7 +88,24 @@ struct TRawEntry {
   uint32_t Unpacked = 0;
   uint32_t ExternalAttr = 0x20;
   int64_t LocalOffsetOverride = -1;
+  // The local header's own name, flags and extra field, when they differ
+  // from the central header's (LocalFlags -1: Flags).
+  std::string LocalName;
+  int32_t LocalFlags = -1;
+  std::string LocalExtra, CentralExtra;
 };
+
+// An Info-ZIP Unicode path sub-field for a header that stores Raw.
+inline std::string UnicodePathExtra(const std::string& Raw, const std::string& Utf8) {
+  uint8_t H[9];
+  PutLE16(H, ZipExtraUnicodePath);
+  PutLE16(H + 2, uint16_t(5 + Utf8.size()));
+  H[4] = 1;
+  uint32_t C = 0xFFFFFFFFu;
+  Crc32Block(Raw.data(), Raw.size(), C);
+  PutLE32(H + 5, ~C);
+  return std::string(reinterpret_cast<char*>(H), sizeof H) + Utf8;
+}
 
 inline TRawEntry StoredEntry(const std::string& Name, const std::vector<uint8_t>& Data) {
   TRawEntry E;
@@ -112,20 +129,23 @@ inline std::vector<uint8_t> BuildZip(const std::vector<TRawEntry>& Entries) {
   std::vector<uint8_t> Out, Central;
   const uint16_t Time = 0x6000, Date = 0x5A21;  // 2025-01-01 12:00:00
   for (const TRawEntry& E : Entries) {
+    const std::string& LocalName = E.LocalName.empty() ? E.Name : E.LocalName;
     TZipLocalHeader L;
-    L.Flags = E.Flags;
+    L.Flags = E.LocalFlags >= 0 ? uint16_t(E.LocalFlags) : E.Flags;
     L.Method = E.Method;
     L.Time = Time;
     L.Date = Date;
     L.Crc32 = E.Crc;
     L.PackedSize = uint32_t(E.Data.size());
     L.UnpackedSize = E.Unpacked;
-    L.NameLength = uint16_t(E.Name.size());
+    L.NameLength = uint16_t(LocalName.size());
+    L.ExtraLength = uint16_t(E.LocalExtra.size());
     const uint32_t Offset = uint32_t(Out.size());
     uint8_t H[TZipCentralHeader::Size];
     L.Write(H);
     Out.insert(Out.end(), H, H + TZipLocalHeader::Size);
-    Out.insert(Out.end(), E.Name.begin(), E.Name.end());
+    Out.insert(Out.end(), LocalName.begin(), LocalName.end());
+    Out.insert(Out.end(), E.LocalExtra.begin(), E.LocalExtra.end());
     Out.insert(Out.end(), E.Data.begin(), E.Data.end());
     TZipCentralHeader C;
     C.Flags = E.Flags;
@@ -135,12 +155,14 @@ inline std::vector<uint8_t> BuildZip(const std::vector<TRawEntry>& Entries) {
     C.Crc32 = E.Crc;
     C.PackedSize = L.PackedSize;
     C.UnpackedSize = E.Unpacked;
-    C.NameLength = L.NameLength;
+    C.NameLength = uint16_t(E.Name.size());
+    C.ExtraLength = uint16_t(E.CentralExtra.size());
     C.ExternalAttr = E.ExternalAttr;
     C.LocalHeaderOffset = E.LocalOffsetOverride >= 0 ? uint32_t(E.LocalOffsetOverride) : Offset;
     C.Write(H);
     Central.insert(Central.end(), H, H + TZipCentralHeader::Size);
     Central.insert(Central.end(), E.Name.begin(), E.Name.end());
+    Central.insert(Central.end(), E.CentralExtra.begin(), E.CentralExtra.end());
   }
   TZipEndRecord End;
   End.EntriesOnDisk = End.EntriesTotal = uint16_t(Entries.size());

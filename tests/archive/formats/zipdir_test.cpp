@@ -94,4 +94,15 @@ TEST_F(ZipDirTest, DamageIsRefusedNotOverread) {
   }
 }
 
+// The writers copy records as they stand and write a plain end record: an
+// archive with Zip64 records is refused, though its values fit 32 bits.
+TEST_F(ZipDirTest, Zip64ArchiveIsRefused) {
+  TMemoryStream M;
+  Load(M, Make("zip -q -fz ../t.zip a.txt b.txt"));
+  TZipDirectory Z;
+  std::string Why;
+  EXPECT_FALSE(ReadZipDirectory(M, Z, Why));
+  EXPECT_EQ(Why, "Zip64 is not supported");
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "archive/formats/rar/rar_format.h"
+#include "archive/lister/arclister.h"
+#include "tests/support/testsupport.h"
 #include "tests/archive/formats/readers_util.h"
 
 using namespace rdtest;
@@ -108,3 +110,26 @@ INSTANTIATE_TEST_SUITE_P(Formats, FixtureListing, ::testing::ValuesIn(kCases),
                            std::string n = i.param.Dir;
                            return n.substr(0, n.size() - 1);
                          });
+
+// Zip archives whose sizes lie in Zip64 records and sub-fields, found
+// through an end record full of escapes: every entry with its true sizes.
+TEST(ZipFixtureListing, Zip64SizesAndOffsetsAreRead) {
+  TArcLister L(nullptr);
+  L.SetArchiveFile(morvtest::SharedPath("fixtures/zip/libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip"));
+  L.FileSpec()->Add("*.*");
+  std::vector<std::string> Names;
+  std::vector<int> Errors;
+  L.OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+    Errors.push_back(Code);
+  };
+  L.OnRead = [&](TObject* S, int Offset, int) {
+    const TArcEntryInfo& E = static_cast<TArcLister*>(S)->Entry;
+    Names.push_back(E.FileName);
+    EXPECT_EQ(E.PackedSize, 0u) << E.FileName;
+    EXPECT_EQ(E.UnpackedSize, 0u) << E.FileName;
+    EXPECT_EQ(Offset, Names.size() == 1 ? 0 : 0x5B) << E.FileName;
+  };
+  EXPECT_TRUE(L.Activate());
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Names, (std::vector<std::string>{"test1.txt", "test2.txt"}));
+}
