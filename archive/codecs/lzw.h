@@ -8,6 +8,8 @@
 
 enum : int {
   kErrCorruptInput = 25139,
+  // Output beyond the entry's declared size (ARC and ZOO stop there).
+  kErrSizeDiffers = 25173,
   kErrHeaderId = 25238,
 };
 

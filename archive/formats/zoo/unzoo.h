@@ -20,8 +20,8 @@ class TUnZOO : public TUnBase {
 
  private:
   void SelectEntries(TArcSource& Src, uint64_t Start);
-  // False ends the extraction.
-  bool ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos);
+  // The found entry Index; false ends the extraction.
+  bool ExtractEntry(TUntypedFile& F, TArcSource& Src, int Index);
 
   std::unique_ptr<TLzhDecoder> FLzh;
   std::unique_ptr<TZooLzwDecoder> FLzw;

@@ -97,7 +97,9 @@ bool ReadZooEntry(TArcSource& src, uint64_t pos, ZooEntry& out, int& err) {
   for (char& c : dir)
     if (c == '/') c = '\\';
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  out.FileName = dir + out.ShortName;
+  // The short name is the 8.3 form made for DOS; the long one is the
+  // file's real name.
+  out.FileName = dir + (out.LongName.empty() ? out.ShortName : out.LongName);
   if (out.CommentLength && !ReadText(src, out.CommentPos, out.CommentLength, out.Comment, err)) return false;
   if (!SourceHas(src, out.Offset, out.PackedSize)) {
     err = rdReadError;

@@ -51,7 +51,7 @@ struct ZooEntry {
   uint8_t DirLength = 0;
   std::string LongName;
   std::string DirName;         // raw, "/" allowed
-  std::string FileName;        // DirName with "\", "\" when not empty, ShortName
+  std::string FileName;        // DirName with "\", "\" when not empty, LongName or else ShortName
   std::string Comment;         // read when CommentLength is not 0
   uint32_t DosDateTime() const { return (uint32_t(Date) << 16) | Time; }
 };

@@ -23,6 +23,9 @@ unsigned TZooLzwDecoder::ReadCode() {
 }
 
 void TZooLzwDecoder::Put(const uint8_t* p, size_t n) {
+  // A few packed bytes can stand for gigabytes: nothing past the declared
+  // size is written.
+  if (n > FLimit - FProduced) throw ECodecError(kErrSizeDiffers);
   FProduced += n;
   while (n) {
     size_t room = kOutSize - FOutLen;
@@ -38,8 +41,9 @@ void TZooLzwDecoder::Put(const uint8_t* p, size_t n) {
   }
 }
 
-uint64_t TZooLzwDecoder::Decode(TCodecIO& io, uint64_t packedSize) {
+uint64_t TZooLzwDecoder::Decode(TCodecIO& io, uint64_t packedSize, uint64_t maxOutput) {
   FIO = &io;
+  FLimit = maxOutput;
   FPackedLeft = packedSize;
   FBits = 0;
   FCount = 0;

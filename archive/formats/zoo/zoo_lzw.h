@@ -23,8 +23,9 @@ class TZooLzwDecoder {
   // and returns the bytes produced. Output reaches io in pieces of at most
   // 4,096 bytes. Input that ends before the end code stops the entry (the
   // caller's CRC test reports it). Raises ECodecError kErrCorruptInput for a
-  // code above the next free one or a string code right after a clear.
-  uint64_t Decode(TCodecIO& io, uint64_t packedSize);
+  // code above the next free one or a string code right after a clear, and
+  // kErrSizeDiffers, before writing them, for bytes beyond maxOutput.
+  uint64_t Decode(TCodecIO& io, uint64_t packedSize, uint64_t maxOutput = UINT64_MAX);
 
  private:
   static constexpr size_t kInSize = 4096;
@@ -41,6 +42,7 @@ class TZooLzwDecoder {
   unsigned FWidth = 9;
   size_t FInPos = 0, FInEnd = 0;
   uint64_t FProduced = 0;
+  uint64_t FLimit = 0;
   size_t FOutLen = 0;
   std::vector<uint8_t> FIn, FOut;
   // Every string is its prefix code plus one byte; a prefix is always an

@@ -242,11 +242,15 @@ TEST_F(UnZoo, EveryMethodExtractsByteExact) {
 
 TEST_F(UnZoo, DeletedEntriesLongNamesAndTheFolderName) {
   TZooMember Deleted{"gone.txt", Bytes("deleted"), 0, true};
-  TZooMember Long{"docs/readme.txt", Bytes("read me"), 1};
-  Long.LongName = "A Much Longer Name.text";
+  TZooMember Long{"docs/ALONGFIL.TEX", Bytes("read me"), 1};
+  Long.LongName = "A Long File Name.text";
   EXPECT_EQ(Run(Write(BuildZoo({Deleted, Long, {"b.txt", morvtest::TextData(2000, 1), 2}}))), 2);
-  EXPECT_EQ(Extracted(), (std::set<std::string>{"docs/readme.txt", "b.txt"}));
+  // The long name is the file's own; the short one only its DOS form.
+  EXPECT_EQ(Extracted(), (std::set<std::string>{"docs/A Long File Name.text", "b.txt"}));
   EXPECT_TRUE(Log.Errors.empty());
+  // A file spec matches the long name too.
+  EXPECT_EQ(Run(Write(BuildZoo({Long})), "*Name.text", true, "sel"), 1);
+  EXPECT_EQ(Extracted("sel"), std::set<std::string>{"docs/A Long File Name.text"});
 }
 
 TEST_F(UnZoo, ChainStartingWithTheClosingEntryExtractsNothing) {
@@ -296,14 +300,85 @@ TEST_F(UnZoo, BadEntriesAreReportedAndTheNextOneExtracted) {
     const std::string Path = Write(BuildZoo({R.Bad, {"good.txt", Bytes("good"), 1}}));
     EXPECT_EQ(Run(Path, "*.*", false, Out), 1);
     EXPECT_EQ(Log.Codes(), std::vector<int>{R.Code});
-    // The output is made before the data is decoded.
-    EXPECT_EQ(Extracted(Out), (std::set<std::string>{"bad.bin", "good.txt"}));
+    // A method without a decoder is refused before any file is made, and
+    // data that does not decode leaves none; a CRC error alone leaves the
+    // file as decoded.
+    const std::set<std::string> Left = R.Code == errCrcCheck ? std::set<std::string>{"bad.bin", "good.txt"}
+                                                              : std::set<std::string>{"good.txt"};
+    EXPECT_EQ(Extracted(Out), Left);
     EXPECT_EQ(morvtest::ReadFile(Join(Root, Out + "/good.txt")), Bytes("good"));
     // With OnEnd the failure is its result.
     Run(Path, "*.*", true, Out + "e");
     EXPECT_FALSE(Log.Passed("bad.bin"));
     EXPECT_TRUE(Log.Passed("good.txt"));
   }
+}
+
+// The directory entries of a built archive, for damaging their fields.
+std::vector<ZooEntry> Entries(const std::vector<uint8_t>& A) {
+  TMemorySource S(A.data(), A.size());
+  std::vector<ZooEntry> Es;
+  ZooEntry Z;
+  int Err = 0;
+  for (uint64_t Pos = 62; ReadZooEntry(S, Pos, Z, Err); Pos = Z.Next) Es.push_back(Z);
+  return Es;
+}
+
+// A declared size is the most an entry may write: beyond it decoding stops
+// and the entry fails; data that ends short of it fails the entry too.
+TEST_F(UnZoo, DeclaredSizesBoundTheOutput) {
+  // Not zeros: their CRC-16 is 0 for any length.
+  const std::vector<uint8_t> Same(1 << 20, 'z');
+  struct TRow {
+    const char* What;
+    uint8_t Method;
+    std::vector<uint8_t> Data;
+    uint32_t Declared;
+    std::vector<int> Codes;
+  };
+  const std::vector<TRow> Rows = {
+      {"LZW bomb", 1, Same, 1000, {kErrSizeDiffers}},
+      {"lh5 bomb", 2, Same, 1000, {}},
+      {"stored, longer than declared", 0, Runs(5000), 1000, {kErrSizeDiffers}},
+      {"LZW, shorter than declared", 1, Runs(5000), 6000, {kErrSizeDiffers}},
+      {"stored, shorter than declared", 0, Runs(5000), 6000, {kErrSizeDiffers}},
+  };
+  int Row = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    std::vector<uint8_t> A = BuildZoo({{"big.bin", R.Data, R.Method}, {"good.txt", Bytes("good"), 1}});
+    const ZooEntry Big = Entries(A).at(0);
+    PutLE32(A.data() + Big.Pos + 20, R.Declared);
+    const std::string Out = "out" + std::to_string(Row++);
+    EXPECT_EQ(Run(Write(A), "*.*", true, Out), 1);
+    EXPECT_EQ(Log.Codes(), R.Codes);
+    EXPECT_FALSE(Log.Passed("big.bin"));
+    EXPECT_TRUE(Log.Passed("good.txt"));
+    const std::string Written = Join(Root, Out + "/big.bin");
+    EXPECT_LE(FileExists(Written) ? morvtest::ReadFile(Written).size() : 0, size_t(R.Declared));
+  }
+}
+
+// Entries whose packed data shares bytes are refused, whichever of them is
+// selected: one small stream would otherwise expand once per entry.
+TEST_F(UnZoo, SharedPackedDataIsRefused) {
+  std::vector<uint8_t> A = BuildZoo({{"a.txt", Bytes("first")},
+                                     {"b.bin", std::vector<uint8_t>(300000, 'b'), 1},
+                                     {"c.bin", Bytes("cc"), 0},
+                                     {"d.txt", Bytes("last"), 1}});
+  const std::vector<ZooEntry> Es = Entries(A);
+  const ZooEntry& B = Es.at(1);
+  const ZooEntry& C = Es.at(2);
+  // c.bin points at b.bin's data, a few bytes in.
+  PutLE32(A.data() + C.Pos + 10, B.Offset + 4);
+  PutLE32(A.data() + C.Pos + 24, B.PackedSize - 4);
+  const std::string Path = Write(A);
+  EXPECT_EQ(Run(Path), 2);
+  EXPECT_EQ(Log.Codes(), (std::vector<int>{errBadHeader, errBadHeader}));
+  EXPECT_EQ(Extracted(), (std::set<std::string>{"a.txt", "d.txt"}));
+  EXPECT_EQ(Run(Path, "b.bin", true, "one"), 0);
+  EXPECT_EQ(Log.Codes(), std::vector<int>{errBadHeader});
+  EXPECT_TRUE(Extracted("one").empty());
 }
 
 TEST_F(UnZoo, DamagedChainKeepsWhatCameBefore) {

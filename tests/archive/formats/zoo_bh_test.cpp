@@ -113,8 +113,9 @@ TEST(ZooHeader, EntriesNamesAndComments) {
   for (uint64_t pos = a.Start; ReadZooEntry(src, pos, e, err); pos = e.Next) es.push_back(e);
   EXPECT_EQ(err, 0);
   ASSERT_EQ(es.size(), 3u);
-  // The short name under the folder, not the long name.
-  EXPECT_EQ(es[0].FileName, "docs\\sub\\T.TXT");
+  // The long name under the folder: the short one is only its DOS form.
+  EXPECT_EQ(es[0].FileName, "docs\\sub\\a long name.txt");
+  EXPECT_EQ(es[0].ShortName, "T.TXT");
   EXPECT_EQ(es[0].LongName, "a long name.txt");
   EXPECT_EQ(es[0].Comment, "first comment");
   EXPECT_EQ(es[0].FileCrc, Crc16Of(reinterpret_cast<const uint8_t*>("42"), 2));
