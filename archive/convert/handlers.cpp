@@ -44,7 +44,7 @@ const TExtractorLine Extractors[] = {
     {{atGZip}, MakeExtractor<TUnGZIP>},
     {{atTar}, MakeExtractor<TUnTAR>},
     {{atUue}, MakeExtractor<TUUDecode>},
-    {{atArc, atArcExe}, MakeExtractor<TUnARC>},
+    {{atArc, atArcExe, atPak, atPakExe}, MakeExtractor<TUnARC>},
     {{atArj, atArjExe}, MakeExtractor<TUnARJ>},
     {{atBh, atBhExe}, MakeExtractor<TUnBH>},
     {{atLha, atLhaExe, atLzh, atLzhExe}, MakeExtractor<TUnLHA>},

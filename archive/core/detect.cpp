@@ -425,7 +425,8 @@ TArcType ArcTypeFromSignature(int Mode, uint32_t Signature, bool SpannedDisk, in
   if (H == 0x6C2D) return ByMode(atLha, atLhaExe);
   if (Signature == 0x21726152) return ByMode(atRar, atRarExe);
   if (L == 0x0A1A || L == 0x0B1A) return ByMode(atPak, atPakExe);
-  if (L == 0x1E1A || L == 0x1F1A || L == 0x021A) return ByMode(atArc, atUnsupported);
+  // Types 1 and 2 are stored entries, 1 with the oldest, shorter header.
+  if (L == 0x1E1A || L == 0x1F1A || L == 0x011A || L == 0x021A) return ByMode(atArc, atUnsupported);
   // ARC archives start with whatever method their first entry got: packed,
   // squeezed and the crunched variants as well as squashed.
   if ((L & 0xFF) == 0x1A && (L >> 8) >= 3 && (L >> 8) <= 9) return ByMode(atArc, atArcExe);

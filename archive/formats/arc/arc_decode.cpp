@@ -34,17 +34,22 @@ class TArcInput {
   size_t FPos = 0, FLen = 0;
 };
 
+// Nothing beyond the entry's declared size is written: a few packed bytes can
+// stand for gigabytes.
 class TArcOutput {
  public:
-  void Begin(TCodecIO& Io) {
+  void Begin(TCodecIO& Io, uint64_t Limit) {
     FIo = &Io;
     FLen = 0;
+    FLeft = Limit;
   }
   void Put(uint8_t C) {
     FBuf[FLen++] = C;
     if (FLen == kBufSize) Flush();
   }
   void Flush() {
+    if (FLen > FLeft) throw ECodecError(kErrSizeDiffers);
+    FLeft -= FLen;
     if (FLen) FIo->WriteUnpacked(FBuf, FLen);
     FLen = 0;
   }
@@ -53,6 +58,7 @@ class TArcOutput {
   TCodecIO* FIo = nullptr;
   uint8_t FBuf[kBufSize];
   size_t FLen = 0;
+  uint64_t FLeft = 0;
 };
 
 // Run-length expansion: 0x90 n repeats the byte before it n - 1 more times;
@@ -256,18 +262,19 @@ class TFixedLzw {
 };
 
 // Feeds the crunched codes' output, which LzwDecode delivers in pieces,
-// through the run-length expansion.
-class TRunIO : public TCodecIO {
+// through the run-length expansion or straight to the bounded output.
+template <class Sink>
+class TSinkIO : public TCodecIO {
  public:
-  TRunIO(TCodecIO& Inner, TRunExpander& Runs) : FInner(Inner), FRuns(Runs) {}
+  TSinkIO(TCodecIO& Inner, Sink& Out) : FInner(Inner), FOut(Out) {}
   size_t ReadPacked(uint8_t* Buf, size_t Count) override { return FInner.ReadPacked(Buf, Count); }
   void WriteUnpacked(const uint8_t* Buf, size_t Count) override {
-    for (size_t i = 0; i < Count; ++i) FRuns.Put(Buf[i]);
+    for (size_t i = 0; i < Count; ++i) FOut.Put(Buf[i]);
   }
 
  private:
   TCodecIO& FInner;
-  TRunExpander& FRuns;
+  Sink& FOut;
 };
 
 }  // namespace
@@ -286,11 +293,11 @@ bool ArcMethodSupported(uint8_t Method) { return Method >= 1 && Method <= 9; }
 TArcDecoder::TArcDecoder() = default;
 TArcDecoder::~TArcDecoder() = default;
 
-void TArcDecoder::Decode(TCodecIO& io, uint8_t Method, uint64_t packedSize) {
+void TArcDecoder::Decode(TCodecIO& io, uint8_t Method, uint64_t packedSize, uint64_t unpackedSize) {
   if (!ArcMethodSupported(Method)) throw ECodecError(kErrUnsupportedMethod);
   TArcState* S = &FState.Get();
   S->In.Begin(io, packedSize);
-  S->Out.Begin(io);
+  S->Out.Begin(io, unpackedSize);
   S->Runs.Begin();
   switch (Method) {
     case 1:
@@ -305,13 +312,19 @@ void TArcDecoder::Decode(TCodecIO& io, uint8_t Method, uint64_t packedSize) {
       uint64_t Left = packedSize;
       uint8_t Bits = 0;
       if (ReadPackedPiece(io, Left, &Bits, 1) != 1 || Bits != 12) throw ECodecError(kErrArcBits);
-      TRunIO Runs(io, S->Runs);
+      TSinkIO<TRunExpander> Runs(io, S->Runs);
       S->Lzw.Decode(Runs, Left, 12);
       break;
     }
-    case 9: S->Lzw.Decode(io, packedSize, 13); return;
+    case 9: {
+      TSinkIO<TDirect> Plain(io, S->Plain);
+      S->Lzw.Decode(Plain, packedSize, 13);
+      break;
+    }
   }
   S->Out.Flush();
 }
 
-void ArcDecode(TCodecIO& io, uint8_t Method, uint64_t packedSize) { TArcDecoder().Decode(io, Method, packedSize); }
+void ArcDecode(TCodecIO& io, uint8_t Method, uint64_t packedSize, uint64_t unpackedSize) {
+  TArcDecoder().Decode(io, Method, packedSize, unpackedSize);
+}

@@ -21,16 +21,17 @@ bool ArcMethodSupported(uint8_t Method);
 // kErrArcBadTree for a squeeze tree whose node count or children point
 // outside it (or that is cut short), kErrArcBits for a crunch bits byte other
 // than 12, kErrStackOverflow when a 12-bit crunch string outgrows its
-// 4096-byte stack, and the errors of LzwDecode for crunched and squashed data.
+// 4096-byte stack, kErrSizeDiffers, before writing them, for bytes beyond
+// unpackedSize, and the errors of LzwDecode for crunched and squashed data.
 // Data that ends early simply ends the output.
-void ArcDecode(TCodecIO& io, uint8_t Method, uint64_t packedSize);
+void ArcDecode(TCodecIO& io, uint8_t Method, uint64_t packedSize, uint64_t unpackedSize = UINT64_MAX);
 
 // The same with its buffers and tables kept from entry to entry.
 class TArcDecoder {
  public:
   TArcDecoder();
   ~TArcDecoder();
-  void Decode(TCodecIO& io, uint8_t Method, uint64_t packedSize);
+  void Decode(TCodecIO& io, uint8_t Method, uint64_t packedSize, uint64_t unpackedSize = UINT64_MAX);
 
  private:
   TCodecMemory<struct TArcState> FState;

@@ -40,5 +40,7 @@ struct ArcHeader {
 bool ReadArcHeader(TArcSource& src, uint64_t pos, ArcHeader& out, int& err);
 
 // Keeps the folder path of a walk: a folder record adds its name and "\", a
-// folder-end record takes the last folder off.
+// folder-end record takes the last folder off. Separators in a folder
+// record's name become "_", and a name "", "." or ".." becomes "_", so each
+// record is exactly one folder.
 void ApplyArcFolder(const ArcHeader& h, std::string& path);

@@ -53,7 +53,7 @@ void TUnARC::SelectEntries(TArcSource& Src) {
   RunRemaining = RunTotal;
 }
 
-bool TUnARC::DecodeEntry(TUntypedFile& F, const ArcHeader& H, int64_t& Produced) {
+bool TUnARC::WriteOutput(TUntypedFile& F, const ArcHeader& H, int64_t& Produced) {
   TUntypedFile Out;
   const int DosDate = int(H.DosDateTime());
   if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) {
@@ -63,16 +63,9 @@ bool TUnARC::DecodeEntry(TUntypedFile& F, const ArcHeader& H, int64_t& Produced)
   }
   try {
     if (!F.Seek(int64_t(H.DataPos))) RaiseError(ArchiveFile(), errReadFile);
-    TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
-    // A packed size past the end of the file gives what the file holds.
-    Io.PackedLeft = std::min<int64_t>(H.PackedSize, std::max<int64_t>(0, ArchiveSize - int64_t(H.DataPos)));
-    Io.ReadCrcWidth = 0;
-    Io.WriteCrcWidth = 16;
-    Io.FileSize = H.UnpackedSize;
-    Io.ArchiveTotal = RunTotal;
-    Io.ArchiveRemaining = RunRemaining;
-    RunDecoder(Io, [&] { FDecoder.Decode(Io, H.Method, uint64_t(Io.PackedLeft)); });
-    Produced = Io.FileDone;
+    Produced = DecodeEntry(F, Out, H.PackedSize, H.UnpackedSize, false, 16, [&](TArcCodecIO& Io) {
+      FDecoder.Decode(Io, H.Method, H.PackedSize, H.UnpackedSize);
+    });
   } catch (...) {
     CloseOutputFile(Out, faArchive, DosDate);
     throw;
@@ -110,10 +103,14 @@ bool TUnARC::ExtractEntry(TUntypedFile& F, TArcSource& Src, int Index) {
     DoProgress(0, 0, RunRemaining, RunTotal);
     return true;
   }
-  // A type without a decoder gets no file: an empty one would pass for the
-  // entry.
-  if (!ArcMethodSupported(H.Method)) {
-    ReportError(ReportName(), "", errBadMethod);
+  // An entry that cannot be decoded gets no file: an empty one would pass
+  // for it, and an existing one would be lost. Data said to run past the end
+  // of the file is damage.
+  const int Refused = !ArcMethodSupported(H.Method)                           ? errBadMethod
+                      : H.DataPos + H.PackedSize > uint64_t(ArchiveSize) ? errReadFile
+                                                                             : 0;
+  if (Refused) {
+    ReportError(ReportName(), "", Refused);
     RunRemaining -= H.UnpackedSize;
     EndEntry(false, false);
     return true;
@@ -122,15 +119,18 @@ bool TUnARC::ExtractEntry(TUntypedFile& F, TArcSource& Src, int Index) {
   bool Decoded = false;
   int64_t Produced = 0;
   try {
-    if (!DecodeEntry(F, H, Produced)) return true;
+    if (!WriteOutput(F, H, Produced)) return true;
     Decoded = true;
   } catch (const EArcCancelled&) {
     return false;
   } catch (const E_RAISE&) {
     if (Cancel) return false;
   }
-  const bool Pass = Decoded && Crc16 == H.Crc && uint64_t(Produced) == H.UnpackedSize;
-  EndEntry(Pass, Decoded);
+  // Data that ends short of its size leaves no file; a CRC error alone
+  // leaves the file as decoded.
+  const bool Whole = Decoded && uint64_t(Produced) == H.UnpackedSize;
+  if (Decoded && !Whole) ReportError(ReportName(), "", errSizeDiffers);
+  EndEntry(Whole && Crc16 == H.Crc, Whole);
   return true;
 }
 

@@ -20,7 +20,9 @@ class TUnARC : public TUnBase {
   void SelectEntries(TArcSource& Src);
   // False when the run is to end (cancelled).
   bool ExtractEntry(TUntypedFile& F, TArcSource& Src, int Index);
-  bool DecodeEntry(TUntypedFile& F, const ArcHeader& H, int64_t& Produced);
+  // Creates the entry's output and decodes into it; False when the output
+  // could not be made (reported).
+  bool WriteOutput(TUntypedFile& F, const ArcHeader& H, int64_t& Produced);
 
   // The folder each found entry lies in, kept from the walk over every
   // header: a selection of a few entries must not lose their folders.

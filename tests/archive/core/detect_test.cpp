@@ -401,7 +401,7 @@ TEST(DetectTable, SignatureRows) {
       {0x0000EA60, atArj, atArjExe},      {0x204F4F5A, atZoo, atUnsupported},  {0x6C2D0021, atLha, atLhaExe},
       {0x21726152, atRar, atRarExe},      {0x00000A1A, atPak, atPakExe},       {0x00000B1A, atPak, atPakExe},
       {0x00001E1A, atArc, atUnsupported}, {0x0000021A, atArc, atUnsupported},  {0x0000081A, atArc, atArcExe},
-      {0x0000091A, atArc, atArcExe},      {0x0000041A, atArc, atArcExe},       {0x0000011A, atUnknown, atUnknown},
+      {0x0000091A, atArc, atArcExe},      {0x0000041A, atArc, atArcExe},       {0x0000011A, atArc, atUnsupported},
       {0x00000C1A, atUnknown, atUnknown}, {0x12345678, atUnknown, atUnknown},
   };
   for (const Case& C : Cases)

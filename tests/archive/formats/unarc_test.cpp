@@ -16,6 +16,7 @@
 #include "archive/formats/arc/arc_format.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/readers_util.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 
 using morvtest::Join;
@@ -338,8 +339,6 @@ TEST_F(UnArcTest, BuiltTypesByteExact) {
   Bytes Mixed = morvtest::RandomData(20000, 8);
   Mixed.insert(Mixed.end(), 5000, 0x90);
   Mixed.insert(Mixed.end(), Text.begin(), Text.begin() + 30000);
-  // Detection takes an archive by its first header, which type 1 is not
-  // among.
   const std::vector<TBuilt> Entries = {
       Built(5, "OLDHASH.TXT", Text),
       Built(1, "OLD.TXT", B("stored the old way")),
@@ -413,26 +412,24 @@ TEST_F(UnArcTest, DamagedEntriesReportedAndSkipped) {
     const char* What;
     TBuilt Bad;
     std::vector<int> Codes;
-    bool Written;  // a (failed) output file is left
+    bool Written;  // the output is kept: it was decoded whole, only its CRC failed
   } Rows[] = {
-      {"squeeze node count above 256", Raw(4, "BAD.TXT", {0x2D, 0x01, 0, 0}, B("x")), {25152}, true},
-      {"squeeze node count negative", Raw(4, "BAD.TXT", {0xFF, 0xFF}, B("x")), {25152}, true},
-      {"squeeze child past the nodes", Raw(4, "BAD.TXT", {1, 0, 5, 0, 0xFE, 0xFF, 0x55}, B("x")), {25152}, true},
+      {"squeeze node count above 256", Raw(4, "BAD.TXT", {0x2D, 0x01, 0, 0}, B("x")), {25152}, false},
+      {"squeeze node count negative", Raw(4, "BAD.TXT", {0xFF, 0xFF}, B("x")), {25152}, false},
+      {"squeeze child past the nodes", Raw(4, "BAD.TXT", {1, 0, 5, 0, 0xFE, 0xFF, 0x55}, B("x")), {25152}, false},
       {"squeeze leaf past the end mark", Raw(4, "BAD.TXT", {1, 0, 0x00, 0xF0, 0xFE, 0xFF, 0x55}, B("x")), {25152},
-       true},
-      {"crunch bits byte 13", Raw(8, "BAD.TXT", {13, 0x41, 0x00}, B("A")), {25134}, true},
+       false},
+      {"crunch bits byte 13", Raw(8, "BAD.TXT", {13, 0x41, 0x00}, B("A")), {25134}, false},
       // 9-bit codes: "A", then 511, far above the next free code.
-      {"crunch code above the table", Raw(8, "BAD.TXT", {12, 0x41, 0xFE, 0x03}, B("A")), {25139}, true},
+      {"crunch code above the table", Raw(8, "BAD.TXT", {12, 0x41, 0xFE, 0x03}, B("A")), {25139}, false},
       {"PAK crushed", Raw(10, "BAD.TXT", {1, 2, 3, 4}, B("xyz")), {25326}, false},
       {"PAK distilled", Raw(11, "BAD.TXT", {1, 2, 3, 4}, B("xyz")), {25326}, false},
       {"unknown type 20", Raw(20, "BAD.TXT", {1, 2, 3, 4}, B("xyz")), {25326}, false},
       {"CRC mismatch", TBuilt{2, "BAD.TXT", B("abc"), B("abd"), Crc16(B("abc"))}, {}, true},
-      {"fewer bytes than the header says", Raw(2, "BAD.TXT", B("ab"), B("abc")), {}, true},
+      {"fewer bytes than the header says", Raw(2, "BAD.TXT", B("ab"), B("abc")), {25173}, false},
   };
   for (const Row& Rw : Rows) {
     SCOPED_TRACE(Rw.What);
-    // A first entry of a PAK type would make the archive a PAK archive,
-    // which is no extractable type.
     Bytes D;
     PutEntry(D, First);
     PutEntry(D, Rw.Bad);
@@ -456,11 +453,130 @@ TEST_F(UnArcTest, DamagedEntriesReportedAndSkipped) {
     if (Want.empty()) Want.push_back(25151);
     EXPECT_EQ(N.Codes(), Want);
   }
+}
 
-  const std::string Pak = Write("pak.arc", Archive({Built(10, "CRUSHED", B("xyz"))}));
-  const TRun R = Run(Pak, Join(Root, "pak"));
-  EXPECT_TRUE(R.Raised);
-  EXPECT_EQ(R.Codes(), std::vector<int>{25242});
+// A PAK archive is taken by its first entry's type; its crushed and
+// distilled entries are reported one by one and the others extracted.
+TEST_F(UnArcTest, PakWithCrushedFirstEntry) {
+  const Bytes Text = morvtest::TextData(20000, 3);
+  const std::vector<TBuilt> Entries = {
+      {10, "CRUSHED.TXT", B("xyz"), {1, 2, 3, 4}, Crc16(B("xyz"))},
+      Built(2, "PLAIN.TXT", B("plain")),
+      Built(7, "CRUNCH.TXT", Text),
+      {11, "DISTILL.TXT", B("xyz"), {1, 2, 3, 4}, Crc16(B("xyz"))},
+      Built(3, "RUNS.TXT", Text),
+  };
+  const std::string Pak = Write("p.pak", Archive(Entries));
+  const std::string Dir = Join(Root, "pak");
+  TArcType Type = atNA;
+  const TRun R = Run(Pak, Dir, [&Type](TUnARC& U) { Type = U.ArcType(); });
+  EXPECT_EQ(Type, atPak);
+  EXPECT_FALSE(R.Raised);
+  EXPECT_EQ(R.Result, 3);
+  EXPECT_EQ(R.Codes(), (std::vector<int>{25326, 25326}));
+  EXPECT_EQ(unziptest::FilesBelow(Dir), (std::set<std::string>{"CRUNCH.TXT", "PLAIN.TXT", "RUNS.TXT"}));
+  EXPECT_EQ(morvtest::ReadFile(Join(Dir, "CRUNCH.TXT")), Text);
+  EXPECT_EQ(morvtest::ReadFile(Join(Dir, "PLAIN.TXT")), B("plain"));
+  // The test pass gives the same results.
+  const TRun T = Run(Pak, Join(Root, "unused"), {}, true);
+  EXPECT_EQ(T.Result, 3);
+  EXPECT_EQ(T.Codes(), (std::vector<int>{25326, 25326}));
+}
+
+// An archive whose first entry has the oldest stored type is an ARC archive;
+// nomarch reads it to the same bytes.
+TEST_F(UnArcTest, OldStoredFirstEntry) {
+  const std::vector<TBuilt> Entries = {Built(1, "OLD.TXT", B("stored the old way")),
+                                       Built(3, "RUNS.TXT", morvtest::TextData(5000, 2))};
+  const std::string Arc = Write("old.arc", Archive(Entries));
+  const std::string Dir = Join(Root, "old");
+  TArcType Type = atNA;
+  const TRun R = Run(Arc, Dir, [&Type](TUnARC& U) { Type = U.ArcType(); });
+  EXPECT_EQ(Type, atArc);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(R.Result, 2);
+  for (const TBuilt& E : Entries) EXPECT_EQ(morvtest::ReadFile(Join(Dir, E.Name)), E.Data) << E.Name;
+  if (!morvtest::HavePeer("nomarch")) GTEST_SKIP() << "nomarch missing";
+  for (const TBuilt& E : Entries) {
+    const std::string Peer = Join(Root, "peer_" + E.Name);
+    // nomarch gives the names in lower case.
+    EXPECT_EQ(morvtest::RunPeer("nomarch -p " + Q(Arc) + " " + LowerCase(E.Name) + " > " + Q(Peer)), 0);
+    EXPECT_EQ(morvtest::ReadFile(Peer), E.Data) << E.Name;
+  }
+}
+
+// The declared size is the most an entry writes: past it decoding stops
+// and the entry fails, and so it does when the data ends short of it.
+TEST_F(UnArcTest, DeclaredSizeBoundsTheOutput) {
+  Bytes Runs;
+  for (int i = 0; i < 4000; ++i) Runs.insert(Runs.end(), {0x41, 0x90, 0xFF});
+  const Bytes Zeros(1 << 20, 0);
+  auto Declared = [](TBuilt E, uint32_t Size) {
+    E.Data.resize(Size);
+    return E;
+  };
+  struct Row {
+    const char* What;
+    TBuilt Entry;
+    std::vector<int> Codes;
+  } Rows[] = {
+      {"run-length bomb", TBuilt{3, "BIG.BIN", Bytes(1000, 0x41), Runs, Crc16(Bytes(1000, 0x41))}, {25173}},
+      {"crunch bomb", Declared(Built(5, "BIG.BIN", Zeros), 1000), {25173}},
+      {"crunch with runs", Declared(Built(7, "BIG.BIN", Zeros), 1000), {25173}},
+      {"stored, longer than declared", Declared(Built(2, "BIG.BIN", morvtest::TextData(5000, 1)), 1000), {25173}},
+      {"stored, shorter than declared", Declared(Built(2, "BIG.BIN", morvtest::TextData(5000, 1)), 6000), {25173}},
+  };
+  for (Row& Rw : Rows) {
+    SCOPED_TRACE(Rw.What);
+    // The CRC is right for the declared bytes, so only the size can fail.
+    Rw.Entry.Crc = Crc16(Rw.Entry.Data);
+    const std::string Arc = Write("big.arc", Archive({Rw.Entry, Built(2, "GOOD.TXT", B("good"))}));
+    const std::string Dir = Join(Root, std::string("b") + std::to_string(&Rw - Rows));
+    const TRun R = Run(Arc, Dir);
+    EXPECT_EQ(R.Codes(), Rw.Codes);
+    ASSERT_EQ(R.Ends.size(), 2u);
+    EXPECT_FALSE(R.Ends[0].second);
+    EXPECT_TRUE(R.Ends[1].second);
+    const std::string Big = Join(Dir, "BIG.BIN");
+    EXPECT_LE(FileExists(Big) ? morvtest::ReadFile(Big).size() : 0, Rw.Entry.Data.size());
+  }
+}
+
+// Data said to run past the end of the file is refused before any output
+// is made.
+TEST_F(UnArcTest, PackedSizePastTheEndRefused) {
+  Bytes D;
+  PutEntry(D, Built(2, "FIRST.TXT", B("first")));
+  PutHeader(D, 2, "CUT.TXT", 1000, Crc16(B("0123456789")), 1000);
+  PutStr(D, "0123456789");
+  const std::string Dir = Join(Root, "cut");
+  const TRun R = Run(Write("cut.arc", D), Dir);
+  EXPECT_EQ(R.Result, 1);
+  EXPECT_EQ(R.Codes(), std::vector<int>{25236});
+  EXPECT_EQ(unziptest::FilesBelow(Dir), std::set<std::string>{"FIRST.TXT"});
+}
+
+// Each folder record is one folder, whatever its name holds: the records
+// after its end land where they belong, and no name leads out.
+TEST_F(UnArcTest, FolderNamesHoldingSeparators) {
+  Bytes D;
+  PutHeader(D, ArcMethodFolder, "A\\B", 0, 0, 0);
+  PutEntry(D, Built(2, "IN.TXT", B("in")));
+  D.insert(D.end(), {ArcMark, ArcMethodFolderEnd});
+  PutEntry(D, Built(2, "TOP.TXT", B("top")));
+  PutHeader(D, ArcMethodFolder, "..", 0, 0, 0);
+  PutHeader(D, ArcMethodFolder, "../..", 0, 0, 0);
+  PutEntry(D, Built(2, "UP.TXT", B("up")));
+  D.insert(D.end(), {ArcMark, ArcMethodFolderEnd});
+  D.insert(D.end(), {ArcMark, ArcMethodFolderEnd});
+  PutEntry(D, Built(2, "LAST.TXT", B("last")));
+  PutEnd(D);
+  const std::string Dir = Join(Join(Root, "sep"), "x");
+  const TRun R = Run(Write("sep.arc", D), Dir);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(R.Result, 4);
+  EXPECT_EQ(unziptest::FilesBelow(Join(Root, "sep")),
+            (std::set<std::string>{"x/A_B/IN.TXT", "x/TOP.TXT", "x/_/.._../UP.TXT", "x/LAST.TXT"}));
 }
 
 // The fixed crunch's string stack is bounded: a chain of predecessors that
