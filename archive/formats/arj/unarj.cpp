@@ -98,45 +98,86 @@ bool TUnARJ::NextVolume(TUntypedFile& F) {
   return true;
 }
 
-bool TUnARJ::GetPassword() {
-  if (!Password.empty()) return true;
+bool TUnARJ::PasswordOpens(TUntypedFile& F, const ArjHeader& H, const std::string& P) {
+  // Garbled data carries no check of its password: only the CRC of the
+  // decoded data tells, so the piece is decoded once without being written.
+  Password = P;
+  const uint8_t SavedMode = OutputMode;
+  const int64_t SavedRemaining = RunRemaining;
+  struct TRestore {
+    TUnARJ& C;
+    uint8_t Mode;
+    int64_t Remaining;
+    ~TRestore() {
+      C.OutputMode = Mode;
+      C.RunRemaining = Remaining;
+      C.StartEntry();
+    }
+  } Restore{*this, SavedMode, SavedRemaining};
+  OutputMode = omTest;
+  TUntypedFile None;
+  return DecodeSegment(F, None, H, true, true) && ~Crc32 == H.FileCrc;
+}
+
+TUnARJ::TKey TUnARJ::FindPassword(TUntypedFile& F, const ArjHeader& H) {
+  // The password given first, then the list, then the user, as for Zip.
+  const std::string Given = Password;
+  bool Tried = false;
+  if (!Given.empty()) {
+    Tried = true;
+    if (PasswordOpens(F, H, Given)) return TKey::Found;
+  }
+  TStringList& List = *Passwords();
+  for (int i = 0; i < List.Count(); ++i) {
+    Tried = true;
+    if (PasswordOpens(F, H, List[i])) return TKey::Found;
+  }
+  Password = Given;
   const std::string Name = ReportName();
   if (!OnGetPassword) {
-    ReportError(Name, "OnGetPassword", errEventMissing);
+    // Nothing to try at all ends the run; a password that was given but
+    // does not open this entry fails the entry only.
+    ReportError(Name, Tried ? "" : "OnGetPassword", Tried ? errBadPassword : errEventMissing);
+    if (Tried) return TKey::EntryFails;
     SetComponentCancel(this, true);
-    return false;
+    return TKey::EndRun;
   }
-  for (int Attempt = 0; Attempt < PasswordAttempts && Password.empty(); ++Attempt) {
+  Password.clear();
+  for (int Attempt = 0; Attempt < PasswordAttempts; ++Attempt) {
     std::string P;
     bool TryAgain = true;
     Timer().Pause();
     OnGetPassword(this, Name, P, TryAgain);
     Timer().Resume();
-    if (!TryAgain) break;
-    Password = P;
+    if (!TryAgain) {
+      SetComponentCancel(this, true);
+      return TKey::EndRun;
+    }
+    if (PasswordOpens(F, H, P)) {
+      List.Insert(0, P);
+      return TKey::Found;
+    }
+    Password.clear();
+    ReportError(Name, "", errBadPassword);
   }
-  if (Password.empty()) SetComponentCancel(this, true);
-  return !Password.empty();
+  ReportError(Name, "", errPasswordFailed);
+  return TKey::EntryFails;
 }
 
-bool TUnARJ::DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& H, bool Garbled) {
+bool TUnARJ::DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& H, bool Garbled, bool Trial) {
   if (!F.Seek(int64_t(H.DataPos))) RaiseError(ArchiveFile(), errSeek);
   Crc32 = 0xFFFFFFFFu;
   ArjKeyModifier = H.PasswordModifier;
   ArjKeyPos = 0;
-  TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
-  Io.PackedLeft = H.PackedSize;
-  Io.Decrypt = Garbled;
-  Io.ReadCrcWidth = 0;
-  Io.WriteCrcWidth = 32;
-  Io.FileSize = H.UnpackedSize;
-  Io.ArchiveTotal = RunTotal;
-  Io.ArchiveRemaining = RunRemaining;
-  bool Decoded = true;
-  RunDecoder(Io, [&] {
+  bool Sound = true;
+  const int64_t Produced = DecodeEntry(F, Out, H.PackedSize, H.UnpackedSize, Garbled, 32, [&](TArcCodecIO& Io) {
     try {
       switch (H.Method) {
-        case 0: StoreCopy(Io, H.PackedSize); break;
+        case 0:
+          // Never more than the declared size.
+          StoreCopy(Io, std::min(H.PackedSize, H.UnpackedSize));
+          Sound = H.PackedSize == H.UnpackedSize;
+          break;
         case 1:
         case 2:
         case 3:
@@ -150,12 +191,12 @@ bool TUnARJ::DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& 
         default: RaiseError(ReportName(), errBadMethod);
       }
     } catch (const ECodecError&) {
-      // Garbled data deciphered with a wrong password rarely even decodes.
-      if (!Garbled) throw;
-      Decoded = false;
+      // Data deciphered with a wrong password rarely even decodes.
+      if (!Trial) throw;
+      Sound = false;
     }
   });
-  return Decoded;
+  return Sound && uint64_t(Produced) == H.UnpackedSize;
 }
 
 TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
@@ -191,7 +232,22 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
     DoProgress(0, 0, RunRemaining, RunTotal);
     return TStep::Next;
   }
-  if (Garbled && !GetPassword()) return TStep::Stop;
+  if (Garbled) {
+    // Found before the output is made: a wrong password must leave no file.
+    TKey Key = TKey::EndRun;
+    try {
+      Key = FindPassword(F, H);
+    } catch (const E_RAISE&) {
+      if (Cancel) return TStep::Stop;
+      Key = TKey::EntryFails;
+    }
+    if (Key == TKey::EndRun) return TStep::Stop;
+    if (Key == TKey::EntryFails) {
+      RunRemaining -= H.UnpackedSize;
+      EndEntry(false, false);
+      return TStep::Next;
+    }
+  }
 
   TUntypedFile Out;
   if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) {
@@ -199,24 +255,24 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
     return TStep::Next;
   }
   TStep Step = TStep::Next;
-  bool Decoded = false, Pass = true, BadPassword = false;
+  bool Decoded = false, Pass = true, Whole = true;
   try {
     try {
       for (;;) {
-        // Each volume's piece carries the CRC of its own data.
-        if (!DecodeSegment(F, Out, H, Garbled) || ~Crc32 != H.FileCrc) {
-          Pass = false;
-          if (Garbled) {
-            BadPassword = true;
-            break;
-          }
+        // Each volume's piece carries the CRC of its own data. A piece cut
+        // short, or longer than declared, leaves no file; a CRC error alone
+        // leaves the file as decoded.
+        if (!DecodeSegment(F, Out, H, Garbled, false)) {
+          if (Whole) ReportError(ReportName(), "", errSizeDiffers);
+          Pass = Whole = false;
         }
+        if (~Crc32 != H.FileCrc) Pass = false;
         if (!(H.Flags & ArjFlagVolume)) break;
         // Until the next volume is open and read, the list of found entries
         // belongs to none.
         Step = TStep::Stop;
         if (!NextVolume(F)) {
-          Pass = false;
+          Pass = Whole = false;
           break;
         }
         Step = TStep::Joined;
@@ -225,7 +281,7 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
           RaiseError(ArchiveFile(), errBadHeader, "", IntToStr(VolumeNumber()));
         StartEntry();
       }
-      Decoded = true;
+      Decoded = Whole;
     } catch (...) {
       CloseOutputFile(Out, Attr, DosDate);
       throw;
@@ -238,11 +294,6 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
     Decoded = Pass = false;
   }
   EndEntry(Pass, Decoded);
-  if (BadPassword) {
-    // The next garbled entry asks again.
-    Password.clear();
-    RaiseError(ReportName(), errBadPassword);
-  }
   return Step;
 }
 

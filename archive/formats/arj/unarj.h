@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "archive/codecs/lzh_decode.h"
 #include "archive/core/unbase.h"
@@ -29,11 +30,20 @@ class TUnARJ : public TUnBase {
   // Opens the next volume and collects its entries; False ends the run.
   bool NextVolume(TUntypedFile& F);
   TStep ExtractEntry(TUntypedFile& F, uint64_t Pos);
-  // Asks for the password of a garbled entry; False ends the run.
-  bool GetPassword();
+  // Finds the password of a garbled entry: Password, then each line of
+  // Passwords, then OnGetPassword up to PasswordAttempts times (a right
+  // answer becomes the first line of Passwords, a wrong one reports 26517).
+  // Found: Password opens the entry; EntryFails: none did (reported);
+  // EndRun: nothing to try, or the user declined.
+  enum class TKey { Found, EntryFails, EndRun };
+  TKey FindPassword(TUntypedFile& F, const ArjHeader& H);
+  // Whether P deciphers the entry's piece in this volume to its CRC; P
+  // becomes Password.
+  bool PasswordOpens(TUntypedFile& F, const ArjHeader& H, const std::string& P);
   // Decodes one volume's piece of the entry into Out; the running CRC-32
-  // then holds its data's CRC. False when garbled data did not decode.
-  bool DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& H, bool Garbled);
+  // then holds its data's CRC. False when the piece did not come to its
+  // declared size, or in a Trial (which reports nothing) did not decode.
+  bool DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& H, bool Garbled, bool Trial);
 
   bool FMultiVolume = false;
   // The position of the open volume's first entry header.

@@ -122,19 +122,65 @@ TEST_F(UnArj, GarbledEntriesNeedTheRightPassword) {
     EXPECT_EQ(Run(Arc, Dir, "Open5esame"), int(Files.size()));
     ExpectAllExtracted(Dir);
 
-    // The first entry decodes to the wrong CRC: the run ends there.
-    EXPECT_THROW(Run(Arc, Join(Root, "bad" + M), "open5esame"), E_RAISE);
-    EXPECT_EQ(Log.Codes(), std::vector<int>{errBadPassword});
-    ASSERT_EQ(Log.Ends.size(), 1u);
-    EXPECT_FALSE(Log.Ends[0].second);
+    // Each entry asks again, reports every wrong answer and fails alone;
+    // nothing is written. An empty file holds nothing to decipher.
+    const std::string Bad = Join(Root, "bad" + M);
+    EXPECT_EQ(Run(Arc, Bad, "open5esame", [](TUnARJ& U) { U.PasswordAttempts = 2; }), 1);
+    std::vector<int> Want;
+    for (size_t i = 1; i < Files.size(); ++i) Want.insert(Want.end(), {errBadPassword, errBadPassword, errPasswordFailed});
+    EXPECT_EQ(Log.Codes(), Want);
+    ASSERT_EQ(Log.Ends.size(), Files.size());
+    for (const auto& E : Log.Ends) EXPECT_EQ(E.second, E.first.find("empty.txt") != std::string::npos) << E.first;
+    EXPECT_EQ(FilesBelow(Bad), std::set<std::string>{"empty.txt"});
   }
 }
 
-TEST_F(UnArj, GarbledEntryWithoutPasswordHandlerEndsTheRun) {
-  const std::string Arc = MakeArchive("g.arj", "-m1 -gpw");
-  EXPECT_EQ(Run(Arc, Join(Root, "out")), 0);
-  EXPECT_EQ(Log.Codes(), std::vector<int>{errEventMissing});
-  EXPECT_TRUE(FilesBelow(Join(Root, "out")).empty());
+// The component's Password, then its Passwords list, open garbled entries
+// without a question; a user who declines ends the run.
+TEST_F(UnArj, GarbledEntriesTakeTheComponentsPasswords) {
+  const std::string Arc = MakeArchive("g.arj", "-m1 -gRight");
+  struct TRow {
+    const char* What;
+    std::string Password;
+    std::vector<std::string> List;
+    bool Handler;
+    int Extracted;
+    std::vector<int> Codes;
+  };
+  const size_t N = Files.size();
+  const std::vector<TRow> Rows = {
+      {"Password", "Right", {}, false, int(N), {}},
+      {"the list", "", {"wrong", "Right"}, false, int(N), {}},
+      {"Password wrong, the list right", "wrong", {"Right"}, false, int(N), {}},
+      {"nothing right, no handler", "wrong", {"worse"}, false, 1, std::vector<int>(N - 1, errBadPassword)},
+      {"nothing to try, no handler", "", {}, false, 0, {errEventMissing}},
+      {"the handler declines", "", {}, true, 0, {}},
+  };
+  int Row = 0;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.What);
+    const std::string Dir = Join(Root, "p" + std::to_string(Row++));
+    int Asked = 0;
+    EXPECT_EQ(Run(Arc, Dir, "",
+                  [&](TUnARJ& U) {
+                    U.Password = R.Password;
+                    for (const std::string& P : R.List) U.Passwords()->Add(P);
+                    if (R.Handler)
+                      U.OnGetPassword = [&Asked](TObject*, const std::string&, std::string&, bool& TryAgain) {
+                        ++Asked;
+                        TryAgain = false;
+                      };
+                  }),
+              R.Extracted);
+    EXPECT_EQ(Log.Codes(), R.Codes);
+    if (R.Extracted == int(N)) {
+      ExpectAllExtracted(Dir);
+    } else {
+      // Only the empty file, which holds nothing to decipher.
+      EXPECT_EQ(FilesBelow(Dir).size(), size_t(R.Extracted));
+    }
+    EXPECT_EQ(Asked, R.Handler ? 1 : 0);
+  }
 }
 
 TEST_F(UnArj, VolumeSetsJoinEntriesAcrossVolumes) {
@@ -230,18 +276,23 @@ TEST(UnArjFixtures, ExtractWithTheirListedCrcs) {
   }
 }
 
-TEST(UnArjFixtures, EncryptedArchiveWithAWrongPasswordRaises) {
+TEST(UnArjFixtures, EncryptedArchiveWithAWrongPasswordFailsEachEntry) {
   const std::string Path = morvtest::SharedPath("fixtures/arj/sharpcompress/Arj.encrypted.arj");
   if (!FileExists(Path)) GTEST_SKIP() << "fixtures missing";
   TUnARJ U(nullptr);
   TRunLog Log;
   Log.Attach(U);
   U.SetArchiveFile(Path);
-  U.SetExtractDir(morvtest::TempDir());
+  const std::string Dir = morvtest::TempDir();
+  U.SetExtractDir(Dir);
   U.FileSpec()->Add("*.*");
+  U.PasswordAttempts = 1;
   U.OnGetPassword = [](TObject*, const std::string&, std::string& P, bool&) { P = "guess"; };
-  EXPECT_THROW(U.Extract(), E_RAISE);
-  EXPECT_EQ(Log.Codes(), std::vector<int>{errBadPassword});
+  EXPECT_EQ(U.Extract(), 0);
+  EXPECT_EQ(Log.Codes(), (std::vector<int>{errBadPassword, errPasswordFailed, errBadPassword, errPasswordFailed,
+                                           errBadPassword, errPasswordFailed}));
+  EXPECT_EQ(Log.Ends.size(), 3u);
+  EXPECT_TRUE(FilesBelow(Dir).empty());
 }
 
 // Archives made header by header.
@@ -254,6 +305,7 @@ class UnArjCrafted : public ::testing::Test {
     uint16_t Mode = 0x20;
     bool BadCrc = false, BadHeaderCrc = false;
     uint8_t Version = 11;
+    int SizeDelta = 0;  // added to the declared unpacked size
   };
   static std::vector<uint8_t> Frame(const std::vector<uint8_t>& Basic, bool Good = true) {
     std::vector<uint8_t> F;
@@ -268,7 +320,7 @@ class UnArjCrafted : public ::testing::Test {
     std::vector<uint8_t> B = {30, E.Version, E.MinVersion, E.Host, 0, E.Method, E.Type, 0};
     rdtest::Put32(B, 0x5A8B1234);
     rdtest::Put32(B, uint32_t(E.Data.size()));
-    rdtest::Put32(B, uint32_t(E.Data.size()));
+    rdtest::Put32(B, uint32_t(int(E.Data.size()) + E.SizeDelta));
     rdtest::Put32(B, Crc32Of(E.Data) ^ (E.BadCrc ? 1 : 0));
     rdtest::Put16(B, 0);
     rdtest::Put16(B, E.Mode);
@@ -351,12 +403,24 @@ TEST_F(UnArjCrafted, FoldersLabelsAndDamagedHeaders) {
   EXPECT_EQ(Attr & (faReadOnly | faHidden | faSysFile), 0);
 }
 
-TEST_F(UnArjCrafted, WrongDataCrcIsReported) {
-  TEntry E{"a.txt", Bytes("abc")};
-  E.BadCrc = true;
-  EXPECT_EQ(Run(Build({E, {"b.txt", Bytes("b")}})), 1);
-  EXPECT_FALSE(Log.Passed("a.txt"));
-  EXPECT_TRUE(Log.Passed("b.txt"));
+TEST_F(UnArjCrafted, WrongDataCrcOrSizeIsReported) {
+  TEntry Crc{"a.txt", Bytes("abc")};
+  Crc.BadCrc = true;
+  // A stored entry's declared size is its packed size: the CRC of the bytes
+  // there is right, so only the size tells.
+  TEntry Longer{"a.txt", Bytes("abcdef")};
+  Longer.SizeDelta = -3;
+  TEntry Shorter{"a.txt", Bytes("abc")};
+  Shorter.SizeDelta = 3;
+  for (const TEntry& E : {Crc, Longer, Shorter}) {
+    SCOPED_TRACE(E.SizeDelta);
+    EXPECT_EQ(Run(Build({E, {"b.txt", Bytes("b")}})), 1);
+    EXPECT_EQ(Log.Codes(), E.SizeDelta ? std::vector<int>{errSizeDiffers} : std::vector<int>{});
+    EXPECT_FALSE(Log.Passed("a.txt"));
+    EXPECT_TRUE(Log.Passed("b.txt"));
+    const std::string A = Join(Root, "out/a.txt");
+    EXPECT_LE(FileExists(A) ? morvtest::ReadFile(A).size() : 0, E.Data.size() + size_t(std::min(E.SizeDelta, 0)));
+  }
 }
 
 TEST_F(UnArjCrafted, CutArchiveFailsTheCutEntryAndEndsCleanly) {
