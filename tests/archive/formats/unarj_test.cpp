@@ -3,6 +3,7 @@
 // archives put together header by header.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -273,6 +274,38 @@ TEST(UnArjFixtures, ExtractWithTheirListedCrcs) {
       ASSERT_TRUE(Crcs.count(Base)) << F;
       EXPECT_EQ(Crc32Of(morvtest::ReadFile(Join(Dir, F))), Crcs.at(Base)) << F;
     }
+  }
+}
+
+// Another program's garbled archive, which arj itself opens with "test":
+// the component's password, its list or the user's answer opens it, and
+// every file comes out with its listed CRC.
+TEST(UnArjFixtures, EncryptedArchiveOpensByEveryWayOfGivingThePassword) {
+  const std::string Path = morvtest::SharedPath("fixtures/arj/sharpcompress/Arj.encrypted.arj");
+  if (!FileExists(Path)) GTEST_SKIP() << "fixtures missing";
+  const std::map<std::string, uint32_t> Crcs = {
+      {"EXE/TEST.EXE", 0xcfb109c8}, {"JPG/TEST.JPG", 0x088814e3}, {"TECT.TXT", 0x9bd160fa}};
+  const std::vector<std::pair<const char*, std::function<void(TUnARJ&)>>> Ways = {
+      {"Password", [](TUnARJ& U) { U.Password = "test"; }},
+      {"Passwords", [](TUnARJ& U) { U.Passwords()->SetText("guess\ntest"); }},
+      {"OnGetPassword",
+       [](TUnARJ& U) { U.OnGetPassword = [](TObject*, const std::string&, std::string& P, bool&) { P = "test"; }; }},
+  };
+  const std::string Root = morvtest::TempDir();
+  for (const auto& [What, Give] : Ways) {
+    SCOPED_TRACE(What);
+    const std::string Dir = Join(Root, What);
+    TUnARJ U(nullptr);
+    TRunLog Log;
+    Log.Attach(U);
+    U.SetArchiveFile(Path);
+    U.SetExtractDir(Dir);
+    U.FileSpec()->Add("*.*");
+    Give(U);
+    EXPECT_EQ(U.Extract(), 3);
+    EXPECT_TRUE(Log.Errors.empty());
+    EXPECT_EQ(FilesBelow(Dir).size(), Crcs.size());
+    for (const auto& [Name, Crc] : Crcs) EXPECT_EQ(Crc32Of(morvtest::ReadFile(Join(Dir, Name))), Crc) << Name;
   }
 }
 
