@@ -71,25 +71,26 @@ void TakeWide(T& Field, uint64_t Wide) {
 // The Zip64 end record that the locator in front of the end record at
 // EndPos names; its fields replace the end record's escapes. A stub in front
 // of the archive shifts the stated offset, so the record is also looked for
-// right in front of the locator, where writers put it.
-bool ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
+// right in front of the locator, where writers put it. Returns the record's
+// position, -1 when there is none.
+int64_t ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
   constexpr int64_t LocatorSize = 20, RecordSize = 56;
   const int64_t LocatorPos = EndPos - LocatorSize;
   uint8_t loc[LocatorSize];
   if (LocatorPos < RecordSize || ReadAt(Source, LocatorPos, loc, sizeof loc) != sizeof loc ||
       GetLE32(loc) != Zip64LocatorSig)
-    return false;
+    return -1;
   const uint64_t Stated = GetLE64(loc + 8);
   uint8_t rec[RecordSize];
-  bool found = false;
+  int64_t found = -1;
   for (uint64_t at : {Stated, uint64_t(LocatorPos - RecordSize)}) {
     if (at > uint64_t(LocatorPos - RecordSize)) continue;
     if (ReadAt(Source, int64_t(at), rec, sizeof rec) == sizeof rec && GetLE32(rec) == Zip64EndSig) {
-      found = true;
+      found = int64_t(at);
       break;
     }
   }
-  if (!found) return false;
+  if (found < 0) return -1;
   ByteReader r(rec + 16, sizeof rec - 16);
   const uint32_t disk = r.U32(), cdDisk = r.U32();
   const uint64_t onDisk = r.U64(), total = r.U64(), cdSize = r.U64(), cdOffset = r.U64();
@@ -99,7 +100,7 @@ bool ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
   TakeWide(End.EntriesTotal, total);
   TakeWide(End.CentralDirSize, cdSize);
   TakeWide(End.CentralDirOffset, cdOffset);
-  return true;
+  return found;
 }
 
 }  // namespace
@@ -237,8 +238,10 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   loc.Flags |= zfEndFound;
   const TZipEndRecord& e = loc.End;
   if (Escaped(e.DiskNumber) || Escaped(e.CentralDirDisk) || Escaped(e.EntriesOnDisk) || Escaped(e.EntriesTotal) ||
-      Escaped(e.CentralDirSize) || Escaped(e.CentralDirOffset))
-    loc.Zip64 = ApplyZip64End(Source, pos, loc.End);
+      Escaped(e.CentralDirSize) || Escaped(e.CentralDirOffset)) {
+    loc.Zip64EndOffset = ApplyZip64End(Source, pos, loc.End);
+    loc.Zip64 = loc.Zip64EndOffset >= 0;
+  }
   uint32_t cdOffset = loc.End.CentralDirOffset;
   if (int64_t(cdOffset) >= size || !ReadZipRecordAt(Source, cdOffset, loc.Central) || !loc.Central.Valid())
     return loc;

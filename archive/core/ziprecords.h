@@ -160,6 +160,9 @@ struct TZipLocation {
   // (those that fit its fields), and so did the first central header's
   // sizes and offset from its Zip64 sub-field.
   bool Zip64 = false;
+  // Position of the Zip64 end record, where the central directory ends; -1
+  // when there is none.
+  int64_t Zip64EndOffset = -1;
 
   bool EndFound() const { return EndOffset >= 0; }
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/codecs/codec_error.h"
@@ -83,6 +85,9 @@ bool ReadCommand(void* Record, int32_t LibVersion, TCommand& C) {
 
 struct TEntry {
   std::string Name;  // ANSI, "\" separators
+  // The real name in UTF-8 ("\" separators) when the ANSI code page cannot
+  // hold it: the file is written under this one.
+  std::string Utf8Name;
   uint16_t MadeBy = 0;
   uint16_t Flags = 0;
   uint16_t Method = 0;
@@ -94,6 +99,7 @@ struct TEntry {
   uint32_t ExtAttr = 0;
   int64_t LocalOffset = 0;
   bool Overlaps = false;  // its data lies in another entry's
+  bool Wide = false;      // its Zip64 sizes or offset need more than 32 bits
   bool IsDir() const { return (ExtAttr & faDirectory) != 0 || (!Name.empty() && Name.back() == '\\'); }
 };
 
@@ -193,7 +199,10 @@ class TEngine {
   void ProcessEntry(const TEntry& E);
   bool FindPassword(const TEntry& E, const uint8_t (&Header)[ZipEncryptHeaderSize]);
   bool Decode(const TEntry& E, TEntryIO& IO, uint64_t Packed);
-  THandle CreateTarget(const std::string& Target);
+  // Opens Out for the entry: the target itself when it does not exist yet
+  // (the create-new call tells), else a temporary file that replaces it once
+  // the entry is complete.
+  bool CreateTarget(TSafeOutput& Out, THandle& H, const std::string& Target, const std::string& RealTarget);
   void Skip(const TEntry& E, uint8_t Type, int32_t Error) { Call(cbSkipped, Error, Type, E.Name); }
   void Error(int32_t Code, const std::string& Text) { Call(cbMessage, Code, 0, Text); }
 
@@ -204,6 +213,9 @@ class TEngine {
   TZipDecoders FDecoders;
   bool FAborted = false;
   int32_t FCount = 0;
+  // The files this run has put in place (FileNameKey): a later entry of the
+  // same name would replace one of them without a word.
+  std::unordered_set<std::string> FWritten;
 };
 
 void TEntryIO::WriteUnpacked(const uint8_t* Buf, size_t Count) {
@@ -243,12 +255,14 @@ bool TEngine::ReadDirectory() {
     return false;
   }
   // Archives with a program stub in front keep offsets from their own start.
+  // The directory ends at the Zip64 end record where there is one.
+  const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
   int64_t Size = int64_t(End.CentralDirSize);
-  if (Size > Loc.EndOffset) {
+  if (Size > DirEnd) {
     Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
     return false;
   }
-  int64_t CdStart = Loc.EndOffset - Size;
+  int64_t CdStart = DirEnd - Size;
   int64_t Shift = CdStart - int64_t(End.CentralDirOffset);
   std::vector<uint8_t> Dir(size_t(Size) + 1);
   FIn->SetPosition(CdStart);
@@ -264,13 +278,22 @@ bool TEngine::ReadDirectory() {
       return false;
     }
     std::string Raw = R.Str(H.NameLength);
-    R.Skip(size_t(H.ExtraLength) + H.CommentLength);
+    const uint8_t* ExtraBytes = R.Bytes(H.ExtraLength);
+    const std::string_view Extra =
+        ExtraBytes ? std::string_view(reinterpret_cast<const char*>(ExtraBytes), H.ExtraLength) : std::string_view();
+    R.Skip(H.CommentLength);
     if (!R.Ok()) {
       Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
       return false;
     }
     TEntry E;
-    E.Name = ZipDisplayName(Raw, H.VersionMadeBy, H.Flags);
+    const TZipName Name = ZipHeaderName(Raw, H.Flags, Extra);
+    if (Name.Unicode) {
+      E.Name = Name.Ansi();
+      if (Name.NeedsUnicode()) E.Utf8Name = SlashToBackslash(Name.Text);
+    } else {
+      E.Name = ZipDisplayName(Raw, H.VersionMadeBy, H.Flags);
+    }
     E.MadeBy = H.VersionMadeBy;
     E.Flags = H.Flags;
     E.Method = H.Method;
@@ -279,8 +302,10 @@ bool TEngine::ReadDirectory() {
     E.Crc = H.Crc32;
     E.Packed = H.PackedSize;
     E.Unpacked = H.UnpackedSize;
+    uint32_t Offset = H.LocalHeaderOffset;
+    E.Wide = !ApplyZip64Extra(Extra, E.Unpacked, E.Packed, &Offset);
     E.ExtAttr = H.ExternalAttr;
-    E.LocalOffset = int64_t(H.LocalHeaderOffset) + Shift;
+    E.LocalOffset = int64_t(Offset) + Shift;
     FEntries.push_back(std::move(E));
   }
   std::vector<TZipSpan> Spans;
@@ -326,25 +351,36 @@ bool TEngine::Decode(const TEntry& E, TEntryIO& IO, uint64_t Packed) {
   }
 }
 
-THandle TEngine::CreateTarget(const std::string& Target) {
-  THandle H = InvalidHandle;
-  CreateOutput(Target, FCmd.DirNames, [&] { return (H = FileCreate(Target)) != InvalidHandle; });
-  return H;
+bool TEngine::CreateTarget(TSafeOutput& Out, THandle& H, const std::string& Target, const std::string& RealTarget) {
+  H = InvalidHandle;
+  auto Create = [&](const std::string& Path, bool New) {
+    H = New ? FileCreateNew(Path) : FileCreate(Path);
+    return H != InvalidHandle;
+  };
+  if (RealTarget.empty()) return Out.Open(Target, FCmd.DirNames, Create);
+  // The temporary file of a real name goes in the nearest folder whose name
+  // ANSI holds, so that putting it in place stays a rename.
+  std::string Home = ExtractFilePath(RealTarget);
+  while (!Home.empty() && AnsiToUtf8(Utf8ToAnsi(Home)) != Home) Home = ExtractFilePath(RemoveBackslash(Home));
+  return Out.Open(Target, FCmd.DirNames, Create, RealTarget, Home.empty() ? std::string(".") : Utf8ToAnsi(Home));
 }
 
 void TEngine::ProcessEntry(const TEntry& E) {
   bool ToFile = !FCmd.Test && !FCmd.ToMemory;
   std::string Target = FCmd.DirNames ? E.Name : ExtractFileName(E.Name);
+  const std::string RealTarget =
+      E.Utf8Name.empty() ? std::string() : FCmd.DirNames ? E.Utf8Name : ExtractFileName(E.Utf8Name);
   if (ToFile && UnsafeName(E.Name, Target)) {
     Skip(E, stUnsafeName, ueParam);
     return;
   }
+  bool Asked = false;
   // Overwriting without a question or a date rule needs no look at the
   // target first: each look is a search of the folder on some systems, and
   // costs as much as writing a small file.
   if (ToFile && (FCmd.Freshen || FCmd.Update || !FCmd.Overwrite)) {
-    int Age = FileAge(Target);
-    bool Exists = Age != -1 || FileExists(Target);
+    int Age = RealTarget.empty() ? FileAge(Target) : -1;
+    bool Exists = Age != -1 || (RealTarget.empty() ? FileExists(Target) : FileExistsUtf8(RealTarget));
     int EntryAge = int(uint32_t(E.Date) << 16 | E.Time);
     bool Older = Exists && uint32_t(Age) < uint32_t(EntryAge);
     if ((FCmd.Freshen && !Exists) || ((FCmd.Freshen || FCmd.Update) && Exists && !Older)) {
@@ -352,6 +388,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
       return;
     }
     if (Exists && !FCmd.Freshen && !FCmd.Update && !FCmd.Overwrite) {
+      Asked = true;
       Call(cbOverwrite, Older ? 1 : 0, 0, Target);
       if (FAborted) return;
       if ((FRec.FileSize & 0xFF) == 0) {
@@ -359,6 +396,15 @@ void TEngine::ProcessEntry(const TEntry& E) {
         return;
       }
     }
+  }
+
+  // Two entries of one name (or of names the system takes as one): the
+  // second would replace the first without a question.
+  const std::string Key = ToFile ? FileNameKey(RealTarget.empty() ? Target : RealTarget, !RealTarget.empty()) : "";
+  if (ToFile && !Asked && FWritten.count(Key)) {
+    Error(ueError, "Another entry of this run wrote this file already: " + Target);
+    Skip(E, stFileExists, ueError);
+    return;
   }
 
   Call(cbNewFile, 0, int32_t(E.Unpacked), E.Name);
@@ -369,6 +415,11 @@ void TEngine::ProcessEntry(const TEntry& E) {
   TZipLocalHeader Local;
   FIn->SetPosition(E.LocalOffset);
   ByteReader LR(LocalBuf, sizeof LocalBuf);
+  if (E.Wide) {
+    Error(ueError, "Entry too large: " + E.Name);
+    Skip(E, stBadEntry, ueError);
+    return;
+  }
   if (E.Overlaps || E.LocalOffset < 0 || FIn->Read(LocalBuf, sizeof LocalBuf) != int32_t(sizeof LocalBuf) ||
       !Local.Read(LR) || !Local.Valid()) {
     Error(ueBadArchive, "Bad local header: " + E.Name);
@@ -408,8 +459,9 @@ void TEngine::ProcessEntry(const TEntry& E) {
   TEntryIO IO(*this, *FIn, Packed, Encrypted, Limit);
   IO.Memory = FCmd.ToMemory ? FCmd.Memory : nullptr;
   if (IO.Memory == nullptr && FCmd.ToMemory && Limit > 0) return;
+  TSafeOutput Output;
   if (ToFile) {
-    IO.Out = CreateTarget(Target);
+    if (!CreateTarget(Output, IO.Out, Target, RealTarget)) IO.Out = InvalidHandle;
     if (IO.Out == InvalidHandle) {
       Error(ueDisk, "Error creating a file: " + Target);
       Skip(E, stBadEntry, ueDisk);
@@ -431,10 +483,16 @@ void TEngine::ProcessEntry(const TEntry& E) {
     Error(ueBadArchive, "Bad compressed data (" + IntToStr(X.Code) + "): " + E.Name);
   }
 
+  // Data that ends before its stated size is cut short: no whole entry to
+  // offer the caller.
+  if (Ok && IO.Written < E.Unpacked) {
+    Ok = false;
+    Error(ueBadArchive, "Entry data shorter than its stated size: " + E.Name);
+  }
   bool Keep = Ok;
   if (Ok) {
     uint32_t Found = IO.Crc ^ 0xFFFFFFFF;
-    if (Found != E.Crc || IO.Written != E.Unpacked) {
+    if (Found != E.Crc) {
       Ok = false;
       Call(cbCRCError, int32_t(Found), int32_t(E.Crc), E.Name);
       Keep = !FAborted && FRec.ErrorCode != 0;
@@ -453,10 +511,21 @@ void TEngine::ProcessEntry(const TEntry& E) {
         FileSetDate(IO.Out, Age);
     }
     FileClose(IO.Out);
-    if (!Keep)
-      DeleteFile(Target);
-    else if (!AttrSet)
-      FileSetAttr(Target, Attr);
+    if (!AttrSet) FileSetAttr(Output.Path(), Attr);
+    // An existing file is replaced only by a sound entry; a damaged one that
+    // the caller wants kept stays only where no file was before.
+    bool Placed = false;
+    if (Ok) {
+      Placed = Output.Commit();
+      if (!Placed) {
+        Ok = false;
+        Error(ueDisk, "Error creating a file: " + Target);
+      }
+    } else {
+      Placed = Keep && !Output.Existed();
+      Output.Discard(Keep);
+    }
+    if (Placed) FWritten.insert(Key);
   }
   if (!Known) Skip(E, stBadEntry, ueError);
   if (Ok) FCount++;
@@ -497,8 +566,10 @@ int32_t TEngine::Run() {
       if (!FCmd.Test && !FCmd.ToMemory && FCmd.DirNames) {
         if (UnsafeName(E->Name, E->Name))
           Skip(*E, stUnsafeName, ueParam);
-        else
+        else if (E->Utf8Name.empty())
           ForceDirectories(RemoveBackslash(E->Name));
+        else
+          ForceDirectoriesUtf8(RemoveBackslash(E->Utf8Name));
       }
       continue;
     }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -122,6 +123,7 @@ struct TRaw {
   // A deflated entry: Data is the packed stream, Plain what it unpacks to.
   uint16_t Method = 0;
   std::string Plain = {};
+  uint32_t CrcXor = 0;  // spoils the stored CRC
 };
 
 TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
@@ -136,7 +138,7 @@ std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
   auto U32 = [&](std::vector<uint8_t>& V, uint32_t X) { U16(V, X), U16(V, X >> 16); };
   for (const TRaw& E : Entries) {
     const std::string& Plain = E.Method ? E.Plain : E.Data;
-    uint32_t C = Crc(Plain.data(), Plain.size());
+    uint32_t C = Crc(Plain.data(), Plain.size()) ^ E.CrcXor;
     uint32_t Size = uint32_t(E.Data.size());
     uint32_t Stated = E.StatedSize == 0xFFFFFFFF ? uint32_t(Plain.size()) : E.StatedSize;
     uint32_t Offset = uint32_t(Out.size());
@@ -349,24 +351,32 @@ TEST_F(UnzEngTest, MemoryModeInflatesIntoTheBufferAndNoFurther) {
   EXPECT_FALSE(Liar.Of(cbMessage).empty());
 }
 
-// The target is a link to /dev/full, where every write fails for want of
-// space. Wine cannot remove such a link itself, so the host does.
+// The output folder is a tmpfs of 8 KB, where the write of a larger file
+// fails for want of space: said in these words, and no partial file stays.
+// (A link to /dev/full no longer fails: an existing target is replaced by a
+// file written beside it.) Mounting needs root; the host does it.
 TEST_F(UnzEngTest, WriteFailureIsReportedInTheseWords) {
-  std::string Link = HostPath(Dir + "\\out\\full.bin");
-  ASSERT_EQ(morvtest::RunPeer("ln -s /dev/full " + Link), 0);
-  struct TUnlink {
+  CreateDir(Dir + "\\out\\small");
+  const std::string Small = HostPath(Dir + "\\out\\small");
+  if (morvtest::RunPeer("mount -t tmpfs -o size=8k tmpfs " + Small + " 2>/dev/null") != 0)
+    GTEST_SKIP() << "no tmpfs mount here";
+  struct TUnmount {
     std::string Path;
-    ~TUnlink() { morvtest::RunPeer("rm -f " + Path); }
-  } Unlink{Link};
-  std::string A = Archive("a.zip", {{"full.bin", std::string(200000, 'f')}, {"fine.txt", "fine"}});
+    ~TUnmount() { morvtest::RunPeer("umount " + Path); }
+  } Unmount{Small};
+  std::string A = Archive("a.zip", {{"small/full.bin", std::string(200000, 'f')}, {"fine.txt", "fine"}});
   TSession S(A);
   S.Rec.Head.Overwrite = -1;
+  S.Rec.Head.DirNames = -1;
   EXPECT_EQ(S.Run(Lib), 1);
   std::vector<TEvent> M = S.Of(cbMessage);
   ASSERT_EQ(M.size(), 1u);
   EXPECT_EQ(M[0].Text, "Error writing to a file");
   EXPECT_EQ(M[0].Error, ueDisk);
   EXPECT_EQ(ReadFile(Dir + "\\out\\fine.txt").size(), 4u);
+  std::string Left;
+  morvtest::RunPeer("ls -A " + Small, &Left);
+  EXPECT_EQ(Left, "");
 }
 
 TEST_F(UnzEngTest, CallbackMinusOneStops) {
@@ -475,4 +485,140 @@ TEST_F(UnzEngTest, OverlappingEntriesAreSkipped) {
   for (const TEvent& E : Skipped) EXPECT_EQ(E.Size, stBadEntry) << E.Text;
   EXPECT_EQ(ReadFile(Dir + "\\out\\own.txt").size(), 3u);
   EXPECT_FALSE(FileExists(Dir + "\\out\\one.txt"));
+}
+
+namespace {
+
+std::wstring Wide(const std::string& S, UINT CodePage) {
+  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
+  std::wstring W(size_t(N > 0 ? N : 0), L'\0');
+  if (N > 0) MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
+  return W;
+}
+
+// The file at the ANSI folder Dir and the UTF-8 name Name, read through the
+// wide calls; "missing" when it is not there.
+std::string ReadWide(const std::string& Dir, const std::string& Name) {
+  const std::wstring Path = Wide(Dir + "\\", CP_ACP) + Wide(Name, CP_UTF8);
+  HANDLE H = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (H == INVALID_HANDLE_VALUE) return "missing";
+  std::string Data(1 << 16, '\0');
+  DWORD Got = 0;
+  ReadFile(H, Data.data(), DWORD(Data.size()), &Got, nullptr);
+  CloseHandle(H);
+  Data.resize(Got);
+  return Data;
+}
+
+// The names in Dir (UTF-8), folders with a trailing "\\".
+std::vector<std::string> NamesIn(const std::string& Dir) {
+  std::vector<std::string> Names;
+  WIN32_FIND_DATAW F;
+  HANDLE H = FindFirstFileW((Wide(Dir, CP_ACP) + L"\\*").c_str(), &F);
+  if (H == INVALID_HANDLE_VALUE) return Names;
+  do {
+    const std::wstring N = F.cFileName;
+    if (N == L"." || N == L"..") continue;
+    const int M = WideCharToMultiByte(CP_UTF8, 0, N.data(), int(N.size()), nullptr, 0, nullptr, nullptr);
+    std::string U(size_t(M), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, N.data(), int(N.size()), U.data(), M, nullptr, nullptr);
+    Names.push_back(U + ((F.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
+  } while (FindNextFileW(H, &F));
+  FindClose(H);
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+}  // namespace
+
+// Overwriting is on, and entries fail: a wrong CRC (also when the caller
+// asks to keep such a file), data cut short, data that cannot be inflated,
+// a wrong password. The files already there stay as they were and nothing
+// else is left behind; a sound entry still comes out, and a damaged entry
+// the caller keeps stays only where no file was.
+TEST_F(UnzEngTest, ExistingFilesSurviveFailingEntries) {
+  TRaw BadData = Deflated("bad.bin", std::string(5000, 'b'));
+  BadData.Data[0] = char(0x07);  // a final block of the reserved type
+  TRaw BadCrc{"crc.txt", "crc data"};
+  BadCrc.CrcXor = 1;
+  TRaw NewBadCrc{"newcrc.txt", "kept data"};
+  NewBadCrc.CrcXor = 1;
+  const std::string A = Archive("f.zip", {BadData, BadCrc, {"cut.txt", "short", 0x20, 400}, NewBadCrc, {"new.txt", "new"}});
+  ASSERT_EQ(morvtest::RunPeer("cd " + HostPath(Dir) + " && printf secret > s.txt && zip -q -P pw e.zip s.txt"), 0);
+  const std::string Out = Dir + "\\out";
+  for (const char* Name : {"bad.bin", "crc.txt", "cut.txt", "s.txt"}) WriteFile(Out + "\\" + Name, std::string("old ") + Name);
+
+  for (bool KeepCrcErrors : {false, true}) {
+    SCOPED_TRACE(KeepCrcErrors);
+    TSession S(A);
+    S.Rec.Head.Overwrite = -1;
+    S.Answer = [&](ZipCallbackRec& R) {
+      if (R.ActionCode == cbCRCError) R.ErrorCode = KeepCrcErrors ? 1 : 0;
+      return 0;
+    };
+    EXPECT_EQ(S.Run(Lib), 1);
+    EXPECT_EQ(S.Of(cbCRCError).size(), 2u);
+    EXPECT_EQ(S.Of(cbMessage).size(), 2u) << "bad data and cut data";
+    TSession P(Dir + "\\e.zip");
+    P.Rec.Head.Overwrite = -1;
+    P.Password("wrong");
+    EXPECT_EQ(P.Run(Lib), 0);
+    ASSERT_EQ(P.Of(cbSkipped).size(), 1u);
+    EXPECT_EQ(P.Of(cbSkipped)[0].Size, stBadPassword);
+
+    for (const char* Name : {"bad.bin", "crc.txt", "cut.txt", "s.txt"})
+      EXPECT_EQ(ReadWide(Out, Name), std::string("old ") + Name) << Name;
+    EXPECT_EQ(ReadWide(Out, "new.txt"), "new");
+    std::vector<std::string> Want = {"bad.bin", "crc.txt", "cut.txt", "new.txt", "s.txt"};
+    if (KeepCrcErrors) Want.insert(Want.begin() + 4, "newcrc.txt");
+    EXPECT_EQ(NamesIn(Out), Want);
+    DeleteFile(Out + "\\new.txt");
+  }
+}
+
+// Names that the ANSI code page cannot hold are written under their real
+// names, folders too. Two names that the system takes as one file (Cyrillic
+// capitals and small letters) never write one file twice: the second entry
+// is refused and said so.
+TEST_F(UnzEngTest, UnicodeNamesAreWrittenUnderTheirRealNames) {
+  const std::string Out = Dir + "\\out";
+  TSession Jp(SharedPath("fixtures/zip/libarchive/test_read_format_zip_filename_utf8_jp.zip"));
+  Jp.Rec.Head.DirNames = -1;
+  EXPECT_EQ(Jp.Run(Lib), 2);
+  EXPECT_TRUE(Jp.Of(cbMessage).empty());
+  const std::string Folder = "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88";  // 表だよ
+  EXPECT_EQ(NamesIn(Out), std::vector<std::string>{Folder + "\\"});
+  const std::string First = ReadWide(Out, Folder + "\\\xE4\xB8\x80\xE8\xA6\xA7\xE8\xA1\xA8.txt");  // 一覧表
+  const std::string Second = ReadWide(Out, Folder + "\\\xE6\xBC\xA2\xE5\xAD\x97.txt");            // 漢字
+  EXPECT_EQ(Crc(First.data(), First.size()), 0xf7d18982u);
+  EXPECT_EQ(Crc(Second.data(), Second.size()), 0x426f9ddcu);
+  // The names the callback shows stay in ANSI.
+  ASSERT_EQ(Jp.Of(cbNewFile).size(), 2u);
+  EXPECT_EQ(Jp.Of(cbNewFile)[1].Text, "___\\__.txt");
+
+  TSession Ru(SharedPath("fixtures/zip/libarchive/test_read_format_zip_filename_utf8_ru.zip"));
+  Ru.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(Ru.Run(Lib), 1);
+  ASSERT_EQ(Ru.Of(cbSkipped).size(), 1u);
+  EXPECT_EQ(Ru.Of(cbSkipped)[0].Size, stFileExists);
+  EXPECT_EQ(Ru.Of(cbMessage).size(), 1u);
+  const std::string Upper = "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2";  // ПРИВЕТ
+  const std::string Data = ReadWide(Out, Upper);
+  EXPECT_EQ(Crc(Data.data(), Data.size()), 0x1481e1ccu);
+  EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{Upper, Folder + "\\"}));
+
+  // A second run asks nothing and replaces it: only one run's own files are
+  // protected.
+  TSession Again(SharedPath("fixtures/zip/libarchive/test_read_format_zip_filename_utf8_ru.zip"));
+  Again.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(Again.Run(Lib), 1);
+}
+
+// An end record full of escapes leads to the Zip64 end record; the entries'
+// sizes and offsets come from their Zip64 sub-fields.
+TEST_F(UnzEngTest, Zip64RecordsAreRead) {
+  TSession S(SharedPath("fixtures/zip/libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip"));
+  EXPECT_EQ(S.Run(Lib), 2);
+  EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+  EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"test1.txt", "test2.txt"}));
 }

@@ -259,6 +259,7 @@ TEST(ZipRecords, Zip64EndRecordReplacesEscapes) {
     const TZipLocation loc = FindZipEndRecord(m, 2000);
     ASSERT_TRUE(loc.EndFound());
     EXPECT_EQ(loc.Zip64, c.zip64);
+    EXPECT_EQ(loc.Zip64EndOffset, c.zip64 ? int64_t(record) : -1);
     EXPECT_EQ(loc.End.CentralDirOffset, c.cdOffset);
     if (c.cdOffset != 0xB6) {
       EXPECT_EQ(loc.Flags, zfEndFound);
