@@ -234,6 +234,9 @@ void TUnBase::EndEntry(bool Pass, bool Decoded) {
       FOutput.Discard(Decoded);
     }
     if (Placed) FWritten.insert(Key);
+  } else if (Pass && OutputMode == omFile) {
+    // Written by an outside library, which puts its file in place itself.
+    FWritten.insert(OutputKey());
   }
   if (Pass) ++FFilesExtracted;
   if (OnEnd) {

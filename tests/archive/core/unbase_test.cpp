@@ -35,6 +35,7 @@ class TListUn : public TUnBase {
     int DosDate = 0x5A216000;  // 2025-01-01 12:00:00
     TOutcome Outcome = toPass;
     bool Utf8 = false;  // Name is UTF-8
+    bool OwnWrite = false;  // written in place by the loop, as a library does
   };
   std::vector<TItem> Items;
   std::function<void()> DuringRun;
@@ -55,7 +56,9 @@ class TListUn : public TUnBase {
       if (!BeginEntry(DosDateToDateTime(I.DosDate), Exists, Extract)) return;
       if (!Extract) continue;
       TUntypedFile F;
-      if (OutputMode == omFile) {
+      if (OutputMode == omFile && I.OwnWrite) {
+        ASSERT_TRUE(F.Create(OutFileName));
+      } else if (OutputMode == omFile) {
         ASSERT_TRUE(CreateOutputFile(F, OutFileName));
       }
       std::vector<uint8_t> Data(I.Name.begin(), I.Name.end());
@@ -372,6 +375,16 @@ TEST_F(UnBase, ReplacingReadOnlyFilesAndTwoEntriesOfOneName) {
     EXPECT_EQ(Errors, std::vector<int>{errDuplicateOutput});
     const std::vector<uint8_t> Data = morvtest::ReadFile(Join(Join(Out, "d"), "twice.txt"));
     EXPECT_EQ(std::string(Data.begin(), Data.end()), "d\\twice.txt");
+  }
+  Errors.clear();
+  {
+    // The first written by an outside library, as RAR and ACE entries are.
+    TListUn U(atZip);
+    Prepare(U, {"lib.txt", "lib.txt"});
+    U.Items[0].OwnWrite = true;
+    U.ConfirmOverwrites = false;
+    EXPECT_EQ(U.Extract(), 1);
+    EXPECT_EQ(Errors, std::vector<int>{errDuplicateOutput});
   }
 }
 
