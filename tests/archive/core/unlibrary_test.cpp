@@ -138,7 +138,8 @@ TEST_F(UnLibraryTest, WrongPasswordRetriesTheSameEntry) {
   EXPECT_TRUE(Errors.empty());
 }
 
-TEST_F(UnLibraryTest, RefusedPasswordsEndTheRunAndKeepTheSelection) {
+// A wrong password fails its entry only: the others still come out.
+TEST_F(UnLibraryTest, RefusedPasswordsFailTheirEntryAndKeepTheSelection) {
   L.Items = {{"a.txt", "first", "right", false}, {"b.txt", "second", "", false}};
   L.PasswordAttempts = 2;
   int Asked = 0;
@@ -146,11 +147,12 @@ TEST_F(UnLibraryTest, RefusedPasswordsEndTheRunAndKeepTheSelection) {
     ++Asked;
     Pw = "wrong";
   };
-  EXPECT_EQ(L.Extract(), 0);
+  EXPECT_EQ(L.Extract(), 1);
   EXPECT_EQ(Asked, 2);
   EXPECT_EQ(Errors, std::vector<int>{errBadPassword});
   EXPECT_EQ(L.FileSpec()->Count(), 1);
-  EXPECT_FALSE(FileExists(Join(Out, "b.txt")));
+  EXPECT_FALSE(FileExists(Join(Out, "a.txt")));
+  EXPECT_EQ(Read("b.txt"), "second");
 }
 
 TEST_F(UnLibraryTest, ExistingTargetGivesWayOnlyToASoundCopy) {
