@@ -37,9 +37,10 @@ function(morv_test_folder dir)
   add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_link_libraries(${name} PRIVATE morv_testsupport gtest_main ${ARG_LIBS})
   if(MORV_WIN32)
-    # Only a static initialiser: linked into each program, not taken from a
-    # library where nothing would pull it in.
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/unmanaged_windows.cpp)
+    # Only static initialisers: linked into each program, not taken from a
+    # library where nothing would pull them in.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/unmanaged_windows.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/win32/crash_report.cpp)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   # Under Wine a program that hangs (rare, inside Wine) is stopped well before
