@@ -65,7 +65,7 @@ TPackageRunner PackageRunner(TMainForm* Form) {
     job.Specs = {"*.*"};
     job.Folder = Folder;
     job.FolderNames = true;
-    ExtractEntries(Form->ZipBridge, job);
+    return ExtractEntries(Form->ZipBridge, job) == 0;
   };
   runner.ShowStatus = [Form] { Form->ShowSelectionStatus(); };
   return runner;
@@ -167,10 +167,10 @@ void TMainForm::TestClick(TObject*) {
           ProgressBar1->SetPosition(ByArchive);
           Application->ProcessMessages();
         };
-        ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& TryAgain) {
-          Password = AskPassword("Enter password");
-          TryAgain = !Password.empty();
+        ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
+          AskReaderPassword(Password, Accept);
         };
+        BindNextVolume(ZipCheck1);
       }
       TestErrorCount = 0;
       ZipCheck1->SetArchiveFile(ArchiveName);

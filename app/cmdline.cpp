@@ -246,7 +246,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   if (reader) {
     TUnBase* r = Form->ExtractorFor(ArchiveExt);
     if (!r) {
-      ShowAppMessage("Quillon cannot extract from this kind of archive yet.", mtError, mbOK);
+      ShowAppMessage("Cannot read " + archive + ".", mtError, mbOK);
       result = 1;
     } else {
       ActiveExtractor = r;
@@ -258,12 +258,14 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       spec.Add("*.*");
       r->SetFileSpec(&spec);
       ExtractorRunning = 1;
+      BeginReaderRun();
       try {
         if (r->Extract() < 1) result = 1;
       } catch (const std::exception& E) {
         ShowAppMessage(E.what(), mtError, mbOK);
         result = 1;
       }
+      if (EndReaderRun(archive) > 0) result = 1;
       ExtractorRunning = 0;
       Form->ReleaseReader(r);
     }
@@ -284,6 +286,11 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       if (Code <= 0) return;
       result = 1;
       ShowAppMessage("Error Msg: " + Text, mtError, mbOK);
+    };
+    job.Skipped = [&result](const std::string& File, int Type) {
+      if (Type != 3 && Type != 4) return;
+      result = 1;
+      ZipEntrySkipped(File, 4);
     };
     SetZipPassword(zip, "");
     if (!ExtractZip(zip, job)) result = 1;

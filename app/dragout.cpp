@@ -152,8 +152,13 @@ void TMainForm::DragExtractSelected() {
   job.Password = ZipPassword;
   const TCursor cursor = Screen->Cursor();
   Screen->SetCursor(crHourGlass);
-  ExtractEntries(ZipBridge, job);
+  const bool whole = ExtractEntries(ZipBridge, job) == 0;
   Screen->SetCursor(cursor);
+  // Copies left from an earlier drag are not these entries.
+  if (!whole) {
+    AppMessageBox("The files could not be extracted.\rSee View Last Output for the reasons.", mtError, mbOK);
+    return;
+  }
   for (const std::string& s : specs) {
     const std::string file = temp + ExtractFileName(s);
     RememberTempFile(file);

@@ -1,14 +1,18 @@
 // The handlers the archive engines of the main window report to, also when a
 // dialog runs them: status line, progress, the operation log and questions.
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/addactions.h"
+#include "app/dragout.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
+#include "archive/convert/zipcheck.h"
 #include "archive/core/arcerrors.h"
 #include "archive/core/compbase.h"
+#include "archive/formats/ace/unace.h"
 #include "archive/formats/arc/unarc.h"
 #include "archive/formats/arj/unarj.h"
 #include "archive/formats/bh/unbh.h"
@@ -19,18 +23,23 @@
 #include "archive/formats/tar/untar.h"
 #include "archive/formats/uue/uudecode.h"
 #include "archive/formats/zoo/unzoo.h"
+#include "archive/lister/arclister.h"
+#include "dialogs/passwordform.h"
 #include "framework/core/sysutils.h"
 
 uint8_t OverwriteAll = 0;
 uint8_t OperationFailed = 0;
+int ReaderFailures = 0;
 std::string ExtractDestination;
 
 namespace {
 
 const std::string Blanks22(22, ' ');
 const std::string ResultIndent(16, ' ');
-// The entry a reader is writing now: its own result line reports a failure.
+// The entry a reader is writing now, and whether its result line was
+// written already (by the reason of its failure).
 std::string EntryInProgress;
+bool EntryReported = false;
 
 std::string Describe(int64_t Size, int32_t DosDate) {
   return InsertThousandSeparators(std::to_string(Size)) + " bytes, " + DosDateText(DosDate);
@@ -70,6 +79,7 @@ TUnBase* TMainForm::ExtractorFor(const std::string& Ext) {
   else if (Ext == ".rar") reader = UnRAR1 = new TUnRAR(this);
   else if (Ext == ".lzh") reader = UnLHA1 = new TUnLHA(this);
   else if (Ext == ".arj") reader = UnARJ1 = new TUnARJ(this);
+  else if (Ext == ".ace") reader = UnACE1 = new TUnACE(this);
   else if (Ext == ".bh") reader = UnBH = new TUnBH(this);
   if (reader) {
     Readers.push_back(reader);
@@ -91,7 +101,7 @@ void TMainForm::ReleaseReader(TUnBase* Reader) {
     if (ActiveExtractor == Reader && Reader != UnGZIP1) ActiveExtractor = nullptr;
     return;
   }
-  for (TUnBase** slot : {&UnARC1, &UnZOO1, &UnCAB1, &UnTAR1, &UnRAR1, &UnLHA1, &UnARJ1, &UnBH})
+  for (TUnBase** slot : {&UnACE1, &UnARC1, &UnZOO1, &UnCAB1, &UnTAR1, &UnRAR1, &UnLHA1, &UnARJ1, &UnBH})
     if (*slot == Reader) *slot = nullptr;
   if (ActiveExtractor == Reader) ActiveExtractor = nullptr;
   delete Reader;
@@ -104,7 +114,11 @@ void TMainForm::UnbindReaderEvents() {
     r->OnProgress = nullptr;
     r->OnFileExists = nullptr;
     r->OnError = nullptr;
+    r->OnGetPassword = nullptr;
+    r->OnNextVolume = nullptr;
   }
+  for (TZipCommon* c : std::initializer_list<TZipCommon*>{ArcLister1, UUDecode1, ZipCheck1})
+    if (c) c->OnNextVolume = nullptr;
 }
 
 void TMainForm::BindReaderEvents(TUnBase* Reader) {
@@ -112,10 +126,13 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     SPanel1->SetCaption("Extracting " + FN);
     LogLine("Extracting: " + FN);
     EntryInProgress = FN;
+    EntryReported = false;
   };
   Reader->OnEnd = [](TObject*, const std::string&, bool Pass) {
-    LogLine(ResultIndent + (Pass ? "--> OK" : "--> CRC ERROR"));
+    if (!Pass && !EntryReported) ++ReaderFailures;
+    if (!EntryReported) LogLine(ResultIndent + (Pass ? "--> OK" : "--> CRC ERROR"));
     EntryInProgress.clear();
+    EntryReported = false;
   };
   Reader->OnProgress = [this](TObject*, uint8_t, uint8_t ByArchive) {
     ProgressBar1->SetPosition(std::min<int>(ByArchive, ProgressBar1->Max()));
@@ -140,16 +157,77 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
       default: Mode = TOverwriteMode::omSkip; break;
     }
   };
-  Reader->OnError = [](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&, int Code) {
-    if (Code == 26517) {
-      AppMessageBox("Error: The password is incorrect.", mtError, mbOK);
+  Reader->OnError = [this, Reader](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
+                                   int Code) {
+    const std::string reason = ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx);
+    // The entry being written gets the reason as its result line, once.
+    const bool entry = !EntryInProgress.empty() && FN == EntryInProgress;
+    if (entry && EntryReported) return;
+    ++ReaderFailures;
+    if (Code == errBadPassword) {
+      AppMessageBox(Reader == UnRAR1 ? "Error: The password IS incorrect." : "Error: The password is incorrect.",
+                    mtError, mbOK);
       OperationFailed = 1;
-      return;
     }
-    // A failure of the entry being written shows as its "--> CRC ERROR" line.
-    if (!EntryInProgress.empty() && FN == EntryInProgress) return;
-    LogLine(FN + ": " + ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
+    if (entry) {
+      LogLine(ResultIndent + "--> " + reason);
+      EntryReported = true;
+    } else {
+      LogLine(FN + ": " + reason);
+    }
   };
+  if (Reader == UnARJ1 || Reader == UnRAR1 || Reader == UnBH || Reader == UnACE1)
+    Reader->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
+      AskReaderPassword(Password, Accept);
+    };
+  if (Reader == UnARJ1 || Reader == UnRAR1 || Reader == UnCAB1 || Reader == UnACE1 || Reader == UUDecode1)
+    BindNextVolume(Reader);
+}
+
+void TMainForm::BindNextVolume(TZipCommon* Engine) {
+  Engine->OnNextVolume = [this](TObject* Sender, std::string& VolumeName, const std::string& VolumeID, bool FExists,
+                                bool& Cancel) { ArcNextVolume(Sender, VolumeName, VolumeID, FExists, Cancel); };
+}
+
+void ZipEntrySkipped(const std::string& File, int SkipType) {
+  if (SkipType != 4) return;
+  AppMessageBox("File \"" + File + "\" is skipped because\rentered password for this file is incorrect.", mtError, mbOK);
+  // The next try asks again rather than offering the wrong one.
+  ZipPassword.clear();
+  OperationFailed = 1;
+}
+
+void AskReaderPassword(std::string& Password, bool& Accept) {
+  Password = AskPassword("Enter password");
+  Accept = !Password.empty();
+}
+
+void TMainForm::ArcNextVolume(TObject*, std::string& VolumeName, const std::string& VolumeID, bool FExists,
+                              bool& Cancel) {
+  Cancel = false;
+  if (FExists && AutoVolume == 1) return;
+  if (AppMessageBox("Insert volume(" + VolumeID + "): " + VolumeName, mtConfirmation, mbOK | mbCancel) == mrOk) return;
+  Cancel = true;
+  if (UnCAB1) UnCAB1->Cancel = true;
+  if (ArcLister1) ArcLister1->Cancel = true;
+  // The reader that asked stops as well, and its run did not come out whole.
+  if (ExtractorRunning && ActiveExtractor) {
+    SetComponentCancel(ActiveExtractor, true);
+    ++ReaderFailures;
+  }
+}
+
+void BeginReaderRun() {
+  ReaderFailures = 0;
+  EntryInProgress.clear();
+  EntryReported = false;
+}
+
+int EndReaderRun(const std::string& Archive) {
+  if (ReaderFailures > 0)
+    LogLine(" Warning: " + std::to_string(ReaderFailures) + " error(s) in the extraction from " +
+            ExtractFileName(Archive));
+  return ReaderFailures;
 }
 
 bool TMainForm::InterruptRunningOperation() {

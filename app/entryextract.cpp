@@ -1,5 +1,7 @@
 #include "app/entryextract.h"
 
+#include <algorithm>
+
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/zipaccess.h"
@@ -31,17 +33,18 @@ void DeleteExtractedTempFiles() {
   ExtractedTempFiles.clear();
 }
 
-bool ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
-  if (!MainForm || Job.Specs.empty()) return false;
+int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
+  if (!MainForm || Job.Specs.empty()) return -1;
   if (IsReaderFormat(ArchiveExt)) {
     TUnBase* reader = MainForm->ExtractorFor(ArchiveExt);
-    if (!reader) return false;
+    if (!reader) return -1;
     ActiveExtractor = reader;
     struct TRelease {
       TUnBase* R;
       ~TRelease() { MainForm->ReleaseReader(R); }
     } release{reader};
-    reader->SetArchiveFile(MainForm->ArcLister1->ArchiveFile());
+    const std::string archive = MainForm->ArcLister1->ArchiveFile();
+    reader->SetArchiveFile(!Job.Volume.empty() && FileExists(Job.Volume) ? Job.Volume : archive);
     reader->SetExtractDir(ExcludeTrailingBackslash(Job.Folder));
     reader->UseStoredDirs = Job.FolderNames;
     const bool confirm = reader->ConfirmOverwrites;
@@ -52,17 +55,23 @@ bool ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     TOperationScope op(MainForm, 100);
     ExtractorRunning = 1;
     reader->Cancel = false;
+    BeginReaderRun();
     try {
       reader->Extract();
     } catch (const std::exception& E) {
-      LogLine(E.what());
+      // The reason was reported through the reader's error event; a failure
+      // that was not is still a failure.
+      if (ReaderFailures == 0) {
+        LogLine(E.what());
+        ++ReaderFailures;
+      }
     }
     reader->Cancel = false;
     ExtractorRunning = 0;
     reader->ConfirmOverwrites = confirm;
-    return true;
+    return EndReaderRun(archive);
   }
-  if (!Zip) return false;
+  if (!Zip) return -1;
   RefreshZipArchive(Zip, ArchiveName);
   int64_t total = 0;
   for (const std::string& s : Job.Specs)
@@ -79,20 +88,24 @@ bool ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     if (MainForm->FZipCancel) CancelZip(Zip, true);
     op.ZipProgress(Type, verb + " \"" + Name + "\"", Bytes);
   };
-  job.Message = [](int, const std::string& Text) { LogLine(Text); };
   job.OverwriteFile = [&Job](const std::string&) { return Job.Overwrite; };
-  job.Skipped = [](const std::string& File, int Type) {
-    if (Type == 3 || Type == 4)
-      AppMessageBox("File \"" + File + "\" is skipped because\rentered password for this file is incorrect.", mtError,
-                    mbOK);
-  };
   SetZipPassword(Zip, Job.Password);
   MainForm->FZipRunning = true;
   MainForm->FZipCancel = false;
   CancelZip(Zip, false);
+  int failures = 0;
+  job.Message = [&failures](int Code, const std::string& Text) {
+    if (Code > 0) ++failures;
+    LogLine(Text);
+  };
+  job.Skipped = [&failures](const std::string& File, int Type) {
+    if (Type != 3 && Type != 4) return;
+    ++failures;
+    ZipEntrySkipped(File, 4);
+  };
   const bool ok = ExtractZip(Zip, job);
   MainForm->FZipRunning = false;
   MainForm->FZipCancel = false;
   SetZipPassword(Zip, "");
-  return ok;
+  return ok ? failures : std::max(failures, 1);
 }

@@ -25,10 +25,13 @@ struct TEntryExtract {
   bool FolderNames = false;        // keep the stored folders below Folder
   bool Overwrite = true;           // replace existing files without a question
   std::string Password;            // for the Zip family
+  // The volume of a set that holds the first selected entry: the reader
+  // starts there ('' or a missing file: the archive itself).
+  std::string Volume;
   const char* Verb = "Extracting";
 };
 // Extracts from the open archive with the main window's reader for its
 // format, or with Zip (the Zip family), under the operation helper; progress
-// and messages go to the main window and its log. False when nothing could
-// be started.
-bool ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
+// and messages go to the main window and its log. -1 when nothing could be
+// started, else the number of failures (0: every entry came out).
+int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);

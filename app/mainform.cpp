@@ -322,15 +322,19 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
 
   ArcLister1 = new TArcLister(this);
   ArcLister1->SetName("ArcLister1");
+  BindNextVolume(ArcLister1);
   UnGZIP1 = new TUnGZIP(this);
   UnGZIP1->SetName("UnGZIP1");
   UUDecode1 = new TUUDecode(this);
   UUDecode1->SetName("UUDecode1");
+  BindNextVolume(UUDecode1);
   // Earlier decodes stay in the temporary folder; a new one replaces them.
   UUDecode1->ConfirmOverwrites = false;
   ZipBridge = CreateZipBridge(this, [](int ErrCode, const std::string& Message) {
     if (ErrCode > 0) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
   });
+  // A wrong password is forgotten, so that the next command asks again.
+  SetZipPasswordRetry(ZipBridge, 1, [](std::string&) { ZipPassword.clear(); });
 
   BuildControls();
   BuildMenus();

@@ -23,6 +23,7 @@ class TFlatButton;
 class TFormStorage;
 class TGradientCaption;
 class TUnBase;
+class TZipCommon;
 class TExtractForm;
 class TFavoriteForm;
 class TViewForm;
@@ -151,6 +152,12 @@ class TMainForm : public TForm {
   // ends it.
   TUnBase* ExtractorFor(const std::string& Ext);
   void ReleaseReader(TUnBase* Reader);
+  // OnNextVolume of the lister, the readers and the tester: the next volume
+  // is taken without a question when it exists and AutoVolume is set;
+  // otherwise the user is asked to insert it, and Cancel stops the run.
+  void BindNextVolume(TZipCommon* Engine);
+  void ArcNextVolume(TObject* Sender, std::string& VolumeName, const std::string& VolumeID, bool FExists,
+                     bool& Cancel);
   // A click while an engine runs: stops it and asks whether to go on; false
   // when nothing runs.
   bool InterruptRunningOperation();
@@ -238,7 +245,7 @@ class TMainForm : public TForm {
   void AddFilePopUpItems();
 
   TArcLister* ArcLister1 = nullptr;
-  TUnBase *UnARC1 = nullptr, *UnARJ1 = nullptr, *UnBH = nullptr, *UnCAB1 = nullptr, *UnLHA1 = nullptr,
+  TUnBase *UnACE1 = nullptr, *UnARC1 = nullptr, *UnARJ1 = nullptr, *UnBH = nullptr, *UnCAB1 = nullptr, *UnLHA1 = nullptr,
           *UnRAR1 = nullptr, *UnTAR1 = nullptr, *UnZOO1 = nullptr;
   std::vector<TUnBase*> Readers;
   TExtractForm* ExtractForm = nullptr;
@@ -364,6 +371,17 @@ extern TMainForm* MainForm;
 // wrong password met, and the running extraction's folder (with "\\").
 extern uint8_t OverwriteAll;
 extern uint8_t OperationFailed;
+// Failures of the running reader extraction (entries and errors reported).
+extern int ReaderFailures;
+// Around a reader's extraction: Begin clears the count; End logs a warning
+// line naming Archive when anything failed and returns the count.
+void BeginReaderRun();
+int EndReaderRun(const std::string& Archive);
+// The readers' OnGetPassword: the password window; an empty answer refuses.
+void AskReaderPassword(std::string& Password, bool& Accept);
+// A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4) the
+// error box; the remembered password goes and the operation failed.
+void ZipEntrySkipped(const std::string& File, int SkipType);
 extern std::string ExtractDestination;
 // The overwrite question's text and its two file descriptions.
 std::string OverwriteQuestion(const std::string& FileName, const std::string& Existing, const std::string& Entry);

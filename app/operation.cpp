@@ -5,6 +5,7 @@
 
 #include "app/mainform.h"
 #include "dialogs/msgform.h"
+#include "framework/ui/winapi.h"
 
 int TByteProgress::MaxFor(int64_t TotalBytes) {
   const int64_t steps = std::max<int64_t>(TotalBytes, 0) / StepBytes + 1;
@@ -73,13 +74,46 @@ void TOperationScope::ZipProgress(int Type, const std::string& NewFileText, int6
 
 void TOperationScope::SetPercent(int Percent) { FForm->ProgressBar1->SetPosition(std::clamp(Percent, 0, 100)); }
 
-TStrings* OperationLog() { return MsgForm()->MessageMemo->Lines(); }
+namespace {
 
-void ClearOperationLog() { OperationLog()->Clear(); }
+// Lines logged while the log window is hidden wait here: Wine's edit control
+// spends milliseconds on each line put into it, and reading and writing its
+// whole text for each line made a long job's log cost its square.
+std::string PendingLog;
+
+void AppendToMemo(const std::string& Text) {
+  const HWND edit = MsgForm()->MessageMemo->Handle();
+  // A memo holds about 32,000 characters unless told otherwise.
+  SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+  const LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+  SendMessageW(edit, EM_SETSEL, WPARAM(length), LPARAM(length));
+  const std::wstring text = Widen(Text);
+  SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+void FlushOperationLog() {
+  if (PendingLog.empty()) return;
+  std::string text;
+  text.swap(PendingLog);
+  AppendToMemo(text);
+  MsgForm()->ScrollToEnd();
+}
+
+TStrings* OperationLog() {
+  FlushOperationLog();
+  return MsgForm()->MessageMemo->Lines();
+}
+
+void ClearOperationLog() {
+  PendingLog.clear();
+  OperationLog()->Clear();
+}
 
 void LogLine(const std::string& Line) {
   // Every line carries its own line break, so an empty line stays a line.
-  TMemo* memo = MsgForm()->MessageMemo;
-  memo->SetText(memo->Text() + Line + "\r\n");
-  MsgForm()->ScrollToEnd();
+  PendingLog += Line;
+  PendingLog += "\r\n";
+  if (MsgForm()->Visible()) FlushOperationLog();
 }

@@ -59,8 +59,12 @@ class TOperationScope {
   uint32_t FLastRefresh = 0;
 };
 
-// The operation log (the memo of the "View Last Output" window).
+// The operation log (the memo of the "View Last Output" window), with every
+// line logged so far.
 TStrings* OperationLog();
 void ClearOperationLog();
-// Appends a line and scrolls the memo to it.
+// Appends a line at the end of the log. While the log window is hidden the
+// lines gather and go into the memo together when it is shown or read.
 void LogLine(const std::string& Line);
+// Puts the gathered lines into the memo and scrolls it to the last one.
+void FlushOperationLog();

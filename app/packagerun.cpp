@@ -99,7 +99,14 @@ bool TPackageRunner::PrepareFolder(bool KeepExisting) {
     return false;
   }
   PackageTempFolder = Folder;
-  if (ExtractAll) ExtractAll(Folder);
+  if (ExtractAll && !ExtractAll(Folder)) {
+    // Scanning or installing part of an archive would tell a wrong story.
+    ShowAppMessage("The archive could not be extracted completely; nothing was run.\r"
+                   "See View Last Output for the reasons.",
+                   mtError, mbOK);
+    Forget(true);
+    return false;
+  }
   return true;
 }
 

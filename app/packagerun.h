@@ -34,19 +34,20 @@ std::string ScannerParameters(const std::string& Folder, const std::string& Para
 std::string FindSetupProgram(const std::vector<TFile>& Entries);
 
 // The virus scan and the install of the open archive. ExtractAll extracts
-// the whole archive into the folder given (the main window's engines);
-// ShowStatus refreshes the selection summary afterwards.
+// the whole archive into the folder given (the main window's engines) and
+// tells whether every entry came out; ShowStatus refreshes the selection
+// summary afterwards.
 class TPackageRunner {
  public:
-  std::function<void(const std::string& Folder)> ExtractAll;
+  std::function<bool(const std::string& Folder)> ExtractAll;
   std::function<void()> ShowStatus;
   // The folder of the running command, without a trailing "\"; empty
   // between commands.
   std::string PackageTempFolder;
 
   // Returns the scanner's exit code, or -1 when nothing was scanned (no
-  // scanner file, no folder, or the scanner could not start); every outcome
-  // is told to the user.
+  // scanner file, no folder, an archive that did not come out whole, or the
+  // scanner could not start); every outcome is told to the user.
   int VirusScan();
   // Starts the setup program (or opens the folder) without waiting, then
   // asks whether to delete the folder.

@@ -342,6 +342,14 @@ int ZipFileEntryCount(TZipBridge* Zip) {
   return n;
 }
 
+void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::string& NewPassword)> OnWrong) {
+  Zip->SetPasswordReqCount(uint32_t(std::max(Count, 1)));
+  Zip->OnPasswordError = [OnWrong](TObject*, std::string& NewPassword, const std::string&, uint32_t&) {
+    NewPassword.clear();
+    if (OnWrong) OnWrong(NewPassword);
+  };
+}
+
 std::string AskZipExtractPassword(TZipBridge* Zip) {
   std::string answer;
   Zip->AskExtractPassword(answer);

@@ -56,6 +56,9 @@ struct TZipExtractJob {
   std::function<void(const std::string& File, int SkipType)> Skipped;
 };
 void SetZipPassword(TZipBridge* Zip, const std::string& Value);
+// How many times the component asks for an entry's password (1 to 15), and
+// the handler of a wrong one: NewPassword, left empty, gives up the entry.
+void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::string& NewPassword)> OnWrong);
 // The component's question for an extraction password; '' when cancelled.
 std::string AskZipExtractPassword(TZipBridge* Zip);
 // Runs Job; false when the archive could not be read.

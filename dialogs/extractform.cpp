@@ -258,11 +258,7 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
       default: return false;
     }
   };
-  job.Skipped = [](const std::string& File, int Type) {
-    if (Type == 4)
-      AppMessageBox("File \"" + File + "\" is skipped because\rentered password for this file is incorrect.", mtError,
-                    mbOK);
-  };
+  job.Skipped = [](const std::string& File, int Type) { ZipEntrySkipped(File, Type); };
   MainForm->FZipRunning = true;
   MainForm->FZipCancel = false;
   CancelZip(ZipBridge1, false);
@@ -283,6 +279,18 @@ void TExtractForm::RunReader(const std::string& Folder) {
   job.FolderNames = UseFolderNames->Checked();
   // Existing files go through the overwrite question (All answers it).
   job.Overwrite = false;
-  if (!ExtractEntries(nullptr, job))
-    AppMessageBox("Quillon cannot extract from this kind of archive yet.", mtError, mbOK);
+  // A volume set is read from the volume of the first selected entry on.
+  if (SelectedFiles->Checked())
+    for (const TFile& f : FileTable)
+      if (f.Selected && !IsParentRecord(f)) {
+        job.Volume = f.VolumeName;
+        break;
+      }
+  const int failures = ExtractEntries(nullptr, job);
+  if (failures < 0)
+    AppMessageBox("The archive " + ArchiveName + " could not be read.", mtError, mbOK);
+  else if (failures > 0)
+    AppMessageBox("Some files could not be extracted (" + std::to_string(failures) +
+                      " error(s)).\rSee View Last Output for the reasons.",
+                  mtError, mbOK);
 }

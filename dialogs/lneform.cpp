@@ -6,6 +6,7 @@
 #include "archive/core/compbase.h"
 #include "archive/core/unbase.h"
 #include "dialogs/controltable.h"
+#include "dialogs/passwordform.h"
 
 TLnEForm* LnEForm = nullptr;
 
@@ -30,6 +31,12 @@ TLnEForm::TLnEForm(TComponent* AOwner) : TForm(AOwner, "TLnEForm") {
     if (ErrCode > 0) Application->MessageBox("Error Msg: " + Text, "Quillon", MB_OK);
   };
   ZipBridge1 = CreateZipBridge(this, message, "ZipBridge1");
+  // A wrong password: the archive's remembered one, else the user's answer,
+  // which is remembered for the next entry.
+  SetZipPasswordRetry(ZipBridge1, 2, [](std::string& NewPassword) {
+    if (ArchivePassword.empty()) ArchivePassword = AskPassword("Enter password");
+    NewPassword = ArchivePassword;
+  });
   ZipBridge2 = CreateZipBridge(this, nullptr, "ZipBridge2");
   CancelButton->OnClick = [this](TObject*) { CancelRun(); };
   OnKeyPress = [this](TObject*, char& Key) {

@@ -1,6 +1,7 @@
 #include "dialogs/msgform.h"
 
 #include "app/mainform.h"
+#include "app/operation.h"
 #include "controls/views/placement.h"
 #include "dialogs/controltable.h"
 
@@ -25,6 +26,7 @@ TMsgForm::TMsgForm(TComponent* AOwner) : TForm(AOwner, "TMsgForm") {
   MessageMemo->SetWordWrap(false);
   OKButton->OnClick = [this](TObject*) { Close(); };
   OnShow = [this](TObject*) {
+    FlushOperationLog();
     if (MainForm) MainForm->SetEnabled(false);
     CentreOnMainWindow(this);
     if (OKButton->CanFocus()) OKButton->SetFocus();

@@ -113,10 +113,15 @@ void TViewForm::ViewButtClick(TObject*) {
   job.Folder = temp;
   job.FolderNames = false;
   job.Overwrite = true;
-  ExtractEntries(ZipBridge1, job);
+  const bool whole = ExtractEntries(ZipBridge1, job) == 0;
   const std::string file = temp + FName;
   RememberTempFile(file);
   Close();
+  // A copy left from an earlier view is not this entry.
+  if (!whole) {
+    AppMessageBox(FName + " could not be extracted.\rSee View Last Output for the reason.", mtError, mbOK);
+    return;
+  }
   if (!FileExists(file)) return;
   if (AssocRadio->Checked() && !FProgram) {
     LastViewMode = 0;

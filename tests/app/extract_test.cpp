@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "controls/views/placement.h"
 #include "dialogs/extractform.h"
 #include "dialogs/msgform.h"
+#include "dialogs/passwordform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
@@ -139,6 +141,137 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
   UiDriver::SetValue(Form->ExtractForm->Destination, "C:\\a\\b\\c");
   SaveWindowShot(Form->ExtractForm->Handle(), LocalPath(std::string(MORV_BINARY_DIR) + "/extract-dialog.bmp"));
   Form->ExtractForm->Close();
+}
+
+// Size and CRC-32 of every file below a host folder, sorted: what a set
+// holds whatever code page its names were stored in.
+std::string FilesBelow(const std::string& HostFolder) {
+  std::string out;
+  RunPeer("cd '" + HostFolder + "' 2>/dev/null && python3 -c \"\nimport os,zlib\nr=[]\n"
+          "for d,_,fs in os.walk('.'):\n  for f in fs:\n    b=open(os.path.join(d,f),'rb').read()\n"
+          "    r.append('%d %08x'%(len(b),zlib.crc32(b)))\nprint(' '.join(sorted(r)))\"",
+          &out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string SharedFixture(const std::string& Name) {
+  return LocalPath(std::string(MORV_SHARED_DIR) + "/fixtures/" + Name);
+}
+
+// ACE archives and the volume sets of ARJ and ACE come out whole through the
+// dialog: every volume is listed and read, without a question while the
+// next volume lies beside the first and AutoVolume is set, after "Insert
+// volume" otherwise.
+TEST_F(ExtractTest, AceArchivesAndVolumeSetsComeOutWhole) {
+  const std::string three = "15498 9bd160fa 40372 088814e3 45056 cfb109c8";
+  const struct {
+    const char* Fixture;
+    uint8_t Auto;
+    const char* Files;
+    const char* Question;  // how the first volume question ends, "" for none
+  } cases[] = {
+      {"ace/sharpcompress/Ace.store.ace", 1, "", ""},
+      {"ace/sharpcompress/Ace.store.split.ace", 1, "", ""},
+      {"arj/sharpcompress/Arj.store.split.arj", 1, "", ""},
+      {"ace/sharpcompress/Ace.store.split.ace", 0, "", "ace.store.split.c00"},
+      {"arj/sharpcompress/Arj.store.split.arj", 0, "", "arj.store.split.a01"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Fixture) + (c.Auto ? "" : " asking"));
+    AutoVolume = c.Auto;
+    TBoxes boxes(mrOk, 30);
+    Open(SharedFixture(c.Fixture));
+    const std::string out = FDir + "\\set" + std::to_string(++n);
+    Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
+    EXPECT_EQ(FilesBelow(HostPath(out)), *c.Files ? std::string(c.Files) : three);
+    for (const std::string& l : LogLines()) EXPECT_EQ(l.find("-->"), l.find("--> OK")) << l;
+    if (*c.Question) {
+      ASSERT_FALSE(boxes.Texts.empty());
+      const std::string q = AnsiLowerCase(boxes.Texts[0]);
+      EXPECT_EQ(q.rfind("insert volume(", 0), 0u) << q;
+      EXPECT_EQ(q.substr(q.size() - std::min(q.size(), std::strlen(c.Question))), c.Question) << q;
+    } else {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.size() << " boxes";
+    }
+  }
+  AutoVolume = 1;
+}
+
+// An entry the reader cannot write is logged with the reason it gave, not
+// as a CRC error; the run ends with a warning line and a box that says so,
+// and leaves no file behind.
+TEST_F(ExtractTest, FailedEntriesAreLoggedWithTheirReason) {
+  TBoxes boxes(mrOk);
+  Open(SharedFixture("ace/sharpcompress/Ace.method1.ace"));
+  const std::string out = FDir + "\\m1";
+  Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
+  EXPECT_EQ(FilesBelow(HostPath(out)), "");
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  int failed = 0;
+  for (const std::string& l : lines)
+    if (l.rfind(std::string(16, ' ') + "--> ", 0) == 0) {
+      ++failed;
+      EXPECT_NE(l, std::string(16, ' ') + "--> CRC ERROR");
+      EXPECT_NE(l, std::string(16, ' ') + "--> OK");
+      EXPECT_GT(l.size(), 16u + 6u) << l;
+    }
+  EXPECT_EQ(failed, 3);
+  EXPECT_EQ(lines.back(), " Warning: 3 error(s) in the extraction from Ace.method1.ace");
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_NE(boxes.Texts[0].find("could not be extracted (3 error(s))"), std::string::npos) << boxes.Texts[0];
+}
+
+// A garbled ARJ entry asks for its password through the password window: the
+// right one extracts it; a wrong one is told, fails the operation and
+// writes nothing.
+TEST_F(ExtractTest, GarbledArjAsksForThePassword) {
+  if (!HavePeer("arj")) GTEST_SKIP() << "no arj";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && arj a -gsecret ../g.arj d.txt >/dev/null"), 0);
+  for (const std::string answer : {"secret", "wrong"}) {
+    SCOPED_TRACE(answer);
+    int asked = 0;
+    PasswordPrompt = [&](const std::string&) {
+      ++asked;
+      return answer;
+    };
+    OperationFailed = 0;
+    TBoxes boxes(mrOk);
+    Open(FDir + "\\g.arj");
+    const std::string out = FDir + "\\g-" + answer;
+    Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
+    PasswordPrompt = nullptr;
+    EXPECT_GE(asked, 1);
+    if (answer == "secret") {
+      EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/d.txt' '" + HostPath(out) + "/d.txt'"), 0);
+      EXPECT_TRUE(boxes.Texts.empty());
+      EXPECT_EQ(OperationFailed, 0);
+    } else {
+      EXPECT_EQ(FilesBelow(HostPath(out)), "");
+      ASSERT_FALSE(boxes.Texts.empty());
+      EXPECT_EQ(boxes.Texts[0], "Error: The password is incorrect.");
+      EXPECT_EQ(OperationFailed, 1);
+    }
+  }
+}
+
+// Each line goes in at the end of the log, so that a job of many entries
+// costs no more per line at its end than at its start, and no line is lost
+// beyond the memo's usual 32,000 characters.
+TEST_F(ExtractTest, LogKeepsEveryLineOfALongJob) {
+  ClearOperationLog();
+  const int count = 20000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) LogLine("Extracting: C:\\some\\folder\\file" + std::to_string(i) + ".txt");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), size_t(count));
+  EXPECT_EQ(lines.front(), "Extracting: C:\\some\\folder\\file0.txt");
+  EXPECT_EQ(lines.back(), "Extracting: C:\\some\\folder\\file" + std::to_string(count - 1) + ".txt");
+  EXPECT_LT(seconds, 20.0);
+  ClearOperationLog();
 }
 
 TEST_F(ExtractTest, DialogStartsFromTheArchiveAndTheSelection) {
@@ -312,9 +445,10 @@ TEST_F(ExtractTest, OperationLogShowsEachEntrysResult) {
   // Each result line keeps its 16 leading blanks.
   const std::string result(16, ' ');
   // The reader names each file by where it goes; the damage is told by the
-  // entry's own result line.
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Extracting: " + FDir + "\\log\\d.txt", result + "--> CRC ERROR",
-                                                  "Extracting: " + FDir + "\\log\\e.txt", result + "--> OK"}));
+  // entry's own result line, with the reason the reader gave.
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Extracting: " + FDir + "\\log\\d.txt", result + "--> Bad Huffman code",
+                                                  "Extracting: " + FDir + "\\log\\e.txt", result + "--> OK",
+                                                  " Warning: 1 error(s) in the extraction from bad.lzh"}));
   EXPECT_TRUE(Form->ViewLastOutput->Enabled());
   // The test's log: its head and tail around the same results, the empty
   // lines kept; the times are the run's own.

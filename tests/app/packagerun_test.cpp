@@ -107,6 +107,7 @@ class VirusScanTest : public ::testing::Test {
       Extracted.push_back(Folder);
       CreateDir(Folder + "\\sub");
       morvtest::WriteFile(Folder + "\\sub\\a.txt", std::string("archive file"));
+      return ExtractionSucceeds;
     };
   }
   void TearDown() override {
@@ -126,6 +127,7 @@ class VirusScanTest : public ::testing::Test {
   std::vector<std::string> Saved;
   std::vector<std::pair<TMsgDlgType, std::string>> Shown;
   std::vector<std::string> Extracted;
+  bool ExtractionSucceeds = true;
   TPackageRunner Runner;
 };
 
@@ -159,6 +161,22 @@ TEST_F(VirusScanTest, ScannerSeesTheExtractedFolderWhichGoesAfterwards) {
   }
 }
 
+// An archive that did not come out whole is never scanned, so never called
+// clean; its partial folder goes.
+TEST_F(VirusScanTest, FailedExtractionIsNoScan) {
+  Scanner(0);
+  ExtractionSucceeds = false;
+  EXPECT_EQ(Runner.VirusScan(), -1);
+  ASSERT_EQ(Extracted.size(), 1u);
+  EXPECT_FALSE(FileExists(Dir + "\\scan.txt"));
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].first, mtError);
+  EXPECT_NE(Shown[0].second.find("could not be extracted completely"), std::string::npos);
+  EXPECT_EQ(Shown[0].second.find("virus"), std::string::npos);
+  EXPECT_FALSE(DirectoryExists(Extracted[0]));
+  EXPECT_TRUE(Runner.PackageTempFolder.empty());
+}
+
 // Install, answer No, then a scan: the scan makes a folder of its own, and
 // the install's folder stays on disk.
 TEST_F(VirusScanTest, InstallFolderKeptOnNoIsNotTheScansFolder) {
@@ -176,6 +194,7 @@ TEST_F(VirusScanTest, InstallFolderKeptOnNoIsNotTheScansFolder) {
   Runner.ExtractAll = [this](const std::string& Folder) {
     Extracted.push_back(Folder);
     morvtest::WriteFile(Folder + "\\setup.exe", std::string("not a program"));
+    return true;
   };
   Runner.Install();
   ASSERT_EQ(Extracted.size(), 1u);
