@@ -123,12 +123,13 @@ TEST_F(MorvExeJobs, ExtractJobsGiveBackTheSourcesOfEveryFormat) {
 // ACE archives come out through unace.dll beside the program; one whose
 // entries cannot be read ends the job with a failure and leaves no files.
 TEST_F(MorvExeJobs, ExtractJobReadsAceAndFailsOnWhatItCannotRead) {
-  const std::string shared = std::string(MORV_SHARED_DIR) + "/fixtures/ace/";
-  ASSERT_EQ(Peer("cp '" + shared + "sflock/ace_nested.ace' '" + shared + "sharpcompress/Ace.method1.ace' ."), 0);
-  EXPECT_EQ(Run("-e " + Quoted(Dir + "\\ace_nested.ace") + " " + Quoted(Dir + "\\out-ace")), 0);
-  std::string text;
-  EXPECT_EQ(Peer("cat out-ace/b00/ace.txt", &text), 0);
-  EXPECT_EQ(text, "wow .ace");
+  const std::string shared = std::string(MORV_SHARED_DIR) + "/fixtures/ace/sharpcompress/";
+  ASSERT_EQ(Peer("cp '" + shared + "Ace.store.ace' '" + shared + "Ace.method1.ace' ."), 0);
+  EXPECT_EQ(Run("-e " + Quoted(Dir + "\\Ace.store.ace") + " " + Quoted(Dir + "\\out-ace")), 0);
+  std::string crc;
+  EXPECT_EQ(Peer("python3 -c \"import zlib;print('%08x'%zlib.crc32(open('out-ace/exe/test.exe','rb').read()))\"", &crc),
+            0);
+  EXPECT_EQ(crc.substr(0, 8), "cfb109c8");
   EXPECT_EQ(Run("-e " + Quoted(Dir + "\\Ace.method1.ace") + " " + Quoted(Dir + "\\out-m1")), 1);
   EXPECT_EQ(Peer("test -z \"$(find out-m1 -type f 2>/dev/null)\""), 0);
 }
