@@ -47,13 +47,16 @@ bool ReadArcHeader(TArcSource& src, uint64_t pos, ArcHeader& out, int& err) {
 void ApplyArcFolder(const ArcHeader& h, std::string& path) {
   if (h.IsFolder()) {
     // One record is one folder: a separator inside its name would make it
-    // several, which the one folder-end record does not all take off again,
-    // and "." or ".." would name no folder of its own.
-    const bool dots = h.Name.empty() || h.Name == "." || h.Name == "..";
-    std::string name = dots ? std::string(1, '_') : h.Name;
+    // several, which the one folder-end record does not all take off again.
+    // Windows drops a name's trailing dots and blanks, so they go here on
+    // every system, and a name with nothing left ("", "." or "..") names no
+    // folder of its own.
+    std::string name = h.Name;
     for (char& c : name)
       if (c == '\\' || c == '/') c = '_';
-    path += name + "\\";
+    name.erase(name.find_last_not_of(". ") + 1);
+    path += name.empty() ? std::string(1, '_') : name;
+    path += '\\';
   } else if (h.IsFolderEnd() && !path.empty()) {
     size_t cut = path.size() >= 2 ? path.find_last_of('\\', path.size() - 2) : std::string::npos;
     path.erase(cut == std::string::npos ? 0 : cut + 1);

@@ -576,7 +576,7 @@ TEST_F(UnArcTest, FolderNamesHoldingSeparators) {
   EXPECT_TRUE(R.Errors.empty());
   EXPECT_EQ(R.Result, 4);
   EXPECT_EQ(unziptest::FilesBelow(Join(Root, "sep")),
-            (std::set<std::string>{"x/A_B/IN.TXT", "x/TOP.TXT", "x/_/.._../UP.TXT", "x/LAST.TXT"}));
+            (std::set<std::string>{"x/A_B/IN.TXT", "x/TOP.TXT", "x/_/.._/UP.TXT", "x/LAST.TXT"}));
 }
 
 // The fixed crunch's string stack is bounded: a chain of predecessors that
