@@ -106,12 +106,16 @@ void TCustomToolbarX::FloatResizeStep(UINT HitTest, TRect& R) {
   size_t Index = static_cast<size_t>(std::find(Dim.begin(), Dim.end(), Pick) - Dim.begin());
   TFloatSize S = FSizes[Index];
   TRect Out = FStartRect;
-  if (HitTest == HTLEFT || HitTest == HTTOP) {
-    Out.left = Out.right - S.Width;
-    Out.top = Out.bottom - S.Height;
-  } else {
-    Out.right = Out.left + S.Width;
-    Out.bottom = Out.top + S.Height;
+  // The sized edge moves and the opposite one stays; the other dimension
+  // (a toolbar wrapped into more lines grows downward) follows from the top-left.
+  Out.right = Out.left + S.Width;
+  Out.bottom = Out.top + S.Height;
+  if (HitTest == HTLEFT) {
+    Out.left = FStartRect.right - S.Width;
+    Out.right = FStartRect.right;
+  } else if (HitTest == HTTOP) {
+    Out.top = FStartRect.bottom - S.Height;
+    Out.bottom = FStartRect.bottom;
   }
   // Which entry is the unwrapped one: the widest.
   int Widest = 0;

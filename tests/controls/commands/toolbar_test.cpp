@@ -436,33 +436,67 @@ VOID CALLBACK MoveAndRelease(HWND Window, UINT, UINT_PTR Id, DWORD) {
   PostMessageW(Window, WM_LBUTTONUP, 0, 0);
 }
 
-TEST_F(ToolbarTest, SizingAFloatingToolbarSnapsToAWrapWidth) {
-  Build();
-  Bar->SetFloatingPosition(TPoint{200, 200});
-  Bar->SetDockedTo(nullptr);
-  Pump();
-  RECT W = WindowRect(Bar);
-  std::vector<TFloatSize> Sizes = Bar->FloatSizes(false);
-  ASSERT_GE(Sizes.size(), 2u);
-  EXPECT_EQ(Sizes[0].Width, W.right - W.left);
-  // Drag the right edge 30 pixels in: the widest wrapped size that fits.
-  POINT Edge{W.right - 1, (W.top + W.bottom) / 2};
-  SetCursorPos(Edge.x, Edge.y);
-  SizeTo = {Edge.x - 30, Edge.y};
-  SetTimer(Bar->Handle(), 78, 60, MoveAndRelease);
-  SendMessageW(Bar->Handle(), WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(Edge.x, Edge.y));
-  Pump();
-  RECT After = WindowRect(Bar);
-  int Want = 0;
-  for (const TFloatSize& S : Sizes)
-    if (S.Width <= (W.right - W.left) - 30) {
-      Want = S.Width;
-      break;
+// Each edge drags its own side: the opposite edge stays where it was, and the
+// other dimension follows from the top-left (a toolbar wrapped into more lines
+// grows downward whichever side was dragged).
+TEST_F(ToolbarTest, SizingAFloatingToolbarByEachEdgeSnapsToAWrapWidth) {
+  struct Case {
+    UINT Edge;
+    int DX, DY;
+  };
+  const Case Cases[] = {
+      {HTRIGHT, -30, 0},
+      {HTLEFT, 30, 0},
+      {HTBOTTOM, 0, 25},
+      {HTTOP, 0, -25},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Edge);
+    Build();
+    Bar->SetFloatingPosition(TPoint{200, 200});
+    Bar->SetDockedTo(nullptr);
+    Pump();
+    RECT W = WindowRect(Bar);
+    const int Wd = W.right - W.left, Ht = W.bottom - W.top;
+    const bool Height = C.Edge == HTTOP || C.Edge == HTBOTTOM;
+    std::vector<TFloatSize> Sizes = Bar->FloatSizes(Height);
+    ASSERT_GE(Sizes.size(), 2u);
+    EXPECT_EQ((Height ? Sizes.back() : Sizes.front()).Width, Wd);  // unwrapped
+    POINT Edge{C.Edge == HTLEFT ? W.left : C.Edge == HTRIGHT ? W.right - 1 : (W.left + W.right) / 2,
+               C.Edge == HTTOP ? W.top : C.Edge == HTBOTTOM ? W.bottom - 1 : (W.top + W.bottom) / 2};
+    SetCursorPos(Edge.x, Edge.y);
+    SizeTo = {Edge.x + C.DX, Edge.y + C.DY};
+    SetTimer(Bar->Handle(), 78, 60, MoveAndRelease);
+    SendMessageW(Bar->Handle(), WM_NCLBUTTONDOWN, C.Edge, MAKELPARAM(Edge.x, Edge.y));
+    Pump();
+    // Narrowing takes the widest size that fits; heightening the lowest
+    // size that is at least as high as the pointer asks.
+    TFloatSize Want{0, 0};
+    if (!Height) {
+      for (const TFloatSize& S : Sizes)
+        if (S.Width <= Wd - 30) {
+          Want = S;
+          break;
+        }
+    } else {
+      for (const TFloatSize& S : Sizes)
+        if (S.Height > Ht + 25) Want = S;
     }
-  EXPECT_EQ(After.right - After.left, Want);
-  EXPECT_EQ(After.left, W.left);
-  EXPECT_NE(Bar->FloatRightX(), 0);
-  EXPECT_GT(Buttons[3]->Top(), Buttons[0]->Top());
+    ASSERT_NE(Want.Width, 0);
+    RECT After = WindowRect(Bar);
+    EXPECT_EQ(After.right - After.left, Want.Width);
+    EXPECT_EQ(After.bottom - After.top, Want.Height);
+    if (C.Edge == HTLEFT)
+      EXPECT_EQ(After.right, W.right);
+    else
+      EXPECT_EQ(After.left, W.left);
+    if (C.Edge == HTTOP)
+      EXPECT_EQ(After.bottom, W.bottom);
+    else
+      EXPECT_EQ(After.top, W.top);
+    EXPECT_NE(Bar->FloatRightX(), 0);
+    EXPECT_GT(Buttons[3]->Top(), Buttons[0]->Top());
+  }
 }
 
 TEST_F(ToolbarTest, DropdownClickDropsQueuedPressesOnItselfOnly) {
