@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/commands/core/menurandom.h"
 #include "controls/commands/mxbuttons.h"
 #include "controls/commands/mxmenubar.h"
 #include "controls/commands/mxstdcmds.h"
@@ -294,7 +295,7 @@ bool TPopupMenuXForm::ShowMenu() {
   AnimLeft = hebrew ? left - FullWidth : left;
   AnimTop = top;
   T_MX_Animation shown = Animation;
-  if (Animation == anRandom) shown = Animation = (std::rand() & 1) ? anVSlide : anHSlide;
+  if (Animation == anRandom) shown = Animation = MenuRandom().NextBit() ? anVSlide : anHSlide;
   if (Animation == anSmart) shown = anVSlide, Animation = anHSlide;
   if (Animation == anPopup) shown = anUnfold, Animation = anHSlide;
   AnimWidth = FullWidth;
