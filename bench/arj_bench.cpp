@@ -1,11 +1,11 @@
 // ARJ extraction speed on the Canterbury and Calgary corpora, each packed by
 // arj with method 1 (and 4), beside "arj x" and "7zz x" on the same archive in
-// the same run. Every side extracts the whole archive into a fresh folder,
-// timed from start to end as one call (the peers as processes); sides
-// alternate round by round after a warm-up, each round's output is compared
-// with the corpus, and the medians are printed. Usage: arj_bench [rounds]
+// the same run. Every side extracts the whole archive into a fresh folder as
+// a process of its own (ours through this program's "extract" mode), timed
+// from start to exit; sides alternate round by round after a warm-up, each
+// round's output is compared with the corpus, and the medians are printed.
+// Usage: arj_bench [rounds [work-folder]]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,28 +22,22 @@ namespace {
 
 bool Have(const std::string& Tool) { return std::system(("command -v " + Tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-double Seconds(const std::function<void()>& Run) {
-  const auto T0 = std::chrono::steady_clock::now();
-  Run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+// This program's own mode, run as the peers are run.
+int ExtractMode(const char* Arc, const char* Dir, int Expect) {
+  TUnARJ U(nullptr);
+  U.SetArchiveFile(Arc);
+  U.SetExtractDir(Dir);
+  U.FileSpec()->Add("*.*");
+  return U.Extract() == Expect ? 0 : 1;
 }
-
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
-
-struct TSide {
-  std::string Name;
-  std::function<void(const fs::path& Out)> Extract;
-  std::vector<double> Times{};
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "extract") return ExtractMode(argv[2], argv[3], std::atoi(argv[4]));
+  const std::string Self = Quote(fs::absolute(argv[0]));
   const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  const fs::path Work = fs::path(MORV_BENCH_DIR) / "arj";
+  const fs::path Work = MakeWorkDir("morv_arj_bench", argc > 2 ? argv[2] : nullptr);
   if (!Have("arj")) {
     std::printf("arj_bench needs arj to pack the corpora\n");
     return 0;
@@ -79,44 +73,31 @@ int main(int argc, char** argv) {
         std::printf("arj could not pack %s\n", Corpus);
         return 1;
       }
-      std::vector<TSide> Sides;
-      Sides.push_back({"ours", [&](const fs::path& Out) {
-                         TUnARJ U(nullptr);
-                         U.SetArchiveFile(Arc.string());
-                         U.SetExtractDir(Out.string());
-                         U.FileSpec()->Add("*.*");
-                         if (U.Extract() != int(Files.size())) {
-                           std::printf("ours failed on %s\n", Arc.string().c_str());
-                           std::exit(1);
-                         }
-                       }});
-      Sides.push_back({"arj", [&](const fs::path& Out) {
-                         const std::string C = "cd '" + Out.string() + "' && arj x -y '" + Arc.string() + "' >/dev/null";
-                         if (std::system(C.c_str()) != 0) std::exit(1);
-                       }});
+      // Each run extracts into an emptied folder; its check compares every file.
+      auto Side = [&](const std::string& Name, const std::function<std::string(const fs::path&)>& Cmd) {
+        const fs::path Out = Work / ("out-" + Name);
+        return TBenchSide{Name,
+                          [=] {
+                            fs::remove_all(Out);
+                            fs::create_directories(Out);
+                            RunProcess(Cmd(Out) + " >/dev/null");
+                          },
+                          [=, &Files] {
+                            for (const fs::path& F : Files)
+                              if (ReadAll(Out / F) != ReadAll(Src / F)) return false;
+                            return true;
+                          }};
+      };
+      std::vector<TBenchSide> Sides;
+      Sides.push_back(Side("ours", [&](const fs::path& Out) {
+        return Self + " extract " + Quote(Arc) + " " + Quote(Out) + " " + std::to_string(Files.size());
+      }));
+      Sides.push_back(Side("arj", [&](const fs::path& Out) { return "cd " + Quote(Out) + " && arj x -y " + Quote(Arc); }));
       if (With7z)
-        Sides.push_back({"7zz", [&](const fs::path& Out) {
-                           const std::string C = "7zz x -y -o'" + Out.string() + "' '" + Arc.string() + "' >/dev/null";
-                           if (std::system(C.c_str()) != 0) std::exit(1);
-                         }});
-      for (int Round = -1; Round < Rounds; ++Round) {
-        for (size_t k = 0; k < Sides.size(); ++k) {
-          // Alternate which side goes first.
-          TSide& S = Sides[(k + size_t(Round + 1)) % Sides.size()];
-          const fs::path Out = Work / ("out-" + S.Name);
-          fs::remove_all(Out);
-          fs::create_directories(Out);
-          const double T = Seconds([&] { S.Extract(Out); });
-          for (const fs::path& F : Files)
-            if (ReadAll(Out / F) != ReadAll(Src / F)) {
-              std::printf("%s extracted %s wrongly\n", S.Name.c_str(), F.string().c_str());
-              return 1;
-            }
-          if (Round >= 0) S.Times.push_back(T);
-        }
-      }
+        Sides.push_back(Side("7zz", [&](const fs::path& Out) { return "7zz x -y -o" + Quote(Out) + " " + Quote(Arc); }));
+      const std::vector<double> Sec = MedianSeconds(Sides, Rounds, Arc.filename().string());
       double Mbps[3] = {};
-      for (size_t k = 0; k < Sides.size(); ++k) Mbps[k] = Total / 1e6 / Median(Sides[k].Times);
+      for (size_t k = 0; k < Sides.size(); ++k) Mbps[k] = Total / 1e6 / Sec[k];
       std::printf("%-9s %6s %9zu %7.2f%% %11.1f %11.1f %11.1f\n", Corpus, Method, Total,
                   100.0 * double(fs::file_size(Arc)) / double(Total), Mbps[0], Mbps[1], Mbps[2]);
     }

@@ -1,7 +1,9 @@
-// Deflate compression at the library's levels 1, 2, 7 and 9 on every file of
-// the Canterbury and Calgary corpora and on a mixed set of more than 32 MB
-// (the corpora, system headers, documentation, programs and generated
-// tables), beside gzip's sizes and zlib's speed measured in the same run.
+// Deflate compression at every level 1-9 on every file of the Canterbury and
+// Calgary corpora and on a mixed set of 40 MB (the corpora, system headers,
+// documentation, programs and generated tables), beside gzip's sizes, zlib at
+// the same level and libdeflate at the same level, at its level nearest ours
+// by output size and at its lowest level that is not larger than ours, all
+// measured in the same run.
 // Every side's output is inflated back after every round; a difference
 // exits with 1. Usage: deflate_bench [rounds [work-folder]]
 // Without a work folder the corpora are unpacked and the mix file is made
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,9 +149,30 @@ std::vector<uint8_t> Generated(size_t size) {
 struct TRow {
   size_t Bytes = 0, Ours = 0;
   long Gzip = 0;
-  size_t Zlib = 0, Libdeflate = 0;
-  double OurSec = 0, Our32Sec = 0, ZlibSec = 0, LibdeflateSec = 0;
+  size_t Zlib = 0, Libdeflate = 0, Near = 0, AtMost = 0;
+  double OurSec = 0, Our32Sec = 0, ZlibSec = 0, LibdeflateSec = 0, NearSec = 0, AtMostSec = 0;
+  // libdeflate's level nearest to ours by output size, and its lowest level
+  // whose output is not larger than ours (0 where none is, -1 where the
+  // files of a total differ).
+  int NearLevel = 0, AtMostLevel = 0;
 };
+
+#ifdef MORV_HAVE_LIBDEFLATE
+// libdeflate's output size for a sample at each of its levels 1-12, found
+// once per sample and level.
+struct TLdSizes {
+  size_t Size[13] = {};
+  size_t At(const TSample& s, int level) {
+    if (!Size[level]) {
+      libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+      std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, s.Data.size()));
+      Size[level] = libdeflate_deflate_compress(c, s.Data.data(), s.Data.size(), out.data(), out.size());
+      libdeflate_free_compressor(c);
+    }
+    return Size[level];
+  }
+};
+#endif
 
 // The sides take turns, each output is inflated back after every run.
 TRow Measure(const TSample& s, int level, int rounds) {
@@ -157,14 +182,13 @@ TRow Measure(const TSample& s, int level, int rounds) {
   std::vector<uint8_t> out(room), out32(room);
   size_t written = 0, written32 = 0;
   static TDeflateEncoder encoder;
+  auto runOurs = [&] {
+    TBufferDeflateIO io(s.Data, out);
+    encoder.EncodeWith<uint64_t>(io, level, false);
+    written = io.Written();
+  };
   std::vector<TBenchSide> sides;
-  sides.push_back({"ours",
-                   [&] {
-                     TBufferDeflateIO io(s.Data, out);
-                     encoder.EncodeWith<uint64_t>(io, level, false);
-                     written = io.Written();
-                   },
-                   [&] { return InflatesBack(out.data(), written, s.Data); }});
+  sides.push_back({"ours", runOurs, [&] { return InflatesBack(out.data(), written, s.Data); }});
   sides.push_back({"ours32",
                    [&] {
                      TBufferDeflateIO io(s.Data, out32);
@@ -193,11 +217,43 @@ TRow Measure(const TSample& s, int level, int rounds) {
                    [&] { return zEnded && InflatesBack(zout.data(), row.Zlib, s.Data); }});
 #endif
 #ifdef MORV_HAVE_LIBDEFLATE
-  std::vector<uint8_t> lout(room + 4096);
-  libdeflate_compressor* lc = libdeflate_alloc_compressor(level);
-  sides.push_back({"libdeflate",
-                   [&] { row.Libdeflate = libdeflate_deflate_compress(lc, s.Data.data(), s.Data.size(), lout.data(), lout.size()); },
-                   [&] { return row.Libdeflate > 0 && InflatesBack(lout.data(), row.Libdeflate, s.Data); }});
+  // Our size, untimed, picks libdeflate's levels to compare with by size.
+  runOurs();
+  static std::map<const TSample*, TLdSizes> ldSizes;
+  TLdSizes& sizes = ldSizes[&s];
+  long nearDiff = -1;
+  for (int l = 1; l <= 12; ++l) {
+    const size_t n = sizes.At(s, l);
+    const long diff = std::labs(long(n) - long(written));
+    if (nearDiff < 0 || diff < nearDiff) {
+      nearDiff = diff;
+      row.NearLevel = l;
+    }
+    if (n <= written) {
+      row.AtMostLevel = l;
+      break;
+    }
+  }
+  struct TLd {
+    int Level;
+    libdeflate_compressor* C;
+    std::vector<uint8_t> Out;
+    size_t Size = 0;
+  };
+  std::vector<std::unique_ptr<TLd>> lds;
+  auto ldSide = [&](int l) -> size_t {
+    for (size_t i = 0; i < lds.size(); ++i)
+      if (lds[i]->Level == l) return i;
+    auto ld = std::make_unique<TLd>(TLd{l, libdeflate_alloc_compressor(l), {}});
+    ld->Out.resize(libdeflate_deflate_compress_bound(ld->C, s.Data.size()));
+    TLd* p = ld.get();
+    lds.push_back(std::move(ld));
+    sides.push_back({"libdeflate " + std::to_string(l),
+                     [&s, p] { p->Size = libdeflate_deflate_compress(p->C, s.Data.data(), s.Data.size(), p->Out.data(), p->Out.size()); },
+                     [&s, p] { return p->Size > 0 && InflatesBack(p->Out.data(), p->Size, s.Data); }});
+    return lds.size() - 1;
+  };
+  const size_t same = ldSide(level), near = ldSide(row.NearLevel), atMost = row.AtMostLevel ? ldSide(row.AtMostLevel) : same;
 #endif
   const std::vector<double> sec = MedianSeconds(sides, rounds, s.Name + " at level " + std::to_string(level));
   row.OurSec = sec[0];
@@ -208,17 +264,25 @@ TRow Measure(const TSample& s, int level, int rounds) {
   deflateEnd(&z);
 #endif
 #ifdef MORV_HAVE_LIBDEFLATE
-  row.LibdeflateSec = sec.back();
-  libdeflate_free_compressor(lc);
+  const size_t first = sides.size() - lds.size();
+  row.Libdeflate = lds[same]->Size;
+  row.LibdeflateSec = sec[first + same];
+  row.Near = lds[near]->Size;
+  row.NearSec = sec[first + near];
+  if (row.AtMostLevel) {
+    row.AtMost = lds[atMost]->Size;
+    row.AtMostSec = sec[first + atMost];
+  }
+  for (auto& ld : lds) libdeflate_free_compressor(ld->C);
 #endif
   row.Gzip = GzipBody(s.Path, level);
   return row;
 }
 
 void PrintHeader() {
-  std::printf("%-5s %-14s %10s %10s %10s %10s %10s %7s %7s %9s %9s %9s %9s %6s %6s\n", "level", "file", "bytes", "ours",
-              "gzip", "zlib", "libdefl", "/gzip", "/zlib", "ours MB/s", "o32 MB/s", "zlib MB/s", "ldef MB/s", "/zlib",
-              "/ldef");
+  std::printf("%-5s %-12s %9s %9s %9s %7s %9s %7s %8s %8s %8s %8s %6s %6s | %3s %7s %8s %6s | %3s %8s %6s\n", "level",
+              "file", "bytes", "ours", "gzip", "/gzip", "zlib", "/zlib", "ours", "ours32", "zlib", "ldef", "/zlib",
+              "/ldef", "nl", "/nsize", "near", "/near", "le", "le", "/le");
 }
 
 void PrintRow(int level, const std::string& name, const TRow& r) {
@@ -229,10 +293,33 @@ void PrintRow(int level, const std::string& name, const TRow& r) {
     std::snprintf(gzRatio, sizeof gzRatio, "%.4f", r.Gzip ? double(r.Ours) / r.Gzip : 0.0);
   }
   auto rate = [&](double sec) { return sec > 0 ? mb / sec : 0.0; };
-  std::printf("%-5d %-14s %10zu %10zu %10s %10zu %10zu %7s %7.4f %9.1f %9.1f %9.1f %9.1f %5.2fx %5.2fx\n", level,
-              name.c_str(), r.Bytes, r.Ours, gz, r.Zlib, r.Libdeflate, gzRatio, r.Zlib ? double(r.Ours) / r.Zlib : 0.0,
-              rate(r.OurSec), rate(r.Our32Sec), rate(r.ZlibSec), rate(r.LibdeflateSec),
-              r.ZlibSec > 0 ? r.ZlibSec / r.OurSec : 0.0, r.LibdeflateSec > 0 ? r.LibdeflateSec / r.OurSec : 0.0);
+  auto speedup = [&](double sec) { return sec > 0 && r.OurSec > 0 ? sec / r.OurSec : 0.0; };
+  auto lvl = [](int l) { return l < 0 ? std::string("*") : l == 0 ? std::string("-") : std::to_string(l); };
+  std::printf("%-5d %-12s %9zu %9zu %9s %7s %9zu %7.4f %8.1f %8.1f %8.1f %8.1f %5.2fx %5.2fx | %3s %7.4f %8.1f %5.2fx | %3s %8.1f %5.2fx\n",
+              level, name.substr(0, 12).c_str(), r.Bytes, r.Ours, gz, gzRatio, r.Zlib,
+              r.Zlib ? double(r.Ours) / r.Zlib : 0.0, rate(r.OurSec), rate(r.Our32Sec), rate(r.ZlibSec),
+              rate(r.LibdeflateSec), speedup(r.ZlibSec), speedup(r.LibdeflateSec), lvl(r.NearLevel).c_str(),
+              r.Near ? double(r.Ours) / r.Near : 0.0, rate(r.NearSec), speedup(r.NearSec), lvl(r.AtMostLevel).c_str(),
+              rate(r.AtMostSec), speedup(r.AtMostSec));
+}
+
+void Add(TRow& total, const TRow& r) {
+  total.Bytes += r.Bytes;
+  total.Ours += r.Ours;
+  total.Zlib += r.Zlib;
+  total.Gzip = total.Gzip < 0 || r.Gzip < 0 ? -1 : total.Gzip + r.Gzip;
+  total.OurSec += r.OurSec;
+  total.Our32Sec += r.Our32Sec;
+  total.ZlibSec += r.ZlibSec;
+  total.Libdeflate += r.Libdeflate;
+  total.LibdeflateSec += r.LibdeflateSec;
+  total.Near += r.Near;
+  total.NearSec += r.NearSec;
+  total.AtMost += r.AtMost;
+  total.AtMostSec += r.AtMostSec;
+  const bool first = total.Bytes == r.Bytes;
+  total.NearLevel = first || total.NearLevel == r.NearLevel ? r.NearLevel : -1;
+  total.AtMostLevel = first || total.AtMostLevel == r.AtMostLevel ? r.AtMostLevel : -1;
 }
 
 }  // namespace
@@ -295,25 +382,23 @@ int main(int argc, char** argv) {
 
   std::printf("deflate_bench in %s: median of %d rounds after a warm-up, sides in turns, every output\n"
               "inflated back each round; sizes are Deflate bodies; /gzip and /zlib (sizes) are ours over theirs,\n"
-              "/zlib and /ldef (speed) our MB/s over theirs (zlib raw, windowBits -15, memLevel 8, same level)\n\n",
+              "/zlib and /ldef (speed) our MB/s over theirs (zlib raw, windowBits -15, memLevel 8, same level);\n"
+              "nl: libdeflate's level nearest ours by size (/nsize ours over its size, near its MB/s, /near ours over it);\n"
+              "le: libdeflate's lowest level whose output is not larger than ours (- none, * differs by file)\n\n",
               work.string().c_str(), rounds);
   std::vector<std::pair<int, std::pair<TRow, TRow>>> summary;
-  for (int level : {1, 2, 7, 9}) {
+  for (int level = 1; level <= 9; ++level) {
     PrintHeader();
     TRow total;
+    bool anyNone = false;
     for (const TSample& s : files) {
       const TRow r = Measure(s, level, rounds);
       PrintRow(level, s.Name, r);
-      total.Bytes += r.Bytes;
-      total.Ours += r.Ours;
-      total.Zlib += r.Zlib;
-      total.Gzip = total.Gzip < 0 || r.Gzip < 0 ? -1 : total.Gzip + r.Gzip;
-      total.OurSec += r.OurSec;
-      total.Our32Sec += r.Our32Sec;
-      total.ZlibSec += r.ZlibSec;
-      total.Libdeflate += r.Libdeflate;
-      total.LibdeflateSec += r.LibdeflateSec;
+      anyNone = anyNone || !r.AtMostLevel;
+      Add(total, r);
     }
+    // Without a libdeflate level as small as ours for some file, the total has none either.
+    if (anyNone) total.AtMostLevel = 0, total.AtMostSec = 0, total.AtMost = 0;
     PrintRow(level, "corpus files", total);
     const TRow m = Measure(mix, level, rounds);
     PrintRow(level, mix.Name, m);

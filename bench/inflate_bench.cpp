@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::printf("inflate_bench needs zlib to compress the corpora\n");
   return 0;
 #else
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
   const fs::path work = MakeWorkDir("morv_inflate_bench", argc > 2 ? argv[2] : nullptr);
   const char* corpora[] = {"cantrbry", "calgary"};
   std::printf("work folder %s, %d rounds, median MB/s of unpacked bytes\n", work.string().c_str(), rounds);

@@ -1,7 +1,9 @@
 // Archives of many small files, the common case: 10,000 files of 1 to 16 KB
 // (text and binary, made in the run) extracted from one Zip and added to
 // one, by our own extractor and adder (morv_driver, natively and, given a
-// Windows build, under Wine) beside unzip, zip -r and 7zz. Every side is
+// Windows build, under Wine) beside unzip, zip -r and 7zz; the adders at
+// their normal level (ours and zip at 7, 7-Zip at -mx=5), with the sizes of
+// their archives. Every side is
 // timed as a whole process started the same way; rounds alternate the sides
 // after a warm-up; every side's output is compared with the source files
 // byte for byte after every run, and a difference exits with 1. Under Wine
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,10 +129,13 @@ int main(int argc, char** argv) {
                         return ok;
                       }};
   };
+  // The size of each adder's archive, taken at its check.
+  std::map<std::string, uintmax_t> zipSize;
   auto addSide = [&](const std::string& name, const std::string& cmd, const fs::path& zip) {
     const fs::path check = work / ("check-" + name);
     return TBenchSide{name, [=] { fs::remove(zip); RunProcess(cmd); },
-                      [=, &files] {
+                      [=, &files, &zipSize] {
+                        zipSize[name] = fs::file_size(zip);
                         fs::remove_all(check);
                         RunProcess("unzip -qq -o " + Quote(zip) + " -d " + Quote(check));
                         const bool ok = SameTree(check, files);
@@ -142,7 +148,8 @@ int main(int argc, char** argv) {
   std::vector<TBenchSide> extract, add;
   const fs::path x = work / "x";
   extract.push_back(extractSide("ours", Quote(ours) + " extract " + Quote(setZip) + " " + Quote(x / "ours") + " >/dev/null", x / "ours"));
-  add.push_back(addSide("ours", Quote(ours) + " add " + Quote(work / "ours.zip") + " " + Quote(src) + " >/dev/null",
+  // Ours at its normal type (level 7), zip at the same level, 7-Zip at its normal.
+  add.push_back(addSide("ours", Quote(ours) + " add " + Quote(work / "ours.zip") + " " + Quote(src) + " 2 >/dev/null",
                         work / "ours.zip"));
   if (!winDriver.empty()) {
     // One server kept up for the whole run, as on a desktop where Wine is in
@@ -156,11 +163,11 @@ int main(int argc, char** argv) {
     const std::string w = wine + " " + Quote(winDriver);
     extract.push_back(extractSide("ours-wine", w + " extract " + WinePath(setZip) + " " + WinePath(x / "wine") + " >/dev/null",
                                   x / "wine"));
-    add.push_back(addSide("ours-wine", w + " add " + WinePath(work / "wine.zip") + " " + WinePath(src) + " >/dev/null",
+    add.push_back(addSide("ours-wine", w + " add " + WinePath(work / "wine.zip") + " " + WinePath(src) + " 2 >/dev/null",
                           work / "wine.zip"));
   }
   extract.push_back(extractSide("unzip", "unzip -qq -o " + Quote(setZip) + " -d " + Quote(x / "unzip"), x / "unzip"));
-  add.push_back(addSide("zip -r", "cd " + Quote(src) + " && zip -q -r -6 " + Quote(work / "zip.zip") + " .",
+  add.push_back(addSide("zip -r", "cd " + Quote(src) + " && zip -q -r -7 " + Quote(work / "zip.zip") + " .",
                         work / "zip.zip"));
   const char* sevenZip = Have("7zz") ? "7zz" : Have("7z") ? "7z" : nullptr;
   if (sevenZip) {
@@ -179,9 +186,12 @@ int main(int argc, char** argv) {
     double bestPeer = 1e30;
     for (size_t k = 0; k < group->size(); ++k)
       if ((*group)[k].Name.rfind("ours", 0) != 0) bestPeer = std::min(bestPeer, sec[k]);
-    for (size_t k = 0; k < group->size(); ++k)
-      std::printf("%-8s %-10s %8.3f s %8.1f us/entry   %.2fx the fastest peer\n", what, (*group)[k].Name.c_str(),
+    for (size_t k = 0; k < group->size(); ++k) {
+      std::printf("%-8s %-10s %8.3f s %8.1f us/entry   %.2fx the fastest peer", what, (*group)[k].Name.c_str(),
                   sec[k], sec[k] / kFiles * 1e6, sec[k] / bestPeer);
+      if (group == &add) std::printf("   %10ju bytes", zipSize[(*group)[k].Name]);
+      std::printf("\n");
+    }
     if (sec[0] > bestPeer) atOrBelow = false;
     std::printf("\n");
   }
