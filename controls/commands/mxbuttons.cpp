@@ -62,14 +62,17 @@ int T_MX_ButtonArrayOptions::CellAt(const TRect& R, int X, int Y) const {
   return cell < CellCount() ? cell : -1;
 }
 
+TRect T_MX_ButtonArrayOptions::CellRect(const TRect& R, int Index) const {
+  const int cw = FBitmap.Width() / Columns, ch = FBitmap.Height() / Rows;
+  return Bounds(R.left + 2 + (Index % Columns) * cw, R.top + 1 + (Index / Columns) * ch, cw, ch);
+}
+
 void T_MX_ButtonArrayOptions::Draw(T_MX_DrawInfo& I) {
   TCanvas* C = I.Canvas;
   const TRect row = FillRow(I);
   if (FBitmap.Empty() || Columns <= 0 || Rows <= 0) return;
-  const int x0 = row.left + 2, y0 = row.top + 1;
-  DrawBitmapTransparent(C, x0, y0, FBitmap.Handle(), ColorToRGB(FBitmap.Canvas()->Pixels(0, 0)));
-  const int cw = FBitmap.Width() / Columns, ch = FBitmap.Height() / Rows;
-  auto cellRect = [&](int i) { return Bounds(x0 + (i % Columns) * cw, y0 + (i / Columns) * ch, cw, ch); };
+  DrawBitmapTransparent(C, row.left + 2, row.top + 1, FBitmap.Handle(), ColorToRGB(FBitmap.Canvas()->Pixels(0, 0)));
+  auto cellRect = [&](int i) { return CellRect(row, i); };
   if (FItemIndex >= 0) {
     TRect r = cellRect(FItemIndex);
     DrawEdge(C->Handle(), &r, BDR_SUNKENOUTER, BF_RECT);

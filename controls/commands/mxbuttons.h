@@ -36,6 +36,8 @@ class T_MX_ButtonArrayOptions : public T_MX_ControlOptions {
   // The cell at X, Y inside the row's rectangle R, or -1 (also for cells at
   // or beyond CellCount).
   int CellAt(const TRect& R, int X, int Y) const;
+  // The rectangle of cell Index inside the row's rectangle R.
+  TRect CellRect(const TRect& R, int Index) const;
   int Rows = 1;
   int Columns = 1;
   int Count = 0;

@@ -1,4 +1,5 @@
 #include "controls/commands/mxmenubar.h"
+#include "framework/ui/comctrls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,15 +170,14 @@ TRect TCustomMenuBarX::ButtonRect(int Button) {
 int TCustomMenuBarX::ButtonAt(int X, int Y) {
   if (!FActiveChild) return 0;
   const LONG style = GetWindowLongA(FActiveChild, GWL_STYLE);
-  const bool boxes = style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-  for (int b = 3; b >= 1; --b) {
-    if (b < 3 && !boxes) break;
-    TRect r = ButtonRect(b);
-    if (X < r.left || X >= r.right || Y < r.top || Y >= r.bottom) continue;
-    if (b == 2 && !(style & WS_MAXIMIZEBOX)) return 0;
-    if (b == 1 && !(style & WS_MINIMIZEBOX)) return 0;
-    return b;
-  }
+  const int w = Width();
+  const TRect close = Rect(w - 18, 4, w - 2, 18);
+  const TRect restore = Rect(close.left - 18, 4, close.right - 18, 18);
+  const TRect minimise = Rect(restore.left - 16, 4, restore.right - 16, 18);
+  auto in = [X, Y](const TRect& r) { return X >= r.left && X < r.right && Y >= r.top && Y < r.bottom; };
+  if (in(close)) return 3;
+  if ((style & WS_MAXIMIZEBOX) && in(restore)) return 2;
+  if ((style & WS_MINIMIZEBOX) && in(minimise)) return 1;
   return 0;
 }
 
@@ -191,7 +191,7 @@ void TCustomMenuBarX::ChildCommand(WPARAM Command) {
 
 void TCustomMenuBarX::BuildToolTips() {
   FToolTips.reset();
-  if (!ShowHint || StatusBar || ComponentState() & csDesigning) return;
+  if (!ShowHint || FStatusBar || ComponentState() & csDesigning) return;
   FToolTips = std::make_unique<T_MX_ToolTipWindow>(this);
   auto items = BarItems();
   for (int i = 0; i < int(items.size()); ++i) {
@@ -210,11 +210,33 @@ void TCustomMenuBarX::SetMenu(TMainMenu* Value) {
   Invalidate();
 }
 
+void TCustomMenuBarX::TakeInsertedMenu() {
+  TComponent* form = Owner();
+  if (!form) return;
+  for (int i = form->ComponentCount() - 1; i >= 0; --i)
+    if (auto* menu = dynamic_cast<TMainMenu*>(form->Components(i))) {
+      if (auto* f = dynamic_cast<TCustomForm*>(form); f && f->Menu() == menu) f->SetMenu(nullptr);
+      SetMenu(menu);
+      return;
+    }
+}
+
+void TCustomMenuBarX::SetStatusBar(TStatusBar* Value) {
+  FStatusBar = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
 void TCustomMenuBarX::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
+  if (Operation == opInsert) {
+    // A component is inserted while it is still being made, before it is a
+    // main menu: whether it is one is looked at when the notice arrives.
+    if (!FMenu && AComponent != this && !(ComponentState() & csDestroying)) MenuChangedNotice(1);
+    return;
+  }
   if (AComponent == FMenu) FMenu = nullptr;
   if (AComponent == FDropMenu) FDropMenu = nullptr;
+  if (AComponent == FStatusBar) FStatusBar = nullptr;
 }
 
 std::vector<TMenuItem*> TCustomMenuBarX::BarItems() {
@@ -349,7 +371,7 @@ void TCustomMenuBarX::DropDown(bool SelectFirst, bool ShowHidden) {
   const int hot = FHotIndex;
   FDropMenu->Options()->Assign(&FOptions);
   if (ShowHidden) FDropMenu->Options()->Flags |= mfHiddenIsVisible;
-  FDropMenu->SetStatusBar(StatusBar);
+  FDropMenu->SetStatusBar(FStatusBar);
   FDropMenu->SetStatusBarIndex(StatusBarIndex);
   FDropMenu->SetShowHint(ShowHint);
   FDropMenu->SetSystemFont(SystemFont);
@@ -605,6 +627,7 @@ void TCustomMenuBarX::Dispatch(TMessage& Message) {
       if (PeekMessageA(&pending, Handle(), WM_MX_MENUCHANGED, WM_MX_MENUCHANGED, PM_NOREMOVE)) return;
       const unsigned changes = FPendingChanges;
       FPendingChanges = 0;
+      if (!FMenu) TakeInsertedMenu();
       if (changes & 8)
         if (auto* x = dynamic_cast<TCustomMainMenuX*>(FMenu)) x->RebuildItemList();
       const bool childChanged = CheckActiveChild();

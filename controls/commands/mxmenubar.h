@@ -70,7 +70,9 @@ class TCustomMenuBarX : public TCustomControl {
   bool Ctl3D = true;
   bool ShowHint = false;
   int StatusBarIndex = 0;
-  TStatusBar* StatusBar = nullptr;
+  // Freeing the status bar clears it here.
+  TStatusBar* StatusBar() const { return FStatusBar; }
+  void SetStatusBar(TStatusBar* Value);
   TNotifyEvent OnMenuCommand, OnMenuClose;
   TCloseQueryEvent OnCloseQuery;
 
@@ -81,7 +83,8 @@ class TCustomMenuBarX : public TCustomControl {
   // Side of a caption button (the system's menu-button height - 2).
   int ButtonSize() const;
   // The caption button at X, Y of the maximised child: 1 minimise,
-  // 2 restore, 3 close; 0 none (or one the child lacks).
+  // 2 restore, 3 close; 0 none (or one the child lacks). The hit rectangles
+  // are fixed 16-pixel squares, whatever size the buttons are drawn.
   int ButtonAt(int X, int Y);
   TRect ButtonRect(int Button);
   uint8_t PressedButton() const { return FPressedButton; }
@@ -111,6 +114,8 @@ class TCustomMenuBarX : public TCustomControl {
   // Follows the MDI child's maximised state; true when it changed.
   bool CheckActiveChild();
   void BuildToolTips();
+  // Takes up the main menu last made on the owner form, when there is one.
+  void TakeInsertedMenu();
   void ChildCommand(WPARAM Command);
   void PaintCaptionButtons(TCanvas* C);
   TMainMenu* FMenu = nullptr;
@@ -132,4 +137,5 @@ class TCustomMenuBarX : public TCustomControl {
   uint8_t FPressedButton = 0;
   unsigned FPendingChanges = 0;
   std::unique_ptr<T_MX_ToolTipWindow> FToolTips;
+  TStatusBar* FStatusBar = nullptr;
 };

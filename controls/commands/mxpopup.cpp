@@ -382,6 +382,14 @@ void TPopupMenuXForm::BuildToolTips() {
   for (int i = 0; i < RowCount(); ++i) {
     auto* x = dynamic_cast<TMenuItemX*>(Rows[size_t(i)].Item);
     if (!x) continue;
+    if (x->Control() == ctlButtonArray) {
+      T_MX_ButtonArrayOptions* a = x->GetButtonArray();
+      if (!a->Bitmap()->Empty() && a->Rows > 0 && a->Columns > 0) {
+        const int cells = std::min(a->CellCount(), a->Hints()->Count());
+        for (int c = 0; c < cells; ++c)
+          if (!a->Hints()->Strings(c).empty()) ToolTips->AddTool(a->CellRect(GetItemRect(i), c), a->Hints()->Strings(c));
+      }
+    }
     if (x->Hint().empty()) continue;
     ToolTips->AddTool(GetItemRect(i), x->Hint());
   }
@@ -822,6 +830,28 @@ bool TPopupMenuXForm::MayClose() {
   return can;
 }
 
+HWND TPopupMenuXForm::OwnerFormWindow() const {
+  TCustomForm* form = nullptr;
+  if (PopupMenu) {
+    for (TComponent* c : {PopupMenu->PopupComponent(), PopupMenu->Owner()}) {
+      if (auto* f = dynamic_cast<TCustomForm*>(c))
+        form = f;
+      else if (auto* control = dynamic_cast<TControl*>(c))
+        form = ::GetParentForm(control);
+      if (form) break;
+    }
+  }
+  if (!form && Application) form = Application->MainForm();
+  if (!form || !form->HandleAllocated()) return nullptr;
+  HWND h = form->Handle();
+  while (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_MDICHILD) {
+    HWND client = GetParent(h);
+    if (!client || !GetParent(client)) break;
+    h = GetParent(client);
+  }
+  return h;
+}
+
 void TPopupMenuXForm::ChooseSystemRow(int Index) {
   UINT id = 0, st = 0;
   bool sep = false;
@@ -979,7 +1009,10 @@ void TPopupMenuXForm::Dispatch(TMessage& Message) {
       HideMenu();
       return;
     case WM_MOUSEACTIVATE:
+      // The menu never takes the activation; its form does, so that a click
+      // on a menu of an inactive form brings that form forward.
       Message.Result = MA_NOACTIVATE;
+      if (HWND form = OwnerFormWindow(); form && GetActiveWindow() != form) SetActiveWindow(form);
       return;
     case WM_SETFOCUS:
       if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())

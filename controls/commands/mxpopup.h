@@ -108,6 +108,8 @@ class TPopupMenuXForm : public TCustomForm {
   void ChooseSystemRow(int Index);
   void ChooseItem(TMenuItem* It);
   void ApplyFont(HFONT Font);
+  // The form the menu belongs to (an MDI child's frame), else the main form.
+  HWND OwnerFormWindow() const;
   std::unique_ptr<TPopupMenuXForm> FChild;
   std::unique_ptr<TPopupMenuXForm> FDeadChild;
   HFONT FMenuFont = nullptr;

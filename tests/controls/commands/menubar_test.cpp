@@ -199,10 +199,49 @@ TEST_F(MenuBarTest, ToolTipsNameTheItemsWithHints) {
   // With a status bar the hints go there instead.
   auto* status = new TStatusBar(FForm.get());
   status->SetParent(FForm.get());
-  Bar->StatusBar = status;
+  Bar->SetStatusBar(status);
   Bar->MenuChangedNotice(1);
   Pump();
   EXPECT_EQ(Bar->ToolTips(), nullptr);
+  // Freed, it is forgotten: the tools come back and a drop hands no freed
+  // status bar on to the menu.
+  delete status;
+  EXPECT_EQ(Bar->StatusBar(), nullptr);
+  Bar->MenuChangedNotice(1);
+  Pump();
+  EXPECT_NE(Bar->ToolTips(), nullptr);
+  TRect editItem = Bar->ItemRect(1);
+  PostMouse(Bar, WM_LBUTTONDOWN, editItem.left + 4, editItem.top + 4, MK_LBUTTON);
+  PostMouse(Bar, WM_LBUTTONUP, editItem.left + 4, editItem.top + 4);
+  ASSERT_TRUE(IsMenuOpen());
+  EXPECT_EQ(Bar->DropMenu()->StatusBar(), nullptr);
+}
+
+// A main menu made on the form after the bar is taken up and laid out.
+TEST(MenuBarInsert, AMainMenuMadeLaterBecomesTheBarsMenu) {
+  if (!UiDriver::DisplayAvailable()) GTEST_SKIP() << "no display";
+  auto form = std::make_unique<TForm>(nullptr, "TMenuTestForm");
+  form->SetBounds(40, 40, 400, 200);
+  auto* bar = new TCustomMenuBarX(form.get());
+  bar->SetParent(form.get());
+  bar->Loaded();
+  form->Show();
+  Application->ProcessMessages();
+  ASSERT_EQ(bar->Menu(), nullptr);
+  auto* main = new TMainMenu(form.get());
+  AddItem(main->Items(), "&File");
+  AddItem(main->Items(), "&Edit");
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->Menu(), main);
+  EXPECT_EQ(bar->BarItems().size(), 2u);
+  EXPECT_GT(bar->ItemRect(1).left, bar->ItemRect(0).left);
+  // A second main menu does not replace the first.
+  auto* second = new TMainMenu(form.get());
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->Menu(), main);
+  delete second;
+  form.reset();
+  Application->ProcessMessages();
 }
 
 namespace {
@@ -273,6 +312,17 @@ TEST_F(MdiMenuBarTest, MaximisedChildGetsItsIconAndCaptionButtons) {
     EXPECT_EQ(Bar->ButtonAt(r.left + 2, r.top + 2), b);
   }
   EXPECT_EQ(Bar->ButtonAt(Bar->Width() / 2, 5), 0);
+  // Hit rectangles: close (width - 18, 4) to (width - 2, 18), restore 18
+  // and minimise 16 further left.
+  const int w = Bar->Width();
+  struct Hit {
+    int X, Y, Button;
+  };
+  for (Hit h : {Hit{w - 18, 4, 3}, Hit{w - 3, 17, 3}, Hit{w - 2, 10, 0}, Hit{w - 10, 3, 0}, Hit{w - 10, 18, 0},
+                Hit{w - 36, 4, 2}, Hit{w - 21, 17, 2}, Hit{w - 52, 4, 1}, Hit{w - 37, 17, 1}, Hit{w - 53, 10, 0}}) {
+    SCOPED_TRACE(testing::Message() << h.X - w << "," << h.Y);
+    EXPECT_EQ(Bar->ButtonAt(h.X, h.Y), h.Button);
+  }
   // The icon is drawn in the first cell.
   Bar->Repaint();
   int inked = 0;

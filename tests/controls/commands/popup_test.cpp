@@ -340,6 +340,69 @@ TEST_F(PopupTest, StatusBarShowsTheLongHint) {
   EXPECT_EQ(bar->SimpleText(), "Opens an existing document from a file");
 }
 
+// Each cell of a button array with a hint gets a tool over that cell, beside
+// the tools of the rows with hints.
+TEST_F(PopupTest, ToolTipsNameTheButtonArrayCells) {
+  auto* arr = AddItem(Menu->Items(), "Colours");
+  arr->SetControl(ctlButtonArray);
+  T_MX_ButtonArrayOptions* a = arr->GetButtonArray();
+  a->Bitmap()->SetSize(60, 40);
+  a->Rows = 2, a->Columns = 3;
+  a->Hints()->Add("Red");
+  a->Hints()->Add("");  // no tool
+  a->Hints()->Add("Blue");
+  a->Hints()->Add("Green");
+  Copy->SetHint("Copy it");
+  Menu->SetShowHint(true);
+  TPopupMenuXForm* w = Show(Menu);
+  ASSERT_NE(w->ToolTips, nullptr);
+  const HWND tips = w->ToolTips->Handle();
+  std::vector<std::pair<std::string, RECT>> Tools;
+  for (int i = 0; i < SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0); ++i) {
+    char text[256] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.lpszText = text;
+    ASSERT_TRUE(SendMessageA(tips, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&ti)));
+    Tools.emplace_back(text, ti.rect);
+  }
+  int row = -1;
+  for (int i = 0; i < w->RowCount(); ++i)
+    if (w->Rows[size_t(i)].Item == arr) row = i;
+  ASSERT_GE(row, 0);
+  const TRect r = w->GetItemRect(row);
+  struct Want {
+    const char* Text;
+    int Cell;
+  };
+  for (Want c : {Want{"Red", 0}, Want{"Blue", 2}, Want{"Green", 3}}) {
+    SCOPED_TRACE(c.Text);
+    auto it = std::find_if(Tools.begin(), Tools.end(), [&](const auto& T) { return T.first == c.Text; });
+    ASSERT_NE(it, Tools.end());
+    EXPECT_EQ(it->second.left, r.left + 2 + (c.Cell % 3) * 20);
+    EXPECT_EQ(it->second.top, r.top + 1 + (c.Cell / 3) * 20);
+    EXPECT_EQ(it->second.right - it->second.left, 20);
+    EXPECT_EQ(it->second.bottom - it->second.top, 20);
+  }
+  EXPECT_EQ(Tools.size(), 5u);  // three cells, Copy and Open (its standard hint)
+}
+
+// A click on the menu of a form that is not active brings the form forward;
+// the menu window itself is never activated.
+TEST_F(PopupTest, MouseActivationGoesToTheMenusForm) {
+  TForm other(nullptr, "TMenuTestOther");
+  other.SetBounds(300, 300, 200, 120);
+  other.Show();
+  SetActiveWindow(other.Handle());
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), other.Handle());
+  TPopupMenuXForm* w = Show(Menu);
+  EXPECT_EQ(SendMessageA(w->Handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(FForm->Handle()),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+  EXPECT_EQ(GetActiveWindow(), FForm->Handle());
+}
+
 TEST_F(PopupTest, F1ClosesTheMenusAndShowsTheRowsHelp) {
   std::vector<std::pair<WORD, LPARAM>> Calls;
   Application->OnHelp = [&](WORD Command, LPARAM Data, bool& CallHelp) {

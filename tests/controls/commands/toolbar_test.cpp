@@ -450,6 +450,13 @@ TEST_F(ToolbarTest, SizingAFloatingToolbarByEachEdgeSnapsToAWrapWidth) {
       {HTBOTTOM, 0, 25},
       {HTTOP, 0, -25},
   };
+  // The pointer goes back where it was: later tests open menus under it.
+  POINT Saved;
+  GetCursorPos(&Saved);
+  struct Restore {
+    POINT P;
+    ~Restore() { SetCursorPos(P.x, P.y); }
+  } RestoreCursor{Saved};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Edge);
     Build();
