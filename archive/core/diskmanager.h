@@ -1,7 +1,7 @@
 // Knows the drive an archive lies on: its kind, volume label, serial number,
 // file system and free space. Removable drives can be polled for a changed
-// disk; whoever owns a timer calls PollTick every PollInterval milliseconds
-// while PollingActive() holds.
+// disk: while polling is on, a timer served by the message loop of the thread
+// that switched it on calls PollTick every PollInterval milliseconds.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,17 +11,20 @@
 class TDiskManager : public TComponent {
  public:
   explicit TDiskManager(TComponent* AOwner);
+  ~TDiskManager() override;
 
   const std::string& Drive() const { return FDrive; }
   // "C:", "\\server\share", or natively "/" for the one root.
   void SetDrive(const std::string& Value);
 
   int PollInterval() const { return FPollInterval; }
-  void SetPollInterval(int Value) { FPollInterval = Value; }
+  // While polling, a new interval restarts the timer with it.
+  void SetPollInterval(int Value);
   bool PollingActive() const { return FPolling; }
   // On: refreshes, and polls only removable and CD-ROM drives with a
-  // positive interval. Off: stops.
+  // positive interval, starting the timer. Off: frees the timer.
   void SetPolling(bool Value);
+  bool PollTimerRunning() const { return FTimer != 0; }
   // One timer tick: refresh, and fire OnDiskChange once when the disk in the
   // drive (serial number or label) differs from the one seen before.
   void PollTick();
@@ -64,6 +67,10 @@ class TDiskManager : public TComponent {
   bool FRefreshOk = false;
   std::string FSeenSerial;
   std::string FSeenLabel;
+  uintptr_t FTimer = 0;
+  bool FInTick = false;
+  void StartTimer();
+  void StopTimer();
 };
 
 // Drive-kind names by system drive type (0-6) and floppy kind (7, 8).

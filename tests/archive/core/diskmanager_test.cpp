@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "framework/core/os.h"
@@ -133,6 +134,52 @@ TEST_F(FloppyUnderWine, DiskChangeIsReportedOnce) {
   Insert("OTHER", "00000001");
   dm.PollTick();
   EXPECT_EQ(changes, 2) << "polling is off";
+}
+
+// Runs this thread's messages until Done or the time is up.
+bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!Done() && GetTickCount() - start < TimeoutMs) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return Done();
+}
+
+// Nobody calls PollTick here: switching polling on starts the timer that does.
+TEST_F(FloppyUnderWine, PollingTimerSeesADiskChange) {
+  TDiskManager dm(nullptr);
+  int changes = 0;
+  dm.OnDiskChange = [&](TObject*) { changes++; };
+  dm.SetDrive("A:");
+  dm.SetPollInterval(30);
+  dm.SetPolling(true);
+  ASSERT_TRUE(dm.PollingActive());
+  EXPECT_TRUE(dm.PollTimerRunning());
+  Insert("PKBACK# 002", "5E6F7A8B");
+  ASSERT_TRUE(PumpUntil([&] { return changes > 0; }, 10000)) << "no tick saw the new disk";
+  EXPECT_EQ(dm.VolumeLabel(), "PKBACK# 002");
+  EXPECT_EQ(dm.SerialNumber(), "5E6F7A8B");
+
+  // Ticks between the changes see the same disk and fire nothing: every
+  // change below is counted once.
+  PumpUntil([] { return false; }, 150);
+  Insert("PKBACK# 003", "5E6F7A8B");
+  ASSERT_TRUE(PumpUntil([&] { return changes > 1; }, 10000));
+  PumpUntil([] { return false; }, 150);
+  Insert("PKBACK# 003", "01020304");
+  ASSERT_TRUE(PumpUntil([&] { return changes > 2; }, 10000));
+  PumpUntil([] { return false; }, 150);
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(dm.SerialNumber(), "01020304");
+
+  dm.SetPolling(false);
+  EXPECT_FALSE(dm.PollTimerRunning()) << "switching off frees the timer";
+  Insert("OTHER", "00000001");
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(dm.VolumeLabel(), "PKBACK# 003") << "nothing refreshes once polling is off";
 }
 
 #endif
