@@ -258,6 +258,11 @@ void TCustomToolWindowX::BeginSizing(UINT HitTest) {
   GetCursorPos(&Origin);
   bool Accepted = false;
   RECT Rect = Start;
+  // The pointer stays in the work area while sizing, so that no edge is
+  // dragged where it cannot be reached again.
+  const bool Clip = WindowParams().ResizeClipCursor && GetSystemMetrics(SM_CMONITORS) <= 1;
+  RECT Work;
+  if (Clip && SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0)) ClipCursor(&Work);
   {
     TDesktopDraw Draw(FHandle);
     BeginFloatResize(HitTest);
@@ -296,6 +301,7 @@ void TCustomToolWindowX::BeginSizing(UINT HitTest) {
       }
     });
   }
+  if (Clip) ClipCursor(nullptr);
   EndFloatResize(Accepted);
   if (Accepted) SetBounds(Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top);
 }

@@ -27,6 +27,12 @@ class TCustomToolbarX : public TCustomToolWindowX {
 
  protected:
   bool ChildControlTransparent(TControl* C) override;
+  // Toolbars lay their controls out themselves and size in four directions.
+  void GetWindowParams(TToolWindowParams& P) override {
+    P.CallAlignControls = false;
+    P.ResizeEightCorner = false;
+    P.ResizeClipCursor = false;
+  }
   void BeginFloatResize(UINT HitTest) override;
   void FloatResizeStep(UINT HitTest, TRect& R) override;
   void EndFloatResize(bool Accepted) override;

@@ -270,6 +270,20 @@ void TCustomToolWindowX::SetShowCaption(bool Value) {
   RecalcNCArea();
   ArrangeControls();
 }
+void TCustomToolWindowX::SetFloatingMode(TFloatingMode Value) {
+  FFloatingMode = Value;
+  UpdateVisibility();
+}
+
+void TCustomToolWindowX::TextChanged() {
+  if (HandleAllocated() && !FDockedTo && FHost && FShowCaption)
+    RedrawWindow(FHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TCustomToolWindowX::AlignControls(TControl* AControl, TRect& Rect) {
+  if (WindowParams().CallAlignControls) TCustomControl::AlignControls(AControl, Rect);
+}
+
 void TCustomToolWindowX::SetHideWhenInactive(bool Value) {
   FHideWhenInactive = Value;
   UpdateVisibility();
@@ -449,7 +463,7 @@ void TCustomToolWindowX::PostRestack() {
 }
 
 void TCustomToolWindowX::Restack() {
-  if (!HandleAllocated() || FDockedTo || !FHost || FloatingMode != fmOnTopOfParentForm) return;
+  if (!HandleAllocated() || FDockedTo || !FHost || FFloatingMode != fmOnTopOfParentForm) return;
   if (!IsWindowVisible(FHandle)) return;
   TCustomForm* F = FHost->ParentForm();
   if (!F || !F->HandleAllocated()) return;
@@ -473,7 +487,7 @@ HWND TCustomToolWindowX::OwnerFrameWindow() {
 
 bool TCustomToolWindowX::ShouldBeVisible() {
   if (!Visible() || FHidden > 0) return false;
-  if (FloatingMode == fmOnTopOfParentForm) {
+  if (FFloatingMode == fmOnTopOfParentForm) {
     TCustomForm* F = FHost->ParentForm();
     if (!F || !F->HandleAllocated()) return false;
     HWND Form = F->Handle(), Frame = FormFrameWindow(Form);
@@ -487,7 +501,7 @@ bool TCustomToolWindowX::ShouldBeVisible() {
 void TCustomToolWindowX::UpdateTopmost() {
   if (!HandleAllocated()) return;
   bool Topmost;
-  if (FloatingMode == fmOnTopOfAllForms) {
+  if (FFloatingMode == fmOnTopOfAllForms) {
     Topmost = IsWindowEnabled(FHandle) != FALSE;
   } else {
     HWND Owner = GetWindow(FHandle, GW_OWNER);
@@ -513,7 +527,7 @@ void TCustomToolWindowX::UpdateVisibility() {
   UINT ZFlag = SWP_NOZORDER;
   HWND After = nullptr;
   if (Show) {
-    if (FloatingMode == fmOnTopOfAllForms) {
+    if (FFloatingMode == fmOnTopOfAllForms) {
       if (Application) SetWindowLongPtrW(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Application->Handle()));
     } else if (Form) {
       if (GetWindow(FHandle, GW_OWNER) != Form) SetWindowLongPtrW(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Form));
@@ -525,7 +539,7 @@ void TCustomToolWindowX::UpdateVisibility() {
   const bool WasActive = GetActiveWindow() == FHandle;
   SetWindowPos(FHandle, After, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | ZFlag | (Show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-  if (Show && Form && FloatingMode == fmOnTopOfParentForm) PostRestack();
+  if (Show && Form && FFloatingMode == fmOnTopOfParentForm) PostRestack();
   if (!Show && WasActive) ActivateOtherWindow(FHandle);
 }
 
@@ -535,7 +549,7 @@ void TCustomToolWindowX::HookProc(THookProcCode Code, void* Wnd, uintptr_t, intp
     if (T->FDockedTo || !T->FHost || !T->HandleAllocated()) continue;
     if (Code == hpAppActivate) {
       T->UpdateVisibility();
-    } else if (Code == hpWindowPosChanged && T->FloatingMode == fmOnTopOfParentForm) {
+    } else if (Code == hpWindowPosChanged && T->FFloatingMode == fmOnTopOfParentForm) {
       TCustomForm* F = T->FHost->ParentForm();
       if (F && F->HandleAllocated() && W != T->FHandle &&
           (W == F->Handle() || W == T->OwnerFrameWindow() || IsChild(F->Handle(), W))) {
@@ -564,7 +578,7 @@ void TCustomToolWindowX::Notification(TComponent* AComponent, TOperation Operati
   if (AComponent == static_cast<TComponent*>(FDefaultDock)) FDefaultDock = nullptr;
   if (AComponent == static_cast<TComponent*>(FLastDock)) FLastDock = nullptr;
   if (FHost && AComponent == static_cast<TComponent*>(FHost->ParentForm())) {
-    if (FloatingMode == fmOnTopOfAllForms && Parent() == FHost) {
+    if (FFloatingMode == fmOnTopOfAllForms && Parent() == FHost) {
       // It floats over every form: it only forgets the one that went.
       FHost->ForgetParentForm();
       return;
@@ -610,12 +624,20 @@ LRESULT TCustomToolWindowX::HitTest(int X, int Y) {
     if (FCloseButton && PtInRect(&C, P)) return HTCLOSE;
     return HTCLIENT;
   }
-  if (FResizable) {
+  if (!FResizable) return HTCLIENT;
+  if (!WindowParams().ResizeEightCorner) {
     if (Y >= 0 && Y < FY) return HTTOP;
     if (Y >= H - FY - 1 && Y < H) return HTBOTTOM;
     if (X >= 0 && X < FX) return HTLEFT;
     if (X >= W - FX - 1 && X < W) return HTRIGHT;
+    return HTCLIENT;
   }
+  // Corners reach a caption's height along each edge.
+  const int C = SmallCaptionHeight() - 1 + FX;
+  if (X >= 0 && X < FX) return Y < C ? HTTOPLEFT : Y >= H - C ? HTBOTTOMLEFT : HTLEFT;
+  if (X >= W - FX - 1 && X < W) return Y < C ? HTTOPRIGHT : Y >= H - C ? HTBOTTOMRIGHT : HTRIGHT;
+  if (Y >= 0 && Y < FY) return X < C ? HTTOPLEFT : X >= W - C ? HTTOPRIGHT : HTTOP;
+  if (Y >= H - FY - 1 && Y < H) return X < C ? HTBOTTOMLEFT : X >= W - C ? HTBOTTOMRIGHT : HTBOTTOM;
   return HTCLIENT;
 }
 
@@ -692,6 +714,12 @@ void TCustomToolWindowX::DrawDockedNCArea(HDC DC) {
           G = {Off + I * 3, Start, Off + I * 3 + 3, CH + 2};
         }
         DrawEdge(DC, &G, BDR_RAISEDINNER, BF_RECT);
+        // The edge leaves its far corner in shadow; the grip reads as raised
+        // with that pixel lit.
+        if (Vert)
+          SetPixelV(DC, G.right - 1, G.top, GetSysColor(COLOR_BTNHIGHLIGHT));
+        else
+          SetPixelV(DC, G.left, G.bottom - 1, GetSysColor(COLOR_BTNHIGHLIGHT));
       }
     }
     if (FCloseButtonWhenDocked) {
@@ -723,7 +751,8 @@ void TCustomToolWindowX::DrawFloatingNCArea(HDC DC, bool DrawBorder, bool DrawCa
     int Saved = SaveDC(DC);
     if (FCloseButton) ExcludeClipRect(DC, Close.left, Close.top, Close.right, Close.bottom);
     if (ToolWindowDrawCaption)
-      ToolWindowDrawCaption(FHandle, DC, &Cap, DC_SMALLCAP | DC_TEXT | DC_GRADIENT | (FInactiveCaption ? 0 : DC_ACTIVE));
+      ToolWindowDrawCaption(FHandle, DC, &Cap,
+                            DC_SMALLCAP | DC_TEXT | (Gradient ? DC_GRADIENT : 0) | (FInactiveCaption ? 0 : DC_ACTIVE));
     else
       DrawLibraryCaption(DC, Cap);
     RestoreDC(DC, Saved);
@@ -919,7 +948,7 @@ void TCustomToolWindowX::Dispatch(TMessage& Message) {
     case WM_MOUSEACTIVATE:
       if (!FDockedTo && FHost) {
         SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (FloatingMode == fmOnTopOfParentForm && ActivateParent)
+        if (FFloatingMode == fmOnTopOfParentForm && ActivateParent)
           if (TCustomForm* F = FHost->ParentForm(); F && F->HandleAllocated()) {
             HWND Form = F->Handle(), Frame = FormFrameWindow(Form);
             SetActiveWindow(Frame);
@@ -946,7 +975,7 @@ void TCustomToolWindowX::Dispatch(TMessage& Message) {
       return;
     case WM_ENABLE:
       TCustomControl::Dispatch(Message);
-      if (!FDockedTo && FHost && FloatingMode == fmOnTopOfAllForms) UpdateTopmost();
+      if (!FDockedTo && FHost && FFloatingMode == fmOnTopOfAllForms) UpdateTopmost();
       return;
     case WM_GETMINMAXINFO: {
       MINMAXINFO* M = reinterpret_cast<MINMAXINFO*>(Message.LParam);

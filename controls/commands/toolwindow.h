@@ -45,6 +45,15 @@ int DragHandleOffset(bool CloseButtonWhenDocked, TDragHandleStyle Style);
 int SmallCaptionHeight();
 
 
+// What a kind of tool window asks of the base class: run the framework's
+// child alignment, size in eight directions rather than four, and confine
+// the cursor while sizing.
+struct TToolWindowParams {
+  bool CallAlignControls = true;
+  bool ResizeEightCorner = true;
+  bool ResizeClipCursor = true;
+};
+
 class TCustomToolWindowX : public TCustomControl {
  public:
   explicit TCustomToolWindowX(TComponent* AOwner);
@@ -69,7 +78,8 @@ class TCustomToolWindowX : public TCustomControl {
   void SetDockRow(int Value);
   TDragHandleStyle DragHandleStyle() const { return FDragHandleStyle; }
   void SetDragHandleStyle(TDragHandleStyle Value);
-  TFloatingMode FloatingMode = fmOnTopOfParentForm;
+  TFloatingMode FloatingMode() const { return FFloatingMode; }
+  void SetFloatingMode(TFloatingMode Value);
   bool FullSize() const { return FFullSize; }
   void SetFullSize(bool Value);
   bool HideWhenInactive() const { return FHideWhenInactive; }
@@ -147,6 +157,14 @@ class TCustomToolWindowX : public TCustomControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   virtual bool ChildControlTransparent(TControl*) { return false; }
+  virtual void GetWindowParams(TToolWindowParams&) {}
+  TToolWindowParams WindowParams() {
+    TToolWindowParams P;
+    GetWindowParams(P);
+    return P;
+  }
+  void TextChanged() override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
   virtual void BeginFloatResize(UINT) {}
   virtual void FloatResizeStep(UINT, TRect&) {}
   virtual void EndFloatResize(bool) {}
@@ -178,6 +196,7 @@ class TCustomToolWindowX : public TCustomControl {
   LRESULT HitTest(int X, int Y);
   static void HookProc(THookProcCode Code, void* Wnd, uintptr_t WParam, intptr_t LParam);
   TBorderStyle FBorderStyle = bsSingle;
+  TFloatingMode FFloatingMode = fmOnTopOfParentForm;
   bool FCloseButton = true;
   bool FCloseButtonWhenDocked = false;
   TDockX* FDefaultDock = nullptr;

@@ -128,6 +128,116 @@ TEST_F(ToolbarTest, FloatingFrameHitTests) {
   for (auto K : Cases) EXPECT_EQ(Hit(K.X, K.Y), K.Code) << K.X << "," << K.Y;
 }
 
+// A tool window that is no toolbar: a fixed client, sized in eight directions.
+class TPlainToolWindow : public TCustomToolWindowX {
+ public:
+  using TCustomToolWindowX::TCustomToolWindowX;
+  int DockedThickness(TDockType) override { return 40; }
+  SIZE OrderControls(bool, TDockType, TDockX*) override { return {160, 90}; }
+};
+
+std::vector<std::pair<UINT, std::string>> DrawnCaptions;
+BOOL WINAPI RecordCaption(HWND Window, HDC, const RECT*, UINT Flags) {
+  char Text[64] = {};
+  GetWindowTextA(Window, Text, sizeof Text);
+  DrawnCaptions.emplace_back(Flags, Text);
+  return TRUE;
+}
+
+TEST_F(ToolbarTest, PlainToolWindowFrameSizesEightWaysAndRedrawsItsCaption) {
+  TForm* F = MakeForm();
+  auto* T = new TPlainToolWindow(F);
+  T->SetName("Plain");
+  T->SetCaption("Palette");
+  T->SetHideWhenInactive(false);
+  T->SetFloatingPosition(TPoint{220, 200});
+  T->SetDockedTo(nullptr);
+  F->Show();
+  Pump();
+  ASSERT_FALSE(T->Docked());
+  RECT W = WindowRect(T);
+  const int Wd = W.right - W.left, Ht = W.bottom - W.top;
+  const int C = GetSystemMetrics(SM_CYSMCAPTION) - 1 + GetSystemMetrics(SM_CXFRAME);  // corner reach
+  struct {
+    int X, Y;
+    LRESULT Code;
+  } Cases[] = {
+      {0, 0, HTTOPLEFT},         {0, C - 1, HTTOPLEFT},       {0, C, HTLEFT},
+      {0, Ht - C, HTBOTTOMLEFT}, {Wd - 1, 0, HTTOPRIGHT},     {Wd - 1, Ht / 2, HTRIGHT},
+      {Wd - 1, Ht - 1, HTBOTTOMRIGHT}, {C - 1, 0, HTTOPLEFT}, {Wd / 2, 0, HTTOP},
+      {Wd - C, 0, HTTOPRIGHT},   {C, Ht - 1, HTBOTTOM},       {Wd - C, Ht - 1, HTBOTTOMRIGHT},
+  };
+  for (auto K : Cases)
+    EXPECT_EQ(SendMessageW(T->Handle(), WM_NCHITTEST, 0, MAKELPARAM(W.left + K.X, W.top + K.Y)), K.Code)
+        << K.X << "," << K.Y;
+  // A new caption is drawn at once, with a gradient exactly when the system
+  // draws its captions with one.
+  TDrawCaptionProc Saved = ToolWindowDrawCaption;
+  ToolWindowDrawCaption = RecordCaption;
+  DrawnCaptions.clear();
+  T->SetCaption("Colours");
+  UpdateWindow(T->Handle());
+  ToolWindowDrawCaption = Saved;
+  ASSERT_FALSE(DrawnCaptions.empty());
+  EXPECT_EQ(DrawnCaptions.back().second, "Colours");
+  BOOL Gradient = FALSE;
+  SystemParametersInfoW(SPI_GETGRADIENTCAPTIONS, 0, &Gradient, 0);
+  EXPECT_EQ((DrawnCaptions.back().first & DC_GRADIENT) != 0, Gradient != FALSE);
+  EXPECT_NE(DrawnCaptions.back().first & DC_ACTIVE, 0u);
+}
+
+// Changing FloatingMode shows or hides the floating window at once: on top
+// of all forms it stays up while its form is minimised.
+TEST_F(ToolbarTest, FloatingModeChangeShowsOrHidesAtOnce) {
+  Build();
+  Bar->SetFloatingPosition(TPoint{300, 250});
+  Bar->SetDockedTo(nullptr);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(Bar->Handle()));
+  FForm->SetWindowState(wsMinimized);
+  Pump();
+  ASSERT_FALSE(IsWindowVisible(Bar->Handle()));
+  Bar->SetFloatingMode(fmOnTopOfAllForms);
+  EXPECT_TRUE(IsWindowVisible(Bar->Handle()));
+  Bar->SetFloatingMode(fmOnTopOfParentForm);
+  EXPECT_FALSE(IsWindowVisible(Bar->Handle()));
+  FForm->SetWindowState(wsNormal);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(Bar->Handle()));
+}
+
+// Each grip of a docked drag handle is a raised edge whose far corner pixel
+// is lit: the bottom-left on a horizontal dock, the top-right on a vertical one.
+TEST_F(ToolbarTest, DockedGripsLightTheirFarCorner) {
+  Build();
+  for (TDockX* D : {Top, Left}) {
+    SCOPED_TRACE(D == Top ? "top" : "left");
+    Bar->SetDockedTo(D);
+    Pump();
+    RECT W = WindowRect(Bar);
+    HDC Screen = GetDC(nullptr);
+    HDC DC = CreateCompatibleDC(Screen);
+    HBITMAP B = CreateCompatibleBitmap(Screen, W.right - W.left, W.bottom - W.top);
+    HGDIOBJ Old = SelectObject(DC, B);
+    SendMessageW(Bar->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
+    const int Off = DragHandleOffset(false, dhDouble) + 2, CW = Bar->ClientWidth(), CH = Bar->ClientHeight();
+    for (int G = 0; G < 2; ++G) {
+      const int At = Off + G * 3;
+      if (D == Top) {
+        EXPECT_EQ(GetPixel(DC, At, CH + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+        EXPECT_EQ(GetPixel(DC, At + 2, CH + 1), GetSysColor(COLOR_BTNSHADOW));
+      } else {
+        EXPECT_EQ(GetPixel(DC, CW + 1, At), GetSysColor(COLOR_BTNHIGHLIGHT));
+        EXPECT_EQ(GetPixel(DC, CW + 1, At + 2), GetSysColor(COLOR_BTNSHADOW));
+      }
+    }
+    SelectObject(DC, Old);
+    DeleteObject(B);
+    DeleteDC(DC);
+    ReleaseDC(nullptr, Screen);
+  }
+}
+
 TEST_F(ToolbarTest, DragFromTheTopDockToTheLeftDock) {
   Build();
   int DockChanges = 0;
