@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/forms.h"
 
@@ -14,6 +15,9 @@ TComponent* FindOwned(TComponent* Owner, const std::string& Name) {
     if (SameText(Owner->Components(i)->Name(), Name)) return Owner->Components(i);
   return nullptr;
 }
+
+// Strings and characters are written even when empty: empty is a value.
+bool AlwaysWritten(TPropKind Kind) { return Kind == TPropKind::String || Kind == TPropKind::Char; }
 
 std::string ClassNameWithoutT(const TComponent* C) {
   std::string n = C->ClassName();
@@ -35,12 +39,13 @@ void TPropsStorage::EraseSection(const std::string& ASection) {
   if (OnEraseSection) OnEraseSection(ASection);
 }
 
-TPropsStorage TPropsStorage::Nested(TPersistent* Object, const std::string& APrefix) const {
+TPropsStorage TPropsStorage::Nested(TPersistent* Object, const std::string& APrefix,
+                                    const std::string& ASection) const {
   TPropsStorage s;
   s.AObject = Object;
   s.Owner = Owner;
   s.Prefix = APrefix;
-  s.Section = Section;
+  s.Section = ASection;
   s.OnReadString = OnReadString;
   s.OnWriteString = OnWriteString;
   s.OnEraseSection = OnEraseSection;
@@ -73,8 +78,47 @@ void TPropsStorage::StoreObject(TPersistent* Object, const std::string& Name) {
     for (int i = 0; i < list->Count(); ++i) WriteString(section, "Item" + IntToStr(i), list->Strings(i));
     return;
   }
-  TPropsStorage nested = Nested(Object, GetItemName(Name));
+  if (auto* items = dynamic_cast<TCollection*>(Object)) {
+    StoreCollection(items, Name);
+    return;
+  }
+  TPropsStorage nested = Nested(Object, GetItemName(Name), Section);
   for (const TPropInfo* p : GetPropList(Object)) nested.StoreAnyProperty(*p);
+}
+
+void TPropsStorage::StoreCollection(TCollection* Items, const std::string& Name) {
+  const std::string section = Section + "." + GetItemName(Name);
+  EraseSection(section);
+  // The count goes beside the component's other values, under the bare
+  // property name.
+  WriteString(Section, Name + ".Count", IntToStr(Items->Count()));
+  for (int i = 0; i < Items->Count(); ++i) {
+    TPropsStorage nested = Nested(Items->Items(i), "Item" + IntToStr(i) + "_", section);
+    for (const TPropInfo* p : GetPropList(Items->Items(i))) nested.StoreAnyProperty(*p);
+  }
+}
+
+void TPropsStorage::LoadCollection(TCollection* Items, const std::string& Name) {
+  const std::string section = Section + "." + GetItemName(Name);
+  int n = StrToIntDef(Trim(ReadString(Section, Name + ".Count", IntToStr(Items->Count()))), Items->Count());
+  // Stored values may have been edited by hand: a count no collection of
+  // settings reaches leaves the items as they are.
+  if (n < 0 || n > 65536) n = Items->Count();
+  Items->BeginUpdate();
+  try {
+    if (n != Items->Count()) {
+      Items->Clear();
+      for (int i = 0; i < n; ++i) Items->Add();
+    }
+    for (int i = 0; i < Items->Count(); ++i) {
+      TPropsStorage nested = Nested(Items->Items(i), "Item" + IntToStr(i) + "_", section);
+      for (const TPropInfo* p : GetPropList(Items->Items(i))) nested.LoadAnyProperty(*p);
+    }
+  } catch (...) {
+    Items->EndUpdate();
+    throw;
+  }
+  Items->EndUpdate();
 }
 
 void TPropsStorage::LoadObject(TPersistent* Object, const std::string& Name) {
@@ -87,7 +131,11 @@ void TPropsStorage::LoadObject(TPersistent* Object, const std::string& Name) {
     list->Assign(&lines);
     return;
   }
-  TPropsStorage nested = Nested(Object, GetItemName(Name));
+  if (auto* items = dynamic_cast<TCollection*>(Object)) {
+    LoadCollection(items, Name);
+    return;
+  }
+  TPropsStorage nested = Nested(Object, GetItemName(Name), Section);
   for (const TPropInfo* p : GetPropList(Object)) nested.LoadAnyProperty(*p);
 }
 
@@ -103,8 +151,10 @@ void TPropsStorage::StoreAnyProperty(const TPropInfo& Prop) {
     return;
   }
   if (!Prop.Get) return;
-  const std::string text = Trim(Prop.Get(AObject));
-  if (text.empty() && Prop.Kind != TPropKind::String && Prop.Kind != TPropKind::Char) return;
+  std::string text = Trim(Prop.Get(AObject));
+  if (text.empty() && !AlwaysWritten(Prop.Kind)) return;
+  // Stored numbers read the same on every system, whatever its separator.
+  if (Prop.Kind == TPropKind::Float) std::replace(text.begin(), text.end(), LocaleDecimalSeparator(), '.');
   WriteString(Section, GetItemName(Prop.Name), text);
 }
 
@@ -121,8 +171,13 @@ void TPropsStorage::LoadAnyProperty(const TPropInfo& Prop) {
     return;
   }
   if (!Prop.Get || !Prop.Set) return;
-  const std::string current = Prop.Get(AObject);
-  const std::string text = Trim(ReadString(Section, GetItemName(Prop.Name), current));
+  std::string current = Trim(Prop.Get(AObject));
+  if (Prop.Kind == TPropKind::Float) std::replace(current.begin(), current.end(), LocaleDecimalSeparator(), '.');
+  // A value with nothing to show as default is set from the empty text.
+  std::string text = current.empty() && !AlwaysWritten(Prop.Kind)
+                         ? std::string()
+                         : Trim(ReadString(Section, GetItemName(Prop.Name), current));
+  if (Prop.Kind == TPropKind::Float) std::replace(text.begin(), text.end(), '.', LocaleDecimalSeparator());
   // A character needs one; an unknown enumeration name leaves the value.
   if (Prop.Kind == TPropKind::Char && text.empty()) return;
   if (Prop.Kind == TPropKind::Enumeration &&

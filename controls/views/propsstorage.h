@@ -31,7 +31,9 @@ class TPropsStorage : public TObject {
   void LoadProperties(const std::vector<std::string>& Names);
 
  private:
-  TPropsStorage Nested(TPersistent* Object, const std::string& APrefix) const;
+  TPropsStorage Nested(TPersistent* Object, const std::string& APrefix, const std::string& ASection) const;
+  void StoreCollection(TCollection* Items, const std::string& Name);
+  void LoadCollection(TCollection* Items, const std::string& Name);
   void StoreObject(TPersistent* Object, const std::string& Name);
   void LoadObject(TPersistent* Object, const std::string& Name);
   std::string ComponentText(TPersistent* Value) const;

@@ -488,3 +488,50 @@ void TStringList::PutObject(int Index, TObject* AObject) {
   FList[static_cast<size_t>(Index)].FObject = AObject;
   Changed();
 }
+
+// ---- TCollection -------------------------------------------------------
+
+int TCollectionItem::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
+
+TCollectionItem* TCollection::Add() {
+  std::unique_ptr<TCollectionItem> Item = FFactory();
+  Item->FCollection = this;
+  FItems.push_back(std::move(Item));
+  Changed(nullptr);
+  return FItems.back().get();
+}
+
+void TCollection::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  FItems.erase(FItems.begin() + Index);
+  Changed(nullptr);
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed(nullptr);
+}
+
+TCollectionItem* TCollection::Items(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return FItems[static_cast<size_t>(Index)].get();
+}
+
+int TCollection::IndexOf(const TCollectionItem* Item) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I].get() == Item) return static_cast<int>(I);
+  return -1;
+}
+
+void TCollection::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Changed(nullptr);
+}
+
+void TCollection::Changed(TCollectionItem* Item) {
+  if (FUpdateCount == 0) Update(Item);
+}
+
+void TCollection::Update(TCollectionItem* Item) {
+  if (OnUpdate) OnUpdate(this, Item);
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,4 +223,48 @@ class TStringList : public TStrings {
   std::vector<TStringItem> FList;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
+};
+
+class TCollection;
+
+// One item of a TCollection; its published properties are its class's.
+class TCollectionItem : public TPersistent {
+ public:
+  TCollection* Collection() const { return FCollection; }
+  int Index() const;
+
+ private:
+  friend class TCollection;
+  TCollection* FCollection = nullptr;
+};
+
+// An owned list of items of one class, made by the factory. Changes are
+// reported through Update (with the item, or nullptr for the whole list),
+// once at the end of a BeginUpdate/EndUpdate bracket.
+class TCollection : public TPersistent {
+ public:
+  using TItemFactory = std::function<std::unique_ptr<TCollectionItem>()>;
+  explicit TCollection(TItemFactory Factory) : FFactory(std::move(Factory)) {}
+  TCollection(const TCollection&) = delete;
+  TCollection& operator=(const TCollection&) = delete;
+
+  TCollectionItem* Add();
+  void Delete(int Index);
+  void Clear();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCollectionItem* Items(int Index) const;
+  int IndexOf(const TCollectionItem* Item) const;
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  int UpdateCount() const { return FUpdateCount; }
+  std::function<void(TCollection* Sender, TCollectionItem* Item)> OnUpdate;
+
+ protected:
+  virtual void Update(TCollectionItem* Item);
+
+ private:
+  void Changed(TCollectionItem* Item);
+  TItemFactory FFactory;
+  std::vector<std::unique_ptr<TCollectionItem>> FItems;
+  int FUpdateCount = 0;
 };

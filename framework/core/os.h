@@ -46,6 +46,11 @@ std::string MakeTempFileName(const std::string& Dir, const std::string& Prefix);
 // daylight saving included when it is in effect now.
 int GetTimeZoneBiasMinutes();
 
+// The decimal separator of the calling thread's locale (Windows: with the
+// user's own setting when that locale is the user's); natively the C
+// library's current locale.
+char LocaleDecimalSeparator();
+
 struct TVolumeInfo {
   std::string Label;
   uint32_t Serial = 0;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -416,6 +417,11 @@ uint32_t GetTickCount() {
   struct timespec Ts;
   clock_gettime(CLOCK_MONOTONIC, &Ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(Ts.tv_sec) * 1000u + static_cast<uint64_t>(Ts.tv_nsec) / 1000000u);
+}
+
+char LocaleDecimalSeparator() {
+  const lconv* L = localeconv();
+  return L && L->decimal_point && L->decimal_point[0] ? L->decimal_point[0] : '.';
 }
 
 int GetTimeZoneBiasMinutes() {

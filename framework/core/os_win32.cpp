@@ -261,6 +261,11 @@ TDateTime Now() {
   return EncodeDate(St.wYear, St.wMonth, St.wDay) + EncodeTime(St.wHour, St.wMinute, St.wSecond, St.wMilliseconds);
 }
 
+char LocaleDecimalSeparator() {
+  char Buf[8] = {};
+  return GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, Buf, sizeof Buf) > 1 ? Buf[0] : '.';
+}
+
 int GetTimeZoneBiasMinutes() {
   TIME_ZONE_INFORMATION Tz;
   switch (GetTimeZoneInformation(&Tz)) {

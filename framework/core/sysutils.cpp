@@ -1,5 +1,6 @@
 #include "framework/core/sysutils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -253,6 +254,32 @@ int64_t StrToInt64(const std::string& S) {
 int64_t StrToInt64Def(const std::string& S, int64_t Default) {
   int64_t V;
   return TryStrToInt64(S, V) ? V : Default;
+}
+
+std::string FloatToStrG(double Value, int Precision) {
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::general, Precision);
+  std::string S(Buf, R.ptr);
+  for (char& C : S) {
+    if (C == '.') C = LocaleDecimalSeparator();
+    else if (C == 'e') C = 'E';
+  }
+  return S;
+}
+
+bool TryStrToFloat(const std::string& S, double& Value) {
+  std::string T = Trim(S);
+  const char Sep = LocaleDecimalSeparator();
+  // Only the locale's separator counts as one: a "." elsewhere is no number.
+  if (Sep != '.' && T.find('.') != std::string::npos) return false;
+  for (char& C : T)
+    if (C == Sep) C = '.';
+  if (!T.empty() && T[0] == '+') T.erase(0, 1);
+  double V = 0;
+  auto R = std::from_chars(T.data(), T.data() + T.size(), V);
+  if (T.empty() || R.ec != std::errc() || R.ptr != T.data() + T.size()) return false;
+  Value = V;
+  return true;
 }
 
 // ---- date and time -----------------------------------------------------

@@ -179,6 +179,13 @@ int StrToInt(const std::string& S);  // decimal or $hex/0x hex; EConvertError wh
 int StrToIntDef(const std::string& S, int Default);
 int64_t StrToInt64(const std::string& S);
 int64_t StrToInt64Def(const std::string& S, int64_t Default);
+// General format with Precision significant digits (fixed notation while the
+// exponent allows, else "1.5E+20"), with the locale's decimal separator
+// (LocaleDecimalSeparator of os.h).
+std::string FloatToStrG(double Value, int Precision);
+// The inverse, the number written with the locale's separator; surrounding
+// blanks allowed; false for anything else.
+bool TryStrToFloat(const std::string& S, double& Value);
 
 // OEM (code page 437) <-> ANSI (Windows-1252). Windows uses the system's
 // OemToCharBuffA/CharToOemBuffA; natively fixed tables for that pair.

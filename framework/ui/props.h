@@ -4,12 +4,14 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "framework/core/classes.h"
 
-enum class TPropKind { Integer, Char, Enumeration, Float, String, Set, Class };
+enum class TPropKind { Integer, Char, Enumeration, Float, String, Set, Class, Variant };
 
 struct TPropInfo {
   std::string Name;
@@ -56,6 +58,23 @@ TPropInfo PropInt(const std::string& Name, G Getter, S Setter) {
   p.Kind = TPropKind::Integer;
   p.Get = [Getter](TPersistent* o) { return IntToStr(static_cast<int64_t>((dynamic_cast<T*>(o)->*Getter)())); };
   p.Set = [Setter](TPersistent* o, const std::string& v) { (dynamic_cast<T*>(o)->*Setter)(StrToIntDef(v, 0)); };
+  return p;
+}
+
+// Floating point as FloatToStrG gives it: the locale's decimal separator and
+// the significant digits of the value's type (7 single, 15 double, 18 wider).
+template <class T, class G, class S>
+TPropInfo PropFloat(const std::string& Name, G Getter, S Setter) {
+  using V = std::decay_t<decltype((std::declval<T*>()->*Getter)())>;
+  constexpr int Digits = sizeof(V) <= sizeof(float) ? 7 : sizeof(V) <= sizeof(double) ? 15 : 18;
+  TPropInfo p;
+  p.Name = Name;
+  p.Kind = TPropKind::Float;
+  p.Get = [Getter](TPersistent* o) { return FloatToStrG(double((dynamic_cast<T*>(o)->*Getter)()), Digits); };
+  p.Set = [Setter](TPersistent* o, const std::string& v) {
+    double d;
+    if (TryStrToFloat(v, d)) (dynamic_cast<T*>(o)->*Setter)(V(d));
+  };
   return p;
 }
 
