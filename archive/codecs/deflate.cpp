@@ -25,17 +25,15 @@ constexpr unsigned kTooFar = 4096;
 constexpr unsigned kReadPast = 16;
 constexpr unsigned kWindowSlack = kMaxMatch + 64;
 
-// At the lazy levels chains link positions by their first four bytes, which
-// keeps long searches short; three-byte matches come from a table of the
-// latest position of each three-byte string, as the nearest one is the only
-// one worth its cost. The fast levels, whose searches are short anyway, chain
-// by three bytes and save the second table's upkeep.
+// Chains link positions by their first four bytes, which keeps searches
+// short and their candidates real. At the lazy levels three-byte matches come
+// from a table of the latest position of each three-byte string, as the
+// nearest one is the only one worth its cost; the fast levels do without them
+// and save that table's upkeep.
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHashSize = 1u << kHashBits;
 constexpr unsigned kHash3Bits = 15;
 constexpr unsigned kHash3Size = 1u << kHash3Bits;
-// The fast levels index the chain heads with the three-byte hash.
-static_assert(kHash3Bits <= kHashBits);
 
 constexpr unsigned kLitBufSize = 32768;
 constexpr unsigned kEndBlock = 256;
@@ -46,6 +44,11 @@ constexpr unsigned kMaxBits = 15;
 constexpr unsigned kMaxPreBits = 7;
 constexpr unsigned kMaxStored = 65535;
 constexpr unsigned kOutFlush = 32768;
+// Block splitting: symbol classes observed, how many new symbols between two
+// looks, and the input a block covers at least before it may end early.
+constexpr unsigned kObsTypes = 10;
+constexpr unsigned kObsPerCheck = 512;
+constexpr unsigned kMinBlock = 10000;
 
 // Levels up to this one match greedily and keep no three-byte table.
 constexpr int kLastFastLevel = 3;
@@ -57,6 +60,15 @@ constexpr TLevel kLevels[10] = {
     {0, 0, 0, 0},       {4, 4, 8, 4},       {4, 5, 16, 8},       {4, 6, 32, 32},     {4, 4, 16, 16},
     {8, 16, 32, 32},    {8, 16, 128, 128},  {8, 32, 128, 256},   {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
+// The chain walk actually taken, within the table's limit: with blocks split
+// where the data changes, each level reaches gzip's size at that level with
+// a shorter walk than zlib's (measured on the corpora and a mixed set).
+constexpr uint16_t kDepth[10] = {0, 2, 4, 8, 16, 12, 48, 64, 192, 384};
+static_assert([] {
+  for (int l = 0; l < 10; ++l)
+    if (kDepth[l] > kLevels[l].Chain) return false;
+  return true;
+}());
 
 
 struct TCodeTables {
@@ -292,7 +304,7 @@ template <typename TBitBuf>
 class TDeflater {
  public:
   TDeflater(TDeflateIO& io, int level, bool allowPlain, TDeflateMemory& mem)
-      : FIO(io), FLevel(level), FParams(kLevels[level]), FAllowPlain(allowPlain), FMem(mem) {
+      : FIO(io), FLevel(level), FParams(kLevels[level]), FDepth(kDepth[level]), FAllowPlain(allowPlain), FMem(mem) {
     // Small entries are common: clear only what the level uses.
     std::memset(FHead, 0, kHashSize * sizeof *FHead);
     if (level > kLastFastLevel) std::memset(FHead3, 0, kHash3Size * sizeof *FHead3);
@@ -357,56 +369,51 @@ class TDeflater {
 
   // Enters pos in the tables; returns the previous chain head and, at the
   // lazy levels, in head3 the latest earlier position of its first three bytes.
-  template <bool kFour>
+  template <bool kThree>
   unsigned Insert(unsigned pos, unsigned& head3) {
     const uint32_t v = Load32(FWindow + pos);
-    unsigned h;
-    if constexpr (kFour) {
+    head3 = 0;
+    if constexpr (kThree) {
       const unsigned h3 = Hash3(v);
       head3 = FHead3[h3];
       FHead3[h3] = uint16_t(pos);
-      h = Hash4(v);
-    } else {
-      head3 = 0;
-      h = Hash3(v);
     }
+    const unsigned h = Hash4(v);
     const unsigned head = FHead[h];
     FPrev[pos & kWMask] = uint16_t(head);
     FHead[h] = uint16_t(pos);
     return head;
   }
-  template <bool kFour>
+  template <bool kThree>
   void Insert(unsigned pos) {
     unsigned head3;
-    Insert<kFour>(pos, head3);
+    Insert<kThree>(pos, head3);
   }
 
   // Longest match at FStrStart longer than prevLen: along the chain from cur,
   // then, when nothing of four bytes turned up, at cur3. Returns prevLen when
   // there is none, never more than the lookahead.
-  template <bool kFour>
+  template <bool kThree>
   unsigned LongestMatch(unsigned cur, unsigned cur3, unsigned prevLen) {
     const uint8_t* const win = FWindow;
     const uint16_t* const prev = FPrev;
     const unsigned strStart = FStrStart;
     const uint8_t* const scan = win + strStart;
-    unsigned chain = FParams.Chain;
-    if (prevLen >= FParams.Good) chain >>= 2;
+    unsigned chain = FDepth;
+    if (prevLen >= FParams.Good) chain = std::max(chain >> 2, 1u);
     const unsigned maxLen = std::min(kMaxMatch, FLookahead);
     const unsigned nice = std::min<unsigned>(FParams.Nice, maxLen);
     const unsigned limit = strStart > kMaxDist ? strStart - kMaxDist : 0;
     unsigned best = prevLen, matchStart = FMatchStart;
     const uint32_t start4 = Load32(scan);
-    // A longer match must agree at its last two bytes and its first four
-    // (three when chains link three-byte strings).
-    constexpr unsigned kStart = kFour ? 4 : 3;
-    constexpr uint32_t kStartMask = kFour ? 0xFFFFFFFFu : 0xFFFFFFu;
+    // A longer match must agree at its last two bytes and its first four.
+    constexpr unsigned kStart = 4;
     unsigned endOff = std::max(best, kStart - 1) - 1;
     uint16_t end2 = Load16(scan + endOff);
     if (cur > limit) {
       do {
         const uint8_t* const m = win + cur;
-        if (Load16(m + endOff) != end2 || ((Load32(m) ^ start4) & kStartMask) != 0) continue;
+        if (Load16(m + endOff) != end2 || Load32(m) != start4) continue;
         unsigned len = kStart;
         for (;;) {
           const size_t x = LoadWord(scan + len) ^ LoadWord(m + len);
@@ -427,7 +434,7 @@ class TDeflater {
         }
       } while ((cur = prev[cur & kWMask]) > limit && --chain != 0);
     }
-    if (kFour && best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
+    if (kThree && best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
       unsigned len = kMinMatch;
       while (len < maxLen && win[cur3 + len] == scan[len]) ++len;
       best = std::min(len, maxLen);
@@ -437,33 +444,51 @@ class TDeflater {
     return std::min(best, FLookahead);
   }
 
+  // A longer match is worth a literal before it unless its distance costs
+  // about as many more bits as it saves (a length step is worth some four).
+  static bool Better(unsigned len, unsigned dist, unsigned prevLen, unsigned prevDist) {
+    const int gain = 4 * int(len - prevLen);
+    return gain > int(std::bit_width(dist)) - int(std::bit_width(prevDist));
+  }
+
   // Adds a symbol; true when the block is to be closed after it.
   bool TallyLit(unsigned c) {
     FSymLit[FSymCount] = uint8_t(c);
     FSymDist[FSymCount++] = 0;
     FLitFreq[c]++;
-    if (FSymCount == kLitBufSize - 1) return true;
-    if (FLevel > 2 && (FSymCount & 0xFFF) == 0) return EarlyClose();
-    return false;
+    FNewObs[((c >> 5) & 6) | (c & 1)]++;
+    return FSymCount == kLitBufSize - 1 || (++FNumNewObs >= kObsPerCheck && SplitHere());
   }
   bool TallyMatch(unsigned dist, unsigned len) {
     FSymLit[FSymCount] = uint8_t(len - kMinMatch);
     FSymDist[FSymCount++] = uint16_t(dist);
     FLitFreq[257 + kTables.LenCode[len - kMinMatch]]++;
     FDistFreq[DistCodeOf(dist)]++;
-    ++FMatchCount;
-    if (FSymCount == kLitBufSize - 1) return true;
-    if (FLevel > 2 && (FSymCount & 0xFFF) == 0) return EarlyClose();
-    return false;
+    FNewObs[len >= 9 ? 9 : 8]++;
+    return FSymCount == kLitBufSize - 1 || (++FNumNewObs >= kObsPerCheck && SplitHere());
   }
-  // Closes a block early when it already compresses well and consists mostly
-  // of literals, so that the next block's codes can follow the data.
-  bool EarlyClose() const {
-    uint64_t out = uint64_t(FSymCount) * 8;
-    for (unsigned c = 0; c < kDistCodes; ++c) out += uint64_t(FDistFreq[c]) * (5 + kDistExtra[c]);
-    out >>= 3;
-    const int64_t in = int64_t(FStrStart) - FBlockStart;
-    return FMatchCount < FSymCount / 2 && int64_t(out) < in / 2;
+  // Ends a block where the data changes: the symbols since the last check
+  // (literals by a few bits of their value, matches as short or long) are
+  // compared with the block's so far; a block long enough whose recent mix
+  // differs from its own ends here, so the next one gets codes of its own.
+  // A longer block needs less difference, as its codes cost less per byte.
+  bool SplitHere() {
+    const uint32_t blockLen = uint32_t(int64_t(FStrStart) - FBlockStart);
+    if (FNumObs > 0 && blockLen >= kMinBlock) {
+      uint64_t delta = 0;
+      for (unsigned i = 0; i < kObsTypes; ++i) {
+        const int64_t d = int64_t(FNewObs[i]) * FNumObs - int64_t(FObs[i]) * FNumNewObs;
+        delta += uint64_t(d < 0 ? -d : d);
+      }
+      if (delta + uint64_t(blockLen / 4096) * FNumObs >= uint64_t(FNumObs) * FNumNewObs * 200 / 512) return true;
+    }
+    for (unsigned i = 0; i < kObsTypes; ++i) {
+      FObs[i] += FNewObs[i];
+      FNewObs[i] = 0;
+    }
+    FNumObs += FNumNewObs;
+    FNumNewObs = 0;
+    return false;
   }
 
   // Level 0: the input in stored blocks of the largest size; a block is
@@ -534,7 +559,10 @@ class TDeflater {
         matchLen = LongestMatch<true>(head, head3, prevLen);
         if (matchLen == kMinMatch && FStrStart - FMatchStart > kTooFar) matchLen = kMinMatch - 1;
       }
-      if (prevLen >= kMinMatch && matchLen <= prevLen) {
+      // The next match wins only when its extra length outweighs the extra
+      // bits of a farther distance.
+      if (prevLen >= kMinMatch && (matchLen <= prevLen || !Better(matchLen, FStrStart - FMatchStart, prevLen,
+                                                                   FStrStart - 1 - prevMatch))) {
         const unsigned maxInsert = FStrStart + FLookahead - kMinMatch;
         const bool flush = TallyMatch(FStrStart - 1 - prevMatch, prevLen);
         FLookahead -= prevLen - 1;
@@ -732,7 +760,13 @@ class TDeflater {
 
     FBlockStart = FStrStart;
     FSymCount = 0;
-    FMatchCount = 0;
+    // The symbols since the last check start the new block's mix.
+    for (unsigned i = 0; i < kObsTypes; ++i) {
+      FObs[i] = FNewObs[i];
+      FNewObs[i] = 0;
+    }
+    FNumObs = FNumNewObs;
+    FNumNewObs = 0;
     std::memset(FLitFreq, 0, sizeof FLitFreq);
     std::memset(FDistFreq, 0, sizeof FDistFreq);
   }
@@ -764,6 +798,7 @@ class TDeflater {
   TDeflateIO& FIO;
   const int FLevel;
   const TLevel FParams;
+  const unsigned FDepth;
   const bool FAllowPlain;
   TDeflateResult FResult;
   uint64_t FTotalIn = 0;
@@ -773,7 +808,9 @@ class TDeflater {
   unsigned FStrStart = 0, FLookahead = 0, FMatchStart = 0, FHighWater = 0;
   int64_t FBlockStart = 0;
 
-  unsigned FSymCount = 0, FMatchCount = 0;
+  unsigned FSymCount = 0;
+  uint32_t FObs[kObsTypes] = {}, FNewObs[kObsTypes] = {};
+  uint32_t FNumObs = 0, FNumNewObs = 0;
   uint32_t FLitFreq[kLitCodes];
   uint32_t FDistFreq[kDistCodes];
 

@@ -151,7 +151,10 @@ class TSymbolReader {
   std::vector<TSymbol> ReadAll() {
     std::vector<TSymbol> out;
     bool last = false;
+    size_t pos = 0, counted = 0;
     while (!last) {
+      for (; counted < out.size(); ++counted) pos += out[counted].Dist ? out[counted].Value : 1;
+      BlockStarts.push_back(pos);
       last = Bits(1);
       const unsigned type = Bits(2);
       if (type == 0) {
@@ -232,6 +235,10 @@ class TSymbolReader {
 
   const std::vector<uint8_t>& FData;
   size_t FBit = 0;
+
+ public:
+  // The input offset at which each block begins.
+  std::vector<size_t> BlockStarts;
 };
 
 }  // namespace
@@ -387,16 +394,47 @@ TEST(Deflate, ShortMatchesFarBackAreDroppedAtLazyLevels) {
   for (int level = 1; level <= 9; ++level) {
     const std::vector<uint8_t> stream = Compress(data, level);
     ASSERT_TRUE(Decompress(stream) == data);
-    unsigned farShort = 0, matches = 0;
+    unsigned farShort = 0, nearShort = 0, matches = 0;
     for (const TSymbol& s : TSymbolReader(stream).ReadAll()) {
       matches += s.Dist != 0;
       farShort += s.Dist > 4096 && s.Value == 3;
+      nearShort += s.Dist != 0 && s.Dist <= 4096 && s.Value == 3;
     }
     EXPECT_GT(matches, 1000u) << "level " << level;
-    if (level <= 3)
-      EXPECT_GT(farShort, 100u) << "level " << level;
-    else
+    if (level > 3) {
+      // Three-byte matches are taken where they are near, never far.
+      EXPECT_GT(nearShort, 100u) << "level " << level;
       EXPECT_EQ(farShort, 0u) << "level " << level;
+    }
+  }
+}
+
+// Blocks end where the data changes, so that each part gets codes of its
+// own, and never after only a few symbols.
+TEST(Deflate, BlocksEndWhereTheDataChanges) {
+  const size_t half = 120000;
+  std::vector<uint8_t> data = morvtest::TextData(half, 31);
+  std::mt19937 rng(32);
+  uint32_t v = rng();
+  while (data.size() < 2 * half) {
+    v += rng() % 64;
+    for (int k = 0; k < 4; ++k) data.push_back(uint8_t(v >> (8 * k)));
+  }
+  data.resize(2 * half);
+  for (int level : {1, 4, 6, 9}) {
+    const std::vector<uint8_t> stream = Compress(data, level);
+    ASSERT_TRUE(Decompress(stream) == data) << "level " << level;
+    TSymbolReader reader(stream);
+    reader.ReadAll();
+    const std::vector<size_t>& starts = reader.BlockStarts;
+    size_t nearest = SIZE_MAX;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      nearest = std::min(nearest, starts[i] > half ? starts[i] - half : half - starts[i]);
+      if (i > 0) {
+        EXPECT_GE(starts[i] - starts[i - 1], 10000u) << "level " << level << " block " << i;
+      }
+    }
+    EXPECT_LT(nearest, 8000u) << "level " << level;
   }
 }
 
