@@ -350,12 +350,15 @@ class TZipBridge : public TComponent {
   int64_t AppendShiftedArchive(THandle Out, int64_t Shift);
   // The 744-byte image of a 32 x 32, 16-colour icon (empty: keep the stub's).
   std::vector<uint8_t> SFXIcon;
-  // Runs the shell's format dialog for the drive of a spanned set; -3 when it
-  // cannot be run, -2 cancelled, -1 failed, else the dialog's result. Tests
-  // replace it.
-  using TFormatDriveHook = std::function<int(TZipBridge& Sender, const std::string& Drive)>;
-  static TFormatDriveHook& FormatDriveHook();
+  // Runs the shell's format dialog for the drive of a spanned set on a thread
+  // of its own, with the volume's label and the dialog's options preset and
+  // locked and, with ConfirmErase off, started and closed unasked; -3 when it
+  // cannot be run, -2 cancelled, -1 failed, else the dialog's result.
   int RunFormatThread();
+  // Stands in for the system's SHFormatDrive (on the format thread) where
+  // the system has no format dialog; empty: the system's.
+  using TFormatEntry = std::function<int(void* Window, unsigned Drive, unsigned FormatId, unsigned Options)>;
+  static TFormatEntry& FormatEntryHook();
 
   // Password prompts.
   bool ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text);
@@ -450,6 +453,8 @@ class TZipBridge : public TComponent {
   bool FNewDisk = false;
   bool FReading = false;
   int FVolumeNeeded = 0;
+  // Why the disk in the drive was refused, put before the next volume prompt.
+  std::string FVolumeRefusal;
 
   // Spanned-set writer state.
   std::string FSetName;  // the set's name, from which volume file names derive

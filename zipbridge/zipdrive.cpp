@@ -80,6 +80,8 @@ int TZipBridge::AskForVolume() {
   size_t P = InDrive.find("%s");
   if (P != std::string::npos) InDrive.replace(P, 2, FDrive);
   Text += InDrive;
+  if (!FVolumeRefusal.empty()) Text = FVolumeRefusal + "\n\n" + Text;
+  FVolumeRefusal.clear();
   int Answer = Prompt(Text, "Disk", pbOKCancel);
   FNewDisk = false;
   if (Answer != mrOk) throw EZipBridge(zmUserCancel, false);
@@ -109,9 +111,24 @@ bool TZipBridge::CheckVolume() {
   if (FDriveType == dtFixed || FDriveType == dtRemote) return true;
   TErrorModeGuard Quiet;
   TVolumeInfo Info;
-  if (!GetVolumeInfo(FDrive, Info)) return false;
+  if (!GetVolumeInfo(FDrive, Info)) {
+    FVolumeRefusal = "There is no readable disk in drive " + FDrive + ".";
+    return false;
+  }
   FVolumeLabel = Info.Label;
-  return Info.Label == "PKBACK# " + ThreeDigits(FVolumeNeeded + 1);
+  if (Info.Label == "PKBACK# " + ThreeDigits(FVolumeNeeded + 1)) return true;
+  // Tell the user what is in the drive, so the same disk is not offered again.
+  const int Other = Info.Label.compare(0, 8, "PKBACK# ") == 0 && Info.Label.size() == 11
+                        ? StrToIntDef(Info.Label.substr(8), 0)
+                        : 0;
+  if (Other > 0)
+    FVolumeRefusal = "The disk in drive " + FDrive + " is disk " + IntToStr(Other) + " of a set, not disk " +
+                     IntToStr(FVolumeNeeded + 1) + ".";
+  else
+    FVolumeRefusal = "The disk in drive " + FDrive +
+                     (Info.Label.empty() ? " has no label" : " is labelled \"" + Info.Label + "\"") +
+                     ": it is no disk of a spanned set.";
+  return false;
 }
 
 void TZipBridge::WaitForVolume(int VolumeNumber) {

@@ -87,37 +87,114 @@ int TZipBridge::CaughtCopyError() {
 
 // ---- format dialog
 
-TZipBridge::TFormatDriveHook& TZipBridge::FormatDriveHook() {
-  static TFormatDriveHook Hook;
+TZipBridge::TFormatEntry& TZipBridge::FormatEntryHook() {
+  static TFormatEntry Hook;
   return Hook;
 }
 
 namespace {
 
+// Controls of the shell's format dialog.
+enum : int { fdStart = IDOK, fdClose = IDCANCEL, fdCapacity = 35, fdLabel = 38, fdQuick = 39, fdCompress = 41 };
+constexpr UINT fdReady = WM_USER + 2;  // the dialog is ready to start
+
 struct TFormatJob {
-  HWND Window;
+  HWND Window;  // the application window, which owns the dialog
   UINT Drive;
+  std::string Label;
+  bool Confirm;
+  TZipBridge::TFormatEntry Entry;
+  HWND Dialog = nullptr;
+  bool StartPending = false;
+  bool Started = false;
   int Result = -3;
 };
+
+// The job of the format thread, for its hook; only that thread touches it
+// while the dialog runs.
+thread_local TFormatJob* FormatJob = nullptr;
+
+void PresetOptions(HWND Dialog) {
+  EnableWindow(GetDlgItem(Dialog, fdCapacity), FALSE);
+  EnableWindow(GetDlgItem(Dialog, fdLabel), FALSE);
+  CheckDlgButton(Dialog, fdQuick, BST_CHECKED);
+  EnableWindow(GetDlgItem(Dialog, fdQuick), FALSE);
+  SendDlgItemMessageA(Dialog, fdCompress, BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+void PresetLabel(HWND Dialog, const std::string& Label) {
+  char Text[12] = {};
+  GetDlgItemTextA(Dialog, fdLabel, Text, sizeof Text);
+  // Setting it comes back here with the same text, and stops.
+  if (Label != Text) SetDlgItemTextA(Dialog, fdLabel, Label.c_str());
+}
+
+// Called after every window procedure of the format thread.
+void WatchFormatDialog(TFormatJob& Job, const CWPRETSTRUCT& M) {
+  if (!Job.Dialog) {
+    if (M.message != WM_INITDIALOG || GetWindow(M.hwnd, GW_OWNER) != Job.Window) return;
+    Job.Dialog = M.hwnd;
+    PresetOptions(Job.Dialog);
+    PresetLabel(Job.Dialog, Job.Label);
+    return;
+  }
+  if (M.hwnd == Job.Dialog) {
+    if (M.message == fdReady && !Job.Confirm && Job.StartPending) {
+      Job.StartPending = false;
+      Job.Started = true;
+      PostMessageA(Job.Dialog, WM_COMMAND, MAKEWPARAM(fdStart, BN_CLICKED), LPARAM(GetDlgItem(Job.Dialog, fdStart)));
+    }
+    return;
+  }
+  if (GetParent(M.hwnd) != Job.Dialog) return;
+  const int Id = GetDlgCtrlID(M.hwnd);
+  if ((M.message == WM_SHOWWINDOW || M.message == WM_ENABLE) && M.wParam &&
+      (Id == fdCapacity || Id == fdLabel || Id == fdQuick || Id == fdCompress)) {
+    PresetOptions(Job.Dialog);
+  } else if (M.message == WM_SETTEXT && Id == fdLabel) {
+    PresetLabel(Job.Dialog, Job.Label);
+  } else if (M.message == BM_SETSTYLE && Id == fdClose && M.wParam == 0 && Job.Started && !Job.Confirm) {
+    // The dialog turns its Cancel button into Close when formatting ends.
+    Job.Started = false;
+    PostMessageA(Job.Dialog, WM_COMMAND, MAKEWPARAM(fdClose, BN_CLICKED), LPARAM(M.hwnd));
+  }
+}
+
+LRESULT CALLBACK FormatHookProc(int Code, WPARAM W, LPARAM L) {
+  if (Code == HC_ACTION && FormatJob) WatchFormatDialog(*FormatJob, *reinterpret_cast<const CWPRETSTRUCT*>(L));
+  return CallNextHookEx(nullptr, Code, W, L);
+}
 
 DWORD WINAPI FormatThread(LPVOID Param) {
   auto* Job = static_cast<TFormatJob*>(Param);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE Shell = LoadLibraryA("Shell32.dll");
-  if (!Shell) return 0;
   using TSHFormatDrive = DWORD(WINAPI*)(HWND, UINT, UINT, UINT);
-  auto Format = reinterpret_cast<TSHFormatDrive>(reinterpret_cast<void*>(GetProcAddress(Shell, "SHFormatDrive")));
-  if (Format) Job->Result = int(Format(Job->Window, Job->Drive, 0xFFFF, 0));
-  FreeLibrary(Shell);
+  HMODULE Shell = nullptr;
+  TSHFormatDrive Format = nullptr;
+  if (!Job->Entry) {
+    Shell = LoadLibraryA("Shell32.dll");
+    if (!Shell) return 0;
+    Format = reinterpret_cast<TSHFormatDrive>(reinterpret_cast<void*>(GetProcAddress(Shell, "SHFormatDrive")));
+  }
+  if (Job->Entry || Format) {
+    FormatJob = Job;
+    HHOOK Hook = SetWindowsHookExA(WH_CALLWNDPROCRET, FormatHookProc, nullptr, GetCurrentThreadId());
+    Job->StartPending = true;
+    Job->Result = Job->Entry ? Job->Entry(Job->Window, Job->Drive, 0xFFFF, 0)
+                             : int(Format(Job->Window, Job->Drive, 0xFFFF, 0));
+    if (Hook) UnhookWindowsHookEx(Hook);
+    FormatJob = nullptr;
+  }
+  if (Shell) FreeLibrary(Shell);
   return 0;
 }
 
 }  // namespace
 
 int TZipBridge::RunFormatThread() {
-  if (FormatDriveHook()) return FormatDriveHook()(*this, FDrive);
   if (FDrive.empty()) return -3;
-  TFormatJob Job{static_cast<HWND>(FHandle), UINT(std::toupper(uint8_t(FDrive[0])) - 'A')};
+  TFormatJob Job{static_cast<HWND>(FHandle), UINT(std::toupper(uint8_t(FDrive[0])) - 'A'),
+                 "PKBACK# " + ThreeDigits(FDiskNr + 1), ConfirmErase, FormatEntryHook()};
   HANDLE Thread = CreateThread(nullptr, 0, FormatThread, &Job, 0, nullptr);
   if (!Thread) return -3;
   // Wait for the thread itself, never for a dialog: a system whose format
@@ -242,6 +319,7 @@ int TZipBridge::WriteSpannedSet(const std::string& InFile, const std::string& Ou
   FDiskNr = 0;
   FVolumeFree = 0;
   FNewDisk = false;
+  FVolumeRefusal.clear();
   FOutFile = InvalidHandle;
   FCopyProgress = false;
   try {
@@ -380,6 +458,7 @@ int TZipBridge::ReadSpannedSet(const std::string& InFile, std::string& OutPath) 
   FSetName = InFile;
   FReading = true;
   FNewDisk = false;
+  FVolumeRefusal.clear();
   std::string OutName;
   THandle Out = InvalidHandle;
   try {
@@ -411,6 +490,7 @@ int TZipBridge::ReadSpannedSet(const std::string& InFile, std::string& OutPath) 
         break;
       }
       if (FindEndOfCentralDir(EOC, false)) break;
+      FVolumeRefusal = "The disk in drive " + FDrive + " does not hold the end of the set.";
       FNewDisk = true;
     }
     FSourceDate = FileGetDate(FInFileHandle);

@@ -121,7 +121,9 @@ TEST_F(RemovableDrive, WrongVolumePromptsUntilTheRightOneArrives) {
   Z.SetZipFileName("B:\\set.zip");
   Z.WaitForVolume(1);
   ASSERT_EQ(Prompts.Texts.size(), 2u);
-  EXPECT_EQ(Prompts.Texts[0], "Please insert disk volume 2 of 1\nin drive: B:\\");
+  // Each question says what the drive holds instead.
+  for (const std::string& Text : Prompts.Texts)
+    EXPECT_EQ(Text, "The disk in drive B:\\ is disk 1 of a set, not disk 2.\n\nPlease insert disk volume 2 of 1\nin drive: B:\\");
   EXPECT_EQ(Z.VolumeLabel(), "PKBACK# 002");
 }
 

@@ -40,6 +40,16 @@ class TPromptLog {
   std::function<int(const std::string&)> FAnswer;
 };
 
+// The volume a prompt asks for (0 when it asks for none): the question may
+// begin with why the disk in the drive was refused.
+int AskedVolume(const std::string& Text) {
+  int N = 0, Of = 0;
+  size_t At = Text.find("Please insert disk volume ");
+  return At != std::string::npos && std::sscanf(Text.c_str() + At, "Please insert disk volume %d of %d", &N, &Of) == 2
+             ? N
+             : 0;
+}
+
 std::string CrcList(const std::string& Archive) {
   std::string L;
   for (const TPeerEntry& E : ZipInfo(Archive).Entries) L += E.Name + " " + std::to_string(E.Crc) + "\n";
@@ -224,22 +234,35 @@ class RemovableSpanTest : public SpanTest {
                    "/ 2>/dev/null; true");
     morvtest::DefineWineDrive(Letter, HostPath(Disk));
   }
+  // Writes Source as the set Name on the drive, an empty disk offered at
+  // every question; the disks end up in Dir\disk1, disk2, ... Returns their
+  // count.
+  int WriteOnFreshDisks(const std::string& Source, const std::string& Name, std::vector<std::string>* Questions = nullptr) {
+    int Swaps = 0;
+    TPromptLog Prompts([&](const std::string&) {
+      SwapDisk(++Swaps);
+      return mrOk;
+    });
+    EXPECT_EQ(Z.WriteSpannedSet(Source, Root + Name), 0) << Z.Message;
+    SwapDisk(++Swaps);
+    if (Questions) *Questions = Prompts.Texts;
+    return Swaps;
+  }
+  // Puts a copy of the folder From (under Dir) in the drive.
+  void InsertDisk(const std::string& From) {
+    Shell(Dir, "rm -rf disk/* disk/.windows-label; cp -a " + From + "/. disk/");
+    morvtest::DefineWineDrive(Letter, HostPath(Disk));
+  }
   std::string Disk, Root;
   char Letter = 0;
 };
 
 TEST_F(RemovableSpanTest, VolumesAreLabelledAndJoinedBack) {
-  int Swaps = 0;
-  TPromptLog Prompts([&](const std::string&) {
-    SwapDisk(++Swaps);
-    return mrOk;
-  });
   Z.MaxVolumeSize = 100000;
-  ASSERT_EQ(Z.WriteSpannedSet(Dir + "\\t.zip", Root + "set.zip"), 0) << Z.Message;
-  SwapDisk(++Swaps);
-  ASSERT_EQ(Swaps, 4);
-  ASSERT_EQ(Prompts.Texts.size(), 3u);
-  EXPECT_EQ(Prompts.Texts[0].rfind("Please insert disk volume 2 of ", 0), 0u) << Prompts.Texts[0];
+  std::vector<std::string> Questions;
+  ASSERT_EQ(WriteOnFreshDisks(Dir + "\\t.zip", "set.zip", &Questions), 4);
+  ASSERT_EQ(Questions.size(), 3u);
+  EXPECT_EQ(Questions[0].rfind("Please insert disk volume 2 of ", 0), 0u) << Questions[0];
   for (int i = 1; i <= 4; i++) {
     std::string D = Dir + "\\disk" + std::to_string(i);
     EXPECT_EQ(Shell(Dir, "tr -d '\\n' < disk" + std::to_string(i) + "/.windows-label"),
@@ -251,22 +274,21 @@ TEST_F(RemovableSpanTest, VolumesAreLabelledAndJoinedBack) {
   // Reading asks for the disks: the last first, then from the first on.
   std::vector<int> Order;
   auto Insert = [&](int N) {
-    Shell(Dir, "rm -rf disk/* disk/.windows-label; cp -a disk" + std::to_string(N) + "/. disk/");
-    morvtest::DefineWineDrive(Letter, HostPath(Disk));
+    InsertDisk("disk" + std::to_string(N));
     Order.push_back(N);
   };
   Insert(1);
   TPromptLog ReadPrompts([&](const std::string& Text) {
-    int N = 0, Of = 0;
     if (Text.find("last disk") != std::string::npos)
       Insert(4);
-    else if (std::sscanf(Text.c_str(), "Please insert disk volume %d of %d", &N, &Of) == 2)
+    else if (int N = AskedVolume(Text))
       Insert(N);
     return mrOk;
   });
   std::string Out = Dir + "\\joined.zip";
   ASSERT_EQ(Z.ReadSpannedSet(Root + "set.zip", Out), 0) << Z.Message;
-  EXPECT_EQ(ReadPrompts.Texts.size() >= 1 ? ReadPrompts.Texts[0] : "", "Please insert last disk\nin drive: " + Root);
+  EXPECT_EQ(ReadPrompts.Texts.size() >= 1 ? ReadPrompts.Texts[0] : "",
+            "The disk in drive " + Root + " does not hold the end of the set.\n\nPlease insert last disk\nin drive: " + Root);
   EXPECT_EQ(CrcList(Out), Peer);
   EXPECT_EQ(Order.front(), 1);
   EXPECT_EQ(Order[1], 4);
@@ -278,14 +300,10 @@ TEST_F(RemovableSpanTest, ExtractFromTheDrive) {
              "for i in $(seq 1 $n); do mkdir disk$i; printf 'PKBACK# %03d' $i > disk$i/.windows-label; done && "
              "for i in $(seq 1 $((n-1))); do cp split.z$(printf %02d $i) disk$i/set.zip; done && "
              "cp split.zip disk$n/set.zip");
-  auto Insert = [&](int N) {
-    Shell(Dir, "rm -rf disk/* disk/.windows-label; cp -a disk" + std::to_string(N) + "/. disk/");
-    morvtest::DefineWineDrive(Letter, HostPath(Disk));
-  };
+  auto Insert = [&](int N) { InsertDisk("disk" + std::to_string(N)); };
   Insert(4);
   TPromptLog Prompts([&](const std::string& Text) {
-    int N = 0, Of = 0;
-    if (std::sscanf(Text.c_str(), "Please insert disk volume %d of %d", &N, &Of) == 2) Insert(N);
+    if (int N = AskedVolume(Text)) Insert(N);
     return mrOk;
   });
   Z.SetZipFileName(Root + "set.zip");
@@ -299,6 +317,176 @@ TEST_F(RemovableSpanTest, ExtractFromTheDrive) {
   std::string Diff = Shell(Dir, "diff src/big.bin out/big.bin && diff -r src/sub out/sub && echo same");
   EXPECT_NE(Diff.find("same"), std::string::npos) << Diff;
   EXPECT_GE(Prompts.Texts.size(), 3u);
+}
+
+// A wrong disk is asked for again, and the question says what is in the drive.
+TEST_F(RemovableSpanTest, WrongDiskIsAskedForAgainWithTheReason) {
+  Z.MaxVolumeSize = 100000;
+  ASSERT_EQ(WriteOnFreshDisks(Dir + "\\t.zip", "set.zip"), 4);
+  Shell(Dir, "mkdir -p holiday && printf HOLIDAY > holiday/.windows-label && echo x > holiday/photo.jpg");
+  InsertDisk("disk4");
+  // Disk 1 is first answered with disk 3, then with a disk of no set.
+  std::vector<std::string> Answers = {"disk3", "holiday"};
+  TPromptLog ReadPrompts([&](const std::string& Text) {
+    if (int N = AskedVolume(Text)) {
+      if (N == 1 && !Answers.empty()) {
+        InsertDisk(Answers.front());
+        Answers.erase(Answers.begin());
+      } else {
+        InsertDisk("disk" + std::to_string(N));
+      }
+    }
+    return mrOk;
+  });
+  std::string Out = Dir + "\\joined.zip";
+  ASSERT_EQ(Z.ReadSpannedSet(Root + "set.zip", Out), 0) << Z.Message;
+  EXPECT_EQ(CrcList(Out), Peer);
+  // The drive holds disk 4 when disk 1 is needed first: every question for
+  // disk 1 says what was found instead.
+  const std::string Ask = "Please insert disk volume 1 of 4\nin drive: " + Root;
+  ASSERT_GE(ReadPrompts.Texts.size(), 3u);
+  EXPECT_EQ(ReadPrompts.Texts[0], "The disk in drive " + Root + " is disk 4 of a set, not disk 1.\n\n" + Ask);
+  EXPECT_EQ(ReadPrompts.Texts[1], "The disk in drive " + Root + " is disk 3 of a set, not disk 1.\n\n" + Ask);
+  EXPECT_EQ(ReadPrompts.Texts[2],
+            "The disk in drive " + Root + " is labelled \"HOLIDAY\": it is no disk of a spanned set.\n\n" + Ask);
+  ASSERT_GE(ReadPrompts.Texts.size(), 4u);
+  EXPECT_EQ(ReadPrompts.Texts[3].rfind("The disk in drive " + Root + " is disk 1 of a set, not disk 2.\n\n", 0), 0u)
+      << ReadPrompts.Texts[3];
+}
+
+// Stands in for the shell's format dialog, which Wine lacks: a dialog over
+// the window it is given with the shell's controls, and a user who clicks
+// Start and Close only when told to, later than anything posted at once.
+class TFakeFormatDialog {
+ public:
+  explicit TFakeFormatDialog(bool UserClicks) : FUserClicks(UserClicks) {
+    TZipBridge::FormatEntryHook() = [this](void* Window, unsigned, unsigned, unsigned) { return Run(HWND(Window)); };
+  }
+  ~TFakeFormatDialog() { TZipBridge::FormatEntryHook() = nullptr; }
+  // What the dialog showed when Start was clicked, one line per format.
+  std::vector<std::string> Formats;
+  bool UserStarted = false, UserClosed = false, UserCancels = false;
+
+ private:
+  int Run(HWND Owner) {
+    alignas(4) WORD Template[16] = {};
+    auto* T = reinterpret_cast<DLGTEMPLATE*>(Template);
+    T->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    T->cx = 200;
+    T->cy = 120;
+    return int(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), T, Owner, Proc, LPARAM(this)));
+  }
+  static INT_PTR CALLBACK Proc(HWND D, UINT Msg, WPARAM W, LPARAM L) {
+    if (Msg == WM_INITDIALOG) SetWindowLongPtrA(D, GWLP_USERDATA, L);
+    auto* Self = reinterpret_cast<TFakeFormatDialog*>(GetWindowLongPtrA(D, GWLP_USERDATA));
+    return Self ? Self->Handle(D, Msg, W) : FALSE;
+  }
+  INT_PTR Handle(HWND D, UINT Msg, WPARAM W) {
+    auto Make = [D](const char* Class, const char* Text, int Id, DWORD Style, int Y) {
+      CreateWindowExA(0, Class, Text, WS_CHILD | WS_VISIBLE | Style, 10, Y, 150, 20, D, HMENU(INT_PTR(Id)), nullptr,
+                      nullptr);
+    };
+    switch (Msg) {
+      case WM_INITDIALOG:
+        Make("BUTTON", "Start", IDOK, BS_PUSHBUTTON, 10);
+        Make("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON, 35);
+        Make("COMBOBOX", "", 35, CBS_DROPDOWNLIST, 60);
+        Make("EDIT", "OLD DISK", 38, 0, 85);
+        Make("BUTTON", "Quick format", 39, BS_AUTOCHECKBOX, 110);
+        Make("BUTTON", "Compress", 41, BS_AUTOCHECKBOX, 135);
+        CheckDlgButton(D, 41, BST_CHECKED);
+        FFormatted = FUserStarting = FUserClosing = false;
+        FTicks = 0;
+        SetTimer(D, 1, 100, nullptr);
+        PostMessageA(D, WM_APP, 0, 0);
+        return TRUE;
+      case WM_APP:
+        // Ready to start, as the shell's dialog tells itself.
+        SendMessageA(D, WM_USER + 2, 0, 0);
+        return TRUE;
+      case WM_USER + 2:
+        // The dialog makes its options available, and someone types a label.
+        EnableWindow(GetDlgItem(D, 39), TRUE);
+        SetDlgItemTextA(D, 38, "TYPED");
+        return TRUE;
+      case WM_TIMER:
+        if (++FTicks > 100 || (FUserClicks && !FFormatted && UserCancels)) {
+          FUserClosing = true;
+          PostMessageA(D, WM_COMMAND, IDCANCEL, 0);
+        } else if (FUserClicks && !FFormatted && !FUserStarting) {
+          FUserStarting = true;
+          PostMessageA(D, WM_COMMAND, IDOK, 0);
+        } else if (FUserClicks && FFormatted && !FUserClosing) {
+          FUserClosing = true;
+          PostMessageA(D, WM_COMMAND, IDCANCEL, 0);
+        }
+        return TRUE;
+      case WM_COMMAND:
+        if (LOWORD(W) == IDOK && !FFormatted) {
+          char Label[32] = {};
+          GetDlgItemTextA(D, 38, Label, sizeof Label);
+          auto On = [D](int Id) { return IsWindowEnabled(GetDlgItem(D, Id)) ? "on" : "off"; };
+          Formats.push_back(std::string(Label) + " capacity " + On(35) + " label " + On(38) + " quick " + On(39) +
+                            (IsDlgButtonChecked(D, 39) ? " checked" : " unchecked") + " compress " +
+                            (IsDlgButtonChecked(D, 41) ? "checked" : "unchecked"));
+          UserStarted = FUserStarting;
+          FFormatted = true;
+          // Formatting done: the Cancel button becomes Close.
+          SetDlgItemTextA(D, IDCANCEL, "Close");
+          SendDlgItemMessageA(D, IDCANCEL, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        } else if (LOWORD(W) == IDCANCEL) {
+          UserClosed = FUserClosing;
+          KillTimer(D, 1);
+          EndDialog(D, FFormatted ? 0 : -2);
+        }
+        return TRUE;
+    }
+    return FALSE;
+  }
+  bool FUserClicks;
+  bool FFormatted = false, FUserStarting = false, FUserClosing = false;
+  int FTicks = 0;
+};
+
+// Without ConfirmErase each disk is formatted unasked, with the volume's label
+// and the options locked however the dialog sets them.
+TEST_F(RemovableSpanTest, FormatDialogIsPresetStartedAndClosedUnasked) {
+  TFakeFormatDialog Dialog(false);
+  Z.AddOptions = SetOf(AddDiskSpanErase);
+  Z.ConfirmErase = false;
+  Z.MaxVolumeSize = 100000;
+  ASSERT_EQ(WriteOnFreshDisks(Dir + "\\t.zip", "set.zip"), 4);
+  ASSERT_EQ(Dialog.Formats.size(), 4u);
+  for (size_t i = 0; i < 4; i++)
+    EXPECT_EQ(Dialog.Formats[i], "PKBACK# 00" + std::to_string(i + 1) +
+                                     " capacity off label off quick off checked compress unchecked");
+  EXPECT_FALSE(Dialog.UserStarted);
+  EXPECT_FALSE(Dialog.UserClosed);
+  EXPECT_EQ(Shell(Dir, "tr -d '\\n' < disk4/.windows-label"), "PKBACK# 004");
+}
+
+// With ConfirmErase the dialog waits for the user's Start and Close; a
+// cancelled dialog ends the write and leaves no volume.
+TEST_F(RemovableSpanTest, FormatDialogWaitsForTheUserWithConfirmErase) {
+  TFakeFormatDialog Dialog(true);
+  TPromptLog Prompts;
+  Z.AddOptions = SetOf(AddDiskSpanErase);
+  Z.ConfirmErase = true;
+  ASSERT_EQ(Z.WriteSpannedSet(Dir + "\\t.zip", Root + "set.zip"), 0) << Z.Message;
+  ASSERT_EQ(Dialog.Formats.size(), 1u);
+  EXPECT_EQ(Dialog.Formats[0], "PKBACK# 001 capacity off label off quick off checked compress unchecked");
+  EXPECT_TRUE(Dialog.UserStarted);
+  EXPECT_TRUE(Dialog.UserClosed);
+  std::vector<uint8_t> Volume = ReadFile(Disk + "\\set.zip");
+  ASSERT_GT(Volume.size(), 4u);
+  EXPECT_EQ(GetLE32(Volume.data()), 0x08074B50u);
+
+  SwapDisk(1);
+  Dialog.UserCancels = true;
+  EXPECT_NE(Z.WriteSpannedSet(Dir + "\\t.zip", Root + "set.zip"), 0);
+  EXPECT_EQ(Z.ErrCode, zmUserCancel);
+  EXPECT_FALSE(FileExists(Disk + "\\set.zip"));
+  EXPECT_TRUE(Prompts.Texts.empty()) << "a cancelled format is not reported";
 }
 
 TEST_F(RemovableSpanTest, FailedFormatEndsTheWrite) {
@@ -329,16 +517,10 @@ class FloppySpanTest : public RemovableSpanTest {
 
 TEST_F(FloppySpanTest, VolumesFillEachDisk) {
   Shell(Dir, "head -c 3000000 /dev/urandom > big3.bin && zip -q -0 t3.zip big3.bin");
-  int Swaps = 0;
-  TPromptLog Prompts([&](const std::string&) {
-    SwapDisk(++Swaps);
-    return mrOk;
-  });
   Z.KeepFreeOnDisk1 = 100000;
-  ASSERT_EQ(Z.WriteSpannedSet(Dir + "\\t3.zip", Root + "big.zip"), 0) << Z.Message;
-  SwapDisk(++Swaps);
-  ASSERT_EQ(Swaps, 3);
-  EXPECT_EQ(Prompts.Texts[0], "Please insert disk volume 2 of 3\nin drive: " + Root);
+  std::vector<std::string> Questions;
+  ASSERT_EQ(WriteOnFreshDisks(Dir + "\\t3.zip", "big.zip", &Questions), 3);
+  EXPECT_EQ(Questions[0], "Please insert disk volume 2 of 3\nin drive: " + Root);
   const int64_t Floppy = 1440 * 1024;
   int64_t First = int64_t(ReadFile(Dir + "\\disk1\\big.zip").size());
   int64_t Second = int64_t(ReadFile(Dir + "\\disk2\\big.zip").size());
@@ -350,14 +532,9 @@ TEST_F(FloppySpanTest, VolumesFillEachDisk) {
     EXPECT_EQ(Shell(Dir, "tr -d '\\n' < disk" + std::to_string(i) + "/.windows-label"),
               "PKBACK# 00" + std::to_string(i));
 
-  Shell(Dir, "cp -a disk3/. disk/");
-  morvtest::DefineWineDrive(Letter, HostPath(Disk));
+  InsertDisk("disk3");
   TPromptLog ReadPrompts([&](const std::string& Text) {
-    int N = 0, Of = 0;
-    if (std::sscanf(Text.c_str(), "Please insert disk volume %d of %d", &N, &Of) == 2) {
-      Shell(Dir, "rm -rf disk/* disk/.windows-label; cp -a disk" + std::to_string(N) + "/. disk/");
-      morvtest::DefineWineDrive(Letter, HostPath(Disk));
-    }
+    if (int N = AskedVolume(Text)) InsertDisk("disk" + std::to_string(N));
     return mrOk;
   });
   std::string Out = Dir + "\\joined.zip";
