@@ -1,5 +1,7 @@
 #include "controls/commands/flatbutton.h"
 
+#include "framework/ui/winapi.h"
+
 TFlatButton::TFlatButton(TComponent* AOwner) : TButton(AOwner) {
   FWidth = 75;
   FHeight = 23;
@@ -76,7 +78,7 @@ void TFlatButton::DrawItem(const DRAWITEMSTRUCT& DI) {
   }
   if (Pressed) OffsetRect(&R, 1, 1);
   std::string C = Caption();
-  std::wstring W(C.begin(), C.end());
+  const std::wstring W = Widen(C);
   HGDIOBJ OldFont = SelectObject(DC, FFont.Handle());
   SetBkMode(DC, TRANSPARENT);
   if (!FEnabled && (DI.itemState & ODS_DISABLED)) {

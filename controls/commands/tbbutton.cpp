@@ -74,7 +74,35 @@ TToolbarButtonX::~TToolbarButtonX() {
   }
 }
 
-void TToolbarButtonX::Redraw(bool) { Invalidate(); }
+void TToolbarButtonX::UpdateOpaque() {
+  if (FOpaque || !FFlat)
+    FControlStyle |= csOpaque;
+  else
+    FControlStyle &= ~csOpaque;
+}
+
+void TToolbarButtonX::Redraw(bool Erase) {
+  // A transparent button shows its parent: the parent erases under it, or a
+  // border it no longer draws stays behind.
+  if (Erase && FFlat && !FOpaque) {
+    Invalidate();
+    return;
+  }
+  const TControlStyle Saved = FControlStyle;
+  FControlStyle |= csOpaque;
+  Invalidate();
+  FControlStyle = Saved;
+}
+
+void TToolbarButtonX::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  Redraw(true);
+}
+
+void TToolbarButtonX::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  Redraw(true);
+}
 
 void TToolbarButtonX::SetAllowAllUp(bool Value) {
   FAllowAllUp = Value;
@@ -112,10 +140,12 @@ void TToolbarButtonX::UpdateExclusive() {
 
 void TToolbarButtonX::SetFlat(bool Value) {
   FFlat = Value;
+  UpdateOpaque();
   Redraw(true);
 }
 void TToolbarButtonX::SetOpaque(bool Value) {
   FOpaque = Value;
+  UpdateOpaque();
   Invalidate();
 }
 void TToolbarButtonX::SetNoBorder(bool Value) {
@@ -227,7 +257,9 @@ void TToolbarButtonX::MouseEntered() {
   if (!FEnabled || FMouseInControl) return;
   FMouseInControl = true;
   if (FState == bsUp) FState = bsMouseIn;
-  Redraw(true);
+  // A raised button looks the same with the mouse over it unless it has an
+  // image of its own for that state.
+  if (FFlat || NumGlyphs() == 5) Redraw(FDown || NumGlyphs() == 5);
   if (OnMouseEnter) OnMouseEnter(this);
 }
 
@@ -235,8 +267,9 @@ void TToolbarButtonX::MouseLeft() {
   if (!FEnabled || !FMouseInControl || FMouseIsDown) return;
   FMouseInControl = false;
   if (Hot == this) ClearHotButton();
+  const TButtonStateX Old = FState;
   if (FState == bsMouseIn || (!FInClick && FState == bsDown)) FState = (FDown && FGroupIndex) ? bsExclusive : bsUp;
-  Redraw(true);
+  if (FFlat || NumGlyphs() == 5 || (Old == bsMouseIn) == (Old == FState)) Redraw(true);
   if (OnMouseExit) OnMouseExit(this);
 }
 
@@ -495,6 +528,80 @@ bool TToolbarButtonX::PressableByKey() {
   return false;
 }
 
+TButtonPlaces TToolbarButtonX::CalcButtonLayout(HDC DC, const RECT& Face, int Offset) {
+  TButtonPlaces P;
+  const SIZE G = FDisplayMode == dmTextOnly ? SIZE{0, 0} : FGlyph->GlyphSize();
+  const bool InFaceArrow = FDropdownArrow && !FDropdownCombo && UsesDropdown();
+  const SIZE A = InFaceArrow ? SIZE{FDropdownArrowWidth, 3} : SIZE{0, 0};
+  const int CW = Face.right - Face.left, CH = Face.bottom - Face.top;
+  TButtonLayout Layout = FLayout;
+  if ((Layout == blGlyphTop || Layout == blGlyphBottom) && G.cx == 0) Layout = blGlyphLeft;
+  const bool Horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
+  // The caption as DrawText measures it ("&" marks the mnemonic and takes
+  // no room), narrowed first for word wrapping.
+  RECT T{0, 0, 0, 0};
+  const std::wstring W = FDisplayMode == dmGlyphOnly ? std::wstring() : Widen(Caption());
+  if (!W.empty()) {
+    T = {0, 0, CW - (Horizontal ? A.cx : 0), 0};
+    if (FWordWrap) {
+      if (Horizontal && G.cx) T.right -= G.cx + (FSpacing == -1 ? 4 : FSpacing);
+      const int M = !G.cx ? 4 : FMargin != -1 ? FMargin : FSpacing != -1 ? FSpacing : 4;
+      T.right -= 2 * M;
+    }
+    DrawTextW(DC, W.c_str(), -1, &T, DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+  }
+  const SIZE TS{T.right - T.left, T.bottom - T.top};
+  POINT GP{0, 0}, TP{0, 0}, AP{0, 0};
+  if (Horizontal) {
+    GP.y = (CH - G.cy + 1) / 2;
+    TP.y = (CH - TS.cy + 1) / 2;
+  } else {
+    GP.x = (CW - G.cx - A.cx + 1) / 2;
+    TP.x = (CW - TS.cx + 1) / 2;
+  }
+  int Margin = FMargin, Spacing = FSpacing;
+  if (!(G.cx && G.cy && TS.cx && TS.cy)) Spacing = 0;
+  const int Size = Horizontal ? CW : CH, GL = Horizontal ? G.cx : G.cy, TL = Horizontal ? TS.cx : TS.cy,
+            AL = Horizontal ? A.cx : 0;
+  if (Margin == -1 && Spacing == -1) {
+    Margin = Spacing = (Size - GL - TL - AL) / 3;
+  } else if (Margin == -1) {
+    Margin = (Size - (GL + Spacing + TL + AL) + 1) / 2;
+  } else if (Spacing == -1) {
+    Spacing = (Size - Margin - GL - AL - TL) / 2;
+  }
+  switch (Layout) {
+    case blGlyphLeft:
+      GP.x = Margin;
+      TP.x = Margin + G.cx + Spacing;
+      AP.x = TP.x + TS.cx;
+      break;
+    case blGlyphRight:
+      AP.x = CW - Margin - A.cx;
+      GP.x = AP.x - G.cx;
+      TP.x = GP.x - Spacing - TS.cx;
+      break;
+    case blGlyphTop:
+      GP.y = Margin;
+      TP.y = Margin + G.cy + Spacing;
+      break;
+    case blGlyphBottom:
+      GP.y = CH - Margin - G.cy;
+      TP.y = GP.y - Spacing - TS.cy;
+      break;
+  }
+  if (!Horizontal) AP.x = G.cx ? GP.x + G.cx : TP.x + TS.cx;
+  AP.x += 1;
+  AP.y = G.cy ? GP.y + (G.cy - 3) / 2 : TP.y + (TS.cy - 3) / 2;
+  const int OX = Face.left + Offset, OY = Face.top + Offset;
+  P.Glyph = {OX + GP.x, OY + GP.y};
+  P.Text = {OX + TP.x, OY + TP.y, OX + TP.x + TS.cx, OY + TP.y + TS.cy};
+  P.Arrow = {OX + AP.x, OY + AP.y};
+  P.Margin = Margin;
+  P.Spacing = Spacing;
+  return P;
+}
+
 void TToolbarButtonX::Paint() {
   HDC Target = Canvas()->Handle();
   const bool Offscreen = FOpaque || !FFlat;
@@ -528,71 +635,49 @@ void TToolbarButtonX::Paint() {
     if (FState == bsExclusive && (!FFlat || !FMouseInControl)) FillRect(DC, &R, ButtonPatternBrush());
     Offset = 1;
   }
-  // Glyph and caption: the glyph on its side, the caption beside it.
-  SIZE G = FDisplayMode == dmTextOnly ? SIZE{0, 0} : FGlyph->GlyphSize();
-  std::string Text = FDisplayMode == dmGlyphOnly ? std::string() : Caption();
   HFONT Font = FFont.Handle();
   HGDIOBJ OldFont = SelectObject(DC, Font);
-  SIZE T{0, 0};
-  if (!Text.empty()) {
-    std::wstring W(Text.begin(), Text.end());
-    GetTextExtentPoint32W(DC, W.c_str(), static_cast<int>(W.size()), &T);
-  }
-  const bool InFaceArrow = FDropdownArrow && !FDropdownCombo && UsesDropdown();
-  const int AW = InFaceArrow ? FDropdownArrowWidth : 0;
-  const int CW = R.right - R.left, CH = R.bottom - R.top;
-  const bool Horizontal = FLayout == blGlyphLeft || FLayout == blGlyphRight || G.cx == 0;
-  int Spacing = (G.cx && T.cx) ? FSpacing : 0;
-  int GX, GY, TX, TY;
-  if (Horizontal) {
-    int Total = G.cx + Spacing + T.cx + AW;
-    int Margin = FMargin == -1 ? (CW - Total + 1) / 2 : FMargin;
-    GX = Margin;
-    TX = Margin + G.cx + Spacing;
-    GY = (CH - G.cy + 1) / 2;
-    TY = (CH - T.cy + 1) / 2;
-  } else {
-    int Total = G.cy + Spacing + T.cy;
-    int Margin = FMargin == -1 ? (CH - Total + 1) / 2 : FMargin;
-    GY = FLayout == blGlyphTop ? Margin : CH - Margin - G.cy;
-    TY = FLayout == blGlyphTop ? GY + G.cy + Spacing : GY - Spacing - T.cy;
-    GX = (CW - G.cx - AW + 1) / 2;
-    TX = (CW - T.cx + 1) / 2;
-  }
-  const int OX = R.left + Offset, OY = R.top + Offset;
-  if (G.cx) FGlyph->Draw(DC, OX + GX, OY + GY, FState);
+  const TButtonPlaces P = CalcButtonLayout(DC, R, Offset);
+  if (FDisplayMode != dmTextOnly && FGlyph->GlyphSize().cx) FGlyph->Draw(DC, P.Glyph.x, P.Glyph.y, FState);
   SetBkMode(DC, TRANSPARENT);
-  if (!Text.empty()) {
-    std::wstring W(Text.begin(), Text.end());
-    RECT TR{OX + TX, OY + TY, OX + TX + T.cx, OY + TY + T.cy};
+  const std::wstring W = FDisplayMode == dmGlyphOnly ? std::wstring() : Widen(Caption());
+  if (!W.empty()) {
+    static const UINT Aligns[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    const UINT Flags = Aligns[FAlignment] | DT_VCENTER | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+    RECT TR = P.Text;
     if (!FEnabled) {
       RECT H = TR;
       OffsetRect(&H, 1, 1);
       SetTextColor(DC, GetSysColor(COLOR_BTNHIGHLIGHT));
-      DrawTextW(DC, W.c_str(), -1, &H, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+      DrawTextW(DC, W.c_str(), -1, &H, Flags);
       SetTextColor(DC, GetSysColor(COLOR_BTNSHADOW));
     } else {
       SetTextColor(DC, ColorToRGB(FFont.Color()));
     }
-    DrawTextW(DC, W.c_str(), -1, &TR, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(DC, W.c_str(), -1, &TR, Flags);
   }
-  auto Arrow = [&](int X, int Y, int Width) {
-    int CX = X + Width / 2;
-    HBRUSH B = CreateSolidBrush(FEnabled ? ColorToRGB(FFont.Color()) : GetSysColor(COLOR_BTNSHADOW));
-    HPEN P = CreatePen(PS_SOLID, 1, FEnabled ? ColorToRGB(FFont.Color()) : GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ OB = SelectObject(DC, B), OP = SelectObject(DC, P);
+  auto Triangle = [&](int CX, int Y, COLORREF Colour) {
+    HBRUSH B = CreateSolidBrush(Colour);
+    HPEN Pen = CreatePen(PS_SOLID, 1, Colour);
+    HGDIOBJ OB = SelectObject(DC, B), OP = SelectObject(DC, Pen);
     POINT Pts[3] = {{CX - 2, Y}, {CX + 2, Y}, {CX, Y + 2}};
     Polygon(DC, Pts, 3);
     SelectObject(DC, OB);
     SelectObject(DC, OP);
     DeleteObject(B);
-    DeleteObject(P);
+    DeleteObject(Pen);
   };
-  if (InFaceArrow) {
-    int AX = Horizontal ? (T.cx ? TX + T.cx : GX + G.cx) : GX + G.cx;
-    int AY = G.cy ? GY + (G.cy - 3) / 2 : TY + (T.cy - 3) / 2;
-    Arrow(OX + AX + 1, OY + AY, AW);
-  }
+  // Disabled, the arrow is embossed as the disabled caption is.
+  auto Arrow = [&](int X, int Y, int Width) {
+    const int CX = X + Width / 2;
+    if (FEnabled) {
+      Triangle(CX, Y, ColorToRGB(FFont.Color()));
+      return;
+    }
+    Triangle(CX + 1, Y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    Triangle(CX, Y, GetSysColor(COLOR_BTNSHADOW));
+  };
+  if (FDropdownArrow && !FDropdownCombo && UsesDropdown()) Arrow(P.Arrow.x, P.Arrow.y, FDropdownArrowWidth);
   if (Split) Arrow(FWidth - FDropdownArrowWidth - 2, FHeight / 2 - 1, FDropdownArrowWidth);
   SelectObject(DC, OldFont);
   if (Offscreen) BitBlt(Target, 0, 0, FWidth, FHeight, DC, 0, 0, SRCCOPY);

@@ -17,6 +17,15 @@ using TButtonDropdownEvent = std::function<void(TObject* Sender, bool& ShowMenu,
 // shorten it).
 extern unsigned ToolbarHotTrackInterval;
 
+// Where Paint puts the parts of a button's face, in the button's client
+// coordinates (the pressed offset included).
+struct TButtonPlaces {
+  POINT Glyph{0, 0};
+  RECT Text{0, 0, 0, 0};
+  POINT Arrow{0, 0};
+  int Margin = 0, Spacing = 0;
+};
+
 class TToolbarButtonX : public TGraphicControl {
  public:
   explicit TToolbarButtonX(TComponent* AOwner);
@@ -71,7 +80,14 @@ class TToolbarButtonX : public TGraphicControl {
   bool Default = false;
   bool Cancel = false;
   int ModalResult = 0;
-  bool WordWrap = false;
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  THelpContext HelpContext = 0;
+  // The face's layout in Face (the client rectangle inside the border),
+  // the caption measured in DC as DrawText measures it.
+  TButtonPlaces CalcButtonLayout(HDC DC, const RECT& Face, int Offset);
   std::string Version() const { return ToolbarXVersion; }
   void SetVersion(const std::string&) {}
 
@@ -135,4 +151,7 @@ class TToolbarButtonX : public TGraphicControl {
   bool FDropdownArrow = true;
   int FDropdownArrowWidth = 9;
   bool FDropdownCombo = false;
+  bool FWordWrap = false;
+  TAlignment FAlignment = taCenter;
+  void UpdateOpaque();
 };

@@ -10,6 +10,8 @@
 #include "controls/commands/plusedit.h"
 #include "controls/commands/tbbutton.h"
 #include "controls/commands/tbpos.h"
+#include "framework/core/sysutils.h"
+#include "framework/ui/winapi.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/win32/dib8.h"
 
@@ -236,6 +238,146 @@ TEST_F(ToolbarTest, DockedGripsLightTheirFarCorner) {
     DeleteDC(DC);
     ReleaseDC(nullptr, Screen);
   }
+}
+
+// A button with a 16 x 16 glyph on the form, and a DC holding its font for
+// measuring as the button does.
+class ButtonFaceTest : public CommandsTest {
+ protected:
+  TToolbarButtonX* Make(const std::string& Caption, int Width, int Height) {
+    TForm* F = FForm ? FForm.get() : MakeForm(400, 200);
+    auto* B = new TToolbarButtonX(F);
+    TBitmap G;
+    G.SetSize(16, 16);
+    B->SetGlyph(&G);
+    B->SetCaption(Caption);
+    B->SetBounds(20, 20, Width, Height);
+    B->SetParent(F);
+    if (!F->Visible()) F->Show();
+    Pump();
+    return B;
+  }
+  SIZE Measure(TToolbarButtonX* B, const std::wstring& Text, UINT Flags = DT_SINGLELINE, int Width = 0) {
+    HDC DC = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(DC, B->Font()->Handle());
+    RECT R{0, 0, Width, 0};
+    DrawTextW(DC, Text.c_str(), -1, &R, DT_CALCRECT | Flags);
+    SelectObject(DC, Old);
+    ReleaseDC(nullptr, DC);
+    return {R.right - R.left, R.bottom - R.top};
+  }
+  TButtonPlaces Places(TToolbarButtonX* B) {
+    HDC DC = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(DC, B->Font()->Handle());
+    RECT Face{1, 1, B->Width() - 1, B->Height() - 1};  // inside the flat border
+    TButtonPlaces P = B->CalcButtonLayout(DC, Face, 0);
+    SelectObject(DC, Old);
+    ReleaseDC(nullptr, DC);
+    return P;
+  }
+};
+
+// Margin and Spacing of -1 share out the room left beside the glyph and the
+// caption; the caption is measured as DrawText measures it, without the "&".
+TEST_F(ButtonFaceTest, MarginAndSpacingShareTheRoomAsDrawTextMeasures) {
+  TToolbarButtonX* B = Make("&Open", 90, 30);
+  const int CW = 88;  // face width
+  const SIZE T = Measure(B, L"&Open");
+  EXPECT_EQ(T.cx, Measure(B, L"Open").cx);
+  struct Case {
+    TButtonLayout Layout;
+    int Margin, Spacing;
+    int GlyphX, TextX;  // in the face
+  };
+  const int Third = (CW - 16 - T.cx) / 3;
+  const Case Cases[] = {
+      {blGlyphLeft, -1, -1, Third, 2 * Third + 16},
+      {blGlyphLeft, 3, -1, 3, 3 + 16 + (CW - 3 - 16 - T.cx) / 2},
+      {blGlyphLeft, -1, 4, (CW - (16 + 4 + T.cx) + 1) / 2, (CW - (16 + 4 + T.cx) + 1) / 2 + 20},
+      {blGlyphLeft, 2, 4, 2, 22},
+      {blGlyphRight, 2, 4, CW - 2 - 16, CW - 2 - 16 - 4 - T.cx},
+      {blGlyphRight, -1, -1, CW - Third - 16, CW - Third - 16 - Third - T.cx},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Layout << " " << C.Margin << " " << C.Spacing);
+    B->SetLayout(C.Layout);
+    B->SetMargin(C.Margin);
+    B->SetSpacing(C.Spacing);
+    TButtonPlaces P = Places(B);
+    EXPECT_EQ(P.Glyph.x - 1, C.GlyphX);
+    EXPECT_EQ(P.Text.left - 1, C.TextX);
+    EXPECT_EQ(P.Text.right - P.Text.left, T.cx);
+    EXPECT_EQ(P.Glyph.y - 1, (28 - 16 + 1) / 2);
+  }
+  // Glyph on top: the caption below it, both centred across.
+  B->SetLayout(blGlyphTop);
+  B->SetMargin(2);
+  B->SetSpacing(1);
+  B->SetHeight(50);
+  TButtonPlaces P = Places(B);
+  EXPECT_EQ(P.Glyph.y - 1, 2);
+  EXPECT_EQ(P.Text.top - 1, 2 + 16 + 1);
+  EXPECT_EQ(P.Text.left - 1, (CW - T.cx + 1) / 2);
+}
+
+// A word-wrapped caption breaks into lines within the room the glyph and
+// the margins leave; without WordWrap it stays on one line.
+TEST_F(ButtonFaceTest, WordWrapBreaksTheCaptionIntoLines) {
+  TToolbarButtonX* B = Make("Extract all the files", 70, 60);
+  const SIZE Line = Measure(B, L"Extract all the files");
+  TButtonPlaces One = Places(B);
+  EXPECT_EQ(One.Text.bottom - One.Text.top, Line.cy);
+  B->SetWordWrap(true);
+  B->SetMargin(2);
+  B->SetSpacing(3);
+  TButtonPlaces P = Places(B);
+  const int Room = 68 - 16 - 3 - 2 * 2;
+  const SIZE Want = Measure(B, L"Extract all the files", DT_WORDBREAK, Room);
+  EXPECT_GE(P.Text.bottom - P.Text.top, 2 * Line.cy);
+  EXPECT_EQ(P.Text.bottom - P.Text.top, Want.cy);
+  EXPECT_LE(P.Text.right - P.Text.left, Room);
+  EXPECT_EQ(P.Text.left - 1, 2 + 16 + 3);
+}
+
+// A caption outside ASCII goes through the framework's conversion: the
+// Euro sign of the ANSI code page, not the control character of its byte.
+TEST_F(ButtonFaceTest, NonAsciiCaptionIsMeasuredAsTheFrameworkConvertsIt) {
+  const std::string Caption = Utf8ToAnsi("\xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9");  // "€ 5 été"
+  TToolbarButtonX* B = Make(Caption, 120, 30);
+  const std::wstring Converted = Widen(Caption), Bytewise(Caption.begin(), Caption.end());
+  ASSERT_EQ(Converted.substr(0, 1), L"\x20AC");
+  ASSERT_NE(Measure(B, Converted).cx, Measure(B, Bytewise).cx);
+  TButtonPlaces P = Places(B);
+  EXPECT_EQ(P.Text.right - P.Text.left, Measure(B, Converted).cx);
+}
+
+// A flat button that is not opaque lets its parent show through: after the
+// mouse leaves, the parent erases the border the button drew while hot.
+TEST_F(ButtonFaceTest, TransparentFlatButtonLeavesNoBorderBehind) {
+  ToolbarHotTrackInterval = 20;
+  TForm* F = MakeForm(400, 200);
+  F->SetColor(clWhite);
+  TToolbarButtonX* B = Make("Go", 60, 24);
+  B->SetOpaque(false);
+  B->ShowBorderWhenInactive = true;
+  auto Corner = [&] {
+    UpdateWindow(F->Handle());
+    HDC DC = GetDC(F->Handle());
+    COLORREF C = GetPixel(DC, B->Left(), B->Top());
+    ReleaseDC(F->Handle(), DC);
+    return C;
+  };
+  EXPECT_EQ(Corner(), RGB(255, 255, 255));
+  TPoint Centre = B->ClientToScreen(TPoint{B->Width() / 2, B->Height() / 2});
+  SetCursorPos(Centre.x, Centre.y);
+  SendMessageW(F->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(B->Left() + 5, B->Top() + 5));
+  ASSERT_TRUE(B->MouseInControl());
+  EXPECT_EQ(Corner(), GetSysColor(COLOR_BTNHIGHLIGHT));  // the raised border
+  SetCursorPos(5, 5);
+  UiDriver::WaitFor([&] { return !B->MouseInControl(); }, 1000);
+  ASSERT_FALSE(B->MouseInControl());
+  EXPECT_EQ(Corner(), RGB(255, 255, 255));
+  ToolbarHotTrackInterval = 125;
 }
 
 TEST_F(ToolbarTest, DragFromTheTopDockToTheLeftDock) {
@@ -768,6 +910,49 @@ TEST_F(ToolbarTest, ASystemColourChangeRemakesTheButtonsPictures) {
   SendMessageW(F->Handle(), WM_SYSCOLORCHANGE, 0, 0);
   EXPECT_EQ(Count(Red), 0);
   EXPECT_EQ(Count(Shadow), Ink);
+}
+
+// The flat push button draws a caption outside ASCII as the framework
+// converts it: the same pixels as its empty face with that text drawn on it.
+TEST_F(ToolbarTest, FlatButtonDrawsANonAsciiCaptionAsTheFrameworkConvertsIt) {
+  TForm* F = MakeForm();
+  auto* B = new TFlatButton(F);
+  B->SetParent(F);
+  B->SetBounds(200, 150, 90, 23);
+  F->Show();
+  Pump();
+  SetCursorPos(5, 5);  // not hot
+  const int W = B->Width(), H = B->Height();
+  auto Render = [&](const std::wstring* Text) {
+    HDC Screen = GetDC(nullptr);
+    HDC DC = CreateCompatibleDC(Screen);
+    HBITMAP Bmp = CreateCompatibleBitmap(Screen, W, H);
+    HGDIOBJ Old = SelectObject(DC, Bmp);
+    SendMessageW(B->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT);
+    if (Text) {
+      HGDIOBJ OldFont = SelectObject(DC, B->Font()->Handle());
+      SetBkMode(DC, TRANSPARENT);
+      SetTextColor(DC, GetSysColor(COLOR_BTNTEXT));
+      RECT R{0, 0, W, H};
+      DrawTextW(DC, Text->c_str(), -1, &R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      SelectObject(DC, OldFont);
+    }
+    std::vector<COLORREF> Pixels;
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) Pixels.push_back(GetPixel(DC, X, Y));
+    SelectObject(DC, Old);
+    DeleteObject(Bmp);
+    DeleteDC(DC);
+    ReleaseDC(nullptr, Screen);
+    return Pixels;
+  };
+  const std::string Caption = Utf8ToAnsi("\xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9");  // "€ 5 été"
+  const std::wstring Converted = Widen(Caption);
+  const std::vector<COLORREF> Empty = Render(nullptr), Want = Render(&Converted);
+  B->SetCaption(Caption);
+  const std::vector<COLORREF> Drawn = Render(nullptr);
+  ASSERT_NE(Drawn, Empty);
+  EXPECT_TRUE(Drawn == Want);
 }
 
 TEST_F(ToolbarTest, FlatButtonDoubleClickIsTwoClicks) {
