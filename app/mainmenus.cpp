@@ -36,10 +36,6 @@ void BuildRecentDropdown(TMainForm* Form) {
   const int width = open->Width();
   open->SetDropdownCombo(true);
   open->SetWidth(width);
-  // A press on the arrow that closes the open menu does not open it again.
-  open->OnDropdown = [&T](TObject*, bool& ShowMenu, bool&) {
-    if (ClosedByThisPress(T.TopMenu)) ShowMenu = false;
-  };
 }
 
 }  // namespace

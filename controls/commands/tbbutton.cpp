@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "controls/commands/dropdownlist.h"
+#include "controls/commands/mxpopup.h"
+#include "controls/commands/mxutils.h"
 #include "controls/commands/toolwindow.h"
 #include "framework/ui/stdctrls.h"
 
@@ -421,6 +423,10 @@ void TToolbarButtonX::Click() {
     if (!FDropdownCombo) TGraphicControl::Click();
     if (Parent() && GetCapture() == Parent()->Handle()) ReleaseCapture();
     bool ShowMenu = FDropdownMenu != nullptr, Remove = true;
+    // The library's menus do not hold the mouse while open: the press that
+    // closed this button's own menu reaches the button, and must not open it
+    // again.
+    if (auto* X = dynamic_cast<TCustomPopupMenuX*>(FDropdownMenu); X && ClosedByThisPress(X)) ShowMenu = false;
     if (OnDropdown) OnDropdown(this, ShowMenu, Remove);
     if (FDropdownMenu && ShowMenu) {
       TPopupAlignment SavedAlign = FDropdownMenu->Alignment();

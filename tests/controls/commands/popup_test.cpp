@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/commands/mxbuttons.h"
+#include "controls/commands/tbbutton.h"
 #include "framework/ui/comctrls.h"
 #include "menus_fixture.h"
 
@@ -385,6 +386,27 @@ TEST_F(PopupTest, ToolTipsNameTheButtonArrayCells) {
     EXPECT_EQ(it->second.bottom - it->second.top, 20);
   }
   EXPECT_EQ(Tools.size(), 5u);  // three cells, Copy and Open (its standard hint)
+}
+
+// A toolbar button's own menu closes on a second press of the button: the
+// press that closed it does not open it again; the next one does.
+TEST_F(PopupTest, SecondPressOnADropdownButtonClosesItsMenu) {
+  auto* B = new TToolbarButtonX(FForm.get());
+  B->SetBounds(30, 30, 40, 22);
+  B->SetParent(FForm.get());
+  B->SetDropdownMenu(Menu);
+  Pump();
+  auto Press = [&] {
+    PostMouse(FForm.get(), WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
+    PostMouse(FForm.get(), WM_LBUTTONUP, 40, 40);
+  };
+  Press();
+  ASSERT_TRUE(Menu->IsShowing());
+  EXPECT_EQ(Menu->PopupComponent(), B);
+  Press();
+  EXPECT_FALSE(Menu->IsShowing());
+  Press();
+  EXPECT_TRUE(Menu->IsShowing());
 }
 
 // A click on the menu of a form that is not active brings the form forward;
