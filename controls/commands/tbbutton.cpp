@@ -626,8 +626,11 @@ void TToolbarButtonX::Paint() {
   RECT R{0, 0, FWidth, FHeight};
   if (Split) {
     if (Border) {
+      // Pressed while the press on it has its menu open.
       RECT A{FWidth - 2 - FDropdownArrowWidth, 0, FWidth, FHeight};
-      DrawEdge(DC, &A, FFlat ? BDR_RAISEDINNER : EDGE_RAISED, BF_RECT);
+      const bool ArrowDown = IsDown && FMenuIsDown;
+      DrawEdge(DC, &A, FFlat ? (ArrowDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER) : (ArrowDown ? EDGE_SUNKEN : EDGE_RAISED),
+               BF_RECT);
     }
     R.right = FWidth - 2 - FDropdownArrowWidth;
   }

@@ -380,6 +380,29 @@ TEST_F(ButtonFaceTest, TransparentFlatButtonLeavesNoBorderBehind) {
   ToolbarHotTrackInterval = 125;
 }
 
+// While the press on a split button's arrow has its menu open, the arrow
+// part is drawn pressed and the main part raised.
+TEST_F(ButtonFaceTest, SplitArrowIsDrawnPressedWhileItsMenuIsOpen) {
+  TToolbarButtonX* B = Make("", 30, 22);
+  B->SetDropdownAlways(true);
+  B->SetDropdownCombo(true);
+  const int ArrowLeft = B->Width() - 2 - B->DropdownArrowWidth();
+  COLORREF Arrow = 0, Main = 0;
+  B->OnDropdown = [&](TObject*, bool& ShowMenu, bool&) {
+    ShowMenu = false;
+    UpdateWindow(FForm->Handle());  // as an open menu's loop paints
+    HDC DC = GetDC(FForm->Handle());
+    Arrow = GetPixel(DC, B->Left() + ArrowLeft, B->Top());
+    Main = GetPixel(DC, B->Left(), B->Top());
+    ReleaseDC(FForm->Handle(), DC);
+  };
+  const LPARAM At = MAKELPARAM(B->Left() + ArrowLeft + 3, B->Top() + 5);
+  SendMessageW(FForm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At);
+  SendMessageW(FForm->Handle(), WM_LBUTTONUP, 0, At);
+  EXPECT_EQ(Arrow, GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(Main, GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
 TEST_F(ToolbarTest, DragFromTheTopDockToTheLeftDock) {
   Build();
   int DockChanges = 0;
