@@ -25,11 +25,12 @@ constexpr unsigned kTooFar = 4096;
 constexpr unsigned kReadPast = 16;
 constexpr unsigned kWindowSlack = kMaxMatch + 64;
 
-// Chains link positions by their first four bytes, which keeps searches
-// short and their candidates real. At the lazy levels three-byte matches come
-// from a table of the latest position of each three-byte string, as the
-// nearest one is the only one worth its cost; the fast levels do without them
-// and save that table's upkeep.
+// At the lazy levels chains link positions by their first four bytes, which
+// keeps long searches short; three-byte matches come from a table of the
+// latest position of each three-byte string, as the nearest one is the only
+// one worth its cost. The fast levels, whose searches are short anyway, chain
+// by three bytes (data made of three-byte repeats, such as tables of counters,
+// would lose several per cent otherwise) and save the second table's upkeep.
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHashSize = 1u << kHashBits;
 constexpr unsigned kHash3Bits = 15;
@@ -63,7 +64,7 @@ constexpr TLevel kLevels[10] = {
 // The chain walk actually taken, within the table's limit: with blocks split
 // where the data changes, each level reaches gzip's size at that level with
 // a shorter walk than zlib's (measured on the corpora and a mixed set).
-constexpr uint16_t kDepth[10] = {0, 2, 4, 8, 16, 12, 48, 64, 192, 384};
+constexpr uint16_t kDepth[10] = {0, 4, 6, 16, 16, 12, 48, 64, 192, 384};
 static_assert([] {
   for (int l = 0; l < 10; ++l)
     if (kDepth[l] > kLevels[l].Chain) return false;
@@ -378,7 +379,7 @@ class TDeflater {
       head3 = FHead3[h3];
       FHead3[h3] = uint16_t(pos);
     }
-    const unsigned h = Hash4(v);
+    const unsigned h = kThree ? Hash4(v) : Hash3(v);
     const unsigned head = FHead[h];
     FPrev[pos & kWMask] = uint16_t(head);
     FHead[h] = uint16_t(pos);
@@ -406,14 +407,16 @@ class TDeflater {
     const unsigned limit = strStart > kMaxDist ? strStart - kMaxDist : 0;
     unsigned best = prevLen, matchStart = FMatchStart;
     const uint32_t start4 = Load32(scan);
-    // A longer match must agree at its last two bytes and its first four.
-    constexpr unsigned kStart = 4;
+    // A longer match must agree at its last two bytes and its first four
+    // (three when chains link three-byte strings).
+    constexpr unsigned kStart = kThree ? 4 : 3;
+    constexpr uint32_t kStartMask = kThree ? 0xFFFFFFFFu : 0xFFFFFFu;
     unsigned endOff = std::max(best, kStart - 1) - 1;
     uint16_t end2 = Load16(scan + endOff);
     if (cur > limit) {
       do {
         const uint8_t* const m = win + cur;
-        if (Load16(m + endOff) != end2 || Load32(m) != start4) continue;
+        if (Load16(m + endOff) != end2 || ((Load32(m) ^ start4) & kStartMask) != 0) continue;
         unsigned len = kStart;
         for (;;) {
           const size_t x = LoadWord(scan + len) ^ LoadWord(m + len);

@@ -401,7 +401,9 @@ TEST(Deflate, ShortMatchesFarBackAreDroppedAtLazyLevels) {
       nearShort += s.Dist != 0 && s.Dist <= 4096 && s.Value == 3;
     }
     EXPECT_GT(matches, 1000u) << "level " << level;
-    if (level > 3) {
+    if (level <= 3) {
+      EXPECT_GT(farShort, 100u) << "level " << level;
+    } else {
       // Three-byte matches are taken where they are near, never far.
       EXPECT_GT(nearShort, 100u) << "level " << level;
       EXPECT_EQ(farShort, 0u) << "level " << level;
