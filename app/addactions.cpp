@@ -12,9 +12,57 @@
 #include "archive/formats/cab/makecab.h"
 #include "archive/formats/lha/lhawriter.h"
 #include "dialogs/addform.h"
+#include "dialogs/lneform.h"
 #include "framework/core/sysutils.h"
 
 TCompBase* ActiveCompressor = nullptr;
+int CompressorFailures = 0;
+
+bool IsCompressorFormat(const std::string& Ext) { return Ext == ".lzh" || Ext == ".cab" || Ext == ".bh"; }
+
+int ZipLevelFor(int Index, const std::string& ArchiveName) {
+  if (AnsiLowerCase(ExtractFileExt(ArchiveName)) == ".pk3") return 0;
+  static const int levels[] = {9, 7, 4, 2, 0};
+  return Index >= 0 && Index < 5 ? levels[Index] : 9;
+}
+
+void ShowEnginePercent(int Percent) {
+  Percent = std::clamp(Percent, 0, 100);
+  if (MainForm) MainForm->ProgressBar1->SetPosition(std::min(Percent, MainForm->ProgressBar1->Max()));
+  if (LnEForm && LnEForm->Visible()) LnEForm->ProgressBar->SetPosition(std::min(Percent, LnEForm->ProgressBar->Max()));
+  // An engine reports a percent per entry or per block: letting messages
+  // through on every report would cost more than the work.
+  static uint32_t last = 0;
+  const uint32_t now = GetTickCount();
+  if (now - last < TOperationScope::RefreshMs && Percent < 100) return;
+  last = now;
+  Application->ProcessMessages();
+}
+
+int RunCompressor(TCompBase* Writer) {
+  if (!Writer || !MainForm) return -1;
+  if (Writer->FileSpec()->Count() == 0) return 0;
+  ActiveCompressor = Writer;
+  CompressorRunning = 1;
+  CompressorFailures = 0;
+  Writer->Cancel = false;
+  int written = 0;
+  {
+    TOperationScope op(MainForm, 100);
+    try {
+      written = Writer->Compress();
+    } catch (const std::exception& E) {
+      LogLine(E.what());
+      ++CompressorFailures;
+    }
+  }
+  const bool stopped = Writer->Cancel;
+  if (stopped) LogLine(" Interrupted: " + ExtractFileName(Writer->ArchiveFile()) + " was not completed");
+  Writer->Cancel = false;
+  CompressorRunning = 0;
+  ActiveCompressor = nullptr;
+  return CompressorFailures > 0 || stopped ? -1 : written;
+}
 
 void SetCompressorLevel(TCompBase* Writer, const std::string& Ext, int Index) {
   using M = TCompressMethod;
@@ -45,12 +93,10 @@ TCompBase* TMainForm::CompressorFor(const std::string& Ext) {
     LogLine("Compressing " + FN);
   };
   w->OnEnd = [](TObject*, const std::string&, bool Pass) {
+    if (!Pass) ++CompressorFailures;
     LogLine(std::string(16, ' ') + (Pass ? "--> OK" : "--> CRC ERROR"));
   };
-  w->OnProgress = [this](TObject*, uint8_t, uint8_t ByArchive) {
-    ProgressBar1->SetPosition(std::min<int>(ByArchive, ProgressBar1->Max()));
-    Application->ProcessMessages();
-  };
+  w->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
   w->OnReplaceFile = [](TObject*, const std::string&, const std::string&, TDateTime, TDateTime, int, int, int, int,
                         bool& Replace) { Replace = true; };
   if (Ext == ".cab")
@@ -59,6 +105,7 @@ TCompBase* TMainForm::CompressorFor(const std::string& Ext) {
                             mtConfirmation, mbYes | mbNo) == mrYes;
     };
   w->OnError = [](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&, int Code) {
+    ++CompressorFailures;
     LogLine((FN.empty() ? std::string() : FN + ": ") + ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
   };
   *slot = w;

@@ -11,3 +11,21 @@ extern TCompBase* ActiveCompressor;
 // Sets the method (and Deflate type) of Writer for the Add dialog's
 // compression index of the format Ext (".lzh", ".cab" or ".bh").
 void SetCompressorLevel(TCompBase* Writer, const std::string& Ext, int Index);
+// The Zip level of a compression index (0 the best, 4 stored); a ".pk3"
+// archive is always stored.
+int ZipLevelFor(int Index, const std::string& ArchiveName);
+// Whether Ext (".lzh", ".cab", ".bh") is written by a main-window writer
+// rather than by the Zip component.
+bool IsCompressorFormat(const std::string& Ext);
+
+// Failures the running writer reported since its run began.
+extern int CompressorFailures;
+// The one run of a main-window writer, whoever starts it (a dialog, a drop,
+// a job): it is the ActiveCompressor while CompressorRunning is 1, so a
+// click or key interrupts it; the window shows the operation; a failure is
+// logged. The entries written, or -1 when anything failed or it was stopped.
+int RunCompressor(TCompBase* Writer);
+// An engine's percent on the main window's bar and on the job's progress
+// window, with pending messages let through now and then so both repaint
+// and a click or key can interrupt.
+void ShowEnginePercent(int Percent);

@@ -5,6 +5,7 @@
 
 #include "app/mainform.h"
 
+#include "app/addactions.h"
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/operation.h"
@@ -162,11 +163,9 @@ void TMainForm::TestClick(TObject*) {
           LogLine("Testing file: " + File);
           LogLine(std::string(16, ' ') + (Passed ? "--> OK" : "--> CRC ERROR"));
           if (!Passed) ++TestErrorCount;
+          ShowEnginePercent(ProgressBar1->Position());
         };
-        ZipCheck1->OnProgress = [this](TObject*, uint8_t, uint8_t ByArchive) {
-          ProgressBar1->SetPosition(ByArchive);
-          Application->ProcessMessages();
-        };
+        ZipCheck1->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
         ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
           AskReaderPassword(Password, Accept);
         };
@@ -178,12 +177,20 @@ void TMainForm::TestClick(TObject*) {
       spec.Add("*.*");
       ZipCheck1->SetFileSpec(&spec);
       ExtractorRunning = 1;
+      FTestRunning = true;
+      ZipCheck1->Cancel = false;
       try {
         ZipCheck1->Activate();
       } catch (const std::exception& E) {
         LogLine(E.what());
         ++TestErrorCount;
       }
+      if (ZipCheck1->Cancel) {
+        LogLine(" Interrupted: the test did not reach every entry");
+        ++TestErrorCount;
+      }
+      ZipCheck1->Cancel = false;
+      FTestRunning = false;
       ExtractorRunning = 0;
       errors = TestErrorCount;
     } else {

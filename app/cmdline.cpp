@@ -1,10 +1,13 @@
 #include "app/cmdline.h"
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 
 #include "app/addactions.h"
 #include "app/mainform.h"
+#include "app/operation.h"
 #include "app/settings.h"
 #include "app/sfxbuilder.h"
 #include "app/tgzunpack.h"
@@ -95,6 +98,37 @@ bool ApplyOption(const std::string& Option, TAddTarget& T) {
   return true;
 }
 
+// Without stored folders, every file below the named folders is stored
+// under its bare name: two files of one name would leave one of them out.
+// The first pair found ("a\\x.txt" and "b\\x.txt"), or '' when all differ.
+void CollectFiles(const std::string& Name, int Depth, std::vector<std::string>& Files) {
+  if (!IsFolder(Name)) {
+    Files.push_back(Name);
+    return;
+  }
+  if (Depth > 64) return;
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Name) + "*.*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string n = f.cFileName;
+    if (n == "." || n == ".." || (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    CollectFiles(IncludeTrailingBackslash(Name) + n, Depth + 1, Files);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+}
+
+std::string BareNameCollision(const std::vector<std::string>& Names) {
+  std::vector<std::string> files;
+  for (const std::string& n : Names) CollectFiles(n, 0, files);
+  std::map<std::string, std::string> seen;
+  for (const std::string& f : files) {
+    auto [it, fresh] = seen.emplace(Lower(ExtractFileName(f)), f);
+    if (!fresh && !SameText(it->second, f)) return it->second + "\r" + f;
+  }
+  return {};
+}
+
 std::string CompressingCaption(const std::string& Ext) {
   if (Ext == ".bh") return "Quillon - Compressing [Bh]...";
   if (Ext == ".lzh") return "Quillon - Compressing [LHA]...";
@@ -140,7 +174,6 @@ int AddFromCommandLine(TMainForm* Form, const std::vector<std::string>& P) {
   t.Ext = Lower(ExtractFileExt(t.Archive));
   if (t.Ext == ".lha") t.Ext = ".lzh";
   t.Writer = WriterFor(Form, t.Ext);
-  std::unique_ptr<TCompBase> owned(t.Writer);
   if (t.Writer) {
     ArchiveExt = t.Ext;
     ArchiveName = t.Archive;
@@ -155,6 +188,18 @@ int AddFromCommandLine(TMainForm* Form, const std::vector<std::string>& P) {
   }
   for (const std::string& o : options)
     if (!ApplyOption(o, t)) return 1;
+  if (names.empty()) {
+    ShowAppMessage("No file matches what was given to add to " + t.Archive + ".", mtError, mbOK);
+    return 1;
+  }
+  const bool bareNames = t.Writer ? t.Writer->StoredDirNames == TStoredDirNames::sdNone : !(t.Zip.Options & zaDirNames);
+  const std::string clash = bareNames ? BareNameCollision(names) : std::string();
+  if (!clash.empty()) {
+    ShowAppMessage("Nothing was added: these files would be stored under one name:\r" + clash +
+                       "\rAdd them with -s to keep their folders.",
+                   mtError, mbOK);
+    return 1;
+  }
   if (t.Writer) return CompressNames(t.Writer, t.Archive, names) < 0 ? 1 : 0;
   for (const std::string& n : names) t.Zip.Specs.push_back(SpecOf(n));
   if (t.Zip.Specs.empty()) return 0;
@@ -169,10 +214,10 @@ int AddFromListFile(TMainForm* Form, const std::string& Switch) {
   const std::string target = ListTargetName(names[0], ext);
   ArchiveName = target;
   if (ext != ".zip") {
-    std::unique_ptr<TCompBase> writer(WriterFor(Form, ext));
+    TCompBase* writer = WriterFor(Form, ext);
     writer->StoredDirNames = TStoredDirNames::sdAbsoluteNoDrv;
     LnEForm->Begin(CompressingCaption(ext), 100);
-    if (CompressNames(writer.get(), target, names) < 0) return 1;
+    if (CompressNames(writer, target, names) < 0) return 1;
     DeleteFile(list);
     return 0;
   }
@@ -216,6 +261,10 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   if (P.size() < 2) return 1;
   std::string archive;
   std::string dest = ExtractJobFolder(Switch, P[1], Switch == "-e" && P.size() == 3 ? P[2] : "", archive);
+  if (!FileExists(archive)) {
+    ShowAppMessage("Cannot find the archive " + archive + ".", mtError, mbOK);
+    return 1;
+  }
   if (Switch == "-et") {
     TBrowseDirectoryDlg dlg(Form);
     dlg.SetCaption("Extract to...");
@@ -223,6 +272,11 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     dlg.SetSelection(dest);
     if (!dlg.Execute()) return 0;
     dest = IncludeTrailingBackslash(dlg.Selection());
+  }
+  // Only one folder level is made: a mistyped path must not grow a tree.
+  if (!DirectoryExists(ExcludeTrailingBackslash(dest))) {
+    ShowAppMessage("Cannot extract to " + dest + ": the folder does not exist and cannot be made.", mtError, mbOK);
+    return 1;
   }
   ExtractDestination = dest;
   ArchiveExt = Lower(ExtractFileExt(archive));
@@ -235,9 +289,15 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     }
     archive = tempTar;
     ArchiveExt = ".tar";
+  } else {
+    // As opening does: the content decides (".Z" is read as gzip, ".uue"
+    // and ".xxe" by the decoder).
+    const std::string detected = Form->DetectedArchiveExt(archive);
+    if (!detected.empty()) ArchiveExt = detected;
   }
-  // Nobody is there to answer; the Zip path overwrites as well.
-  OverwriteAll = 1;
+  // Existing files go through the overwrite question unless "Extract
+  // overwrite" is set; its answer All holds for the rest of the job.
+  OverwriteAll = 0;
   int result = 0;
   static const char* const ReaderExts[] = {".rar", ".arc", ".arj", ".ace", ".zoo", ".lzh",
                                            ".cab", ".gz",  ".tar", ".enc", ".bh"};
@@ -257,17 +317,26 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       TStringList spec;
       spec.Add("*.*");
       r->SetFileSpec(&spec);
+      r->Cancel = false;
+      // Existing files go through the overwrite question.
+      r->ConfirmOverwrites = true;
       ExtractorRunning = 1;
       BeginReaderRun();
-      try {
-        if (r->Extract() < 1) result = 1;
-      } catch (const std::exception& E) {
-        ShowAppMessage(E.what(), mtError, mbOK);
-        result = 1;
+      {
+        TOperationScope op(Form, 100);
+        try {
+          if (r->Extract() < 1) result = 1;
+        } catch (const std::exception& E) {
+          LogLine(E.what());
+          ++ReaderFailures;
+        }
       }
+      if (r->Cancel) result = 1;
       if (EndReaderRun(archive) > 0) result = 1;
       ExtractorRunning = 0;
       Form->ReleaseReader(r);
+      if (result != 0 && !LnEForm->Cancelled)
+        ShowAppMessage("Not everything was extracted from " + archive + ".\r" + LastLogLines(), mtError, mbOK);
     }
   } else {
     TZipBridge* zip = LnEForm->ZipBridge1;
@@ -278,7 +347,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     job.BaseDir = dest;
     job.Specs = {"*.*"};
     job.DirNames = true;
-    job.Overwrite = true;
+    job.Overwrite = false;
     job.Progress = [](int Type, const std::string&, int64_t Bytes) {
       if (Type == 1) LnEForm->AddBytes(false, Bytes);
     };
@@ -292,8 +361,17 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       result = 1;
       ZipEntrySkipped(File, 4);
     };
+    job.OverwriteFile = [&dest, &result, zip](const std::string& File) {
+      std::string name = File;
+      std::replace(name.begin(), name.end(), '/', '\\');
+      return AskOverwrite(dest + name, std::string(), [&result, zip] {
+        result = 1;
+        CancelZip(zip, true);
+      });
+    };
     SetZipPassword(zip, "");
     if (!ExtractZip(zip, job)) result = 1;
+    if (ZipCancelled(zip)) result = 1;
     LnEForm->ProgressBar->SetPosition(LnEForm->ProgressBar->Max());
   }
   if (!tempTar.empty()) DeleteFile(tempTar);
@@ -303,70 +381,39 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
 }  // namespace
 
 
-// Bytes of every file below Folder, any attributes.
-int64_t FolderBytes(const std::string& Folder, int Depth) {
-  if (Depth > 64) return 0;
-  int64_t total = 0;
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Folder) + "*.*").c_str(), &f);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::string name = f.cFileName;
-    if (name == "." || name == "..") continue;
-    // Links back up the tree would count without end.
-    if (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    total += IsDirectory(f) ? FolderBytes(IncludeTrailingBackslash(Folder) + name, Depth + 1) : SizeOf(f);
-  } while (FindNextFileA(h, &f));
-  FindClose(h);
-  return total;
-}
-
 bool IsFolder(const std::string& Name) { return DirectoryExists(Name); }
 
 // "x\*.*" for a folder, the name itself for a file.
 std::string SpecOf(const std::string& Name) { return IsFolder(Name) ? IncludeTrailingBackslash(Name) + "*.*" : Name; }
 
-// The writer of a CAB, LHA or BH target, owned by Form; nullptr for Zip.
+// The main window's writer of a CAB, LHA or BH target with the job's
+// defaults; nullptr for Zip.
 TCompBase* WriterFor(TMainForm* Form, const std::string& Ext) {
-  TCompBase* w = nullptr;
+  TCompBase* w = Form->CompressorFor(Ext);
+  if (!w) return nullptr;
   if (Ext == ".lzh") {
-    w = new TLha(Form);
     w->SetCompressMethod(TCompressMethod::cmFrozen5);
   } else if (Ext == ".cab") {
-    w = new TMakeCAB(Form);
     w->SetCompressMethod(TCompressMethod::cmMsZip);
-  } else if (Ext == ".bh") {
-    w = new TBh(Form);
+  } else {
     w->SetCompressMethod(TCompressMethod::cmDeflate);
     w->SetDeflateType(TDeflateType::dtDeflateN);
   }
-  if (w) {
-    w->Switch = TSwitch::swAdd;
-    w->RecurseDirs = true;
-    w->StoredDirNames = TStoredDirNames::sdNone;
-  }
+  w->Switch = TSwitch::swAdd;
+  w->RecurseDirs = true;
+  w->StoredDirNames = TStoredDirNames::sdNone;
+  w->SetDefaultDir("");
+  w->Password.clear();
   return w;
 }
 
-// Runs the writer over Names; the files added.
 int CompressNames(TCompBase* Writer, const std::string& Archive, const std::vector<std::string>& Names) {
   Writer->SetArchiveFile(Archive);
   Writer->FileSpec()->Clear();
   for (const std::string& n : Names) Writer->FileSpec()->Add(SpecOf(n));
-  if (Writer->FileSpec()->Count() == 0) return 0;
-  ActiveCompressor = Writer;
-  CompressorRunning = 1;
-  int added = 0;
-  try {
-    added = Writer->Compress();
-  } catch (const std::exception& E) {
-    CompressorRunning = 0;
-    ActiveCompressor = nullptr;
-    ShowAppMessage(E.what(), mtError, mbOK);
-    return -1;
-  }
-  CompressorRunning = 0;
-  ActiveCompressor = nullptr;
+  const int added = RunCompressor(Writer);
+  if (added < 0)
+    ShowAppMessage("Not every file was added to " + Archive + ".\r" + LastLogLines(), mtError, mbOK);
   return added;
 }
 

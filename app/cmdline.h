@@ -36,8 +36,6 @@ std::string ExtractJobFolder(const std::string& Switch, const std::string& Archi
                              std::string& ArchivePath);
 
 // Shared with the command-line add dialog.
-// Bytes of every file below Folder, any attributes.
-int64_t FolderBytes(const std::string& Folder, int Depth = 0);
 bool IsFolder(const std::string& Name);
 // "x\*.*" for a folder, the name itself for a file.
 std::string SpecOf(const std::string& Name);

@@ -9,6 +9,7 @@
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
+#include "app/zipaccess.h"
 #include "archive/convert/zipcheck.h"
 #include "archive/core/arcerrors.h"
 #include "archive/core/compbase.h"
@@ -50,6 +51,19 @@ std::string Describe(int64_t Size, int32_t DosDate) {
 std::string OverwriteQuestion(const std::string& FileName, const std::string& Existing, const std::string& Entry) {
   return "Confirm file Overwrite?\r\rReplace file: " + FileName + "\r" + Blanks22 + Existing + "\r\r" +
          "With file: " + FileName + "\r" + Blanks22 + Entry;
+}
+
+bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop) {
+  if (OverwriteAll == 1 || ExtractOverwrite == 1) return true;
+  const std::string text = OverwriteQuestion(FileName, ExistingFileDescription(FileName), EntryText);
+  switch (AppMessageBox(text, mtConfirmation, mbYes | mbNo | mbCancel | mbAll)) {
+    case mrYes: return true;
+    case mrAll: OverwriteAll = 1; return true;
+    case mrCancel:
+      if (Stop) Stop();
+      return false;
+    default: return false;
+  }
 }
 
 std::string ExistingFileDescription(const std::string& FileName) {
@@ -134,28 +148,11 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     EntryInProgress.clear();
     EntryReported = false;
   };
-  Reader->OnProgress = [this](TObject*, uint8_t, uint8_t ByArchive) {
-    ProgressBar1->SetPosition(std::min<int>(ByArchive, ProgressBar1->Max()));
-  };
-  Reader->OnFileExists = [this, Reader](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
-    if (OverwriteAll == 1 || ExtractOverwrite == 1) {
-      Mode = TOverwriteMode::omOverwrite;
-      return;
-    }
-    const std::string text =
-        OverwriteQuestion(FN, ExistingFileDescription(FN), EntryDescription(IncludeTrailingBackslash(Reader->ExtractDir()), FN));
-    switch (AppMessageBox(text, mtConfirmation, mbYes | mbNo | mbCancel | mbAll)) {
-      case mrYes: Mode = TOverwriteMode::omOverwrite; break;
-      case mrAll:
-        OverwriteAll = 1;
-        Mode = TOverwriteMode::omOverwrite;
-        break;
-      case mrCancel:
-        Mode = TOverwriteMode::omSkip;
-        SetComponentCancel(Reader, true);
-        break;
-      default: Mode = TOverwriteMode::omSkip; break;
-    }
+  Reader->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
+  Reader->OnFileExists = [Reader](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
+    const bool replace = AskOverwrite(FN, EntryDescription(IncludeTrailingBackslash(Reader->ExtractDir()), FN),
+                                      [Reader] { SetComponentCancel(Reader, true); });
+    Mode = replace ? TOverwriteMode::omOverwrite : TOverwriteMode::omSkip;
   };
   Reader->OnError = [this, Reader](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
                                    int Code) {
@@ -232,14 +229,35 @@ int EndReaderRun(const std::string& Archive) {
 
 bool TMainForm::InterruptRunningOperation() {
   TReadWriteObj* running = nullptr;
-  if (ExtractorRunning && ActiveExtractor) running = ActiveExtractor;
+  // The tester runs while the gzip reader of an open ".tgz" stays the active one.
+  if (FTestRunning && ZipCheck1) running = ZipCheck1;
+  if (!running && ExtractorRunning && ActiveExtractor) running = ActiveExtractor;
   if (!running && CompressorRunning && ActiveCompressor) running = ActiveCompressor;
   if (!running && !FZipRunning) return false;
-  if (running) SetComponentCancel(running, true);
+  // The tester hands its flag on to the reader it runs inside.
+  auto cancel = [this, running](bool Value) {
+    if (running && running == ZipCheck1) ZipCheck1->SetCancel(Value);
+    else if (running) SetComponentCancel(running, Value);
+  };
+  cancel(true);
   if (FZipRunning) FZipCancel = true;
   if (AppMessageBox("Archive Operation Interrupted. Continue?", mtWarning, mbYes | mbNo) == mrYes) {
-    if (running) SetComponentCancel(running, false);
+    cancel(false);
     FZipCancel = false;
   }
   return true;
+}
+
+bool TMainForm::OperationRunning() const {
+  return ExtractorRunning || CompressorRunning || FZipRunning || FTestRunning;
+}
+
+void TMainForm::StopRunningOperation() {
+  if (FTestRunning && ZipCheck1) ZipCheck1->SetCancel(true);
+  if (ExtractorRunning && ActiveExtractor) ActiveExtractor->Cancel = true;
+  if (CompressorRunning && ActiveCompressor) ActiveCompressor->Cancel = true;
+  if (FZipRunning) {
+    FZipCancel = true;
+    CancelZip(ZipBridge, true);
+  }
 }

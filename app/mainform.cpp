@@ -27,8 +27,10 @@
 #include "controls/views/placement.h"
 #include "controls/views/shelllink.h"
 #include "dialogs/checkoutform.h"
+#include "dialogs/controltable.h"
 #include "dialogs/exeform.h"
 #include "dialogs/installform.h"
+#include "dialogs/lneform.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/winapi.h"
@@ -119,6 +121,11 @@ std::string SizeColumn(const std::string& S) {
 }
 
 }  // namespace
+
+std::string TMainForm::DetectedArchiveExt(const std::string& Name) {
+  ArcLister1->SetArchiveFile(Name);
+  return DetectedExt(ArcLister1->ArcType());
+}
 
 std::string DosDateText(int32_t DosDate) {
   FILETIME local, ft;
@@ -268,16 +275,14 @@ void TLed::SetLedOn(bool Value) {
 
 int AppMessageBox(const std::string& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
   std::unique_ptr<TForm> dlg = CreateMessageDialog(Text, DlgType, Buttons);
-  if (MainForm) {
-    int left = MainForm->Left() + MainForm->Width() / 2 - dlg->Width() / 2;
-    int top = MainForm->Top() + MainForm->Height() / 2 - dlg->Height() / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    if (left + dlg->Width() > Screen->Width()) left = Screen->Width() - dlg->Width();
-    if (top + dlg->Height() > Screen->Height()) top = Screen->Height() - dlg->Height();
-    dlg->SetPosition(poDesigned);
-    dlg->SetBounds(left, top, dlg->Width(), dlg->Height());
-  }
+  // A job hides the main window: its questions stand over the job's
+  // progress window, and in front of any other program's window, since a
+  // job is often started from another program.
+  const bool job = MainForm && !MainForm->Visible();
+  TCustomForm* over = MainForm;
+  if (job && LnEForm && LnEForm->Visible()) over = LnEForm;
+  if (over) CentreOnForm(dlg.get(), over);
+  if (job) dlg->SetFormStyle(fsStayOnTop);
   dlg->SetCaption("Quillon 2000");
   return dlg->ShowModal();
 }
@@ -295,7 +300,12 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     info->ptMinTrackSize.x = 259;
     info->ptMinTrackSize.y = 200;
   });
-  SetMessageHandler(WM_INSTANCEPROBE, [](TMessage& M) { M.Result = InstanceProbeAnswer(); });
+  // A hidden window (a job's, or one closing) or a busy one never takes a
+  // later start: the start would show nothing or wait behind the work.
+  SetMessageHandler(WM_INSTANCEPROBE, [this](TMessage& M) {
+    const bool free = IsWindowVisible(Handle()) && IsWindowEnabled(Handle()) && !OperationRunning();
+    M.Result = free ? InstanceProbeAnswer() : 0;
+  });
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
     BringToFront();
@@ -427,6 +437,9 @@ TMainForm::~TMainForm() {
   FileList->OnItemActivate = nullptr;
   FileList->OnColumnClick = nullptr;
   FileList->OnMouseDown = nullptr;
+  OnKeyPress = nullptr;
+  OnCloseQuery = nullptr;
+  if (CloseWhenIdle) CloseWhenIdle->OnTimer = nullptr;
   FileList->OnMouseMove = nullptr;
   if (MainForm == this) MainForm = nullptr;
   if (ActiveExtractor == UnGZIP1) ActiveExtractor = nullptr;
@@ -608,6 +621,13 @@ void TMainForm::BuildControls() {
   FileList->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
     if (ExtractorRunning || CompressorRunning || FZipRunning) InterruptRunningOperation();
   };
+  // A key anywhere in the window interrupts as a click on the list does.
+  SetKeyPreview(true);
+  OnKeyPress = [this](TObject*, char& Key) {
+    if (!(ExtractorRunning || CompressorRunning || FZipRunning)) return;
+    Key = 0;
+    InterruptRunningOperation();
+  };
   FileList->OnMouseMove = [this](TObject*, TShiftState Shift, int, int) { FileListMouseMove(Shift); };
 
   // Opening a file or folder of the disk browser is the browser's own work.
@@ -620,6 +640,22 @@ void TMainForm::BuildControls() {
       "*.uue;*.xxe|All files|*.*";
   OpenBox->Options |= ofFileMustExist;
   OnResize = [this](TObject* S) { FormResize(S); };
+  // Closing the window while an engine works stops the engine; the window
+  // closes, and the program ends, as soon as the engine has given up.
+  CloseWhenIdle = new TTimer(this);
+  CloseWhenIdle->SetInterval(100);
+  CloseWhenIdle->SetEnabled(false);
+  CloseWhenIdle->OnTimer = [this](TObject*) {
+    if (OperationRunning()) return;
+    CloseWhenIdle->SetEnabled(false);
+    Close();
+  };
+  OnCloseQuery = [this](TObject*, bool& CanClose) {
+    if (!OperationRunning()) return;
+    CanClose = false;
+    StopRunningOperation();
+    CloseWhenIdle->SetEnabled(true);
+  };
   OnClose = [this](TObject*, TCloseAction&) {
     LedOff->SetLedOn(true);
     LedOn->SetLedOn(false);

@@ -3,6 +3,7 @@
 // and its two LEDs, and the routines the whole program shares.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ class TMainForm : public TForm {
   // The UUE/XXE path of opening: offers to decode a listed archive into the
   // system's temporary folder and opens it; False lists the encoded file.
   bool DecodeAndOpen();
+  // The extension key of the type Name holds by its content (".gz" for a
+  // ".Z" file, ".enc" for UUE/XXE...), as opening reads it; '' when unknown.
+  std::string DetectedArchiveExt(const std::string& Name);
 
   // Rows of the entry list selected now, in list order, and one row's
   // selected state.
@@ -161,6 +165,11 @@ class TMainForm : public TForm {
   // A click while an engine runs: stops it and asks whether to go on; false
   // when nothing runs.
   bool InterruptRunningOperation();
+  // Whether an engine of the window (or of a dialog it runs) works now.
+  bool OperationRunning() const;
+  // Sets the running engines' cancel flags without asking.
+  void StopRunningOperation();
+  TTimer* CloseWhenIdle = nullptr;
   void ExtractButtonClick(TObject* Sender);
   void ViewLastOutputClick(TObject* Sender);
   // The archive commands beside extracting and adding
@@ -189,6 +198,7 @@ class TMainForm : public TForm {
   TMenuItem *MoveArchiveItem = nullptr, *RenameArchiveItem = nullptr, *DeleteArchiveItem = nullptr;
   TZipCheck* ZipCheck1 = nullptr;
   int TestErrorCount = 0;
+  bool FTestRunning = false;
   int EditIndex = -1;
 
   // Favourites, view, check-out and dragging entries out (app/entryactions.cpp).
@@ -386,6 +396,10 @@ extern std::string ExtractDestination;
 // The overwrite question's text and its two file descriptions.
 std::string OverwriteQuestion(const std::string& FileName, const std::string& Existing, const std::string& Entry);
 std::string ExistingFileDescription(const std::string& FileName);
+// Whether FileName, which exists, is replaced by the entry EntryText
+// describes: without a question while All was answered or "Extract
+// overwrite" is set, else by the overwrite question, whose Cancel calls Stop.
+bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop);
 std::string EntryDescription(const std::string& Folder, const std::string& FileName);
 
 // The message box of the whole program, centred on the main window and kept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 #include "app/mainform.h"
 #include "dialogs/msgform.h"
@@ -80,6 +81,7 @@ namespace {
 // spends milliseconds on each line put into it, and reading and writing its
 // whole text for each line made a long job's log cost its square.
 std::string PendingLog;
+std::deque<std::string> RecentLines;
 
 void AppendToMemo(const std::string& Text) {
   const HWND edit = MsgForm()->MessageMemo->Handle();
@@ -108,6 +110,7 @@ TStrings* OperationLog() {
 
 void ClearOperationLog() {
   PendingLog.clear();
+  RecentLines.clear();
   OperationLog()->Clear();
 }
 
@@ -115,5 +118,14 @@ void LogLine(const std::string& Line) {
   // Every line carries its own line break, so an empty line stays a line.
   PendingLog += Line;
   PendingLog += "\r\n";
+  RecentLines.push_back(Line);
+  if (RecentLines.size() > 32) RecentLines.pop_front();
   if (MsgForm()->Visible()) FlushOperationLog();
+}
+
+std::string LastLogLines(size_t Count) {
+  std::string text;
+  for (size_t i = RecentLines.size() > Count ? RecentLines.size() - Count : 0; i < RecentLines.size(); ++i)
+    text += (text.empty() ? "" : "\r") + RecentLines[i];
+  return text;
 }

@@ -68,3 +68,6 @@ void ClearOperationLog();
 void LogLine(const std::string& Line);
 // Puts the gathered lines into the memo and scrolls it to the last one.
 void FlushOperationLog();
+// The last lines logged (at most Count, one a line), for a box that must
+// give the reasons where no log window can be opened.
+std::string LastLogLines(size_t Count = 6);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/core/sysutils.h"
+#include "framework/ui/registry.h"
 #include "framework/ui/winapi.h"
 
 std::function<int(const std::string&, TMsgDlgType, TMsgDlgButtons)> AppMessageBoxHandler;
@@ -220,4 +221,37 @@ bool DeleteFolderTree(const std::string& Folder) {
   DeleteBelow(dir);
   SetFileAttributesA(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
   return RemoveDirectoryA(dir.c_str()) != 0;
+}
+
+int64_t FolderBytes(const std::string& Folder, int Depth) {
+  if (Depth > 64) return 0;
+  int64_t total = 0;
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Folder) + "*.*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string name = f.cFileName;
+    if (name == "." || name == "..") continue;
+    // Links back up the tree would count without end.
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    total += (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                 ? FolderBytes(IncludeTrailingBackslash(Folder) + name, Depth + 1)
+                 : (int64_t(f.nFileSizeHigh) << 32) | f.nFileSizeLow;
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  return total;
+}
+
+uint32_t HiddenDrives() {
+  TRegistry reg;
+  if (reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer") &&
+      reg.GetDataType("NoDrives") == rdInteger)
+    return uint32_t(reg.ReadInteger("NoDrives"));
+  return 0;
+}
+
+bool DriveHidden(uint32_t Hidden, char Letter) {
+  if (int32_t(Hidden) < 0) return true;
+  Letter = char(std::tolower(static_cast<unsigned char>(Letter)));
+  return Letter >= 'a' && Letter <= 'z' && ((Hidden >> (Letter - 'a')) & 1);
 }

@@ -2,6 +2,7 @@
 // thousands separators, wildcard matching of entry names, the program's own
 // paths and the help opener.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,3 +43,13 @@ void OpenHelpTopic(const std::string& Topic);
 // where it does not, but never entered: nothing outside Folder is touched.
 // True when Folder is gone.
 bool DeleteFolderTree(const std::string& Folder);
+
+// Bytes of every file below Folder, any attributes; links to folders are
+// not followed, as they may lead back up.
+int64_t FolderBytes(const std::string& Folder, int Depth = 0);
+
+// The drives the Explorer policy "NoDrives" hides, bit 0 for A:.
+uint32_t HiddenDrives();
+// Whether the policy value Hidden hides the drive of Letter; a negative
+// value hides every drive.
+bool DriveHidden(uint32_t Hidden, char Letter);

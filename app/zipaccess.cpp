@@ -355,3 +355,11 @@ std::string AskZipExtractPassword(TZipBridge* Zip) {
   Zip->AskExtractPassword(answer);
   return answer;
 }
+
+void SetSpanning(TZipAddJob& Job, int Choice, int MaxSize, int FreeSize) {
+  if (Choice != 0 && Choice != 1) return;
+  Job.Options |= zaDiskSpan;
+  if (Choice != 1) return;
+  Job.MaxVolumeSize = Job.MinFreeVolumeSize = std::max(MaxSize, 0);
+  Job.KeepFreeOnDisk1 = std::max(FreeSize, 0);
+}

@@ -118,6 +118,10 @@ struct TZipAddJob {
 };
 // Runs Job; the number of files added.
 int AddToZip(TZipBridge* Zip, const TZipAddJob& Job);
+// The spanning choice of the add dialogs: 0 volumes of the size the disk
+// takes, 1 volumes of MaxSize bytes keeping FreeSize free on the first
+// disk, 2 no spanning.
+void SetSpanning(TZipAddJob& Job, int Choice, int MaxSize, int FreeSize);
 // The component's own password window; false when cancelled.
 bool AskZipPassword(TZipBridge* Zip, const std::string& Title, std::string& Text);
 std::string GetZipPassword(TZipBridge* Zip);

@@ -26,22 +26,6 @@ namespace {
 
 const std::string Rule(37, '#');
 
-bool IsCompressorFormat(const std::string& Ext) { return Ext == ".lzh" || Ext == ".cab" || Ext == ".bh"; }
-
-// The policy's hidden drives, bit 0 for A:.
-DWORD HiddenDrives() {
-  TRegistry reg;
-  if (reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer") &&
-      reg.GetDataType("NoDrives") == rdInteger)
-    return DWORD(reg.ReadInteger("NoDrives"));
-  return 0;
-}
-
-bool DriveHidden(DWORD Hidden, char Letter) {
-  Letter = char(std::tolower(static_cast<unsigned char>(Letter)));
-  return Letter >= 'a' && Letter <= 'z' && ((Hidden >> (Letter - 'a')) & 1);
-}
-
 bool DriveAnswers(const std::string& Root) {
   ULARGE_INTEGER freeBytes, total, totalFree;
   const UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
@@ -193,12 +177,6 @@ TAddForm::TAddForm(TComponent* AOwner) : TForm(AOwner, "TAddForm") {
   AskPassword = [this](const std::string& Caption) { return ::AskPassword(Caption, this); };
 }
 
-int TAddForm::ZipLevelFor(int Index, const std::string& ArchiveName) {
-  if (AnsiLowerCase(ExtractFileExt(ArchiveName)) == ".pk3") return 0;
-  static const int levels[] = {9, 7, 4, 2, 0};
-  return Index >= 0 && Index < 5 ? levels[Index] : 9;
-}
-
 void TAddForm::FormShow() {
   AddPassword.clear();
   FGuard = false;
@@ -312,8 +290,8 @@ void TAddForm::ShowFileColumns() {
 
 void TAddForm::ListFolder(const std::string& Folder) {
   BrowserFolder = Folder;
-  const DWORD hidden = HiddenDrives();
-  if (!BrowserFolder.empty() && (int32_t(hidden) < 0 || DriveHidden(hidden, BrowserFolder[0]))) BrowserFolder.clear();
+  const uint32_t hidden = HiddenDrives();
+  if (!BrowserFolder.empty() && DriveHidden(hidden, BrowserFolder[0])) BrowserFolder.clear();
   CurrentFolder->SetText(BrowserFolder.empty()      ? std::string("My Computer")
                          : BrowserFolder.size() > 3 ? ExcludeTrailingBackslash(BrowserFolder)
                                                     : BrowserFolder);
@@ -353,7 +331,7 @@ void TAddForm::ListFolder(const std::string& Folder) {
       const std::string root = std::string(1, letter) + ":\\";
       const UINT type = GetDriveTypeA(root.c_str());
       if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) continue;
-      if (int32_t(hidden) < 0 || DriveHidden(hidden, letter)) continue;
+      if (DriveHidden(hidden, letter)) continue;
       SHFILEINFOA info = {};
       SHGetFileInfoA(root.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
       afile a;
@@ -515,26 +493,6 @@ void TAddForm::SelectGroupButtClick(TObject*) {
   if (FileList->CanFocus()) FileList->SetFocus();
 }
 
-int64_t TAddForm::FolderSize(const std::string& Folder) {
-  int64_t total = 0;
-  TSearchRec f;
-  if (FindFirst(Folder + "*.*", faAnyFile, f) == 0) {
-    do {
-      if (f.Name == "." || f.Name == "..") continue;
-      if (f.Attr & faDirectory) {
-        // A junction or symbolic link is not followed: it may lead back up.
-        const DWORD attr = GetFileAttributesA((Folder + f.Name).c_str());
-        if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_REPARSE_POINT))
-          total += FolderSize(Folder + f.Name + "\\");
-      } else {
-        total += f.Size;
-      }
-    } while (FindNext(f) == 0);
-    FindClose(f);
-  }
-  return total;
-}
-
 void TAddForm::AddButtClick(TObject*) {
   if (BrowserFolder.empty()) return;
   int maxSize = 0, freeSize = 0;
@@ -572,7 +530,7 @@ void TAddForm::RunZip() {
   int64_t total = 0;
   for (int r : rows) {
     const afile& a = BrowserEntries[size_t(r)];
-    total += a.SizeText.empty() ? FolderSize(BrowserFolder + a.Name + "\\")
+    total += a.SizeText.empty() ? FolderBytes(BrowserFolder + a.Name)
                                 : std::max<int64_t>(GetFileSize64(BrowserFolder + a.Name), 0);
   }
   TOperationScope op(MainForm, TByteProgress::MaxFor(total));
@@ -581,13 +539,8 @@ void TAddForm::RunZip() {
   job.TempDir = Temp;
   job.Level = ZipLevelFor(CompressionBox->ItemIndex(), ArchiveName);
   const int action = ActionBox->ItemIndex();
-  const bool span = SpanningBox->ItemIndex() != 2;
   if (CheckBox2->Checked() && CheckBox2->Enabled()) job.Options |= zaDiskSpanErase;
-  if (span) job.Options |= zaDiskSpan;
-  if (SpanningBox->ItemIndex() == 1) {
-    job.MaxVolumeSize = job.MinFreeVolumeSize = SpanningMAXVolumeSize;
-    job.KeepFreeOnDisk1 = SpanningFreeSize;
-  }
+  SetSpanning(job, SpanningBox->ItemIndex(), SpanningMAXVolumeSize, SpanningFreeSize);
   if (IncSystemHidden->Checked()) job.Options |= zaHiddenFiles;
   if (!GetZipPassword(ZipBridge1).empty()) job.Options |= zaEncrypt;
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
@@ -643,11 +596,8 @@ void TAddForm::RunZip() {
 void TAddForm::RunCompressor() {
   TCompBase* writer = MainForm->CompressorFor(ArchiveExt);
   if (!writer) return;
-  ActiveCompressor = writer;
-  CompressorRunning = 1;
   writer->RecurseDirs = true;
   SetCurrentDirectoryA(BrowserFolder.c_str());
-  TOperationScope op(MainForm, 100);
   writer->SetArchiveFile(ArchiveName);
   writer->FileSpec()->Clear();
   writer->SetDefaultDir(BrowserFolder);
@@ -661,17 +611,8 @@ void TAddForm::RunCompressor() {
     const afile& a = BrowserEntries[size_t(r)];
     writer->FileSpec()->Add(BrowserFolder + a.Name + (a.SizeText.empty() ? "\\*.*" : ""));
   }
-  writer->Cancel = false;
-  if (writer->FileSpec()->Count() > 0) {
-    try {
-      writer->Compress();
-    } catch (const std::exception& E) {
-      LogLine(E.what());
-    }
-  }
-  writer->Cancel = false;
+  ::RunCompressor(writer);
   writer->Password.clear();
-  CompressorRunning = 0;
 }
 
 void TAddForm::AfterAdd() {

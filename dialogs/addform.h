@@ -42,11 +42,6 @@ class TAddForm : public TForm {
 
   // Shows Folder ("" for the drive list).
   void ListFolder(const std::string& Folder);
-  // Total size in bytes of all files below Folder (with trailing "\").
-  static int64_t FolderSize(const std::string& Folder);
-  // The Zip level for a CompressionBox index; ".pk3" archives are stored.
-  static int ZipLevelFor(int Index, const std::string& ArchiveName);
-
   void AddButtClick(TObject* Sender);
   void UpClick(TObject* Sender);
   void SpeedButton1Click(TObject* Sender);

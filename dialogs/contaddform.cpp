@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/addactions.h"
 #include "app/cmdline.h"
 #include "app/mainform.h"
 #include "app/settings.h"
@@ -225,51 +226,28 @@ void TContAddForm::OKClick() {
 }
 
 void TContAddForm::AddWithWriter() {
-  std::unique_ptr<TCompBase> writer(WriterFor(MainForm, ArchiveExt));
+  TCompBase* writer = WriterFor(MainForm, ArchiveExt);
   writer->RecurseDirs = CheckBox3->Checked();
   LnEForm->Begin("Quillon - Compressing...", 100);
-  writer->SetDefaultDir("");
   writer->StoredDirNames = CheckBox1->Checked() ? TStoredDirNames::sdAbsoluteNoDrv : TStoredDirNames::sdNone;
-  if (ArchiveExt == ".bh" && !BhPassword.empty()) writer->Password = BhPassword;
-  const int level = ComboBox2->ItemIndex();
-  using CM = TCompressMethod;
-  if (ArchiveExt == ".bh") {
-    static const TDeflateType Types[4] = {TDeflateType::dtDeflateX, TDeflateType::dtDeflateN,
-                                          TDeflateType::dtDeflateF, TDeflateType::dtDeflateS};
-    if (level >= 0 && level < 4) {
-      writer->SetCompressMethod(CM::cmDeflate);
-      writer->SetDeflateType(Types[level]);
-    } else {
-      writer->SetCompressMethod(CM::cmStore);
-    }
-  } else if (ArchiveExt == ".lzh") {
-    writer->SetCompressMethod(level == 0 ? CM::cmFrozen5 : level == 1 ? CM::cmFrozen1 : CM::cmStore);
-  } else {
-    writer->SetCompressMethod(level == 0 ? CM::cmMsZip : level == 1 ? CM::cmQuantum : level == 2 ? CM::cmLzx
-                                                                                              : CM::cmStore);
-  }
+  if (ArchiveExt == ".bh") writer->Password = BhPassword;
+  SetCompressorLevel(writer, ArchiveExt, ComboBox2->ItemIndex());
   writer->Switch = ComboBox1->ItemIndex() == 1 ? TSwitch::swMove : TSwitch::swAdd;
-  AddResult = CompressNames(writer.get(), ArchiveName, Names) < 0 ? 1 : 0;
+  AddResult = CompressNames(writer, ArchiveName, Names) < 0 ? 1 : 0;
+  writer->Password.clear();
 }
 
 void TContAddForm::AddZip() {
   int64_t total = 0;
   for (const std::string& n : Names) total += IsFolder(n) ? FolderBytes(n) : std::max<int64_t>(GetFileSize64(n), 0);
   static const uint16_t Actions[4] = {0, zaFreshen, zaMove, zaUpdate};
-  static const int Levels[5] = {9, 7, 4, 2, 0};
   const int action = std::clamp(ComboBox1->ItemIndex(), 0, 3);
   TZipAddJob job;
   job.Archive = ArchiveName;
   job.TempDir = Temp;
-  job.Level = Levels[std::clamp(ComboBox2->ItemIndex(), 0, 4)];
-  uint16_t span = 0;
-  if (ComboBox3->ItemIndex() == 0) {
-    span = zaDiskSpan;
-  } else if (ComboBox3->ItemIndex() == 1) {
-    span = zaDiskSpan;
-    job.MaxVolumeSize = job.MinFreeVolumeSize = std::max(StrToIntDef(EditX1->Text(), 0), 0);
-    job.KeepFreeOnDisk1 = std::max(StrToIntDef(EditX2->Text(), 0), 0);
-  }
+  job.Level = ZipLevelFor(std::clamp(ComboBox2->ItemIndex(), 0, 4), ArchiveName);
+  SetSpanning(job, ComboBox3->ItemIndex(), StrToIntDef(EditX1->Text(), 0), StrToIntDef(EditX2->Text(), 0));
+  const uint16_t span = job.Options & zaDiskSpan;
   const uint16_t hidden = CheckBox2->Checked() ? zaHiddenFiles : 0;
   const bool full = CheckBox1->Checked();
   const uint16_t encrypt = ZipPassword.empty() ? 0 : zaEncrypt;

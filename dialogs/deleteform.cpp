@@ -1,21 +1,14 @@
 #include "dialogs/deleteform.h"
 
+#include "app/addactions.h"
 #include "app/entrytable.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
-#include "archive/formats/bh/bhwriter.h"
-#include "archive/formats/cab/makecab.h"
-#include "archive/formats/lha/lhawriter.h"
+#include "archive/core/compbase.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"
-
-namespace {
-
-bool IsWriterFormat(const std::string& Ext) { return Ext == ".cab" || Ext == ".lzh" || Ext == ".bh"; }
-
-}  // namespace
 
 std::string DeleteMask(const std::string& Text) {
   std::string mask = AnsiLowerCase(Text);
@@ -107,43 +100,31 @@ std::vector<std::string> TDeleteForm::DeleteSpecs() {
   return specs;
 }
 
-TCompBase* TDeleteForm::WriterFor(const std::string& Ext) {
-  TCompBase*& w = FWriters[Ext];
-  if (!w) {
-    if (Ext == ".cab") w = new TMakeCAB(this);
-    else if (Ext == ".lzh") w = new TLha(this);
-    else w = new TBh(this);
-  }
-  return w;
-}
-
 void TDeleteForm::DeleteButtClick(TObject*) {
   SetBusyState(true);
   if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
   ClearOperationLog();
   const std::vector<std::string> specs = DeleteSpecs();
-  if (!IsWriterFormat(ArchiveExt)) {
+  if (!IsCompressorFormat(ArchiveExt)) {
     if (!specs.empty()) DeleteZipEntries(MainForm->ZipBridge, specs, [](int Code, const std::string& Text) {
         LogLine(Text);
         if (Code > 0) AppMessageBox("Error Msg: " + Text, mtCustom, mbOK);
       });
   } else if (!specs.empty()) {
-    TCompBase* writer = WriterFor(ArchiveExt);
+    TCompBase* writer = MainForm->CompressorFor(ArchiveExt);
     writer->RecurseDirs = true;
     writer->SetArchiveFile(ArchiveName);
     writer->FileSpec()->Clear();
-    for (const std::string& s : specs) writer->FileSpec()->Add(s);
-    writer->Switch = TSwitch::swDelete;
-    writer->OnError = [](TObject*, const std::string&, const std::string& Message, const std::string&, int) {
-      LogLine(Message);
-    };
-    CompressorRunning = 1;
-    try {
-      writer->Compress();
-    } catch (const std::exception& E) {
-      AppMessageBox(E.what(), mtError, mbOK);
+    for (const std::string& s : specs) {
+      writer->FileSpec()->Add(s);
+      LogLine("Deleting: " + s);
     }
-    CompressorRunning = 0;
+    writer->Switch = TSwitch::swDelete;
+    const bool done = RunCompressor(writer) >= 0;
+    writer->Switch = TSwitch::swAdd;
+    if (!done)
+      AppMessageBox("Deleting from " + ArchiveName + " did not run to its end.\rSee View Last Output for the reasons.",
+                    mtError, mbOK);
   }
   Close();
   if (MainForm) MainForm->ReloadAfterChange();

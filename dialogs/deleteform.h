@@ -3,7 +3,6 @@
 // main window's Zip component, ".cab", ".lzh" and ".bh" through the writer of
 // the format in its delete mode.
 #pragma once
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,6 @@ class TDeleteForm : public TForm {
 
  private:
   void FormShow();
-  // The writer of ".cab", ".lzh" or ".bh", made on first use.
-  TCompBase* WriterFor(const std::string& Ext);
-  std::map<std::string, TCompBase*> FWriters;
 };
 
 // The mask of the Files field as matched: ".txt" is "*.txt", "readme." is

@@ -2,42 +2,16 @@
 
 #include <algorithm>
 
+#include "app/addactions.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
-#include "archive/formats/bh/bhwriter.h"
-#include "archive/formats/cab/makecab.h"
-#include "archive/formats/lha/lhawriter.h"
+#include "archive/core/compbase.h"
 #include "dialogs/controltable.h"
 #include "dialogs/passwordform.h"
 #include "framework/core/sysutils.h"
-
-namespace {
-
-bool IsWriterFormat(const std::string& Ext) { return Ext == ".lzh" || Ext == ".cab" || Ext == ".bh"; }
-
-int64_t FolderSize(const std::string& Folder) {
-  int64_t total = 0;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Folder) + "*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::string n = fd.cFileName;
-    if (n == "." || n == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) total += FolderSize(IncludeTrailingBackslash(Folder) + n);
-    } else {
-      total += (int64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-    }
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return total;
-}
-
-
-}  // namespace
 
 TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
   SetName("DragForm");
@@ -159,7 +133,7 @@ void TDragForm::OpenTarget(const std::string& Name) {
 
 void TDragForm::FillLists() {
   const std::string ext = AnsiLowerCase(ExtractFileExt(Edit1->Text()));
-  const bool writer = IsWriterFormat(ext);
+  const bool writer = IsCompressorFormat(ext);
   ComboBox1->Items()->Clear();
   ComboBox2->Items()->Clear();
   if (writer) {
@@ -193,7 +167,7 @@ void TDragForm::FormShow() {
   if (Edit1->Text().empty()) Edit1->SetText(ArchiveName);
   Button1->SetEnabled(!Edit1->Text().empty());
   const std::string ext = AnsiLowerCase(ExtractFileExt(Edit1->Text()));
-  const bool writer = IsWriterFormat(ext);
+  const bool writer = IsCompressorFormat(ext);
   FillLists();
   if (writer) CheckBox2->SetChecked(true);
   CheckBox3->SetEnabled(writer);
@@ -211,7 +185,7 @@ void TDragForm::FormShow() {
 void TDragForm::Button1Click(TObject*) {
   const std::string target = Edit1->Text();
   if (target.empty() || Dropped.empty()) return;
-  const bool writer = IsWriterFormat(AnsiLowerCase(ExtractFileExt(target)));
+  const bool writer = IsCompressorFormat(AnsiLowerCase(ExtractFileExt(target)));
   const int spanning = !writer && GroupBox4->Enabled() ? ComboBox3->ItemIndex() : 2;
   int maxSize = 0, freeSize = 0;
   if (spanning == 1) {
@@ -249,66 +223,43 @@ void TDragForm::Button1Click(TObject*) {
 void TDragForm::AddWithWriter() {
   const std::string target = Edit1->Text();
   const std::string ext = AnsiLowerCase(ExtractFileExt(target));
-  std::unique_ptr<TCompBase> writer;
-  if (ext == ".lzh") writer.reset(new TLha(nullptr));
-  else if (ext == ".cab") writer.reset(new TMakeCAB(nullptr));
-  else writer.reset(new TBh(nullptr));
+  TCompBase* writer = MainForm->CompressorFor(ext);
+  if (!writer) return;
   const std::string base = ExtractFilePath(Dropped.front());
-  CompressorRunning = 1;
-  TOperationScope op(MainForm, 100);
-  writer->OnProgress = [&op](TObject*, uint8_t, uint8_t ByArchive) { op.SetPercent(ByArchive); };
   writer->RecurseDirs = CheckBox3->Checked();
   SetCurrentDir(base);
   writer->SetArchiveFile(target);
   writer->SetDefaultDir(base);
   writer->StoredDirNames = CheckBox1->Checked() ? TStoredDirNames::sdAbsoluteNoDrv : TStoredDirNames::sdNone;
-  if (ext == ".bh") writer->Password = FPassword;
-  const int level = std::max(ComboBox2->ItemIndex(), 0);
-  using M = TCompressMethod;
-  if (ext == ".lzh") {
-    const M methods[3] = {M::cmFrozen5, M::cmFrozen1, M::cmStore};
-    writer->SetCompressMethod(methods[std::min(level, 2)]);
-  } else if (ext == ".cab") {
-    const M methods[4] = {M::cmMsZip, M::cmQuantum, M::cmLzx, M::cmStore};
-    writer->SetCompressMethod(methods[std::min(level, 3)]);
-  } else {
-    const TDeflateType types[4] = {dtDeflateX, dtDeflateN, dtDeflateF, dtDeflateS};
-    writer->SetCompressMethod(level >= 4 ? M::cmStore : M::cmDeflate);
-    if (level < 4) writer->SetDeflateType(types[level]);
-  }
+  writer->Password = ext == ".bh" ? FPassword : std::string();
+  SetCompressorLevel(writer, ext, std::max(ComboBox2->ItemIndex(), 0));
   writer->Switch = ComboBox1->ItemIndex() == 1 ? TSwitch::swMove : TSwitch::swAdd;
-  TStringList specs;
-  for (const std::string& d : Dropped)
-    specs.Add(DirectoryExists(d) ? IncludeTrailingBackslash(d) + "*.*" : d);
-  writer->SetFileSpec(&specs);
-  try {
-    if (specs.Count() > 0) writer->Compress();
-  } catch (const std::exception& E) {
-    LogLine(E.what());
-  }
-  CompressorRunning = 0;
+  writer->FileSpec()->Clear();
+  for (const std::string& d : Dropped) writer->FileSpec()->Add(DirectoryExists(d) ? IncludeTrailingBackslash(d) + "*.*" : d);
+  if (RunCompressor(writer) < 0)
+    AppMessageBox("Not every dropped file was added to " + target + ".\rSee View Last Output for the reasons.", mtError,
+                  mbOK);
+  writer->Password.clear();
 }
 
 bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
   const std::string target = Edit1->Text();
-  const bool pk3 = AnsiLowerCase(ExtractFileExt(target)) == ".pk3";
   std::vector<std::string> folders, files;
   int64_t total = 0;
   for (const std::string& d : Dropped) {
     if (DirectoryExists(d)) {
       folders.push_back(ExcludeTrailingBackslash(d));
-      total += FolderSize(d);
+      total += FolderBytes(d);
     } else {
       files.push_back(d);
       total += std::max<int64_t>(GetFileSize64(d), 0);
     }
   }
-  static const int levels[5] = {9, 7, 4, 2, 0};
   const int action = ComboBox1->ItemIndex();
   TOperationScope op(MainForm, TByteProgress::MaxFor(total));
   TZipAddJob job;
   job.Archive = target;
-  job.Level = pk3 ? 0 : levels[std::clamp(ComboBox2->ItemIndex(), 0, 4)];
+  job.Level = ZipLevelFor(std::clamp(ComboBox2->ItemIndex(), 0, 4), target);
   job.TempDir = Temp;
   static const uint16_t Actions[4] = {0, zaFreshen, zaMove, zaUpdate};
   uint16_t common = Actions[action >= 0 && action <= 3 ? action : 0];
@@ -344,11 +295,7 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
   bool spanned = false;
   if (!files.empty()) {
     job.Options = common | (CheckBox1->Checked() ? zaDirNames : 0);
-    if (Spanning != 2) job.Options |= zaDiskSpan;
-    if (Spanning == 1) {
-      job.MaxVolumeSize = job.MinFreeVolumeSize = MaxSize;
-      job.KeepFreeOnDisk1 = FreeSize;
-    }
+    SetSpanning(job, Spanning, MaxSize, FreeSize);
     job.Specs = files;
     spanned = AddToZip(ZipBridge1, job) > 0 && Spanning != 2;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/mainform.h"
+#include "app/utils.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 
@@ -33,16 +34,12 @@ void TDriveTree::Rebuild() {
 
 void TDriveTree::Fill(const std::string& Folder, TTreeNode* Node, int Level) {
   if (Folder.empty()) {
-    DWORD hidden = 0;
-    TRegistry reg;
-    if (reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer") &&
-        reg.GetDataType("NoDrives") == rdInteger)
-      hidden = DWORD(reg.ReadInteger("NoDrives"));
+    const uint32_t hidden = HiddenDrives();
     for (char letter = 'a'; letter <= 'z'; ++letter) {
       const std::string root = std::string(1, letter) + ":\\";
       const UINT type = GetDriveTypeA(root.c_str());
       if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) continue;
-      if (int32_t(hidden) < 0 || (hidden >> (letter - 'a')) & 1) continue;
+      if (DriveHidden(hidden, letter)) continue;
       SHFILEINFOA info = {};
       SHGetFileInfoA(root.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
       std::string name = info.szDisplayName;

@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
+#include "app/utils.h"
 #include "app/zipaccess.h"
 #include "controls/commands/editx.h"
 #include "controls/views/placement.h"
@@ -361,9 +362,9 @@ TEST_F(AddTest, BoxesFollowTheFormat) {
   TAddForm* d = ShowAdd();
   EXPECT_FALSE(d->CompressionBox->Enabled());
   EXPECT_EQ(d->ActionBox->Items()->Count(), 4);
-  EXPECT_EQ(TAddForm::ZipLevelFor(0, "x.pk3"), 0);
-  EXPECT_EQ(TAddForm::ZipLevelFor(1, "x.zip"), 7);
-  EXPECT_EQ(TAddForm::ZipLevelFor(4, "x.zip"), 0);
+  EXPECT_EQ(ZipLevelFor(0, "x.pk3"), 0);
+  EXPECT_EQ(ZipLevelFor(1, "x.zip"), 7);
+  EXPECT_EQ(ZipLevelFor(4, "x.zip"), 0);
   d->Close();
   Application->ProcessMessages();
   if (!HavePeer("lha")) return;
@@ -443,7 +444,7 @@ TEST_F(AddTest, FullTableAndLargeSizes) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir many && cd many && seq -w 1 10005 | xargs touch"
                     " && mkdir ../big && truncate -s 5G ../big/huge && echo x > ../big/small"),
             0);
-  EXPECT_EQ(TAddForm::FolderSize(FDir + "\\big\\"), (int64_t(5) << 30) + 2);
+  EXPECT_EQ(FolderBytes(FDir + "\\big"), (int64_t(5) << 30) + 2);
   ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && zip -q ../t.zip seed.txt"), 0);
   Open(FDir + "\\t.zip");
   TAddForm* d = ShowAdd();

@@ -40,6 +40,21 @@ BOOL CALLBACK CollectDialogs(HWND Wnd, LPARAM Param) {
   return TRUE;
 }
 
+BOOL CALLBACK AppendChildText(HWND Wnd, LPARAM Param) {
+  char text[2048] = {};
+  GetWindowTextA(Wnd, text, sizeof text);
+  *reinterpret_cast<std::string*>(Param) += std::string(text) + "\n";
+  return TRUE;
+}
+
+// The captions of a box's buttons, one a line (its message is drawn, not a
+// window another process can read).
+std::string BoxText(HWND Box) {
+  std::string text;
+  EnumChildWindows(Box, AppendChildText, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
 class MorvExeJobs : public TMorvExeTest {
  protected:
   void SetUp() override {
@@ -65,16 +80,24 @@ class MorvExeJobs : public TMorvExeTest {
 
   // Runs morv.exe with Args, closing each message box it shows; the exit
   // code, or -1 when it did not end by itself.
-  int Run(const std::string& Args, int* Boxes = nullptr) {
+  // Texts gets each box's text, and Topmost whether every box stood in
+  // front of other programs' windows.
+  int Run(const std::string& Args, int* Boxes = nullptr, std::vector<std::string>* Texts = nullptr,
+          bool* Topmost = nullptr) {
     TMorvProcess morv(Args);
     EXPECT_TRUE(morv.Started());
     std::vector<HWND> closed;
+    if (Topmost) *Topmost = true;
     const bool ended = WaitUntil(JobMs, [&] {
       if (!morv.Running()) return true;
       TBoxSearch search{morv.Pid(), {}};
       EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
       for (HWND w : search.Found) {
-        if (std::find(closed.begin(), closed.end(), w) == closed.end()) closed.push_back(w);
+        if (std::find(closed.begin(), closed.end(), w) == closed.end()) {
+          closed.push_back(w);
+          if (Texts) Texts->push_back(BoxText(w));
+          if (Topmost && !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) *Topmost = false;
+        }
         PostMessageA(w, WM_CLOSE, 0, 0);
       }
       return false;
@@ -141,7 +164,7 @@ TEST_F(MorvExeJobs, EntriesNamingParentFoldersNeverLeaveTheTarget) {
                  "t=tarfile.open('up.tar','w')\n"
                  "for n in ['../tarx.txt','ok.txt']:\n"
                  "  i=tarfile.TarInfo(n); i.size=2; t.addfile(i, io.BytesIO(b'ab'))\n"
-                 "t.close()\""),
+                 "t.close()\" && mkdir box"),
             0);
   Run("-e " + Quoted(Dir + "\\up.zip") + " " + Quoted(Dir + "\\box\\in"));
   Run("-e " + Quoted(Dir + "\\up.tar") + " " + Quoted(Dir + "\\box\\in"));
@@ -304,4 +327,88 @@ TEST_F(MorvExeJobs, AJobForwardedToARunningWindowRunsOnceWithBlanksInItsPath) {
   ASSERT_TRUE(WaitUntil(JobMs, [&] { return Peer("diff -r src 'with blank/b z/src' > /dev/null 2>&1") == 0; }));
   EXPECT_EQ(first.Spawned(3000).size(), 1u);
   EXPECT_TRUE(first.Close());
+}
+
+// Whatever the job was asked to do and did not do ends it with a non-zero
+// exit code and a box that says why, in front of other windows.
+TEST_F(MorvExeJobs, ExtractJobsThatCannotBeDoneFail) {
+  int boxes = 0;
+  std::vector<std::string> texts;
+  bool topmost = false;
+  EXPECT_EQ(Run("-e " + Quoted(Dir + "\\missing.zip") + " " + Quoted(Dir + "\\out"), &boxes, &texts, &topmost), 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(topmost) << "a job's box stands in front";
+
+  ASSERT_EQ(Peer("zip -qr t.zip src && tar cf t.tar src"), 0);
+  for (const char* archive : {"t.zip", "t.tar"}) {
+    SCOPED_TRACE(archive);
+    EXPECT_EQ(Run("-e " + Quoted(Dir + "\\" + archive) + " " + Quoted(Dir + "\\no\\such\\out"), &boxes), 1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(Peer("test -e no"), 0) << "nothing is made for a destination whose parent is missing";
+  }
+
+  // An ARJ set whose second volume is missing: the file spread over both is
+  // not done.
+  if (morvtest::HavePeer("arj")) {
+    ASSERT_EQ(Peer("mkdir vs && cd vs && head -c 70000 /dev/urandom > r.bin && arj a -v50k -y set.arj r.bin > /dev/null"
+                   " && rm -f r.bin set.a01"),
+              0);
+    EXPECT_EQ(Run("-e " + Quoted(Dir + "\\vs\\set.arj") + " " + Quoted(Dir + "\\vs\\out")), 1);
+    EXPECT_NE(Peer("test -s vs/out/r.bin"), 0) << "no short file is left";
+  }
+}
+
+// ".Z" and UUE files come out under "-e" as the window reads them.
+TEST_F(MorvExeJobs, ExtractJobReadsCompressAndUueFiles) {
+  ASSERT_EQ(Peer("mkdir z u && cp src/b.txt z/b.txt && compress -f z/b.txt && cd u && uuencode ../src/sub/c.bin c.bin > c.uue"),
+            0);
+  EXPECT_EQ(Run("-e " + Quoted(Dir + "\\z\\b.txt.Z") + " " + Quoted(Dir + "\\zout")), 0);
+  EXPECT_EQ(Peer("cmp src/b.txt zout/b.txt"), 0);
+  EXPECT_EQ(Run("-e " + Quoted(Dir + "\\u\\c.uue") + " " + Quoted(Dir + "\\uout")), 0);
+  EXPECT_EQ(Peer("cmp src/sub/c.bin uout/c.bin"), 0);
+}
+
+// With "Extract overwrite" off, "-e" asks before replacing a file; closing
+// the question is its Cancel: the file stays and the job failed.
+TEST_F(MorvExeJobs, ExtractJobAsksBeforeOverwriting) {
+  SetDefaultSettings();
+  TipOfTheDay = 2;
+  ExtractOverwrite = 0;
+  SaveSettings();
+  SetDefaultSettings();
+  ASSERT_EQ(Peer("zip -qr t.zip src && tar cf t.tar src"), 0);
+  for (const char* archive : {"t.zip", "t.tar"}) {
+    SCOPED_TRACE(archive);
+    const std::string out = std::string("o-") + archive;
+    EXPECT_EQ(Run("-e " + Quoted(Dir + "\\" + archive) + " " + Quoted(Dir + "\\" + out)), 0);
+    ASSERT_EQ(Peer("echo mine > " + out + "/src/a.txt"), 0);
+    int boxes = 0;
+    std::vector<std::string> texts;
+    EXPECT_EQ(Run("-e " + Quoted(Dir + "\\" + archive) + " " + Quoted(Dir + "\\" + out), &boxes, &texts), 1);
+    ASSERT_GE(boxes, 1);
+    EXPECT_NE(texts[0].find("&All"), std::string::npos) << "the overwrite question: " << texts[0];
+    std::string kept;
+    EXPECT_EQ(Peer("cat " + out + "/src/a.txt", &kept), 0);
+    EXPECT_EQ(kept, "mine\n");
+  }
+}
+
+// Without "-s" every file goes in under its bare name: two of one name are
+// refused before anything is written; with "-s" they go in.
+TEST_F(MorvExeJobs, AddRefusesTwoFilesOfOneBareName) {
+  ASSERT_EQ(Peer("echo other > src/sub/a.txt"), 0);
+  for (const char* target : {"flat.zip", "flat.lzh"}) {
+    SCOPED_TRACE(target);
+    int boxes = 0;
+    EXPECT_EQ(Run("-a " + Quoted(Dir + "\\" + target) + " " + Quoted(Dir + "\\src\\*.*"), &boxes), 1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(Peer(std::string("test -e ") + target), 0);
+  }
+  EXPECT_EQ(Run("-a -s " + Quoted(Dir + "\\paths.zip") + " " + Quoted(Dir + "\\src\\*.*")), 0);
+  std::string names;
+  ASSERT_EQ(Peer("zipinfo -1 paths.zip | grep -c a.txt", &names), 0);
+  EXPECT_EQ(names, "2\n");
+  int boxes = 0;
+  EXPECT_EQ(Run("-a " + Quoted(Dir + "\\none.zip") + " " + Quoted(Dir + "\\src\\*.nothing"), &boxes), 1);
+  EXPECT_EQ(boxes, 1) << "a job that adds nothing says so";
 }
