@@ -43,8 +43,7 @@ function(morv_test_folder dir)
                                    ${CMAKE_SOURCE_DIR}/tests/support/win32/crash_report.cpp)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  # Under Wine a program that hangs (rare, inside Wine) is stopped well before
-  # CI's limit, and the suite's rerun takes it again.
+  # A program that hangs is stopped well before CI's limit.
   if(MORV_WIN32)
     set(timeout 900)
   else()
@@ -64,11 +63,8 @@ morv_test_folder(archive/lister LIBS morv_archive
 # The portable texts and orders of the list controls run natively as well.
 if(MORV_WIN32)
   morv_test_folder(controls/portable LIBS morv_controls)
-  # It runs in a second; a start that Wine now and then leaves hanging is
-  # stopped soon, so the rerun comes before the whole suite waits on it.
-  if(TARGET test_controls_portable)
-    set_tests_properties(test_controls_portable PROPERTIES TIMEOUT 120)
-  endif()
+  # scripts/with-desktop starts it before a Windows suite, with the display.
+  add_executable(desktop_keeper WIN32 ${CMAKE_SOURCE_DIR}/tests/support/win32/desktop_keeper.cpp)
 else()
   morv_test_folder(controls/portable LIBS morv_core EXTRA
     ${CMAKE_SOURCE_DIR}/controls/views/datetext.cpp ${CMAKE_SOURCE_DIR}/controls/views/explorertext.cpp
@@ -83,11 +79,6 @@ morv_export_check(unace_exports morv_unace ACECloseArchive ACEOpenArchive ACEPro
   ACESetPassword)
 if(MORV_WIN32)
   morv_test_folder(archive/external LIBS morv_archive)
-  # It runs in seconds; now and then an extraction through Wine's cabinet
-  # library spins, and a short limit lets the rerun come soon.
-  if(TARGET test_archive_external)
-    set_tests_properties(test_archive_external PROPERTIES TIMEOUT 300)
-  endif()
   morv_test_folder(framework/ui LIBS morv_ui)
   morv_test_folder(zipbridge LIBS morv_zipbridge)
   morv_test_folder(controls/views LIBS morv_controls)

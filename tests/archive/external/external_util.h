@@ -61,6 +61,7 @@ inline void ExpectSoundAndFlippedTwinFails(const std::string& Arc, size_t Entrie
                                            const std::string& TwinName) {
   EXPECT_EQ(TestVerdicts(Arc), std::vector<bool>(Entries, true));
   std::vector<uint8_t> Data = morvtest::ReadFile(Arc);
+  ASSERT_FALSE(Data.empty()) << Arc;
   Data[Data.size() / 2] ^= 0x40;
   const std::string Twin = writerstest::Join(Dir, TwinName);
   morvtest::WriteFile(Twin, Data);
