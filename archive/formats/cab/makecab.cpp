@@ -316,7 +316,13 @@ void TMakeCAB::CompressArchive() {
   } Cleanup{*this, OldFolder, TempCab};
 
   ExpandFileSpecs();
-  if (Existed && !Cancel) {
+  // Cancelled before the old entries are read: a cabinet written now would
+  // lack them, so the old one stays as it is.
+  if (Existed && Cancel) {
+    if (OnDeactivate) OnDeactivate(this);
+    return;
+  }
+  if (Existed) {
     OldFolder = CreateTempFolder();
     KeepOldEntries(OldFolder);
   }

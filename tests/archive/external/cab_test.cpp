@@ -334,6 +334,32 @@ TEST_F(CabTest, AddingToACabinetKeepsItsEntries) {
   ExpectSameTree(Src, Back);
 }
 
+// An add cancelled before the old entries are read leaves the cabinet as it
+// was: it is never rewritten without them.
+TEST_F(CabTest, AddCancelledAtTheStartLeavesTheCabinetAsItWas) {
+  const std::string Src = Join(Dir, "src");
+  PutFile(Src, "one.txt", morvtest::TextData(3000, 1));
+  PutFile(Src, "two.txt", morvtest::TextData(4000, 2));
+  const std::string Cab = Join(Dir, "keep.cab");
+  {
+    TComponent Owner(nullptr);
+    TMakeCAB* W = new TMakeCAB(&Owner);
+    W->SetArchiveFile(Cab);
+    W->SetDefaultDir(Src);
+    W->FileSpec()->Add("one.txt");
+    ASSERT_EQ(W->Compress(), 1);
+  }
+  const std::vector<uint8_t> Before = morvtest::ReadFile(Cab);
+  TComponent Owner(nullptr);
+  TMakeCAB* W = new TMakeCAB(&Owner);
+  W->SetArchiveFile(Cab);
+  W->SetDefaultDir(Src);
+  W->FileSpec()->Add("two.txt");
+  W->OnActivate = [&](TObject*) { W->Cancel = true; };
+  EXPECT_EQ(W->Compress(), 0);
+  EXPECT_EQ(morvtest::ReadFile(Cab), Before);
+}
+
 TEST_F(CabTest, ReadOnlyCabinetWithoutHandlerIsLeftAlone) {
   const std::string Src = Join(Dir, "src");
   PutFile(Src, "x.txt", morvtest::TextData(100, 1));
