@@ -1,5 +1,6 @@
 #include "app/associations.h"
 
+#include "app/mainform.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "framework/ui/registry.h"
@@ -63,6 +64,53 @@ void WriteAssociations(const std::string& Associated) {
       Reg.WriteBinaryData("Data", EmptyZipData, sizeof EmptyZipData);
     }
     Reg.CloseKey();
+  }
+}
+
+bool TypeAssociated(int Position) {
+  TRegistry Reg;
+  ClassesRoot(Reg);
+  bool Any = false;
+  for (const TAssociatedExtension& E : AssociatedExtensions) {
+    if (E.Position != Position) continue;
+    Any = true;
+    if (!Reg.OpenKeyReadOnly(std::string("\\") + E.Ext)) return false;
+    bool Ours = false;
+    try {
+      Ours = Reg.ReadString("") == FileTypeName;
+    } catch (const Exception&) {
+      // Not a text: not ours either.
+    }
+    Reg.CloseKey();
+    if (!Ours) return false;
+  }
+  return Any;
+}
+
+void RemoveAssociations(const std::string& Associated) {
+  TRegistry Reg;
+  ClassesRoot(Reg);
+  for (const TAssociatedExtension& E : AssociatedExtensions) {
+    if (WantsAssociation(Associated, E.Position)) continue;
+    if (!Reg.OpenKey(std::string("\\") + E.Ext, false)) continue;
+    // Only our own value goes: another program's association stays.
+    if (Reg.GetDataType("") == rdString && Reg.ReadString("") == FileTypeName && !Reg.DeleteValue(""))
+      throw ERegistryException(std::string("Failed to remove the association of ") + E.Ext);
+    Reg.CloseKey();
+  }
+}
+
+void ApplyConfiguredAssociations() {
+  if (AssociatedArchives.find('1') != std::string::npos) AssociateWithZipFiles = 1;
+  try {
+    if (AssociateWithZipFiles == 1) {
+      RegisterFileType(ProgramFileName());
+      WriteAssociations(AssociatedArchives);
+    }
+    RemoveAssociations(AssociatedArchives);
+  } catch (const Exception& E) {
+    AppMessageBox("The archive types could not be associated with Quillon.\r" + std::string(E.what()), mtError,
+                  mbOK);
   }
 }
 

@@ -34,6 +34,18 @@ bool AssociationMismatch(const std::string& Associated);
 // data when it has none; other extensions stay as they are. Raises.
 void WriteAssociations(const std::string& Associated);
 
+// True when every extension of archive type Position (1 ZIP ... 14 BH)
+// points to "Quillon"; reads only, creates nothing.
+bool TypeAssociated(int Position);
+// Takes "Quillon" away from the extensions whose character is '0' (their
+// value goes; what other programs keep in the key stays). Raises.
+void RemoveAssociations(const std::string& Associated);
+// The Configuration dialog's choice: a type ticked there is wanted, so
+// "Associate with Zip files" goes on when any is; the wanted extensions are
+// written and the unticked ones that point to "Quillon" let go. A registry
+// failure is told to the user.
+void ApplyConfiguredAssociations();
+
 // The association work of the first activation: register, check, offer
 // (Offer shows the association dialog, which sets the settings; it is not
 // called for a job), then write when "Associate with Zip files" is on. Any

@@ -5,7 +5,19 @@
 #include "framework/ui/winapi.h"
 #include <ole2.h>
 
+#include <utility>
+
 namespace {
+
+// The window and the task bar show the program's own icon.
+void SetProgramIcon(TMainForm* Form) {
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  for (auto [kind, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
+    HANDLE icon = LoadImageA(self, "MAINICON", IMAGE_ICON, size, size, LR_SHARED);
+    SendMessageA(Form->Handle(), WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(Application->Handle(), WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+  }
+}
 
 // Creates the main window "TMainForm" (its creation loads the settings) and
 // the dialogs, then runs the message loop. Until the main window exists the
@@ -21,8 +33,9 @@ int CreateMainWindowAndRun() {
   if (IsCommandLineJob(params)) {
     exitCode = RunCommandLineJob(form, params);
   } else {
+    SetProgramIcon(form);
+    BindStartupRoutine(form);
     form->Show();
-    form->StartupOpen();
     Application->Run();
   }
   // The window layer's function-local tables end before the static

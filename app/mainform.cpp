@@ -26,6 +26,7 @@
 #include "controls/views/gradcaption.h"
 #include "controls/views/placement.h"
 #include "controls/views/shelllink.h"
+#include "dialogs/aboutform.h"
 #include "dialogs/checkoutform.h"
 #include "dialogs/controltable.h"
 #include "dialogs/exeform.h"
@@ -313,6 +314,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   });
   SetMessageHandler(WM_INSTANCECOMMANDLINE, [this](TMessage& M) { ForwardedCommandLine(M); });
   AppMessageBoxHandler = AppMessageBox;
+  OnApplySystemFonts = [this](const TSystemFonts& Fonts) { ApplyFonts(Fonts); };
 
   CommandLineJobPending = 1;
   AutoInstallOffered = 0;
@@ -369,6 +371,19 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     FileList->SetExtendedStyles(ex);
     StatusLine->SetVisible(ViewStatusLine == 1);
     ToolbarPanel->SetVisible(ViewToolbar == 1);
+    SetWebStyle(AsWebPage == 1);
+    const std::pair<const char*, bool> checks[] = {
+        {"Toolbar1", ViewToolbar == 1}, {"StatusBar1", ViewStatusLine == 1}, {"asWebPage", AsWebPage == 1}};
+    for (int i = 0; i < ComponentCount(); ++i)
+      for (const auto& [name, on] : checks)
+        if (Components(i)->Name() == name)
+          if (auto* item = dynamic_cast<TMenuItem*>(Components(i))) item->SetChecked(on);
+    // A scanner set up in Configuration serves the archive open now.
+    if (!ArchiveName.empty()) {
+      const bool scanner = !VirusScanProgram.empty() && FileExists(VirusScanProgram);
+      EnableCommand(VirusScan, scanner);
+      EnableCommand(ToolButtons[9], scanner);
+    }
     static const TViewStyle styles[4] = {vsIcon, vsSmallIcon, vsList, vsReport};
     if (ViewStyle <= 3) FileList->SetViewStyle(styles[ViewStyle]);
     ApplyViewOptions();
@@ -444,6 +459,7 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
   if (ActiveExtractor == UnGZIP1) ActiveExtractor = nullptr;
   AppMessageBoxHandler = nullptr;
+  OnApplySystemFonts = nullptr;
   SettingsHooks = TSettingsHooks();
 }
 
@@ -1180,6 +1196,7 @@ void TMainForm::ShowInstallOffer() {
   if (!InstallForm) {
     InstallForm = new TInstallForm(this);
     InstallForm->OnInstall = [this](TObject* S) { InstallClick(S); };
+    InstallForm->OnHomePage = [](TObject*) { OpenHomePage(SW_SHOW); };
   }
   InstallForm->Execute();
 }
@@ -1496,16 +1513,4 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
   const std::string name = ForwardedArchiveName(line);
   if (name.empty()) return;
   ReplaceArchive(name);
-}
-
-void TMainForm::StartupOpen() {
-  if (Application->ParamCount() < 1) return;
-  const std::string first = Application->ParamStr(1);
-  if (first.empty() || first[0] == '-') return;
-  if (OpenArchiveFile(first)) FillFileList();
-  // The install offer for the archive the program was started with.
-  const bool offer = !AutoInstallOffered && !ArchiveName.empty() && InstallItem->Enabled() &&
-                     AutomaticPackageInstallation == 1;
-  AutoInstallOffered = 1;
-  if (offer) ShowInstallOffer();
 }

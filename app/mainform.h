@@ -48,6 +48,7 @@ class TPasswordForm;
 class TInstallForm;
 class TCommentForm;
 class TSelDirForm;
+struct TSystemFonts;
 
 // Archive state read and written by the dialogs.
 extern std::string ArchiveName;   // full path, '' when none is open
@@ -129,9 +130,17 @@ class TMainForm : public TForm {
   void ChangeFolder(const std::string& Folder);
   void SetExplorerStyle(bool Value);
   void FormResize(TObject* Sender);
-  // Opens the archive named by the first command-line parameter (not a
-  // "-" job), as a start with an archive argument does.
-  void StartupOpen();
+  // The start-up routine, run by every activation of the application
+  // (app/startup.cpp); its one-shot flags let each step run once: the
+  // system fonts and the archive of the command line, the install offer,
+  // the file type and the association offer, the tip of the day and the
+  // open dialog.
+  void StartUpForms(TObject* Sender);
+  // The system's icon-title font on the lists, its message font on the
+  // dialogs made so far, its caption font on the title.
+  void ApplyFonts(const TSystemFonts& Fonts);
+  // The open dialog, then the chosen archive opened and listed.
+  void OpenArchiveClick(TObject* Sender);
   // The UUE/XXE path of opening: offers to decode a listed archive into the
   // system's temporary folder and opens it; False lists the encoded file.
   bool DecodeAndOpen();
@@ -345,7 +354,6 @@ class TMainForm : public TForm {
   void ResolveIcons();
   void ShowFolderTree();
   void OpenEntryClick(TObject* Sender);
-  void OpenArchiveClick(TObject* Sender);
   void HistoryClick(int K);
   // Closes the open archive and opens and lists Name; when Name cannot be
   // read, the archive open before is opened again.

@@ -1,9 +1,15 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "app/associations.h"
+#include "app/mainform.h"
 #include "app/settings.h"
 #include "app/utils.h"
+#include "controls/views/appevents.h"
+#include "controls/views/gradcaption.h"
+#include "dialogs/associateform.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 
@@ -15,6 +21,23 @@ UINT ForwardReplyTimeout = 60000;
 namespace {
 
 const char* const JobMarker = "MORV_FORWARDED_JOB";
+
+// Extensions a single parameter is opened with, and those that let the tip
+// show with "Always show tips at startup".
+const char* const OpenedExts[] = {".zip", ".rar", ".arc", ".ace", ".arj", ".lzh", ".cab", ".zoo", ".gz", ".tar",
+                                  ".uue", ".xxe", ".lha", ".jar", ".exe", ".z",   ".tgz", ".bh",  ".pk3"};
+const char* const TipExts[] = {".rar", ".zip", ".arc", ".ace", ".arj", ".cab", ".lzh", ".lha", ".jar",
+                               ".uue", ".xxe", ".gz",  ".z",   ".tgz", ".bh",  ".tar", ".zoo"};
+
+template <size_t N>
+bool HasExtension(const std::string& Name, const char* const (&Exts)[N]) {
+  const std::string ext = AnsiLowerCase(ExtractFileExt(Name));
+  return std::any_of(std::begin(Exts), std::end(Exts), [&](const char* e) { return ext == e; });
+}
+
+bool IsJob(const std::vector<std::string>& Params) {
+  return !Params.empty() && !Params[0].empty() && Params[0][0] == '-';
+}
 
 [[noreturn]] void RaiseLastWin32Error() {
   const int code = static_cast<int>(GetLastError());
@@ -145,4 +168,83 @@ bool IsForwardedJobProcess() {
     return n > 0 && n < sizeof buf;
   }();
   return job;
+}
+
+void BindStartupRoutine(TMainForm* Form) {
+  Form->SetMessageHandler(WM_STARTUPFORMS, [Form](TMessage& M) {
+    M.Result = 0;
+    Form->StartUpForms(Form);
+  });
+  auto* events = new TAppEvents(Form);
+  events->SetName("AppEvents1");
+  events->OnActivate = [Form](TObject*) {
+    if (Form->HandleAllocated()) PostMessageA(Form->Handle(), WM_STARTUPFORMS, 0, 0);
+  };
+}
+
+std::vector<std::string> StartupParameters() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= Application->ParamCount(); ++i) params.push_back(Application->ParamStr(i));
+  return params;
+}
+
+bool OpensAtStartup(const std::vector<std::string>& Params) {
+  return Params.size() == 1 && HasExtension(Params[0], OpenedExts);
+}
+
+std::string NameAsStored(const std::string& Name) {
+  if (Name.find_first_of("*?") != std::string::npos) return Name;
+  WIN32_FIND_DATAA found{};
+  HANDLE h = FindFirstFileA(Name.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return Name;
+  FindClose(h);
+  const std::string stored = found.cFileName;
+  // A short (8.3) alias finds the file too; only the same name is respelt.
+  if (!SameText(stored, ExtractFileName(Name))) return Name;
+  return ExtractFilePath(Name) + stored;
+}
+
+bool TipAtStartup(uint8_t TipOfTheDay, const std::vector<std::string>& Params) {
+  if (Params.empty()) return TipOfTheDay == 0 || TipOfTheDay == 1;
+  return TipOfTheDay == 0 && !IsJob(Params) && HasExtension(Params[0], TipExts);
+}
+
+void TMainForm::StartUpForms(TObject*) {
+  const std::vector<std::string> params = StartupParameters();
+  if (!StartupDone) {
+    StartupDone = 1;
+    ApplySystemFonts();
+    if (OpensAtStartup(params)) {
+      if (OpenArchiveFile(NameAsStored(params[0]))) FillFileList();
+    } else if (params.size() != 1) {
+      UpdateHistoryMenu();
+    }
+  }
+
+  const bool installable = InstallItem->Enabled() && !AutoInstallOffered && AutomaticPackageInstallation == 1;
+  const bool offer = params.empty() ? installable : !IsJob(params) && installable && !ArchiveName.empty();
+  if (offer) {
+    AutoInstallOffered = 1;
+    ShowInstallOffer();
+  }
+  AutoInstallOffered = 1;
+
+  if (!AssociationCheckPending) return;
+  AssociationCheckPending = 0;
+  RunAssociationSteps(IsJob(params), [this] { (new TAssociateForm(this))->ShowModal(); });
+  if (TipAtStartup(TipOfTheDay, params)) TipoftheDayClick(this);
+  if (params.empty() && ShowOpenOnStartup == 1) OpenArchiveClick(this);
+}
+
+void TMainForm::ApplyFonts(const TSystemFonts& Fonts) {
+  if (!Fonts.IconFace.empty()) {
+    FileList->Font()->SetName(Fonts.IconFace);
+    TreeView1->Font()->SetName(Fonts.IconFace);
+  }
+  if (Fonts.IconPointSize >= 3 && Fonts.IconPointSize <= 60 && Fonts.IconPointSize != FileList->Font()->Size())
+    FileList->Font()->SetSize(Fonts.IconPointSize);
+  if (!Fonts.MessageFace.empty())
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* dialog = dynamic_cast<TCustomForm*>(Components(i))) dialog->Font()->SetName(Fonts.MessageFace);
+  if (!Fonts.CaptionFace.empty() && GradientCaption1) GradientCaption1->Font()->SetName(Fonts.CaptionFace);
 }

@@ -2,9 +2,13 @@
 // "TMainForm") whether one takes over, and hands it the command line in a
 // global atom.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/ui/winapi.h"
+
+class TMainForm;
 
 constexpr UINT WM_INSTANCEPROBE = WM_APP + 101;        // sent; answered with InstanceProbeReply
 constexpr UINT WM_INSTANCEACTIVATE = WM_APP + 102;     // posted: restore or bring to front
@@ -62,3 +66,22 @@ bool StartJobProcess(const std::string& Line);
 // the environment on the first call, so the job's own children do not
 // inherit it: call it early (HandOverToRunningInstance does).
 bool IsForwardedJobProcess();
+
+// The start-up routine of the first activation (TMainForm::StartUpForms).
+// Posted by every activation of the application, so that the routine and
+// its modal windows run from the message loop, after the window has shown.
+constexpr UINT WM_STARTUPFORMS = WM_APP + 110;
+// Binds the routine to the application's activations through an
+// application-events component on Form.
+void BindStartupRoutine(TMainForm* Form);
+// The command-line parameters as the window layer holds them (1..n).
+std::vector<std::string> StartupParameters();
+// True for exactly one parameter whose lower-cased extension is an
+// archive's: the start-up opens it.
+bool OpensAtStartup(const std::vector<std::string>& Params);
+// Name with its file name spelt as the folder stores it; unchanged when no
+// file answers to it (or it holds wildcards).
+std::string NameAsStored(const std::string& Name);
+// Whether the tip of the day shows at start: TipOfTheDay 0 always (with no
+// parameter or an archive), 1 only without parameters, 2 never.
+bool TipAtStartup(uint8_t TipOfTheDay, const std::vector<std::string>& Params);

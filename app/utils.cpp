@@ -120,6 +120,11 @@ std::string HelpParameters(const std::string& Topic) {
 
 void OpenHelpTopic(const std::string& Topic) {
   const std::string folder = ProgramFolder();
+  // Without the file the shell finds no viewer either; say what is missing.
+  if (!FileExists(folder + "MORV.CHM")) {
+    ShowAppMessage("The help file MORV.CHM is not in " + folder + ".", mtError, mbOK);
+    return;
+  }
   char viewer[512] = {};
   HINSTANCE found = FindExecutableA("morv.chm", folder.c_str(), viewer);
   if (reinterpret_cast<INT_PTR>(found) <= 32) {

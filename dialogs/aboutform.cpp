@@ -3,12 +3,24 @@
 #include "app/mainform.h"
 #include "app/utils.h"
 #include "dialogs/controltable.h"
+#include "framework/core/os.h"
+#include "framework/core/sysutils.h"
 #include "framework/ui/winapi.h"
 
 std::string HomePageShortcut() { return ProgramFolder() + "Visit Quillon'" + "s Home Page.url"; }
 
-void OpenHomePage(int ShowCmd) {
-  ShellExecuteA(nullptr, "open", HomePageShortcut().c_str(), nullptr, ProgramFolder().c_str(), ShowCmd);
+bool OpenHomePage(int ShowCmd) {
+  const std::string link = HomePageShortcut();
+  if (!FileExists(link)) {
+    AppMessageBox("The home page shortcut " + link + " is missing.", mtError, mbOK);
+    return false;
+  }
+  const auto run =
+      reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", link.c_str(), nullptr, ProgramFolder().c_str(), ShowCmd));
+  if (run > 32) return true;
+  // The shell's answers up to 32 are system error codes.
+  AppMessageBox("Quillon's home page could not be opened:\r" + SysErrorMessage(int(run)), mtError, mbOK);
+  return false;
 }
 
 TAboutForm::TAboutForm(TComponent* AOwner) : TForm(AOwner, "TAboutForm") {

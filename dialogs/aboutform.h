@@ -19,5 +19,6 @@ class TAboutForm : public TForm {
 
 // The home-page shortcut beside the program, "Visit Quillon's Home Page.url".
 std::string HomePageShortcut();
-// Opens that shortcut through the shell, the program's folder as working folder.
-void OpenHomePage(int ShowCmd);
+// Opens that shortcut through the shell, the program's folder as working
+// folder; a missing shortcut or the shell's refusal is told to the user.
+bool OpenHomePage(int ShowCmd);

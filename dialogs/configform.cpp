@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/associations.h"
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/utils.h"
@@ -309,9 +310,9 @@ void TConfigurationForm::LoadControls() {
     for (int i = 0; i < 4 && r.Names[i]; ++i) Ctl<TRadioButton>(this, r.Names[i])->SetChecked(*r.Value == i);
   const int style = ViewStyle != 0 ? ViewStyle - 1 : 0;
   for (int i = 0; i < 3; ++i) Ctl<TRadioButton>(this, StyleNames[i])->SetChecked(style == i);
-  for (int i = 0; i < 14; ++i)
-    Ctl<TCheckBox>(this, FormatNames[i])->SetChecked(size_t(i) < AssociatedArchives.size() &&
-                                                     AssociatedArchives[size_t(i)] == '1');
+  // A box shows whether the type opens in Quillon now, not merely that the
+  // setting wants it.
+  for (int i = 0; i < 14; ++i) Ctl<TCheckBox>(this, FormatNames[i])->SetChecked(TypeAssociated(i + 1));
   // The edit shows the folder without its backslash; the setting keeps it.
   std::string temp = Temp;
   if (temp.size() > 3 && temp.back() == '\\') temp.pop_back();
@@ -357,6 +358,7 @@ void TConfigurationForm::StoreControls() {
 
 void TConfigurationForm::OKButtClick(TObject*) {
   StoreControls();
+  ApplyConfiguredAssociations();
   SaveSettings();
   LoadSettings();
   if (MainForm && !ArchiveName.empty()) {

@@ -4,6 +4,7 @@
 #include "dialogs/prompttable.h"
 #include "framework/ui/extctrls.h"
 #include "framework/ui/stdctrls.h"
+#include "framework/ui/winapi.h"
 
 TInstallForm::TInstallForm(TComponent* AOwner) : TForm(AOwner, "TInstallForm") {
   SetName("InstallForm");
@@ -24,7 +25,10 @@ TInstallForm::TInstallForm(TComponent* AOwner) : TForm(AOwner, "TInstallForm") {
   Install->SetDefault(true);
   Install->OnClick = [this](TObject*) { SetModalResult(mrYes); };
   PromptControl<TButton>(this, "OpenBtn")->OnClick = [this](TObject*) { SetModalResult(mrNo); };
-  PromptControl<TImage>(this, "Logo")->OnClick = [this](TObject*) {
+  auto* Logo = PromptControl<TImage>(this, "Logo");
+  Logo->Picture()->Icon()->LoadFromResourceName(GetModuleHandleA(nullptr), "MAINICON", 48);
+  Logo->SetCursor(crHandPoint);
+  Logo->OnClick = [this](TObject*) {
     if (OnHomePage) OnHomePage(this);
   };
   OnShow = [this](TObject* S) { FormShow(S); };

@@ -170,7 +170,9 @@ TEST_F(ArchiveActionsTest, SetupProgramAtTheRootOffersTheInstall) {
   {
     UiDriver::TModalAnswerer answer;
     answer.PressButton("OpenBtn");
-    Form->StartupOpen();
+    // The opening and the install offer of the start-up routine only.
+    AssociationCheckPending = 0;
+    Form->StartUpForms(nullptr);
     Application->ProcessMessages();
     EXPECT_TRUE(answer.Done()) << "the install window came up";
     EXPECT_EQ(answer.Seen(), std::vector<std::string>{"Quillon Automatic Package Installation"});

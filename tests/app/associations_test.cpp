@@ -11,74 +11,16 @@
 #include "app/settings.h"
 #include "app/utils.h"
 #include "framework/ui/winapi.h"
-
-#include <shlwapi.h>
+#include "tests/app/classes_fixture.h"
 
 namespace {
 
-struct TKeyState {
-  std::string Key;
-  bool Existed = false;
-  std::optional<std::string> Default;
-};
-
-std::optional<std::vector<BYTE>> Raw(const std::string& Key, const std::string& Name, DWORD* Type = nullptr) {
-  HKEY K = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS) return std::nullopt;
-  DWORD Size = 0, T = 0;
-  std::vector<BYTE> Data;
-  LONG R = RegQueryValueExA(K, Name.empty() ? nullptr : Name.c_str(), nullptr, &T, nullptr, &Size);
-  if (R == ERROR_SUCCESS) {
-    Data.resize(Size);
-    R = RegQueryValueExA(K, Name.empty() ? nullptr : Name.c_str(), nullptr, &T, Data.data(), &Size);
-    Data.resize(Size);
-  }
-  RegCloseKey(K);
-  if (R != ERROR_SUCCESS) return std::nullopt;
-  if (Type) *Type = T;
-  return Data;
-}
-
-std::optional<std::string> Default(const std::string& Key) {
-  DWORD Type = 0;
-  auto D = Raw(Key, "", &Type);
-  if (!D || Type != REG_SZ) return std::nullopt;
-  std::string S(D->begin(), D->end());
-  while (!S.empty() && S.back() == '\0') S.pop_back();
-  return S;
-}
-
-bool KeyExists(const std::string& Key) {
-  HKEY K = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS) return false;
-  RegCloseKey(K);
-  return true;
-}
-
-void SetDefault(const std::string& Key, const std::string& Value) {
-  HKEY K = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, Key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &K, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(K, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()), DWORD(Value.size() + 1));
-  RegCloseKey(K);
-}
-
-void DeleteKey(const std::string& Key) { SHDeleteKeyA(HKEY_CLASSES_ROOT, Key.c_str()); }
+using namespace classes;
 
 class AssociationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::vector<std::string> Keys = {"Quillon", ".zip\\ShellNew", ".zip\\.rar"};
-    for (const TAssociatedExtension& E : AssociatedExtensions) Keys.push_back(E.Ext);
-    for (const std::string& K : Keys) Saved.push_back({K, KeyExists(K), Default(K)});
-    for (const TKeyState& S : Saved) DeleteKey(S.Key);
-    SavedSettings = {AssociatedArchives, AssociateWithZipFiles, CheckForZipAssociation};
-  }
+  void SetUp() override { SavedSettings = {AssociatedArchives, AssociateWithZipFiles, CheckForZipAssociation}; }
   void TearDown() override {
-    for (const TKeyState& S : Saved) {
-      DeleteKey(S.Key);
-      if (S.Existed) SetDefault(S.Key, S.Default.value_or(""));
-    }
     AssociatedArchives = SavedSettings.Associated;
     AssociateWithZipFiles = SavedSettings.With;
     CheckForZipAssociation = SavedSettings.Check;
@@ -93,7 +35,7 @@ class AssociationTest : public ::testing::Test {
     return Offers;
   }
 
-  std::vector<TKeyState> Saved;
+  TClassesBackup Classes;
   struct {
     std::string Associated;
     uint8_t With, Check;
@@ -164,6 +106,32 @@ TEST_F(AssociationTest, ExistingNewMenuDataStaysAndLaterExtensionsGoToTheRoot) {
   EXPECT_TRUE(Raw(".zip\\ShellNew", "NullFile"));
   for (const TAssociatedExtension& E : AssociatedExtensions) EXPECT_EQ(Default(E.Ext), "Quillon") << E.Ext;
   EXPECT_FALSE(KeyExists(".zip\\.rar"));
+}
+
+// What Configuration shows and what its unticked boxes take away: only our
+// own value, and a type counts as associated when all its extensions are.
+TEST_F(AssociationTest, UntickedTypesLoseOnlyOurOwnValue) {
+  AssociatedArchives = "11111111111111";
+  AssociateWithZipFiles = 1;
+  CheckForZipAssociation = 1;
+  Run(false);
+  SetDefault(".rar", "WinRAR");
+  for (int Type = 1; Type <= 14; ++Type) EXPECT_EQ(TypeAssociated(Type), Type != 2) << Type;
+  EXPECT_FALSE(TypeAssociated(15));
+
+  RemoveAssociations("10000000000001");
+  EXPECT_EQ(Default(".zip"), "Quillon");
+  EXPECT_EQ(Default(".bh"), "Quillon");
+  EXPECT_EQ(Default(".rar"), "WinRAR") << "another program's association stays";
+  for (const char* Ext : {".gz", ".z", ".tgz", ".cab", ".uue"}) {
+    EXPECT_TRUE(KeyExists(Ext)) << Ext;
+    EXPECT_EQ(Default(Ext), std::nullopt) << Ext;
+  }
+  EXPECT_TRUE(Raw(".zip\\ShellNew", "Data"));
+  EXPECT_TRUE(TypeAssociated(1));
+  // One of GZ's three extensions alone does not make the type associated.
+  SetDefault(".gz", "Quillon");
+  EXPECT_FALSE(TypeAssociated(10));
 }
 
 TEST(AssociationSetting, PositionsOfTheSetting) {

@@ -19,6 +19,7 @@
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
+#include "tests/app/classes_fixture.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -80,6 +81,8 @@ class ConfigFormTest : public ::testing::Test {
   static T* C(TConfigurationForm* D, const std::string& Name) {
     return Ctl<T>(D, Name);
   }
+  // OK associates the ticked types in the class registry.
+  classes::TClassesBackup FClasses;
   std::unique_ptr<TMainForm> Form;
   std::string FDir;
 };
@@ -141,6 +144,9 @@ TEST_F(ConfigFormTest, EveryControlMatchesItsRegistryValueAfterOK) {
     SCOPED_TRACE(round);
     TConfigurationForm* d = ShowConfig();
     ASSERT_NE(d, nullptr);
+    // The format boxes show what the last OK associated.
+    EXPECT_EQ(C<TCheckBox>(d, "ZipBox")->Checked(), false);
+    EXPECT_EQ(C<TCheckBox>(d, "RarBox")->Checked(), round == 1);
     // The shell boxes are enabled while the switch is on.
     UiDriver::SetValue(d->UseShellExtBox, "1");
     for (const TBoxValue& b : BoxValues) {
@@ -195,6 +201,10 @@ TEST_F(ConfigFormTest, EveryControlMatchesItsRegistryValueAfterOK) {
     EXPECT_EQ(RegValue("General", "Virus Scan Program"), round == 0 ? "TBSCAN.EXE" : "F-PROT.EXE");
     EXPECT_EQ(RegValue("General", "Virus Scan Parameters"), round == 0 ? "*.* /nomem /all /sub" : "*.* lo nb nm");
     EXPECT_EQ(RegValue("General", "Associated Archives"), round == 0 ? "01111111111111" : "10000000000000");
+    // Ticked types open in Quillon now; an unticked one no longer does.
+    EXPECT_EQ(RegValue("", "Associate with Zip files"), "1");
+    EXPECT_EQ(classes::Default(".zip") == "Quillon", round == 1);
+    for (const char* ext : {".rar", ".tgz", ".bh"}) EXPECT_EQ(classes::Default(ext) == "Quillon", round == 0) << ext;
     // The main window took the new values.
     EXPECT_EQ(Form->FileList->ViewStyle(), round == 0 ? vsReport : vsList);
     EXPECT_EQ(MainToolbarAlign(Form->MainToolbar), round == 0 ? 3 : 0);
@@ -215,7 +225,10 @@ TEST_F(ConfigFormTest, ShowingLoadsTheSettingsAndLeavesTempAlone) {
   LargeButtons = 0;
   UseExplorerShellExtensions = 0;
   CheckForZipAssociation = 1;
-  AssociatedArchives = "10000000000001";
+  // The setting wants every type; only ZIP and BH open in Quillon.
+  AssociatedArchives = "11111111111111";
+  classes::SetDefault(".zip", "Quillon");
+  classes::SetDefault(".bh", "Quillon");
   TConfigurationForm* d = ShowConfig();
   ASSERT_NE(d, nullptr);
   // A stored small-icon style shows "Large Icons".

@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
+#include "controls/views/placement.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "tests/support/testsupport.h"

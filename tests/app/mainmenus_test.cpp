@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/favorites.h"
 #include "app/mainform.h"
@@ -356,8 +357,8 @@ class MenuCommandsTest : public MainMenusTest {
   std::string SavedRecent[5];
 };
 
-const char* const NoHelp =
-    "Microsoft HTML Help cannot be found on your system.\rPlease visit Quillon's Home page and download this update.";
+// This test program's folder has no help file.
+const std::string NoHelp = "The help file MORV.CHM is not in " + ProgramFolder() + ".";
 
 TEST_F(MenuCommandsTest, EachCommandShowsItsWindowWithAnArchiveOpen) {
   OpenZip();
@@ -366,7 +367,7 @@ TEST_F(MenuCommandsTest, EachCommandShowsItsWindowWithAnArchiveOpen) {
   EXPECT_FALSE(Item("ViewLastOutput")->Enabled());
   const struct {
     const char* Name;
-    const char* Shows;
+    std::string Shows;
   } MenuCases[] = {
       {"Properties", "Zip Properties"},
       {"FindFiles2", "Find file(s)"},
@@ -420,7 +421,7 @@ TEST_F(MenuCommandsTest, EachCommandShowsItsWindowWithAnArchiveOpen) {
   EXPECT_FALSE(Item("PVirusScan")->Enabled());
   const struct {
     int Button;
-    const char* Shows;
+    std::string Shows;
   } ButtonCases[] = {{2, "Favorite Zip Folders"}, {3, "Zip Properties"}, {5, "Add"}, {6, "Delete"},
                      {7, "Extract"}, {8, "View"}, {10, "View Last Output"}, {11, "CheckOut"}, {12, NoHelp}};
   for (const auto& C : ButtonCases) {

@@ -67,7 +67,7 @@ TEST(Utils, LowerCaseAndThousands) {
   EXPECT_EQ(InsertThousandSeparators(""), "");
 }
 
-TEST(Utils, HelpOpenerNamesTheTopicAndReportsAMissingViewer) {
+TEST(Utils, HelpOpenerNamesTheTopicAndTheMissingHelpFile) {
   EXPECT_EQ(HelpParameters(""), ProgramFolder() + "MORV.CHM");
   EXPECT_EQ(HelpParameters("faq.html"), ProgramFolder() + "MORV.CHM::/faq.html");
   ASSERT_FALSE(FileExists(ProgramFolder() + "morv.chm"));
@@ -81,9 +81,7 @@ TEST(Utils, HelpOpenerNamesTheTopicAndReportsAMissingViewer) {
   };
   OpenHelpTopic("index.html");
   AppMessageBoxHandler = nullptr;
-  EXPECT_EQ(text,
-            "Microsoft HTML Help cannot be found on your system.\rPlease visit Quillon's Home page and download this "
-            "update.");
+  EXPECT_EQ(text, "The help file MORV.CHM is not in " + ProgramFolder() + ".");
   EXPECT_EQ(type, mtError);
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/associateform.h"
 #include "dialogs/installform.h"
 #include "dialogs/prompttable.h"
+#include "framework/ui/extctrls.h"
 #include "framework/ui/stdctrls.h"
 #include "framework/ui/testdriver.h"
 
@@ -85,6 +86,25 @@ TEST_F(PromptTest, InstallRunsTheInstallOnlyOnInstall) {
     EXPECT_EQ(Installs, Install ? 1 : 0);
     EXPECT_EQ(AutomaticPackageInstallation, 0);
   }
+}
+
+TEST_F(PromptTest, InstallLogoShowsTheProgramIconAndLeadsToTheHomePage) {
+  TInstallForm Form(nullptr);
+  auto* Logo = PromptControl<TImage>(&Form, "Logo");
+  ASSERT_NE(Logo->Picture()->Graphic(), nullptr);
+  EXPECT_FALSE(Logo->Picture()->Graphic()->Empty());
+  EXPECT_EQ(Logo->Picture()->Width(), 48);
+  int HomePages = 0;
+  Form.OnHomePage = [&](TObject*) { HomePages++; };
+  TModalAnswerer A;
+  A.Then([&](HWND, TCustomForm* F) {
+    if (!F) return false;
+    Click(Logo);
+    Click(PromptControl<TButton>(F, "OpenBtn"));
+    return true;
+  });
+  Form.Execute();
+  EXPECT_EQ(HomePages, 1);
 }
 
 }  // namespace
