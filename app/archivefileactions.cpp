@@ -86,11 +86,6 @@ void TMainForm::WireArchiveActions() {
   };
   TestArchive->OnClick = [this](TObject* S) { TestClick(S); };
   CommentItem->OnClick = [this](TObject* S) { CommentClick(S); };
-  RenameEntry->OnClick = [this](TObject*) {
-    const std::vector<int> rows = SelectedRows();
-    if (!rows.empty() && !IsFolderRecord(FileTable[size_t(rows.front())]))
-      ListView_EditLabel(FileList->Handle(), rows.front());
-  };
   ToolButtons[3]->OnClick = [this](TObject* S) { PropertiesClick(S); };
   ToolButtons[6]->OnClick = [this](TObject* S) { DeleteClick(S); };
   ToolButtons[10]->OnClick = [this](TObject* S) { TestClick(S); };

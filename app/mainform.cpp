@@ -36,6 +36,8 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/winapi.h"
 
+#include <shlobj.h>
+
 std::string ArchiveName;
 std::string ArchiveExt;
 std::string CurrentFolder = "\\";
@@ -456,6 +458,13 @@ TMainForm::~TMainForm() {
   OnCloseQuery = nullptr;
   if (CloseWhenIdle) CloseWhenIdle->OnTimer = nullptr;
   FileList->OnMouseMove = nullptr;
+  FileList->OnKeyDown = nullptr;
+  FileList->OnKeyUp = nullptr;
+  FileList->OnKeyPress = nullptr;
+  OnKeyPress = nullptr;
+  for (TPanel* p : {SPanel1, SPanel2, FolderHeader}) p->OnClick = nullptr;
+  FolderHeader->OnResize = nullptr;
+  SpeedButton1->OnClick = nullptr;
   if (MainForm == this) MainForm = nullptr;
   if (ActiveExtractor == UnGZIP1) ActiveExtractor = nullptr;
   AppMessageBoxHandler = nullptr;
@@ -632,6 +641,8 @@ void TMainForm::BuildControls() {
   FileList->OnItemActivate = [this](TObject* S) {
     // The click that offered to interrupt a running operation opens nothing.
     if (ExtractorRunning || CompressorRunning || FZipRunning) return;
+    // In the web-page style a click with Shift or Ctrl held only selects.
+    if (AsWebPage == 1 && !NoModifierKeys) return;
     OpenEntryClick(S);
   };
   FileList->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
@@ -653,7 +664,7 @@ void TMainForm::BuildControls() {
   OpenBox->SetName("OpenBox");
   OpenBox->Filter =
       "Archives|*.zip;*.jar;*.pk3;*.exe;*.rar;*.arj;*.arc;*.ace;*.lha;*.lzh;*.tar;*.gz;*.tgz;*.cab;*.zoo;*.bh;"
-      "*.uue;*.xxe|All files|*.*";
+      "*.uue;*.xxe;*.z|All files|*.*";
   OpenBox->Options |= ofFileMustExist;
   OnResize = [this](TObject* S) { FormResize(S); };
   // Closing the window while an engine works stops the engine; the window
@@ -814,8 +825,8 @@ void TMainForm::BuildMenus() {
     ShowSelectionStatus();
   });
   AddFilePopUpItems();
-  InstallToolActions(this);
   WireArchiveActions();
+  InstallToolActions(this);
   for (TMenu* menu : std::initializer_list<TMenu*>{MainMenu1, SortPopUp, FilePopUp}) GreyOutIdleItems(menu->Items());
   InstallMainMenus(this);
 }
@@ -904,6 +915,7 @@ void TMainForm::SetOpenArchiveState() {
 }
 
 void TMainForm::CloseArchiveClick(TObject*) {
+  const std::string closed = ArchiveName;
   ZipPassword.clear();
   ArchiveName.clear();
   ArchiveExt.clear();
@@ -921,6 +933,8 @@ void TMainForm::CloseArchiveClick(TObject*) {
   ShowArchiveBrowser(true);
   OfferCheckoutCleanup();
   DeleteExtractedTempFiles();
+  // The shell's recent documents list the archive for a quick reopen.
+  if (!closed.empty() && FileExists(closed)) SHAddToRecentDocs(SHARD_PATHA, closed.c_str());
   SetNoArchiveState();
   if (ExplorerStyle == 1 && ViewFolders == 1 && ArchiveList->Visible() && ArchiveList->Enabled() && Visible())
     ArchiveList->SetFocus();
@@ -977,7 +991,11 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
     ArchiveExt = previousExt;
-    return OpenArchiveFile(tar);
+    FOpeningTgz = true;
+    const bool opened = OpenArchiveFile(tar);
+    FOpeningTgz = false;
+    if (opened) NoteArchiveFolder(Name);
+    return opened;
   } else {
     ArcLister1->SetArchiveFile(Name);
     const TArcType type = ArcLister1->ArcType();
@@ -1024,6 +1042,13 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   }
   UpdateHistoryMenu();
 
+  // A .tgz is listed through its TAR in the temporary folder; the folder
+  // the user opened it from is the one noted.
+  if (!FOpeningTgz) NoteArchiveFolder(Name);
+  return true;
+}
+
+void TMainForm::NoteArchiveFolder(const std::string& Name) {
   const std::string folder = ExtractFilePath(Name);
   const std::string key = AnsiLowerCase(ExcludeTrailingBackslash(folder));
   const bool known = std::any_of(FavoriteFolders.begin(), FavoriteFolders.begin() + std::min<size_t>(
@@ -1038,7 +1063,6 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     FavoriteCount = int32_t(FavoriteFolders.size());
   }
   LastOpenDir = folder;
-  return true;
 }
 
 std::string TMainForm::ListerReadError() {

@@ -262,6 +262,23 @@ class TMainForm : public TForm {
   // The file pop-up's twins of the Edit and Actions commands, enabled as
   // their twins are when it opens.
   void AddFilePopUpItems();
+  // A shortcut to the open archive on the desktop.
+  void CreateShortcutClick(TObject* Sender);
+  // Actions "&Rename...": the rename window for the first selected file.
+  void RenameClick(TObject* Sender);
+  // A character in the list selects the next entry that starts with it.
+  void FileListTypeAhead(char& Key);
+  // Any key while an operation runs offers to interrupt it, as a click does.
+  void FormKeyPress(char& Key);
+  TMenuItem* CreateShortcutItem = nullptr;
+  TMenuItem* ReuseQuillonWindows1 = nullptr;
+  // Cleared while Shift or Ctrl is held in the list: in the web-page style a
+  // single click then selects without opening.
+  bool NoModifierKeys = true;
+  // The folder pane's header with its close button.
+  TPanel* FolderHeader = nullptr;
+  TFlatButton* SpeedButton1 = nullptr;
+  void AddFolderPaneHeader();
 
   TArcLister* ArcLister1 = nullptr;
   TUnBase *UnACE1 = nullptr, *UnARC1 = nullptr, *UnARJ1 = nullptr, *UnBH = nullptr, *UnCAB1 = nullptr, *UnLHA1 = nullptr,
@@ -374,6 +391,9 @@ class TMainForm : public TForm {
   // '' when the lister can walk its archive, else the lister's message.
   std::string ListerReadError();
 
+  // Favourite folders and LastOpenDir take the folder of an opened archive.
+  void NoteArchiveFolder(const std::string& Name);
+  bool FOpeningTgz = false;
   std::vector<TFolderNode> FFolderTree;
   std::vector<TTreeNode*> FTreeNodes;
   bool FTreeBuilt = false;

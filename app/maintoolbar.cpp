@@ -113,7 +113,7 @@ void LayoutMainToolbar(TMainToolbar& T, bool Large, bool ShowText, const std::st
         B->OnMouseExit = [&T, B](TObject*) { B->SetImages(T.SmallImages); };
       }
       if (ShowText)
-        B->SetBounds(B->Left(), B->Top(), I == 1 ? 47 : B->Width(), 42);
+        B->SetBounds(B->Left(), B->Top(), I == 1 ? 57 : 55, 42);
       else
         B->SetBounds(B->Left(), B->Top(), I == 1 ? 47 : 30, 30);
     }
@@ -137,6 +137,16 @@ void LayoutMainToolbar(TMainToolbar& T, bool Large, bool ShowText, const std::st
     T.Separators[3]->SetVisible(false);
   }
   T.Bar->ArrangeControls();
+}
+
+void ApplyMainToolbarLook(TMainToolbar& T) {
+  for (TToolbarButtonX* B : T.Buttons) {
+    B->SetFlat(FlatButtons == 1);
+    B->SetShowHint(ToolbarTips == 1);
+  }
+  if (T.FlatItem) T.FlatItem->SetChecked(FlatButtons == 1);
+  if (T.TextItem) T.TextItem->SetChecked(ShowToolbarText == 1);
+  if (T.TipsItem) T.TipsItem->SetChecked(ToolbarTips == 1);
 }
 
 void DockMainToolbar(TMainToolbar& T, int AlignToolbar) {
@@ -190,6 +200,20 @@ void BuildMainToolbarMenu(TCustomForm* Form, TMainToolbar& T) {
   // buttons only.
   T.SelectItem = Add("MenuItem2", "&Select Buttons...", nullptr);
   T.SelectItem->SetEnabled(false);
+  Add("N2", "-", nullptr);
+  T.FlatItem = Add("FlatButtons", "&Flat Buttons", [&T](TObject*) {
+    FlatButtons = FlatButtons == 1 ? 0 : 1;
+    ApplyMainToolbarLook(T);
+  });
+  T.TextItem = Add("PShowText", "Show &Text", [&T](TObject*) {
+    ShowToolbarText = ShowToolbarText == 1 ? 0 : 1;
+    LayoutMainToolbar(T, LargeButtons == 1, ShowToolbarText == 1, Buttons);
+    ApplyMainToolbarLook(T);
+  });
+  T.TipsItem = Add("ShowToolTips", "Show T&ool Tips", [&T](TObject*) {
+    ToolbarTips = ToolbarTips == 1 ? 0 : 1;
+    ApplyMainToolbarLook(T);
+  });
   T.Menu->OnPopup = [&T](TObject*) {
     T.LargeItem->SetChecked(LargeButtons == 1);
     T.SelectItem->SetEnabled(LargeButtons == 1 && T.SelectItem->OnClick);

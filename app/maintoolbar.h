@@ -21,6 +21,11 @@ struct TMainToolbar {
   TMenuItem* AlignItems[4] = {};  // Align Left, Right, Top, Bottom (AlignToolbar 0..3)
   TMenuItem* LargeItem = nullptr;
   TMenuItem* SelectItem = nullptr;
+  // Flat buttons, button text and tool tips (FlatButtons, ShowToolbarText,
+  // ToolbarTips).
+  TMenuItem* FlatItem = nullptr;
+  TMenuItem* TextItem = nullptr;
+  TMenuItem* TipsItem = nullptr;
   // The Open button's drop-down menu of recent archives ("TopMenu", items
   // FA1..FA5); the button has it only while the list is not empty.
   TPopupMenuX* TopMenu = nullptr;
@@ -37,6 +42,9 @@ void LayoutMainToolbar(TMainToolbar& T, bool Large, bool ShowText, const std::st
 // The toolbar's pop-up menu, bound to the settings AlignToolbar and
 // LargeButtons; a drag into another dock updates AlignToolbar too.
 void BuildMainToolbarMenu(TCustomForm* Form, TMainToolbar& T);
+// Flat or raised buttons, hints on or off and the pop-up's checks, as
+// FlatButtons, ToolbarTips and ShowToolbarText say.
+void ApplyMainToolbarLook(TMainToolbar& T);
 // Docks the toolbar as AlignToolbar says.
 void DockMainToolbar(TMainToolbar& T, int AlignToolbar);
 // The AlignToolbar value of the dock the toolbar is on.

@@ -6,13 +6,17 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
+#include "controls/commands/mxmenuitem.h"
+#include "controls/views/shelllink.h"
 #include "dialogs/arcconvform.h"
 #include "dialogs/filepropform.h"
 #include "dialogs/findform.h"
+#include "dialogs/renameform.h"
 #include "dialogs/spanform.h"
 #include "dialogs/uuencodeform.h"
 #include "dialogs/zippropform.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/registry.h"
 
 namespace {
 
@@ -30,6 +34,86 @@ T* OwnedForm(TMainForm* Form, const char* Name) {
 
 void InstallToolActions(TMainForm* Form) {
   Form->UUencode->OnClick = [Form](TObject*) { OwnedForm<TUUEncodeForm>(Form, "UUEncodeForm")->ShowModal(); };
+  Form->RenameEntry->OnClick = [Form](TObject* S) { Form->RenameClick(S); };
+
+  // "Create Shortcut" follows the archive file's own commands.
+  TMenuItem* file = Form->File1;
+  auto* shortcut = new TMenuItemX(Form);
+  shortcut->SetName("CreateShortcut");
+  shortcut->SetCaption("Create S&hortcut");
+  shortcut->OnClick = [Form](TObject* S) { Form->CreateShortcutClick(S); };
+  const int after = Form->DeleteArchiveItem ? file->IndexOf(Form->DeleteArchiveItem) : -1;
+  file->Insert(after >= 0 ? after + 1 : file->Count(), shortcut);
+  Form->CreateShortcutItem = shortcut;
+  Form->ArchiveItems.push_back(shortcut);
+
+  // A click on either status panel shows the archive's properties.
+  for (TPanel* panel : {Form->SPanel1, Form->SPanel2})
+    panel->OnClick = [Form](TObject* S) {
+      TMenuItem* properties = TMainForm::UiFind(Form->File1, "Properties");
+      if (properties && properties->Enabled()) Form->PropertiesClick(S);
+    };
+
+  TExtListView* list = Form->FileList;
+  TKeyEvent keyDown = list->OnKeyDown;
+  list->OnKeyDown = [Form, keyDown](TObject* S, WORD& Key, TShiftState Shift) {
+    if (Shift & (ssShift | ssCtrl)) Form->NoModifierKeys = false;
+    if (keyDown) keyDown(S, Key, Shift);
+  };
+  list->OnKeyUp = [Form](TObject*, WORD&, TShiftState) { Form->NoModifierKeys = true; };
+  list->OnKeyPress = [Form](TObject*, char& Key) { Form->FileListTypeAhead(Key); };
+  Form->SetKeyPreview(true);
+  Form->OnKeyPress = [Form](TObject*, char& Key) { Form->FormKeyPress(Key); };
+}
+
+void TMainForm::CreateShortcutClick(TObject*) {
+  if (ArchiveName.empty()) return;
+  std::string desktop;
+  try {
+    TRegistry reg;
+    if (reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"))
+      desktop = reg.ReadString("Desktop");
+  } catch (const Exception&) {
+    desktop.clear();
+  }
+  const std::string name = ExtractFileName(ArchiveName);
+  const std::string link = IncludeTrailingBackslash(desktop) + name.substr(0, name.find('.')) + ".lnk";
+  if (!desktop.empty() && DirectoryExists(desktop)) CreateShellLink(ArchiveName, link, "Shortcut to " + ArchiveName);
+  if (desktop.empty() || !FileExists(link)) {
+    AppMessageBox("Can't create shortcut.", mtError, mbOK);
+    return;
+  }
+  AppMessageBox("A shortcut to " + ArchiveName + " has been created on the desktop.", mtInformation, mbOK);
+}
+
+void TMainForm::RenameClick(TObject*) {
+  const std::vector<int> rows = SelectedRows();
+  if (FileCount == 0 || rows.empty() || size_t(rows.front()) >= FileTable.size() ||
+      IsFolderRecord(FileTable[size_t(rows.front())]))
+    return;
+  OwnedForm<TRenameFForm>(this, "RenameFForm")->ShowModal();
+}
+
+void TMainForm::FileListTypeAhead(char& Key) {
+  // Enter opens the entry through the list's activation.
+  if (Key == 13 || Key < 32 || FileCount == 0) return;
+  const char wanted = AnsiLowerCase(std::string(1, Key))[0];
+  Key = 0;
+  const int current = FileList->GetNextItemIndex(-1, lvnaAll, LVISBit(lvisFocused));
+  for (int step = 1; step <= FileCount; ++step) {
+    const int r = current < 0 ? step - 1 : (current + step) % FileCount;
+    const std::string& name = FileTable[size_t(r)].Name;
+    if (name.empty() || AnsiLowerCase(name.substr(0, 1))[0] != wanted) continue;
+    if (current >= 0) SetRowSelected(current, false);
+    FileList->SetItemStateByIndex(r, LVISBit(lvisSelected) | LVISBit(lvisFocused), true);
+    if (FileList->HandleAllocated()) ListView_EnsureVisible(FileList->Handle(), r, FALSE);
+    ShowSelectionStatus();
+    return;
+  }
+}
+
+void TMainForm::FormKeyPress(char& Key) {
+  if ((ExtractorRunning || CompressorRunning || FZipRunning) && InterruptRunningOperation()) Key = 0;
 }
 
 void SelectMainListRows(const std::vector<int>& Rows) {
@@ -103,6 +187,12 @@ void TMainForm::AddFilePopUpItems() {
     if (VirusScan->OnClick) VirusScan->OnClick(S);
   });
   add("PFileProperties", "P&roperties...", nullptr, [this](TObject* S) { PFilePropertiesClick(S); });
+  AddItem(items, "", "-");
+  // The pop-up twins run what their Actions items run.
+  for (TMenuItem* twin : {CheckoutF, InstallItem, MakeExeFile})
+    add(("P" + twin->Name()).c_str(), twin->Caption().c_str(), twin, [twin](TObject* S) {
+      if (twin->OnClick) twin->OnClick(S);
+    });
   FilePopUp->OnPopup = [twins](TObject*) {
     for (const auto& [item, twin] : twins) item->SetEnabled(twin->Enabled());
   };

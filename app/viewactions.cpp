@@ -2,6 +2,7 @@
 // they show: configuration, tip of the day, about and the button chooser.
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "controls/commands/flatbutton.h"
 #include "app/utils.h"
 #include "dialogs/aboutform.h"
 #include "dialogs/configform.h"
@@ -46,6 +47,13 @@ void TMainForm::AddViewOptionItems(TMenuItem* View, TMenuItem* Options, TMenuIte
 
   insert(Options, 0, "Configuration", "&Configuration...", [this](TObject* S) { ConfigurationClick(S); });
   insert(Options, 1, "", "-", nullptr);
+  // Whether a later start hands its archive to this window; saved on exit.
+  ReuseQuillonWindows1 = AddItem(Options, "ReuseQuillonWindows1", "&Reuse Quillon Windows", [this](TObject*) {
+    ReuseWindows = ReuseWindows == 1 ? 0 : 1;
+    ReuseQuillonWindows1->SetChecked(ReuseWindows == 1);
+  });
+  ReuseQuillonWindows1->SetChecked(ReuseWindows == 1);
+  AddFolderPaneHeader();
 
   AddItem(Help, "BriefTutorial", "&Brief Tutorial", [](TObject*) { OpenHelpTopic("tutor.html"); });
   AddItem(Help, "FrequentlyAskedQuestions", "&Frequently Asked Questions", [](TObject*) { OpenHelpTopic("faq.html"); });
@@ -68,10 +76,8 @@ void TMainForm::AddViewOptionItems(TMenuItem* View, TMenuItem* Options, TMenuIte
 
 void TMainForm::ApplyViewOptions() {
   CheckStyleItems();
-  for (TToolbarButtonX* b : MainToolbar.Buttons) {
-    b->SetFlat(FlatButtons == 1);
-    b->SetShowHint(ToolbarTips == 1);
-  }
+  ApplyMainToolbarLook(MainToolbar);
+  if (ReuseQuillonWindows1) ReuseQuillonWindows1->SetChecked(ReuseWindows == 1);
 }
 
 TMenuItem* TMainForm::UiFind(TMenuItem* Parent, const std::string& Name) {
@@ -107,3 +113,27 @@ void TMainForm::TipoftheDayClick(TObject*) { MadeOnce(TipForm, this)->ShowModal(
 void TMainForm::AboutClick(TObject*) { MadeOnce(AboutForm, this)->ShowModal(); }
 
 void TMainForm::SelectButtonsClick(TObject*) { MadeOnce(SelButtForm, this)->ShowModal(); }
+
+void TMainForm::AddFolderPaneHeader() {
+  FolderHeader = new TPanel(this);
+  FolderHeader->SetName("FolderHeader");
+  FolderHeader->SetCaption(" Folders");
+  FolderHeader->SetAlignment(taLeftJustify);
+  FolderHeader->SetBevelOuter(bvNone);
+  FolderHeader->SetHeight(20);
+  FolderHeader->SetParent(AdvSplitter1->GetPane(1));
+  FolderHeader->SetAlign(alTop);
+  SpeedButton1 = new TFlatButton(this);
+  SpeedButton1->SetName("SpeedButton1");
+  SpeedButton1->SetCaption("x");
+  SpeedButton1->SetHint("Close");
+  SpeedButton1->SetShowHint(true);
+  SpeedButton1->SetParent(FolderHeader);
+  SpeedButton1->SetBounds(FolderHeader->Width() - 23, 2, 18, 16);
+  // The same toggle as View "Archive Folders Bar": the pane goes and the
+  // item loses its check.
+  SpeedButton1->OnClick = [this](TObject*) {
+    if (FoldersBarItem->OnClick) FoldersBarItem->OnClick(FoldersBarItem);
+  };
+  FolderHeader->OnResize = [this](TObject*) { SpeedButton1->SetLeft(FolderHeader->Width() - 23); };
+}

@@ -138,8 +138,14 @@ TARCConvForm::TARCConvForm(TComponent* AOwner) : TForm(AOwner, "TARCConvForm") {
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
   };
-  Edit1->OnChange = [this](TObject*) { EditChange(); };
-  Edit2->OnChange = [this](TObject*) { EditChange(); };
+  Edit1->OnChange = [this](TObject*) {
+    if (!FOutputTyped && !Edit1->Text().empty()) SetOutput(ConvOutputName(Edit1->Text(), RadioGroup1->ItemIndex()));
+    EditChange();
+  };
+  Edit2->OnChange = [this](TObject*) {
+    if (!FSettingOutput) FOutputTyped = true;
+    EditChange();
+  };
   RadioGroup1->OnClick = [this](TObject* S) { RadioGroup1Click(S); };
   FlatButton1->OnClick = [this](TObject*) { FlatButton1Click(); };
   FlatButton2->OnClick = [this](TObject*) { FlatButton2Click(); };
@@ -154,14 +160,21 @@ void TARCConvForm::FormShow() {
   ListBox1->Items()->Clear();
   FConverted = false;
   CentreOnMainWindow(this);
+  FOutputTyped = false;
   if (!ArchiveName.empty()) {
     Edit1->SetText(ArchiveName);
-    Edit2->SetText(ConvOutputName(ArchiveName, RadioGroup1->ItemIndex()));
+    SetOutput(ConvOutputName(ArchiveName, RadioGroup1->ItemIndex()));
     if (btnOK->CanFocus()) btnOK->SetFocus();
   } else if (Edit1->CanFocus()) {
     Edit1->SetFocus();
   }
   EditChange();
+}
+
+void TARCConvForm::SetOutput(const std::string& Name) {
+  FSettingOutput = true;
+  Edit2->SetText(Name);
+  FSettingOutput = false;
 }
 
 void TARCConvForm::EditChange() { btnOK->SetEnabled(!Edit1->Text().empty() && !Edit2->Text().empty()); }
@@ -176,7 +189,7 @@ void TARCConvForm::RadioGroup1Click(TObject*) {
     std::string out = ChangeFileExt(Edit2->Text(), ConvOutputExt(type));
     if (!Edit1->Text().empty() && SameText(ExpandFileName(out), ExpandFileName(Edit1->Text())))
       out = ConvOutputName(Edit1->Text(), type);
-    Edit2->SetText(out);
+    SetOutput(out);
   }
 }
 
@@ -187,8 +200,9 @@ void TARCConvForm::FlatButton1Click() {
     default: OpenDialog1->InitialDir = StartUpFolder; break;
   }
   if (!OpenDialog1->Execute()) return;
+  FOutputTyped = false;
   Edit1->SetText(OpenDialog1->FileName);
-  Edit2->SetText(ConvOutputName(OpenDialog1->FileName, RadioGroup1->ItemIndex()));
+  SetOutput(ConvOutputName(OpenDialog1->FileName, RadioGroup1->ItemIndex()));
 }
 
 void TARCConvForm::FlatButton2Click() {
@@ -197,7 +211,8 @@ void TARCConvForm::FlatButton2Click() {
   dlg.Options = 1 << bfDirectoriesOnly;
   dlg.SetSelection(ExcludeTrailingBackslash(ExtractFilePath(Edit2->Text())));
   if (!dlg.Execute()) return;
-  Edit2->SetText(IncludeTrailingBackslash(dlg.Selection()) + ExtractFileName(Edit2->Text()));
+  SetOutput(IncludeTrailingBackslash(dlg.Selection()) + ExtractFileName(Edit2->Text()));
+  FOutputTyped = true;
 }
 
 void TARCConvForm::Log(const std::string& Line) {

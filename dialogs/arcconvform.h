@@ -45,6 +45,9 @@ class TARCConvForm : public TForm {
  private:
   void FormShow();
   void EditChange();
+  // The output name follows the input until the user types or picks one.
+  void SetOutput(const std::string& Name);
+  bool FOutputTyped = false, FSettingOutput = false;
   void FlatButton1Click();
   void FlatButton2Click();
   void BindEvents();

@@ -59,12 +59,13 @@ bool FindMatches(const TFile& F, const TFindCriteria& C) {
 TFindForm::TFindForm(TComponent* AOwner) : TForm(AOwner, "TFindForm") {
   SetName("FindForm");
   SetCaption("Find file(s)");
-  SetBounds(0, 0, 420, 220);
+  SetBounds(0, 0, 440, 220);
   SetKeyPreview(true);
+  SetBorderStyle(bsDialog);
   PageControl1 = new TPageControl(this);
   PageControl1->SetName("PageControl1");
   PageControl1->SetParent(this);
-  PageControl1->SetBounds(8, 8, 310, 170);
+  PageControl1->SetBounds(8, 8, 330, 170);
   auto page = [this](const char* Name, const char* Caption) {
     auto* p = new TTabSheet(this);
     p->SetName(Name);
@@ -85,8 +86,8 @@ TFindForm::TFindForm(TComponent* AOwner) : TForm(AOwner, "TFindForm") {
       {"SizeMode", TControlKind::Combo, "", 26, 58, 110, 21, "SizePage"},
       {"SelSize", TControlKind::EditX, "", 142, 58, 90, 21, "SizePage"},
       {"BytesL", TControlKind::Label, "bytes", 238, 61, 40, 14, "SizePage"},
-      {"OKButton", TControlKind::DefaultButton, "OK", 330, 30, 75, 25},
-      {"CancelButton", TControlKind::CancelButton, "Cancel", 330, 60, 75, 25},
+      {"OKButton", TControlKind::DefaultButton, "OK", 350, 30, 75, 25},
+      {"CancelButton", TControlKind::CancelButton, "Cancel", 350, 60, 75, 25},
   });
   ftype = Ctl<TEditX>(this, "ftype");
   AllDates = Ctl<TRadioButton>(this, "AllDates");
@@ -102,7 +103,25 @@ TFindForm::TFindForm(TComponent* AOwner) : TForm(AOwner, "TFindForm") {
   DateRange = new TDateFromToX(this);
   DateRange->SetName("DateRange");
   DateRange->SetParent(DatePage);
-  DateRange->SetBounds(26, 56, 260, 60);
+  DateRange->SetBounds(10, 56, 300, 40);
+  DateRange->SetTextFrom("Between");
+  DateRange->SetTextTo("and");
+  // The calendar speaks English whatever the user's locale.
+  static const char* const Days[7] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+  static const char* const Months[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+  TDayName days;
+  for (int d = 1; d <= 7; ++d) days.SetName(d, Days[d - 1]);
+  DateRange->SetDayNames(&days);
+  TMonthName months;
+  for (int m = 1; m <= 12; ++m) months.SetName(m, Months[m - 1]);
+  DateRange->SetMonthNames(&months);
+  TCalendarColors colors;
+  colors.Assign(DateRange->ColorCalendar());
+  colors.ColorValid = clBlue;
+  DateRange->SetColorCalendar(&colors);
+  DateRange->SetOptions((1u << doButtonTabStop) | (1u << doCanClear) | (1u << doCanPopup) | (1u << doFocusOnError) |
+                        (1u << doIsMasked));
 
   OnShow = [this](TObject*) { FormShow(); };
   OnKeyPress = [this](TObject*, char& Key) {
@@ -115,6 +134,7 @@ TFindForm::TFindForm(TComponent* AOwner) : TForm(AOwner, "TFindForm") {
 }
 
 void TFindForm::FormShow() {
+  CentreOnMainWindow(this);
   PageControl1->SetActivePage(ScopePage);
   ftype->SetText("*.*");
   AllDates->SetChecked(true);

@@ -157,6 +157,9 @@ void TSearchForm::Button1Click(TObject*) {
   FStop = false;
   FVisited.clear();
   FSearching = true;
+  // A search that finds nothing gives the user's list back.
+  const std::vector<std::string> kept = FavoriteFolders;
+  const int32_t keptCount = FavoriteCount;
   if (SAll->Checked() || SDisk->Checked()) {
     FavoriteCount = 0;
     FavoriteFolders.clear();
@@ -171,6 +174,10 @@ void TSearchForm::Button1Click(TObject*) {
     if (!start.empty()) SearchFolder(IncludeTrailingBackslash(start));
   } else if (SMan->Checked()) {
     if (SelFileBox->Execute()) AddFavoriteFolder(ExtractFilePath(SelFileBox->FileName));
+  }
+  if ((SAll->Checked() || SDisk->Checked()) && FFound == 0) {
+    FavoriteFolders = kept;
+    FavoriteCount = keptCount;
   }
   FSearching = false;
   Button1->SetCaption("OK");

@@ -235,6 +235,28 @@ TEST_F(EntryCommandsTest, SearchEndsOnALinkLoopAndSkipsLinks) {
   Application->ProcessMessages();
 }
 
+// A search that finds no archive leaves the user's list as it was.
+TEST_F(EntryCommandsTest, SearchFindingNothingKeepsTheList) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p none/sub && echo x > none/sub/x.txt"), 0);
+  FavoriteFolders = {FDir + "\\", "c:\\old\\"};
+  FavoriteCount = 2;
+  Form->FavoritesButtonClick(nullptr);
+  Application->ProcessMessages();
+  TFavoriteForm* f = Form->FavoriteForm;
+  UiDriver::Click(f->SearchButt);
+  Application->ProcessMessages();
+  TSearchForm* s = f->SearchForm;
+  UiDriver::Click(s->SDisk);
+  UiDriver::SetValue(s->ComboBox1, FDir + "\\none");
+  UiDriver::Click(s->Button1);
+  Application->ProcessMessages();
+  EXPECT_EQ(s->ArchivesFound(), 0);
+  EXPECT_EQ(FavoriteCount, 2);
+  EXPECT_EQ(FavoriteFolders, (std::vector<std::string>{FDir + "\\", "c:\\old\\"}));
+  f->Close();
+  Application->ProcessMessages();
+}
+
 TEST_F(EntryCommandsTest, StopEndsTheSearch) {
   // 400 folders, each walked with the window's messages let through.
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p big && cd big && for i in $(seq 1 20); do for j in $(seq 1 20); do "

@@ -278,7 +278,16 @@ TEST_F(MainFormTest, TgzIsListedThroughATarInTheTempFolder) {
   state.SetTemp(FDir + "\\tmp");
   ExplorerStyle = 1;
   Form->SetExplorerStyle(false);
+  const std::vector<std::string> savedFavourites = FavoriteFolders;
+  const int32_t savedCount = FavoriteCount;
+  FavoriteFolders.clear();
+  FavoriteCount = 0;
   Open(FDir + "\\t.tgz");
+  // The folder the user opened it from is noted, not the temporary one.
+  EXPECT_EQ(FavoriteFolders, std::vector<std::string>{FDir + "\\"});
+  EXPECT_EQ(LastOpenDir, FDir + "\\");
+  FavoriteFolders = savedFavourites;
+  FavoriteCount = savedCount;
   EXPECT_EQ(ArchiveExt, ".tar");
   EXPECT_EQ(ArchiveName, FDir + "\\tmp\\t.tar");
   EXPECT_EQ(ActiveExtractor, static_cast<TUnBase*>(Form->UnGZIP1));

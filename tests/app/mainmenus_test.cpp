@@ -410,15 +410,19 @@ TEST_F(MenuCommandsTest, EachCommandShowsItsWindowWithAnArchiveOpen) {
   } PopupCases[] = {
       {"PView", "View"},     {"PExtract", "Extract"},       {"PDelete", "Delete"},
       {"PAdd", "Add"},       {"PFileProperties", "File Properties"}, {"PProperties", "Zip Properties"},
+      {"PCheckoutF", "CheckOut"}, {"PMakeExeFile", "Quillon Self-Extractor"},
   };
   for (const auto& C : PopupCases) {
     TMenuItem* item = Item(C.Name);
     ASSERT_TRUE(item->Enabled()) << C.Name;
     EXPECT_EQ(CameUp([&] { item->Click(); }), C.Shows) << C.Name;
   }
-  // Without a scanner the scan twin is greyed out as its command is.
+  // Without a scanner the scan twin is greyed out as its command is; so is
+  // Install without a setup program.
   EXPECT_FALSE(Item("VirusScan")->Enabled());
   EXPECT_FALSE(Item("PVirusScan")->Enabled());
+  EXPECT_FALSE(Item("Install")->Enabled());
+  EXPECT_FALSE(Item("PInstall")->Enabled());
   const struct {
     int Button;
     std::string Shows;
@@ -498,7 +502,7 @@ TEST_F(MenuCommandsTest, NoArchiveGreysOutTheArchiveCommands) {
        {"CloseArchive", "Properties", "MoveArchive", "CopyArchive", "RenameArchive", "DeleteArchive", "AddFiles",
         "DeleteFiles", "ExtractFiles", "ViewFiles", "SelectAll", "InvertSelection", "UnselectAll", "PrintFileListing",
         "Refresh", "CheckoutF", "FindFiles2", "ArrangeIcons", "MakeExeFile", "ViewLastOutput", "Comment",
-        "TestArchive", "ExeToZip", "VirusScan", "RenameEntry", "UUencode"})
+        "TestArchive", "ExeToZip", "VirusScan", "RenameEntry", "UUencode", "CreateShortcut"})
     EXPECT_FALSE(Item(name)->Enabled()) << name;
   // Properties, Print, Add, Delete, Extract, View, Scan, Test, CheckOut.
   for (int b : {3, 4, 5, 6, 7, 8, 9, 10, 11}) EXPECT_FALSE(Form->ToolButtons[b]->Enabled()) << b;

@@ -121,7 +121,7 @@ TEST_F(MainToolbarTest, PopupMenuAlignsAndADragSetsTheAlignment) {
   EXPECT_EQ(T.LargeItem->Checked(), LargeButtons == 1);
   // The button chooser is offered for large buttons only.
   EXPECT_EQ(T.SelectItem->Enabled(), LargeButtons == 1);
-  EXPECT_EQ(T.Menu->Form()->RowCount(), 7);
+  EXPECT_EQ(T.Menu->Form()->RowCount(), 11);
   CloseAllMenus(true);
 }
 

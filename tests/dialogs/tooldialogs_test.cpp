@@ -139,6 +139,23 @@ TEST_F(ToolDialogsTest, ConverterOutputsPassTheirPeers) {
   }
 }
 
+// A newly typed input takes the output name with it, until the user types
+// an output of his own.
+TEST_F(ToolDialogsTest, ConverterOutputFollowsATypedInput) {
+  TARCConvForm d(nullptr);
+  d.Show();
+  Application->ProcessMessages();
+  UiDriver::SetValue(d.RadioGroup1, "0");
+  UiDriver::SetValue(d.Edit1, FDir + "\\other.zip");
+  EXPECT_EQ(d.Edit2->Text(), FDir + "\\other.BH");
+  UiDriver::SetValue(d.Edit1, FDir + "\\third.lzh");
+  EXPECT_EQ(d.Edit2->Text(), FDir + "\\third.BH");
+  UiDriver::SetValue(d.Edit2, FDir + "\\mine.bh");
+  UiDriver::SetValue(d.Edit1, FDir + "\\fourth.zip");
+  EXPECT_EQ(d.Edit2->Text(), FDir + "\\mine.bh");
+  d.Close();
+}
+
 TEST_F(ToolDialogsTest, ConverterRefusesInputAsOutput) {
   Open(FDir + "\\t.zip");
   const std::vector<uint8_t> before = ReadFile(FDir + "\\t.zip");
@@ -323,9 +340,12 @@ TEST_F(ToolDialogsTest, ConverterTypeChoiceSetsMethodCheckAndExtension) {
   TARCConvForm d(nullptr);
   d.Show();
   Application->ProcessMessages();
-  // Nothing open: OK waits for both names.
+  // Nothing open: OK waits for both names; the output follows the input.
   EXPECT_FALSE(d.btnOK->Enabled());
   UiDriver::SetValue(d.Edit1, "C:\\a\\b.rar");
+  EXPECT_EQ(d.Edit2->Text(), "C:\\a\\b.BH");
+  EXPECT_TRUE(d.btnOK->Enabled());
+  UiDriver::SetValue(d.Edit2, "");
   EXPECT_FALSE(d.btnOK->Enabled());
   UiDriver::SetValue(d.Edit2, "C:\\a\\b.BH");
   EXPECT_TRUE(d.btnOK->Enabled());
