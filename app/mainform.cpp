@@ -461,7 +461,6 @@ TMainForm::~TMainForm() {
   FileList->OnKeyDown = nullptr;
   FileList->OnKeyUp = nullptr;
   FileList->OnKeyPress = nullptr;
-  OnKeyPress = nullptr;
   for (TPanel* p : {SPanel1, SPanel2, FolderHeader}) p->OnClick = nullptr;
   FolderHeader->OnResize = nullptr;
   SpeedButton1->OnClick = nullptr;

@@ -268,8 +268,6 @@ class TMainForm : public TForm {
   void RenameClick(TObject* Sender);
   // A character in the list selects the next entry that starts with it.
   void FileListTypeAhead(char& Key);
-  // Any key while an operation runs offers to interrupt it, as a click does.
-  void FormKeyPress(char& Key);
   TMenuItem* CreateShortcutItem = nullptr;
   TMenuItem* ReuseQuillonWindows1 = nullptr;
   // Cleared while Shift or Ctrl is held in the list: in the web-page style a

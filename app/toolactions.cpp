@@ -62,8 +62,6 @@ void InstallToolActions(TMainForm* Form) {
   };
   list->OnKeyUp = [Form](TObject*, WORD&, TShiftState) { Form->NoModifierKeys = true; };
   list->OnKeyPress = [Form](TObject*, char& Key) { Form->FileListTypeAhead(Key); };
-  Form->SetKeyPreview(true);
-  Form->OnKeyPress = [Form](TObject*, char& Key) { Form->FormKeyPress(Key); };
 }
 
 void TMainForm::CreateShortcutClick(TObject*) {
@@ -110,10 +108,6 @@ void TMainForm::FileListTypeAhead(char& Key) {
     ShowSelectionStatus();
     return;
   }
-}
-
-void TMainForm::FormKeyPress(char& Key) {
-  if ((ExtractorRunning || CompressorRunning || FZipRunning) && InterruptRunningOperation()) Key = 0;
 }
 
 void SelectMainListRows(const std::vector<int>& Rows) {
