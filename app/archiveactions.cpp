@@ -4,9 +4,17 @@
 #include "dialogs/msgform.h"
 
 void TMainForm::ExtractButtonClick(TObject*) {
-  if (ArchiveName.empty() || FileCount == 0) return;
+  if (ArchiveName.empty()) return;
+  // The command is there to click: it says why it does nothing.
+  if (FileCount == 0) {
+    AppMessageBox("There are no files here to extract.", mtInformation, mbOK);
+    return;
+  }
   const std::vector<int> rows = SelectedRows();
-  if (rows.size() == 1 && IsParentRecord(FileTable[size_t(rows.front())])) return;
+  if (rows.size() == 1 && IsParentRecord(FileTable[size_t(rows.front())])) {
+    AppMessageBox("No file selected for extracting.", mtInformation, mbOK);
+    return;
+  }
   if (!ExtractForm) {
     ExtractForm = new TExtractForm(this);
   }

@@ -287,8 +287,18 @@ void TMainForm::MoveCopyArchive(bool Move) {
     return;
   }
   if (Move) DeleteFile(ArchiveName);
-  ArchiveName = target;
+  FollowArchiveFile(target);
+}
+
+void TMainForm::FollowArchiveFile(const std::string& Name) {
+  const std::string old = AnsiLowerCase(ArchiveName);
+  ArchiveName = Name;
+  // Every engine reads the file under its new name from now on, a copy's
+  // source never again.
   if (IsZipFamily(ArchiveExt)) SetZipArchive(ZipBridge, ArchiveName);
+  else ArcLister1->SetArchiveFile(ArchiveName);
+  for (TFile& f : FileTable)
+    if (AnsiLowerCase(f.VolumeName) == old) f.VolumeName = ArchiveName;
   ActiveFile1 = ArchiveName;
   UpdateHistoryMenu();
 }

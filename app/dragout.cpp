@@ -156,7 +156,7 @@ void TMainForm::DragExtractSelected() {
   Screen->SetCursor(cursor);
   // Copies left from an earlier drag are not these entries.
   if (!whole) {
-    AppMessageBox("The files could not be extracted.\rSee View Last Output for the reasons.", mtError, mbOK);
+    ShowNotExtracted(specs.size() == 1 ? ExtractFileName(specs.front()) : std::string());
     return;
   }
   for (const std::string& s : specs) {

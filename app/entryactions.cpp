@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/dragout.h"
+#include "app/entryextract.h"
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/zipaccess.h"
 #include "controls/views/filedrag.h"
 #include "dialogs/checkoutform.h"
 #include "dialogs/dragform.h"
@@ -66,4 +69,45 @@ void TMainForm::CheckoutFClick(TObject*) {
   if (ArchiveName.empty()) return;
   if (!CheckOutForm) CheckOutForm = new TCheckOut(this);
   CheckOutForm->Show();
+}
+
+void TMainForm::OpenFileEntry(const TFile& F) {
+  OperationFailed = 0;
+  const std::string temp = EnsureTempFolder();
+  if (F.Encrypted && !IsReaderFormat(ArchiveExt) && ZipPassword.empty()) {
+    ZipPassword = AskZipExtractPassword(ZipBridge);
+    if (ZipPassword.empty()) return;
+  }
+  TEntryExtract job;
+  job.Specs = {F.Path + F.Name};
+  job.Folder = temp;
+  job.FolderNames = false;
+  job.Overwrite = true;
+  job.Password = ZipPassword;
+  FileList->SetEnabled(false);
+  const int failures = ExtractEntries(ZipBridge, job);
+  FileList->SetEnabled(true);
+  const std::string file = temp + F.Name;
+  RememberTempFile(file);
+  // A copy an earlier open left in Temp is not this entry.
+  if (failures != 0 || OperationFailed || !FileExists(file)) {
+    // A refused password has said so already.
+    if (!OperationFailed) ShowNotExtracted(F.Name);
+    return;
+  }
+  const std::string ext = AnsiLowerCase(ExtractFileExt(F.Name));
+  static const char* const archives[] = {".zip", ".rar", ".arj", ".ace", ".arc", ".zoo",
+                                         ".cab", ".lzh", ".tar", ".gz",  ".uue", ".xxe"};
+  if (std::any_of(std::begin(archives), std::end(archives), [&](const char* a) { return ext == a; })) {
+    // The copy stays on the list of Temp files, so that closing the nested
+    // archive removes it; it never enters the recent list.
+    const int was = HistoryOpening;
+    HistoryOpening = 1;
+    const bool opened = OpenArchiveFile(file);
+    HistoryOpening = was;
+    if (opened) FillFileList();
+    return;
+  }
+  if (!ViewForm) ViewForm = new TViewForm(this);
+  ViewForm->OpenDocument(file, F.Name);
 }

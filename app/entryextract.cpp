@@ -89,11 +89,17 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     op.ZipProgress(Type, verb + " \"" + Name + "\"", Bytes);
   };
   job.OverwriteFile = [&Job](const std::string&) { return Job.Overwrite; };
+  int failures = 0;
+  // A damaged entry is a failure, never a file handed on.
+  job.ExtractBadCrc = [&failures](const std::string& File) {
+    ++failures;
+    LogLine(File + ": CRC error");
+    return false;
+  };
   SetZipPassword(Zip, Job.Password);
   MainForm->FZipRunning = true;
   MainForm->FZipCancel = false;
   CancelZip(Zip, false);
-  int failures = 0;
   job.Message = [&failures](int Code, const std::string& Text) {
     if (Code > 0) ++failures;
     LogLine(Text);
@@ -108,4 +114,11 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   MainForm->FZipCancel = false;
   SetZipPassword(Zip, "");
   return ok ? failures : std::max(failures, 1);
+}
+
+void ShowNotExtracted(const std::string& Name) {
+  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
+  AppMessageBox((Name.empty() ? std::string("The files could not be extracted.") : Name + " could not be extracted.") +
+                    "\rSee View Last Output for the reason.",
+                mtError, mbOK);
 }

@@ -35,3 +35,6 @@ struct TEntryExtract {
 // and messages go to the main window and its log. -1 when nothing could be
 // started, else the number of failures (0: every entry came out).
 int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
+// The error box of an entry (or, with an empty Name, of several) that did not
+// come out, pointing at the log, which it enables.
+void ShowNotExtracted(const std::string& Name);

@@ -344,6 +344,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   BindNextVolume(UUDecode1);
   // Earlier decodes stay in the temporary folder; a new one replaces them.
   UUDecode1->ConfirmOverwrites = false;
+  // The Zip components' password windows are modal to this window.
+  SetZipAppWindow(Handle());
   ZipBridge = CreateZipBridge(this, [](int ErrCode, const std::string& Message) {
     if (ErrCode > 0) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
   });
@@ -437,6 +439,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
 }
 
 TMainForm::~TMainForm() {
+  SetZipAppWindow(nullptr);
   // The caption's hook leaves while the window is still there.
   delete GradientCaption1;
   GradientCaption1 = nullptr;
@@ -993,8 +996,15 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     FOpeningTgz = true;
     const bool opened = OpenArchiveFile(tar);
     FOpeningTgz = false;
-    if (opened) NoteArchiveFolder(Name);
-    return opened;
+    // The TAR is ours: it goes when the archive is closed, or now when it
+    // cannot be listed.
+    if (!opened) {
+      DeleteFile(tar);
+      return false;
+    }
+    RememberTempFile(tar);
+    NoteArchiveFolder(Name);
+    return true;
   } else {
     ArcLister1->SetArchiveFile(Name);
     const TArcType type = ArcLister1->ArcType();
@@ -1439,6 +1449,9 @@ void TMainForm::OpenEntryClick(TObject*) {
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
     ChangeFolder(folder);
   } else {
+    OpenFileEntry(f);
+    if (FileList->Visible() && FileList->CanFocus()) FileList->SetFocus();
+    ShowSelectionStatus();
     return;
   }
   if (FileCount > 0) SetRowSelected(0, true);

@@ -193,6 +193,9 @@ class TMainForm : public TForm {
   // Copies the archive file into a chosen folder and makes the copy the open
   // archive; Move deletes the source then.
   void MoveCopyArchive(bool Move);
+  // The open archive's file now goes by Name (moved, copied or renamed):
+  // the engines, the entries' volumes and the recent list follow it.
+  void FollowArchiveFile(const std::string& Name);
   // The in-place rename of row Row of a Zip; true when the entry was renamed.
   bool RenameEntryTo(int Row, std::string NewName);
   // Lists the archive again after a dialog changed it.
@@ -215,6 +218,10 @@ class TMainForm : public TForm {
   void ViewClick(TObject* Sender);
   void CheckoutFClick(TObject* Sender);
   void WireEntryCommands();
+  // Open entry on a file record: taken out into Temp; a nested archive then
+  // opens in the window, any other file goes to the shell's "open" (the
+  // Viewer program or the text viewer when nothing takes it).
+  void OpenFileEntry(const TFile& F);
   // Dragging the selected file entries out (app/dragout.cpp).
   void FileListMouseMove(TShiftState Shift);
   void DragExtractSelected();

@@ -141,6 +141,12 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
   if (Job.DirNames) Zip->ExtrOptions |= ExtrOpts(1u << ExtrDirNames);
   if (Job.Overwrite) Zip->ExtrOptions |= ExtrOpts(1u << ExtrOverWrite);
   if (Job.SkipOlder) Zip->ExtrOptions |= ExtrOpts(1u << ExtrUpdate);
+  // The component's own handlers come back afterwards.
+  const auto savedProgress = Zip->OnProgress;
+  const auto savedMessage = Zip->OnMessage;
+  const auto savedCrc = Zip->OnCRC32Error;
+  const auto savedOverwrite = Zip->OnExtractOverwrite;
+  const auto savedSkipped = Zip->OnExtractSkipped;
   Zip->OnProgress = [&Job](TObject*, ProgressType Type, const std::string& Name, int64_t Size) {
     if (Job.Progress && Type <= ptEndOfBatch) Job.Progress(int(Type), Name, Size);
   };
@@ -153,15 +159,16 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
   Zip->OnExtractOverwrite = [&Job](TObject*, const std::string& File, bool, bool& DoOverwrite) {
     if (Job.OverwriteFile) DoOverwrite = Job.OverwriteFile(File);
   };
-  Zip->OnExtractSkipped = [&Job](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
-    if (Job.Skipped) Job.Skipped(File, int(Type));
-  };
+  if (Job.Skipped)
+    Zip->OnExtractSkipped = [&Job](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
+      Job.Skipped(File, int(Type));
+    };
   Zip->Extract();
-  Zip->OnProgress = nullptr;
-  Zip->OnMessage = nullptr;
-  Zip->OnCRC32Error = nullptr;
-  Zip->OnExtractOverwrite = nullptr;
-  Zip->OnExtractSkipped = nullptr;
+  Zip->OnProgress = savedProgress;
+  Zip->OnMessage = savedMessage;
+  Zip->OnCRC32Error = savedCrc;
+  Zip->OnExtractOverwrite = savedOverwrite;
+  Zip->OnExtractSkipped = savedSkipped;
   return true;
 }
 
@@ -227,7 +234,8 @@ void SetSfxChoice(TZipBridge* Zip, const TSfxChoice& Choice) {
   Zip->SFXDefaultDir = Choice.DefaultDir;
   Zip->SFXCommandLine = Choice.CommandLine;
   Zip->SFXOptions = SetOf(SFXAskFiles, SFXCheckSize);
-  if (Choice.Message.size() >= 2) Zip->SFXMessage = Choice.Message;
+  // An earlier archive's message never goes into this one's.
+  Zip->SFXMessage = Choice.Message.size() >= 2 ? Choice.Message : std::string();
   if (Choice.AutoRun) Zip->SFXOptions |= SFXOpts(1u << SFXAutoRun);
   if (Choice.HideOverwriteBox) Zip->SFXOptions |= SFXOpts(1u << SFXHideOverWriteBox);
   if (!Choice.SuccessMessage) Zip->SFXOptions |= SFXOpts(1u << SFXNoSuccessMsg);
@@ -342,8 +350,18 @@ int ZipFileEntryCount(TZipBridge* Zip) {
   return n;
 }
 
+void SetZipPasswordReqCount(TZipBridge* Zip, int Count) { Zip->SetPasswordReqCount(uint32_t(std::max(Count, 1))); }
+
+void SetZipSkipped(TZipBridge* Zip, std::function<void(const std::string& File, int SkipType)> OnSkipped) {
+  Zip->OnExtractSkipped = [OnSkipped](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
+    if (OnSkipped) OnSkipped(File, int(Type));
+  };
+}
+
+void SetZipAppWindow(void* Window) { TZipBridge::AppWindow() = Window; }
+
 void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::string& NewPassword)> OnWrong) {
-  Zip->SetPasswordReqCount(uint32_t(std::max(Count, 1)));
+  SetZipPasswordReqCount(Zip, Count);
   Zip->OnPasswordError = [OnWrong](TObject*, std::string& NewPassword, const std::string&, uint32_t&) {
     NewPassword.clear();
     if (OnWrong) OnWrong(NewPassword);

@@ -59,6 +59,15 @@ void SetZipPassword(TZipBridge* Zip, const std::string& Value);
 // How many times the component asks for an entry's password (1 to 15), and
 // the handler of a wrong one: NewPassword, left empty, gives up the entry.
 void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::string& NewPassword)> OnWrong);
+// Only the count; a wrong password is then asked again through the
+// component's own password window.
+void SetZipPasswordReqCount(TZipBridge* Zip, int Count);
+// The component's own handler of a skipped entry (OnExtractSkipped), used by
+// every extraction whose job brings none.
+void SetZipSkipped(TZipBridge* Zip, std::function<void(const std::string& File, int SkipType)> OnSkipped);
+// The window the component's password window and the libraries' records
+// belong to (every component made afterwards takes it); nullptr for none.
+void SetZipAppWindow(void* Window);
 // The component's question for an extraction password; '' when cancelled.
 std::string AskZipExtractPassword(TZipBridge* Zip);
 // Runs Job; false when the archive could not be read.

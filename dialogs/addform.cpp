@@ -517,15 +517,19 @@ void TAddForm::AddButtClick(TObject*) {
   LogLine(" Adding file(s): " + ExtractFileName(ArchiveName) + " -- " + DateNow());
   LogLine(Rule);
   LogLine("");
-  if (IsCompressorFormat(ArchiveExt)) RunCompressor();
-  else RunZip();
+  const int failures = IsCompressorFormat(ArchiveExt) ? RunCompressor() : RunZip();
   LogLine("");
   LogLine(Rule);
   LogLine(" Done -- " + DateNow());
   AfterAdd();
+  // A failed add (a read-only drive, a full disk) is not left to the log.
+  if (failures > 0)
+    AppMessageBox("Some files could not be added (" + std::to_string(failures) +
+                      " error(s)).\rSee View Last Output for the reasons.",
+                  mtError, mbOK);
 }
 
-void TAddForm::RunZip() {
+int TAddForm::RunZip() {
   const std::vector<int> rows = SelectedRows();
   int64_t total = 0;
   for (int r : rows) {
@@ -548,7 +552,11 @@ void TAddForm::RunZip() {
     if (ZipCancelled(ZipBridge1)) return;
     op.ZipProgress(Type, "Adding \"" + AnsiLowerCase(Name) + "\"", Bytes);
   };
-  job.Message = [](int, const std::string& Text) { LogLine(Text); };
+  int failures = 0;
+  job.Message = [&failures](int Code, const std::string& Text) {
+    if (Code > 0) ++failures;
+    LogLine(Text);
+  };
   MainForm->FZipRunning = true;
   MainForm->FZipCancel = false;
   CancelZip(ZipBridge1, false);
@@ -591,11 +599,12 @@ void TAddForm::RunZip() {
   if (!job.Specs.empty()) AddToZip(ZipBridge1, job);
   MainForm->FZipRunning = false;
   MainForm->FZipCancel = false;
+  return failures;
 }
 
-void TAddForm::RunCompressor() {
+int TAddForm::RunCompressor() {
   TCompBase* writer = MainForm->CompressorFor(ArchiveExt);
-  if (!writer) return;
+  if (!writer) return 1;
   writer->RecurseDirs = true;
   SetCurrentDirectoryA(BrowserFolder.c_str());
   writer->SetArchiveFile(ArchiveName);
@@ -613,6 +622,7 @@ void TAddForm::RunCompressor() {
   }
   ::RunCompressor(writer);
   writer->Password.clear();
+  return CompressorFailures;
 }
 
 void TAddForm::AfterAdd() {

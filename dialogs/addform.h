@@ -80,8 +80,9 @@ class TAddForm : public TForm {
   void ShowDriveList();
   void CurrentFolderKeyPress(char& Key);
   void SpanningBoxChange();
-  void RunZip();
-  void RunCompressor();
+  // Each returns the number of failures the engine reported.
+  int RunZip();
+  int RunCompressor();
   void AfterAdd();
   int FSavedWidths[4] = {110, 80, 80, 118};
   bool FGuard = false;

@@ -183,7 +183,14 @@ void TCheckOut::OKClick(TObject*) {
   job.Folder = folder;
   job.FolderNames = true;
   job.Overwrite = true;
-  ExtractEntries(ZipBridge1, job);
+  if (ExtractEntries(ZipBridge1, job) != 0) {
+    // Links to files that did not come out would lead nowhere.
+    AppMessageBox("The archive could not be extracted completely; no program group was made.\r"
+                  "See View Last Output for the reasons.",
+                  mtError, mbOK);
+    SetBusyState(false);
+    return;
+  }
 
   if (MaxIcons->Text().empty()) MaxIcons->SetText("0");
   const int limit = StrToIntDef(Trim(MaxIcons->Text()), 0);

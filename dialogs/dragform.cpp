@@ -76,7 +76,12 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
                     "files|*.exe;*.zip;*.lzh;*.lha;*.cab;*.bh";
   Openbox->Options |= ofPathMustExist | ofFileMustExist;
 
-  OnShow = [this](TObject*) { FormShow(); };
+  // Every show starts from the open archive: a target chosen before a Cancel
+  // would take a later drop.
+  OnShow = [this](TObject*) {
+    Edit1->SetText("");
+    FormShow();
+  };
   CloseLikeMainDialog(this);
   Edit1->OnChange = [this](TObject*) { Button1->SetEnabled(!Edit1->Text().empty()); };
   Button1->OnClick = [this](TObject* S) { Button1Click(S); };

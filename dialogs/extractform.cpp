@@ -1,5 +1,7 @@
 #include "dialogs/extractform.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "app/entryextract.h"
@@ -64,6 +66,8 @@ TExtractForm::TExtractForm(TComponent* AOwner) : TForm(AOwner, "TExtractForm") {
   TreeList->SetIndent(19);
 
   ZipBridge1 = CreateZipBridge(this, nullptr, "ZipBridge1");
+  // A wrong password is asked once more, through the component's own window.
+  SetZipPasswordReqCount(ZipBridge1, 2);
   FormPlacement1 = new TFormPlacement(this);
   FormPlacement1->SetName("FormPlacement1");
   FormPlacement1->UseRegistry = true;
@@ -193,6 +197,13 @@ void TExtractForm::ExtractButtClick(TObject*) {
   ExtractOverwrite = OverwriteExisting->Checked() ? 1 : 0;
   std::string folder = Trim(Destination->Text());
   if (folder.empty()) {
+    SetBusyState(false);
+    return;
+  }
+  // A drive only stands first ("...\\jarZ:\\..." would become a folder of that name).
+  if (folder.find_first_of("*?\"<>|") != std::string::npos || folder.find(':', 2) != std::string::npos ||
+      (folder.size() > 1 && folder[1] == ':' && !std::isalpha(uint8_t(folder[0])))) {
+    AppMessageBox("\"" + folder + "\" is not a valid folder name.", mtError, mbOK);
     SetBusyState(false);
     return;
   }

@@ -74,15 +74,12 @@ void TRenameForm::Button1Click(TObject*) {
     Close();
     return;
   }
-  ArchiveName = target;
-  if (ArchiveExt != ".rar" && MainForm) SetZipArchive(MainForm->ZipBridge, ArchiveName);
   if (MainForm) {
+    MainForm->FollowArchiveFile(target);
     const std::string name = AnsiLowerCase(ExtractFileName(ArchiveName));
     MainForm->SetCaption("Quillon 2000 - " + name);
     MainForm->GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
     Application->SetTitle(MainForm->GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
-    ActiveFile1 = ArchiveName;
-    MainForm->UpdateHistoryMenu();
   }
   Close();
 }

@@ -118,20 +118,30 @@ void TViewForm::ViewButtClick(TObject*) {
   RememberTempFile(file);
   Close();
   // A copy left from an earlier view is not this entry.
-  if (!whole) {
-    AppMessageBox(FName + " could not be extracted.\rSee View Last Output for the reason.", mtError, mbOK);
+  if (!whole || !FileExists(file)) {
+    ShowNotExtracted(FName);
     return;
   }
-  if (!FileExists(file)) return;
   if (AssocRadio->Checked() && !FProgram) {
     LastViewMode = 0;
-    ShellOpen(file, "", temp, SW_SHOW);
+    OpenDocument(file, FName);
   } else if (ViewerRadio->Checked() && !Viewer.empty()) {
     LastViewMode = 2;
-    ShellOpen(Viewer, "\"" + file + "\"", temp, SW_SHOW);
+    if (!ShellOpen(Viewer, "\"" + file + "\"", temp, SW_SHOW)) {
+      AppMessageBox("The viewer \"" + Viewer + "\" could not be started.", mtError, mbOK);
+      Asciview->ShowFile(file, FName);
+    }
   } else {
     LastViewMode = 1;
     Asciview->ShowFile(file, FName);
   }
   FName.clear();
+}
+
+void TViewForm::OpenDocument(const std::string& File, const std::string& Name) {
+  const std::string folder = ExtractFilePath(File);
+  if (ShellOpen(File, "", folder, SW_SHOW)) return;
+  // No program takes it: the Viewer program, else the text viewer.
+  if (!Viewer.empty() && ShellOpen(Viewer, "\"" + File + "\"", folder, SW_SHOW)) return;
+  Asciview->ShowFile(File, Name);
 }

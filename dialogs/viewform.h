@@ -29,6 +29,9 @@ class TViewForm : public TForm {
   bool PickEntry();
   void ViewButtClick(TObject* Sender);
   const std::string& EntryName() const { return FName; }
+  // Opens an extracted file with the program the shell associates with it;
+  // when none takes it, with the Viewer program, else in the text viewer.
+  void OpenDocument(const std::string& File, const std::string& Name);
 
   TGroupBox* UsingGroup = nullptr;
   TRadioButton *AssocRadio = nullptr, *InternalRadio = nullptr, *ViewerRadio = nullptr;

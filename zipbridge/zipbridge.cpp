@@ -408,6 +408,10 @@ void TZipBridge::List() {
   FStructureWarning = false;
   FEndOfCentralOffset = 0;
   FCentralDirOffset = 0;
+  // The working file is the named one even before it exists: every later
+  // operation must act on it, never on the archive named before.
+  FWorkFile = FZipFileName;
+  FSetName = FZipFileName;
   if (FZipFileName.empty() || !FileExists(FZipFileName)) {
     if (OnDirUpdate) OnDirUpdate(this);
     return;

@@ -23,6 +23,7 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
+#include "framework/ui/winapi.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -504,3 +505,33 @@ TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
 }
 
 }  // namespace
+
+// An add the archive's drive refuses (here: the file held by another
+// program) ends with an error box, not only log lines; the archive stays.
+TEST_F(AddTest, RefusedWriteEndsWithAnErrorBox) {
+  struct TCase {
+    const char* Peer;
+    const char* Archive;
+    const char* Make;
+  };
+  for (const TCase& c : {TCase{"zip", "t.zip", "zip -q t.zip seed/seed.txt"},
+                         TCase{"lha", "t.lzh", "lha aq t.lzh seed/seed.txt"}}) {
+    SCOPED_TRACE(c.Archive);
+    if (!HavePeer(c.Peer)) continue;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && " + std::string(c.Make)), 0);
+    const std::string path = FDir + "\\" + c.Archive;
+    const std::string before = Peer("md5sum " + std::string(c.Archive));
+    Open(path);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+      TBoxes boxes(mrOk);
+      Add({"d.txt"});
+      ASSERT_FALSE(boxes.Texts.empty());
+      EXPECT_NE(boxes.Texts.back().find("could not be added"), std::string::npos) << boxes.Texts.back();
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Peer("md5sum " + std::string(c.Archive)), before);
+    Form->CloseArchiveClick(nullptr);
+  }
+}

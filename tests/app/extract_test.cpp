@@ -44,11 +44,7 @@ std::vector<std::string> SplitWords(const std::string& Text) {
 
 class ExtractTest : public TMainFormFixture {
  protected:
-  void BeforeShow() override {
-    Extract1 = Extract2 = Extract3 = Extract4 = Extract5 = "";
-    ExtractOverwrite = 0;
-    Efolder = 0;
-  }
+  void BeforeShow() override { ResetExtractSettings(); }
   void SetUp() override {
     TMainFormFixture::SetUp();
     if (IsSkipped()) return;

@@ -12,8 +12,10 @@
 #include "app/settings.h"
 #include "app/zipaccess.h"
 #include "controls/views/placement.h"
+#include "dialogs/extractform.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
+#include "framework/ui/winapi.h"
 #include "tests/support/testsupport.h"
 
 namespace morvtest {
@@ -24,6 +26,56 @@ inline void SaveScreenshot(TCustomForm* F, const std::string& Name) {
   const std::string dir = std::string(MORV_BINARY_DIR) + "/screenshots";
   RunPeer("mkdir -p '" + dir + "'");
   SaveWindowShot(F->Handle(), LocalPath(dir + "/" + Name + ".bmp"));
+}
+
+// Row of the entry list selected alone and focused, as the first click of
+// a double click leaves it.
+inline void SelectOnlyRow(TMainForm* F, int Row) {
+  F->SetRowSelected(-1, false);
+  F->FileList->SetItemStateByIndex(Row, LVISBit(lvisSelected) | LVISBit(lvisFocused), true);
+  Application->ProcessMessages();
+}
+
+// The middle of a row's label in the entry list, as a mouse message's point.
+inline LPARAM RowPoint(TMainForm* F, int Row) {
+  RECT r = {};
+  r.left = LVIR_LABEL;
+  SendMessageW(F->FileList->Handle(), LVM_GETITEMRECT, WPARAM(Row), LPARAM(&r));
+  return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A double click on a row, as the list view gets it from the mouse.
+inline void DoubleClickRow(TMainForm* F, int Row) {
+  SelectOnlyRow(F, Row);
+  SendMessageW(F->FileList->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, RowPoint(F, Row));
+  Application->ProcessMessages();
+}
+
+// Enter on a row selected alone and focused.
+inline void PressEnterOn(TMainForm* F, int Row) {
+  SelectOnlyRow(F, Row);
+  SendMessageW(F->FileList->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(F->FileList->Handle(), WM_KEYUP, VK_RETURN, 0);
+  Application->ProcessMessages();
+}
+
+// The Extract dialog's settings as a first run has them.
+inline void ResetExtractSettings(uint8_t Overwrite = 0) {
+  Extract1 = Extract2 = Extract3 = Extract4 = Extract5 = "";
+  ExtractOverwrite = Overwrite;
+  Efolder = 0;
+}
+
+// Everything extracted through the Extract dialog into Folder.
+inline void ExtractAllTo(TMainForm* F, const std::string& Folder) {
+  F->ExtractButtonClick(nullptr);
+  Application->ProcessMessages();
+  TExtractForm* d = F->ExtractForm;
+  ASSERT_TRUE(d && d->Visible());
+  UiDriver::Click(d->AllFilesButt);
+  UiDriver::SetValue(d->Destination, Folder);
+  UiDriver::Click(d->ExtractButt);
+  Application->ProcessMessages();
 }
 
 class TMainFormFixture : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "app/favorites.h"
 #include "app/settings.h"
+#include "app/shellrun.h"
 #include "app/utils.h"
 #include "app/rowcache.h"
 #include "app/diskbrowser.h"
@@ -22,6 +23,8 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
+#include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -70,6 +73,8 @@ class MainFormTest : public ::testing::Test {
                   ReadFile(LocalPath(std::string(MORV_SOURCE_DIR) + "/app/resources/" + icon)));
     // Each test starts from no stored window placement.
     TRegistry().DeleteKey("\\" + DefaultRegistryKey() + "\\TMainForm");
+    // The Zip libraries beside the built program.
+    ZipDllFolder = LocalPath(std::string(MORV_BINARY_DIR) + "/app/");
     Form.reset(new TMainForm(Application));
     OtherFoldersPolicy = 0;  // no favourites question from a file another test left
     Form->Show();
@@ -120,27 +125,8 @@ class MainFormTest : public ::testing::Test {
   int ListCount() { return int(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
   HWND Header() { return reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0)); }
 
-  // A double click on a row (selected alone first, as the first click of
-  // the pair does), as the list view gets it from the mouse.
-  void DoubleClickRow(int Row) {
-    Form->SetRowSelected(-1, false);
-    Form->SetRowSelected(Row, true);
-    RECT r = {};
-    r.left = LVIR_LABEL;
-    ASSERT_TRUE(SendMessageW(List(), LVM_GETITEMRECT, WPARAM(Row), LPARAM(&r)));
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageW(List(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    Application->ProcessMessages();
-  }
-
-  // Enter on a row selected alone and focused.
-  void PressEnterOn(int Row) {
-    Form->SetRowSelected(-1, false);
-    Form->FileList->SetItemStateByIndex(Row, LVISBit(lvisSelected) | LVISBit(lvisFocused), true);
-    SendMessageW(List(), WM_KEYDOWN, VK_RETURN, 0);
-    SendMessageW(List(), WM_KEYUP, VK_RETURN, 0);
-    Application->ProcessMessages();
-  }
+  void DoubleClickRow(int Row) { morvtest::DoubleClickRow(Form.get(), Row); }
+  void PressEnterOn(int Row) { morvtest::PressEnterOn(Form.get(), Row); }
 
   // A mouse click on a column header, pressed and released in its middle.
   void ClickColumn(int Column) {
@@ -420,9 +406,22 @@ TEST_F(MainFormTest, ExplorerStyleShowsOneFolderAtATime) {
   ASSERT_EQ(FileCount, 2);
   EXPECT_EQ(RowText(0, 0), "a");
   EXPECT_EQ(RowText(1, 0), "d.txt");
-  // Enter on a file opens no folder.
-  PressEnterOn(1);
+  // Enter on a file opens the file, not a folder.
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  std::vector<std::string> opened;
+  ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  {
+    TBoxes boxes(mrOk);
+    PressEnterOn(1);
+    EXPECT_TRUE(boxes.Texts.empty()) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
+  }
+  ShellOpenHandler = nullptr;
   EXPECT_EQ(CurrentFolder, "\\");
+  EXPECT_EQ(opened, std::vector<std::string>{FDir + "\\tmp\\d.txt"});
   DoubleClickRow(0);
   EXPECT_EQ(CurrentFolder, "a\\");
 

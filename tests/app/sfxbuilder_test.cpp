@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/sfxbuilder.h"
+#include "app/zipaccess.h"
 #include "archive/core/bytes.h"
 #include "framework/core/prompts.h"
 #include "framework/core/sysutils.h"
@@ -111,6 +112,22 @@ TEST_F(SfxBuilderTest, OutputIsStubRecordAndShiftedZip) {
   EXPECT_EQ(Back.SFXMessage, "Hello");
   EXPECT_EQ(Back.SFXOverWriteMode, OvrNever);
   EXPECT_EQ(Back.SFXOptions, SetOf(SFXAskFiles, SFXCheckSize, SFXAutoRun));
+}
+
+// The dialog's choices for one archive carry nothing of an earlier one's:
+// a message too short to keep (an archive without a comment) leaves none.
+TEST_F(SfxBuilderTest, ChoiceWithoutAMessageClearsTheEarlierOne) {
+  TSfxChoice first;
+  first.Message = "the first archive's comment";
+  SetSfxChoice(&Z, first);
+  EXPECT_EQ(Z.SFXMessage, first.Message);
+  for (const char* none : {"", "x"}) {
+    SetSfxChoice(&Z, first);
+    TSfxChoice later;
+    later.Message = none;
+    SetSfxChoice(&Z, later);
+    EXPECT_EQ(Z.SFXMessage, "") << none;
+  }
 }
 
 TEST_F(SfxBuilderTest, RecordSizeAndOptionByte) {

@@ -225,6 +225,20 @@ TEST_F(ListTest, MissingArchiveListsNothingAndStillUpdates) {
   EXPECT_EQ(Z.ErrCode, 0);
 }
 
+// A name that does not exist yet is the working file from then on: nothing
+// later reads or writes the archive named before.
+TEST_F(ListTest, MissingArchiveReplacesTheEarlierWorkingFile) {
+  Shell(Dir, "cd src && zip -q -r ../t.zip .");
+  Z.SetZipFileName(Path("t.zip"));
+  ASSERT_EQ(Z.Count(), 6);
+  Z.SetZipFileName(Path("absent.zip"));
+  EXPECT_EQ(Z.Count(), 0);
+  ZipEndOfCentral EOC;
+  EXPECT_FALSE(Z.FindEndOfCentralDir(EOC, false));
+  EXPECT_THROW(Z.FindEndOfCentralDir(EOC, true), EZipBridge);
+  Z.CloseZipFile();
+}
+
 TEST_F(ListTest, DamagedCentralHeaderIsReported) {
   Shell(Dir, "cd src && zip -q -r ../t.zip .");
   std::vector<uint8_t> D = ReadFile(Path("t.zip"));

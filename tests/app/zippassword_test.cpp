@@ -1,0 +1,79 @@
+// The Zip component's own password window in the Extract dialog: modal to
+// the main window, asked again after a wrong answer, and a second wrong
+// answer skips the entry with the error box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/settings.h"
+#include "dialogs/extractform.h"
+#include "framework/core/sysutils.h"
+#include "framework/ui/testdriver.h"
+#include "framework/ui/winapi.h"
+#include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
+#include "tests/support/testsupport.h"
+
+using namespace morvtest;
+
+namespace {
+
+class ZipPasswordTest : public TMainFormFixture {
+ protected:
+  void BeforeShow() override { ResetExtractSettings(1); }
+  // Answers the component's password window with Answer, noting whether it
+  // was modal to the main window.
+  void AnswerPassword(UiDriver::TModalAnswerer& A, const std::string& Answer) {
+    A.Then(
+        [this, Answer](HWND, TCustomForm*) {
+          HWND dlg = FindWindowA("TPasswordDlg", nullptr);
+          if (!dlg || !IsWindowVisible(dlg)) return false;
+          Modal.push_back(GetWindow(dlg, GW_OWNER) == Form->Handle() && !IsWindowEnabled(Form->Handle()));
+          SetWindowTextA(GetDlgItem(dlg, 100), Answer.c_str());
+          SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+          return true;
+        },
+        false);
+  }
+  std::vector<bool> Modal;
+};
+
+TEST_F(ZipPasswordTest, ExtractAsksTwiceModallyAndSkipsAfterTwoWrongAnswers) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && cd src && seq 1 3000 > d.txt && zip -q -P secret ../p.zip d.txt"),
+            0);
+  Open(FDir + "\\p.zip");
+  {
+    UiDriver::TModalAnswerer answer;
+    AnswerPassword(answer, "wrong");
+    AnswerPassword(answer, "secret");
+    ExtractAllTo(Form.get(), FDir + "\\out1");
+    EXPECT_TRUE(answer.Done());
+  }
+  EXPECT_EQ(Modal, (std::vector<bool>{true, true}));
+  EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/d.txt' '" + FHost + "/out1/d.txt'"), 0);
+
+  Modal.clear();
+  std::vector<std::string> boxes;
+  {
+    UiDriver::TModalAnswerer answer;
+    AnswerPassword(answer, "bad1");
+    AnswerPassword(answer, "bad2");
+    answer.Then([&boxes](HWND, TCustomForm* F) {
+      if (!F) return false;
+      boxes.push_back(UiDriver::Find<TLabel>(F, "Message")->Caption());
+      F->SetModalResult(mrOk);
+      return true;
+    });
+    ExtractAllTo(Form.get(), FDir + "\\out2");
+  }
+  EXPECT_EQ(Modal.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "File \"d.txt\" is skipped because\rentered password for this file is incorrect.");
+  EXPECT_FALSE(FileExists(FDir + "\\out2\\d.txt"));
+  EXPECT_EQ(OperationFailed, 1);
+  EXPECT_TRUE(Form->Enabled());
+}
+
+}  // namespace
