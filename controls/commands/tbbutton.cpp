@@ -627,7 +627,7 @@ void TToolbarButtonX::Paint() {
   if (Split) {
     if (Border) {
       // Pressed while the press on it has its menu open.
-      RECT A{FWidth - 2 - FDropdownArrowWidth, 0, FWidth, FHeight};
+      RECT A{FWidth - 2 - FDropdownArrowWidth, 0, FWidth - 2, FHeight};
       const bool ArrowDown = IsDown && FMenuIsDown;
       DrawEdge(DC, &A, FFlat ? (ArrowDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER) : (ArrowDown ? EDGE_SUNKEN : EDGE_RAISED),
                BF_RECT);

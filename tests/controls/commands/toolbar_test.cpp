@@ -387,13 +387,15 @@ TEST_F(ButtonFaceTest, SplitArrowIsDrawnPressedWhileItsMenuIsOpen) {
   B->SetDropdownAlways(true);
   B->SetDropdownCombo(true);
   const int ArrowLeft = B->Width() - 2 - B->DropdownArrowWidth();
-  COLORREF Arrow = 0, Main = 0;
+  COLORREF Arrow = 0, Main = 0, ArrowRight = 0;
   B->OnDropdown = [&](TObject*, bool& ShowMenu, bool&) {
     ShowMenu = false;
     UpdateWindow(FForm->Handle());  // as an open menu's loop paints
     HDC DC = GetDC(FForm->Handle());
     Arrow = GetPixel(DC, B->Left() + ArrowLeft, B->Top());
     Main = GetPixel(DC, B->Left(), B->Top());
+    // The arrow part's frame ends 2 pixels short of the button's right edge.
+    ArrowRight = GetPixel(DC, B->Left() + B->Width() - 3, B->Top() + 5);
     ReleaseDC(FForm->Handle(), DC);
   };
   const LPARAM At = MAKELPARAM(B->Left() + ArrowLeft + 3, B->Top() + 5);
@@ -401,6 +403,7 @@ TEST_F(ButtonFaceTest, SplitArrowIsDrawnPressedWhileItsMenuIsOpen) {
   SendMessageW(FForm->Handle(), WM_LBUTTONUP, 0, At);
   EXPECT_EQ(Arrow, GetSysColor(COLOR_BTNSHADOW));
   EXPECT_EQ(Main, GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(ArrowRight, GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 TEST_F(ToolbarTest, DragFromTheTopDockToTheLeftDock) {
