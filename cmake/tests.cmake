@@ -114,6 +114,11 @@ if(MORV_WIN32)
   endif()
   if(TARGET morv_app)
     morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
+    # Hundreds of tests through the window, one at a time on the display: on a
+    # loaded machine it runs past the common limit.
+    if(TARGET test_app)
+      set_tests_properties(test_app PROPERTIES TIMEOUT 1800)
+    endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
       add_dependencies(test_app morv)
