@@ -219,13 +219,34 @@ class TMorvProcess {
       if (!GetQueuedCompletionStatus(FPort, &message, &key, &data, left > 0 ? DWORD(left) : 0)) break;
       const auto pid = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(data));
       if (message == JOB_OBJECT_MSG_NEW_PROCESS && pid != Pid() &&
-          std::find(FSpawned.begin(), FSpawned.end(), pid) == FSpawned.end())
+          std::find(FSpawned.begin(), FSpawned.end(), pid) == FSpawned.end() && IsOurs(pid))
         FSpawned.push_back(pid);
     }
     return FSpawned;
   }
 
  private:
+  // A process of this program. Wine's shell starts a helper of its own when
+  // a link is saved (the recent documents): its menu builder, disabled in
+  // the tests, which ends before it has an image. That is not the program's
+  // doing; a process just starting has no image yet either, but still runs.
+  static bool IsOurs(DWORD Pid) {
+    HANDLE P = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Pid);
+    if (!P) return true;
+    char Name[MAX_PATH] = {};
+    DWORD Size = MAX_PATH;
+    // Looked up by name: the headers declare it only for newer systems.
+    using TQuery = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    static const auto Query = reinterpret_cast<TQuery>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
+    const bool Read = Query && Query(P, 0, Name, &Size) != FALSE;
+    DWORD Code = STILL_ACTIVE;
+    if (!Read) GetExitCodeProcess(P, &Code);
+    CloseHandle(P);
+    if (!Read) return Code == STILL_ACTIVE;
+    const char* Base = strrchr(Name, '\\');
+    return _stricmp(Base ? Base + 1 : Name, "morv.exe") == 0;
+  }
   HANDLE FJob = nullptr;
   HANDLE FPort = nullptr;
   PROCESS_INFORMATION FPi{};

@@ -1410,6 +1410,13 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
     RegSetValueExA(key, "Reuse Windows", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     RegCloseKey(key);
   }
+  // No association offer at the first start: its modal window would keep
+  // the running window from taking the second start.
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillon", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS) {
+    RegSetValueExA(key, "Check for Zip association", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+  }
   auto start = [&](const std::string& Archive, PROCESS_INFORMATION& Pi) {
     std::wstring cmd = Widen("\"" + exe + "\" \"" + dir + "\\" + Archive + "\"");
     STARTUPINFOW si = {};
