@@ -23,6 +23,7 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
+#include "tests/app/appcore_fixture.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -1403,20 +1404,10 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
   ASSERT_EQ(RunPeer("cd '" + HostPath(dir) + "' && echo x > x.txt && echo y > y.txt && zip -q one.zip x.txt && "
                     "zip -q two.zip x.txt y.txt"),
             0);
-  HKEY key = nullptr;
-  DWORD one = 1;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillon\\General", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "Reuse Windows", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-    RegCloseKey(key);
-  }
+  apptest::SetDword("Software\\Quillon\\General", "Reuse Windows", 1);
   // No association offer at the first start: its modal window would keep
   // the running window from taking the second start.
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quillon", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
-    RegSetValueExA(key, "Check for Zip association", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-    RegCloseKey(key);
-  }
+  apptest::SetDword("Software\\Quillon", "Check for Zip association", 1);
   auto start = [&](const std::string& Archive, PROCESS_INFORMATION& Pi) {
     std::wstring cmd = Widen("\"" + exe + "\" \"" + dir + "\\" + Archive + "\"");
     STARTUPINFOW si = {};

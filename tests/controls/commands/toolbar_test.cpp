@@ -58,6 +58,31 @@ class ToolbarTest : public CommandsTest {
     MapWindowPoints(C->Handle(), nullptr, reinterpret_cast<POINT*>(&R), 2);
     return R;
   }
+  // The window's frame printed into a bitmap of its own: what the window
+  // draws, whatever lies over it on the screen.
+  class TPrintedFrame {
+   public:
+    explicit TPrintedFrame(TWinControl* C) {
+      const RECT W = WindowRect(C);
+      FScreen = GetDC(nullptr);
+      FDC = CreateCompatibleDC(FScreen);
+      FBitmap = CreateCompatibleBitmap(FScreen, W.right - W.left, W.bottom - W.top);
+      FOld = SelectObject(FDC, FBitmap);
+      SendMessageW(C->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(FDC), PRF_NONCLIENT);
+    }
+    ~TPrintedFrame() {
+      SelectObject(FDC, FOld);
+      DeleteObject(FBitmap);
+      DeleteDC(FDC);
+      ReleaseDC(nullptr, FScreen);
+    }
+    COLORREF Pixel(int X, int Y) const { return GetPixel(FDC, X, Y); }
+
+   private:
+    HDC FScreen, FDC;
+    HBITMAP FBitmap;
+    HGDIOBJ FOld;
+  };
   static void Mouse(DWORD Flags) {
     INPUT In{};
     In.type = INPUT_MOUSE;
@@ -216,27 +241,18 @@ TEST_F(ToolbarTest, DockedGripsLightTheirFarCorner) {
     SCOPED_TRACE(D == Top ? "top" : "left");
     Bar->SetDockedTo(D);
     Pump();
-    RECT W = WindowRect(Bar);
-    HDC Screen = GetDC(nullptr);
-    HDC DC = CreateCompatibleDC(Screen);
-    HBITMAP B = CreateCompatibleBitmap(Screen, W.right - W.left, W.bottom - W.top);
-    HGDIOBJ Old = SelectObject(DC, B);
-    SendMessageW(Bar->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
+    const TPrintedFrame Frame(Bar);
     const int Off = DragHandleOffset(false, dhDouble) + 2, CW = Bar->ClientWidth(), CH = Bar->ClientHeight();
     for (int G = 0; G < 2; ++G) {
       const int At = Off + G * 3;
       if (D == Top) {
-        EXPECT_EQ(GetPixel(DC, At, CH + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
-        EXPECT_EQ(GetPixel(DC, At + 2, CH + 1), GetSysColor(COLOR_BTNSHADOW));
+        EXPECT_EQ(Frame.Pixel(At, CH + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+        EXPECT_EQ(Frame.Pixel(At + 2, CH + 1), GetSysColor(COLOR_BTNSHADOW));
       } else {
-        EXPECT_EQ(GetPixel(DC, CW + 1, At), GetSysColor(COLOR_BTNHIGHLIGHT));
-        EXPECT_EQ(GetPixel(DC, CW + 1, At + 2), GetSysColor(COLOR_BTNSHADOW));
+        EXPECT_EQ(Frame.Pixel(CW + 1, At), GetSysColor(COLOR_BTNHIGHLIGHT));
+        EXPECT_EQ(Frame.Pixel(CW + 1, At + 2), GetSysColor(COLOR_BTNSHADOW));
       }
     }
-    SelectObject(DC, Old);
-    DeleteObject(B);
-    DeleteDC(DC);
-    ReleaseDC(nullptr, Screen);
   }
 }
 
@@ -1093,18 +1109,7 @@ TEST_F(ToolbarTest, FloatingWindowsHideOrGreyWhileTheApplicationIsInactive) {
   // form over its floating windows when it is activated again.
   auto CaptionPixel = [&] {
     Pump();
-    RECT W = WindowRect(Bar);
-    HDC Screen = GetDC(nullptr);
-    HDC DC = CreateCompatibleDC(Screen);
-    HBITMAP B = CreateCompatibleBitmap(Screen, W.right - W.left, W.bottom - W.top);
-    HGDIOBJ Old = SelectObject(DC, B);
-    SendMessageW(Bar->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
-    COLORREF C = GetPixel(DC, FX, FY);
-    SelectObject(DC, Old);
-    DeleteObject(B);
-    DeleteDC(DC);
-    ReleaseDC(nullptr, Screen);
-    return C;
+    return TPrintedFrame(Bar).Pixel(FX, FY);
   };
   EXPECT_EQ(CaptionPixel(), GetSysColor(COLOR_ACTIVECAPTION));
   // A window of another thread takes the activation.
