@@ -884,11 +884,15 @@ void TMainForm::SetNoArchiveState() {
   FormResize(this);
 }
 
-void TMainForm::SetOpenArchiveState() {
+void TMainForm::ShowArchiveTitle() {
   const std::string name = AnsiLowerCase(ExtractFileName(ArchiveName));
   SetCaption("Quillon 2000 - " + name);
   GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
   Application->SetTitle(GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
+}
+
+void TMainForm::SetOpenArchiveState() {
+  ShowArchiveTitle();
   SPanel1->SetCaption("");
   SPanel2->SetCaption("");
   SPanel1->SetAlignment(taCenter);

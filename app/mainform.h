@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appstate.h"
 #include "app/entrytable.h"
 #include "app/maintoolbar.h"
 #include "app/rowcache.h"
@@ -50,27 +51,6 @@ class TCommentForm;
 class TSelDirForm;
 struct TSystemFonts;
 
-// Archive state read and written by the dialogs.
-extern std::string ArchiveName;   // full path, '' when none is open
-extern std::string ArchiveExt;    // ".zip", ".exe", ".ace", ".arc", ".arj", ".bh", ".cab", ".gz", ".lzh", ".rar", ".tar", ".enc", ".zoo"
-extern std::string CurrentFolder;  // "\" or "a\b\"
-extern int HistoryOpening;
-// The reader of the main window at work for an extraction; the gzip reader
-// after a ".tgz" was opened.
-extern TUnBase* ActiveExtractor;
-extern int CompressorRunning;
-extern int ExtractorRunning;
-extern uint8_t CommandLineJobPending, AutoInstallOffered, AssociationCheckPending, StartupDone;
-
-constexpr int TipCountMax = 28;
-extern std::string TipTexts[TipCountMax];
-extern uint8_t TipCount;
-extern int UpIconIndex, DownIconIndex;
-
-// Temp when it names an existing folder (with a trailing "\"), otherwise
-// the program folder's "TEMP\", created and stored in Temp.
-std::string EnsureTempFolder();
-
 // Which archive commands an open archive allows, by its extension key, its
 // own file extension, whether it is a spanned Zip set, whether the file is
 // read-only, and whether a virus scanner is set up.
@@ -92,8 +72,6 @@ int NextSortOrder(int Current, int K);
 std::string SelectionStatusText(const std::vector<int>& SelectedRows);
 // "Total 1 file, 1 kB [1 kB]" (with "; n dirs" in the Explorer style).
 std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
-// A DOS date-time in the locale's short date and short time.
-std::string DosDateText(int32_t DosDate);
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
 
@@ -196,6 +174,8 @@ class TMainForm : public TForm {
   // The open archive's file now goes by Name (moved, copied or renamed):
   // the engines, the entries' volumes and the recent list follow it.
   void FollowArchiveFile(const std::string& Name);
+  // The title bar, the caption bar and the task bar name the open archive.
+  void ShowArchiveTitle();
   // The in-place rename of row Row of a Zip; true when the entry was renamed.
   bool RenameEntryTo(int Row, std::string NewName);
   // Lists the archive again after a dialog changed it.
@@ -410,31 +390,3 @@ class TMainForm : public TForm {
 
 extern TMainForm* MainForm;
 
-// The operation's shared flags: All answered to the overwrite question, a
-// wrong password met, and the running extraction's folder (with "\\").
-extern uint8_t OverwriteAll;
-extern uint8_t OperationFailed;
-// Failures of the running reader extraction (entries and errors reported).
-extern int ReaderFailures;
-// Around a reader's extraction: Begin clears the count; End logs a warning
-// line naming Archive when anything failed and returns the count.
-void BeginReaderRun();
-int EndReaderRun(const std::string& Archive);
-// The readers' OnGetPassword: the password window; an empty answer refuses.
-void AskReaderPassword(std::string& Password, bool& Accept);
-// A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4) the
-// error box; the remembered password goes and the operation failed.
-void ZipEntrySkipped(const std::string& File, int SkipType);
-extern std::string ExtractDestination;
-// The overwrite question's text and its two file descriptions.
-std::string OverwriteQuestion(const std::string& FileName, const std::string& Existing, const std::string& Entry);
-std::string ExistingFileDescription(const std::string& FileName);
-// Whether FileName, which exists, is replaced by the entry EntryText
-// describes: without a question while All was answered or "Extract
-// overwrite" is set, else by the overwrite question, whose Cancel calls Stop.
-bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop);
-std::string EntryDescription(const std::string& Folder, const std::string& FileName);
-
-// The message box of the whole program, centred on the main window and kept
-// on the screen, captioned "Quillon 2000".
-int AppMessageBox(const std::string& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons);

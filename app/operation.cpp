@@ -43,6 +43,8 @@ TOperationScope::TOperationScope(TMainForm* Form, int ProgressMax)
   bar->Repaint();
 }
 
+TOperationScope::TOperationScope(int ProgressMax) : TOperationScope(MainForm, ProgressMax) {}
+
 TOperationScope::~TOperationScope() {
   FForm->SPanel1->SetCaption(FPanel1);
   FForm->SPanel2->SetCaption(FPanel2);

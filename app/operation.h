@@ -33,6 +33,8 @@ void SetBusyState(bool Busy);
 class TOperationScope {
  public:
   TOperationScope(TMainForm* Form, int ProgressMax);
+  // On the program's main window.
+  explicit TOperationScope(int ProgressMax);
   ~TOperationScope();
   TOperationScope(const TOperationScope&) = delete;
   TOperationScope& operator=(const TOperationScope&) = delete;

@@ -1,6 +1,6 @@
 #include "dialogs/aboutform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/utils.h"
 #include "dialogs/controltable.h"
 #include "framework/core/os.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/addactions.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
@@ -140,14 +140,7 @@ TAddForm::TAddForm(TComponent* AOwner) : TForm(AOwner, "TAddForm") {
   SelGroupForm1 = new TSelGroupForm(this);
 
   OnShow = [this](TObject*) { FormShow(); };
-  OnClose = [](TObject*, TCloseAction&) {
-    if (!MainForm) return;
-    MainForm->SetEnabled(true);
-    MainForm->ShowSelectionStatus();
-  };
-  OnKeyPress = [this](TObject*, char& Key) {
-    if (Key == 27) Close();
-  };
+  CloseLikeMainDialog(this);
   Up->OnClick = [this](TObject* S) { UpClick(S); };
   SpeedButton1->OnClick = [this](TObject* S) { SpeedButton1Click(S); };
   SpeedButton2->OnClick = [this](TObject* S) { SpeedButton2Click(S); };
@@ -184,7 +177,7 @@ void TAddForm::FormShow() {
                         GetDriveTypeA((ArchiveName.substr(0, 1) + ":\\").c_str()) == DRIVE_REMOVABLE);
   Up->SetEnabled(true);
   SetZipPassword(ZipBridge1, "");
-  if (MainForm) FileList->SetSmallImages(MainForm->SmallSysImages);
+  if (MainWindow()) FileList->SetSmallImages(SystemSmallImages());
 
   std::string start = AddFolder == 0 ? ExtractFilePath(ArchiveName) : AddFolder == 1 ? LastAddDir : AddFromFolder;
   if (!start.empty() && !DirectoryExists(start)) {
@@ -200,7 +193,7 @@ void TAddForm::FormShow() {
   if (!start.empty()) start = IncludeTrailingBackslash(start);
   if (BrowserFolder.empty()) ShowFileColumns();
   ListFolder(start);
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
 
   IncSystemHidden->SetChecked(true);
@@ -508,8 +501,7 @@ void TAddForm::AddButtClick(TObject*) {
   SpanningMAXVolumeSize = maxSize;
   SpanningFreeSize = freeSize;
   DefaultCompression = uint8_t(std::max(CompressionBox->ItemIndex(), 0));
-  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  ClearOperationLog();
+  StartOperationLog();
   Close();
   Application->ProcessMessages();
   SetBusyState(true);
@@ -537,7 +529,7 @@ int TAddForm::RunZip() {
     total += a.SizeText.empty() ? FolderBytes(BrowserFolder + a.Name)
                                 : std::max<int64_t>(GetFileSize64(BrowserFolder + a.Name), 0);
   }
-  TOperationScope op(MainForm, TByteProgress::MaxFor(total));
+  TOperationScope op(TByteProgress::MaxFor(total));
   TZipAddJob job;
   job.Archive = ArchiveName;
   job.TempDir = Temp;
@@ -548,7 +540,7 @@ int TAddForm::RunZip() {
   if (IncSystemHidden->Checked()) job.Options |= zaHiddenFiles;
   if (!GetZipPassword(ZipBridge1).empty()) job.Options |= zaEncrypt;
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
-    if (MainForm->FZipCancel) CancelZip(ZipBridge1, true);
+    if (ZipCancelRequested()) CancelZip(ZipBridge1, true);
     if (ZipCancelled(ZipBridge1)) return;
     op.ZipProgress(Type, "Adding \"" + AnsiLowerCase(Name) + "\"", Bytes);
   };
@@ -557,8 +549,7 @@ int TAddForm::RunZip() {
     if (Code > 0) ++failures;
     LogLine(Text);
   };
-  MainForm->FZipRunning = true;
-  MainForm->FZipCancel = false;
+  SetZipRunning(true);
   CancelZip(ZipBridge1, false);
 
   // Folders first, recursively.
@@ -597,13 +588,12 @@ int TAddForm::RunZip() {
     if (!a.SizeText.empty()) job.Specs.push_back((SaveExtraDirInfo->Checked() ? "" : BrowserFolder) + a.Name);
   }
   if (!job.Specs.empty()) AddToZip(ZipBridge1, job);
-  MainForm->FZipRunning = false;
-  MainForm->FZipCancel = false;
+  SetZipRunning(false);
   return failures;
 }
 
 int TAddForm::RunCompressor() {
-  TCompBase* writer = MainForm->CompressorFor(ArchiveExt);
+  TCompBase* writer = CompressorFor(ArchiveExt);
   if (!writer) return 1;
   writer->RecurseDirs = true;
   SetCurrentDirectoryA(BrowserFolder.c_str());
@@ -629,7 +619,7 @@ void TAddForm::AfterAdd() {
   LastAddDir = BrowserFolder;
   SetBusyState(false);
   if (IsCompressorFormat(ArchiveExt) || SpanningBox->ItemIndex() == 2) {
-    MainForm->FillFileList();
+    ListOpenArchive();
     return;
   }
   // A spanned set: its last numbered volume, else the archive itself.
@@ -642,6 +632,6 @@ void TAddForm::AfterAdd() {
     if (FileExists(stem + suffix + ".zip")) open = stem + suffix + ".zip";
   }
   if (open.empty() && FileExists(ArchiveName)) open = ArchiveName;
-  if (!open.empty()) MainForm->OpenArchiveFile(open);
-  MainForm->RefreshClick(this);
+  if (!open.empty()) OpenArchive(open);
+  RefreshArchiveList();
 }

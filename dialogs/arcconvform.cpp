@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "archive/convert/arc2arc.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "dialogs/controltable.h"
 #include "framework/core/classes.h"
+#include "framework/ui/extctrls.h"
 #include "framework/ui/menus.h"
 
 namespace {
@@ -69,7 +70,7 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
   Constraints.MinWidth = 339;
   Constraints.MinHeight = 200;
   OnShow = [this](TObject*) {
-    if (MainForm) MainForm->SetEnabled(false);
+    EnableMainWindow(false);
     SetCaption("View: " + FEntry);
     TStringList text;
     try {
@@ -88,7 +89,7 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
     FontBox->SetItemIndex(FontBox->Items()->IndexOf(RichEdit1->Font()->Name()));
   };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
 }
 

@@ -4,7 +4,8 @@
 #include <set>
 
 #include "app/entryextract.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
+#include "app/entrytable.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/shellrun.h"
@@ -144,7 +145,7 @@ TCheckOut::TCheckOut(TComponent* AOwner) : TForm(AOwner, "TCheckOut") {
 }
 
 void TCheckOut::FormShow() {
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   SetZipPassword(ZipBridge1, "");
   DocOnly->SetChecked(true);
   MaxIcons->SetText("50");
@@ -171,8 +172,7 @@ std::vector<std::string> TCheckOut::EntryPaths() {
 }
 
 void TCheckOut::OKClick(TObject*) {
-  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  ClearOperationLog();
+  StartOperationLog();
   Close();
   SetBusyState(true);
   const std::string folder = IncludeTrailingBackslash(Trim(FolderName->Text()));

@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "controls/views/placement.h"
 #include "dialogs/controltable.h"
 #include "framework/core/classes.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/associations.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "controls/views/browsedr.h"
@@ -258,7 +258,7 @@ TConfigurationForm::TConfigurationForm(TComponent* AOwner) : TForm(AOwner, "TCon
 
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
@@ -266,7 +266,7 @@ TConfigurationForm::TConfigurationForm(TComponent* AOwner) : TForm(AOwner, "TCon
   OKButt->OnClick = [this](TObject* S) { OKButtClick(S); };
   CancelButt->OnClick = [this](TObject*) { Close(); };
   HelpButt->OnClick = [](TObject*) { OpenHelpTopic("configuration.html"); };
-  SelectButtonsButt->OnClick = [this](TObject*) { if (MainForm) MainForm->SelectButtonsClick(nullptr); };
+  SelectButtonsButt->OnClick = [](TObject*) { ShowSelectButtons(); };
   for (TControl* c : std::initializer_list<TControl*>{LargeButtonsBox, UseShellExtBox, ClassicStyle, ExplorerStyleButt})
     c->OnClick = [this](TObject*) { FollowOwners(); };
   // Typing into a folder edit chooses its "Folder:" button.
@@ -298,7 +298,7 @@ void TConfigurationForm::FormShow() {
   LoadControls();
   CentreOnMainWindow(this);
   PageControl1->SetActivePageIndex(0);
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
 }
 
 void TConfigurationForm::LoadControls() {
@@ -361,9 +361,9 @@ void TConfigurationForm::OKButtClick(TObject*) {
   ApplyConfiguredAssociations();
   SaveSettings();
   LoadSettings();
-  if (MainForm && !ArchiveName.empty()) {
-    MainForm->FillFileList();
-    MainForm->ShowSelectionStatus();
+  if (MainWindow() && !ArchiveName.empty()) {
+    ListOpenArchive();
+    ShowMainSelectionStatus();
   }
   Close();
 }

@@ -5,7 +5,7 @@
 
 #include "app/addactions.h"
 #include "app/cmdline.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
@@ -93,14 +93,7 @@ TContAddForm::TContAddForm(TComponent* AOwner) : TForm(AOwner, "TContAddForm") {
   OpenBox->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
 
   OnShow = [this](TObject*) { FormShow(); };
-  OnClose = [](TObject*, TCloseAction&) {
-    if (!MainForm) return;
-    MainForm->SetEnabled(true);
-    MainForm->ShowSelectionStatus();
-  };
-  OnKeyPress = [this](TObject*, char& Key) {
-    if (Key == 27) Close();
-  };
+  CloseLikeMainDialog(this);
   ComboBox3->OnChange = [this](TObject*) {
     const bool custom = ComboBox3->ItemIndex() == 1;
     EditX1->SetEnabled(custom);
@@ -120,7 +113,7 @@ std::string TContAddForm::TargetFor(const std::string& FirstName, const std::str
 
 void TContAddForm::FormShow() {
   Names = ReadListFile(ListFileName(), MaxListNames);
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
   const std::string text = Names.size() == 1 ? "Add file \"" + Names[0] + "\" to: "
                                              : "Add " + std::to_string(Names.size()) + " files to:";
@@ -190,7 +183,7 @@ void TContAddForm::PasswordClick() {
 }
 
 void TContAddForm::OpenTarget(const std::string& Name) {
-  if (MainForm && FileExists(Name) && MainForm->OpenArchiveFile(Name)) MainForm->FillFileList();
+  if (FileExists(Name)) OpenAndListArchive(Name);
   ArchiveName = Name;
   Edit1->SetText(Name);
   ApplyTargetFormat();
@@ -209,8 +202,8 @@ void TContAddForm::ChooseArchive(bool New) {
     if (Application->MessageBox("Cannot create \"" + name + "\". file already exists. Open existing file?", "Quillon",
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
-  } else if (New && MainForm) {
-    MainForm->CloseArchiveClick(this);
+  } else if (New) {
+    CloseArchive();
   }
   OpenTarget(name);
 }
@@ -226,7 +219,7 @@ void TContAddForm::OKClick() {
 }
 
 void TContAddForm::AddWithWriter() {
-  TCompBase* writer = WriterFor(MainForm, ArchiveExt);
+  TCompBase* writer = WriterFor(ArchiveExt);
   writer->RecurseDirs = CheckBox3->Checked();
   LnEForm->Begin("Quillon - Compressing...", 100);
   writer->StoredDirNames = CheckBox1->Checked() ? TStoredDirNames::sdAbsoluteNoDrv : TStoredDirNames::sdNone;

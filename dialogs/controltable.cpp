@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "controls/commands/editx.h"
 #include "controls/commands/flatbutton.h"
 #include "controls/commands/tbbutton.h"
@@ -124,16 +124,15 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
 
 void CloseLikeMainDialog(TForm* Form) {
   Form->OnClose = [](TObject*, TCloseAction&) {
-    if (!MainForm) return;
-    MainForm->SetEnabled(true);
-    MainForm->ShowSelectionStatus();
+    EnableMainWindow(true);
+    ShowMainSelectionStatus();
   };
   Form->OnKeyPress = [Form](TObject*, char& Key) {
     if (Key == 27) Form->Close();
   };
 }
 
-void CentreOnMainWindow(TCustomForm* Form) { CentreOnForm(Form, MainForm); }
+void CentreOnMainWindow(TCustomForm* Form) { CentreOnForm(Form, MainWindow()); }
 
 void CentreOnForm(TCustomForm* Form, TCustomForm* Over) {
   int left, top;

@@ -2,7 +2,7 @@
 
 #include "app/addactions.h"
 #include "app/entrytable.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/operation.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
@@ -45,14 +45,7 @@ TDeleteForm::TDeleteForm(TComponent* AOwner) : TForm(AOwner, "TDeleteForm") {
   HelpButt = Ctl<TButton>(this, "HelpButt");
 
   OnShow = [this](TObject*) { FormShow(); };
-  OnClose = [](TObject*, TCloseAction&) {
-    if (!MainForm) return;
-    MainForm->SetEnabled(true);
-    MainForm->ShowSelectionStatus();
-  };
-  OnKeyPress = [this](TObject*, char& Key) {
-    if (Key == 27) Close();
-  };
+  CloseLikeMainDialog(this);
   CFiles->OnClick = [this](TObject*) {
     if (FileSpec->CanFocus()) FileSpec->SetFocus();
   };
@@ -65,8 +58,8 @@ TDeleteForm::TDeleteForm(TComponent* AOwner) : TForm(AOwner, "TDeleteForm") {
 void TDeleteForm::FormShow() {
   CentreOnMainWindow(this);
   FileSpec->SetText("");
-  if (MainForm) MainForm->SetEnabled(false);
-  const std::vector<int> rows = MainForm ? MainForm->SelectedRows() : std::vector<int>();
+  EnableMainWindow(false);
+  const std::vector<int> rows = SelectedEntryRows();
   const bool selectable = !rows.empty() && size_t(rows.front()) < FileTable.size() &&
                           !IsParentRecord(FileTable[size_t(rows.front())]);
   const bool entire = !(ArchiveExt == ".lzh" || ArchiveExt == ".bh");
@@ -102,16 +95,15 @@ std::vector<std::string> TDeleteForm::DeleteSpecs() {
 
 void TDeleteForm::DeleteButtClick(TObject*) {
   SetBusyState(true);
-  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  ClearOperationLog();
+  StartOperationLog();
   const std::vector<std::string> specs = DeleteSpecs();
   if (!IsCompressorFormat(ArchiveExt)) {
-    if (!specs.empty()) DeleteZipEntries(MainForm->ZipBridge, specs, [](int Code, const std::string& Text) {
+    if (!specs.empty()) DeleteZipEntries(MainZipBridge(), specs, [](int Code, const std::string& Text) {
         LogLine(Text);
         if (Code > 0) AppMessageBox("Error Msg: " + Text, mtCustom, mbOK);
       });
   } else if (!specs.empty()) {
-    TCompBase* writer = MainForm->CompressorFor(ArchiveExt);
+    TCompBase* writer = CompressorFor(ArchiveExt);
     writer->RecurseDirs = true;
     writer->SetArchiveFile(ArchiveName);
     writer->FileSpec()->Clear();
@@ -127,6 +119,6 @@ void TDeleteForm::DeleteButtClick(TObject*) {
                     mtError, mbOK);
   }
   Close();
-  if (MainForm) MainForm->ReloadAfterChange();
+  ReloadAfterChange();
   SetBusyState(false);
 }

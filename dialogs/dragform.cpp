@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/addactions.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
@@ -103,7 +103,7 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
         OpenTarget(name);
       return;
     }
-    if (MainForm) MainForm->CloseArchiveClick(this);
+    CloseArchive();
     OpenTarget(name);
   };
   Button4->OnClick = [this](TObject*) {
@@ -129,9 +129,9 @@ void TDragForm::SetPasswordAnswers(const std::string& First, const std::string& 
 }
 
 void TDragForm::OpenTarget(const std::string& Name) {
-  if (!MainForm) return;
+  if (!MainWindow()) return;
   // A new archive is not a file yet: the window shows it empty until the add.
-  if (FileExists(Name) && MainForm->OpenArchiveFile(Name)) MainForm->FillFileList();
+  if (FileExists(Name)) OpenAndListArchive(Name);
   Edit1->SetText(Name);
   FormShow();
 }
@@ -164,7 +164,7 @@ void TDragForm::FillLists() {
 }
 
 void TDragForm::FormShow() {
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
   if (Dropped.size() == 1) Label1->SetCaption("File dragged: " + Dropped.front());
   else Label1->SetCaption("Files dragged: " + std::to_string(Dropped.size()));
@@ -203,8 +203,7 @@ void TDragForm::Button1Click(TObject*) {
     }
   }
   SetBusyState(true);
-  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  ClearOperationLog();
+  StartOperationLog();
   Close();
   Application->ProcessMessages();
   bool spanned = false;
@@ -212,23 +211,23 @@ void TDragForm::Button1Click(TObject*) {
   else spanned = AddWithZip(spanning, maxSize, freeSize);
   SetBusyState(false);
   Edit1->SetText("");
-  if (!MainForm) return;
+  if (!MainWindow()) return;
   if (!spanned) {
-    if (MainForm->OpenArchiveFile(target)) MainForm->FillFileList();
+    OpenAndListArchive(target);
     return;
   }
   // A new archive has no file of its own name: only its numbered volumes.
-  if (FileExists(target)) MainForm->OpenArchiveFile(target);
+  if (FileExists(target)) OpenArchive(target);
   AppMessageBox("Now, because you were creating spanning disks, you have to open \rthe last archive of this archive set.",
                 mtConfirmation, mbOK);
-  MainForm->CloseArchiveClick(this);
-  MainForm->UpdateHistoryMenu();
+  CloseArchive();
+  UpdateHistoryMenu();
 }
 
 void TDragForm::AddWithWriter() {
   const std::string target = Edit1->Text();
   const std::string ext = AnsiLowerCase(ExtractFileExt(target));
-  TCompBase* writer = MainForm->CompressorFor(ext);
+  TCompBase* writer = CompressorFor(ext);
   if (!writer) return;
   const std::string base = ExtractFilePath(Dropped.front());
   writer->RecurseDirs = CheckBox3->Checked();
@@ -261,7 +260,7 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
     }
   }
   const int action = ComboBox1->ItemIndex();
-  TOperationScope op(MainForm, TByteProgress::MaxFor(total));
+  TOperationScope op(TByteProgress::MaxFor(total));
   TZipAddJob job;
   job.Archive = target;
   job.Level = ZipLevelFor(std::clamp(ComboBox2->ItemIndex(), 0, 4), target);

@@ -1,6 +1,6 @@
 #include "dialogs/exeform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "app/sfxbuilder.h"
 #include "app/utils.h"
@@ -116,11 +116,9 @@ bool TEXEForm::BuildThroughTemp(const std::string& Output) {
     AppMessageBox("Can't create file: " + Output + "\rThe self-extractor is kept as " + work + ".", mtError, mbOK);
     return false;
   }
-  if (MainForm) {
-    MainForm->CloseArchiveClick(this);
-    if (MainForm->OpenArchiveFile(Output)) MainForm->FillFileList();
-    MainForm->RefreshClick(this);
-  }
+  CloseArchive();
+  OpenAndListArchive(Output);
+  RefreshArchiveList();
   return true;
 }
 

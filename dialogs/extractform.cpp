@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "app/entryextract.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
+#include "app/entrytable.h"
 #include "app/operation.h"
 #include "app/settings.h"
 #include "app/utils.h"
@@ -114,9 +115,9 @@ std::string TExtractForm::DefaultDestination() {
 }
 
 void TExtractForm::FormShow() {
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   SetZipPassword(ZipBridge1, "");
-  const bool anySelected = MainForm && !MainForm->SelectedRows().empty();
+  const bool anySelected = !SelectedEntryRows().empty();
   SelectedFiles->SetEnabled(anySelected);
   SelectedFiles->SetChecked(anySelected);
   AllFilesButt->SetChecked(!anySelected);
@@ -216,8 +217,7 @@ void TExtractForm::ExtractButtClick(TObject*) {
   ExtractDestination = IncludeTrailingBackslash(folder);
   CreateFolderChain(ExtractDestination);
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  ClearOperationLog();
+  StartOperationLog();
   Close();
   Application->ProcessMessages();
   if (OverwriteExisting->Checked()) OverwriteAll = 1;
@@ -234,7 +234,7 @@ void TExtractForm::ExtractButtClick(TObject*) {
 }
 
 void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::string>& Specs, int64_t Total) {
-  TOperationScope op(MainForm, TByteProgress::MaxFor(Total));
+  TOperationScope op(TByteProgress::MaxFor(Total));
   TZipExtractJob job;
   job.Archive = ArchiveName;
   job.BaseDir = Folder;
@@ -243,7 +243,7 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
   job.Overwrite = OverwriteExisting->Checked();
   job.SkipOlder = SkipOlder->Checked() && SkipOlder->Enabled();
   job.Progress = [&](int Type, const std::string& Name, int64_t Bytes) {
-    if (MainForm->FZipCancel) CancelZip(ZipBridge1, true);
+    if (ZipCancelRequested()) CancelZip(ZipBridge1, true);
     if (ZipCancelled(ZipBridge1)) return;
     op.ZipProgress(Type, "Extracting \"" + Name + "\"", Bytes);
   };
@@ -270,12 +270,10 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
     }
   };
   job.Skipped = [](const std::string& File, int Type) { ZipEntrySkipped(File, Type); };
-  MainForm->FZipRunning = true;
-  MainForm->FZipCancel = false;
+  SetZipRunning(true);
   CancelZip(ZipBridge1, false);
   ExtractZip(ZipBridge1, job);
-  MainForm->FZipRunning = false;
-  MainForm->FZipCancel = false;
+  SetZipRunning(false);
 }
 
 void TExtractForm::RunReader(const std::string& Folder) {

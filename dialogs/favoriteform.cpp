@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/favorites.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "dialogs/controltable.h"
 #include "dialogs/favoroptform.h"
 #include "dialogs/searchform.h"
@@ -77,7 +77,7 @@ TFavoriteForm::TFavoriteForm(TComponent* AOwner) : TForm(AOwner, "TFavoriteForm"
 
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
@@ -104,7 +104,7 @@ std::string TFavoriteForm::FullPath(const tffile& F) {
 void TFavoriteForm::FormShow() {
   OKButt->SetEnabled(false);
   CentreOnMainWindow(this);
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   FileType->SetItemIndex(0);
   FileTypeChange();
   if (FileList->CanFocus()) FileList->SetFocus();
@@ -161,7 +161,7 @@ void TFavoriteForm::FillList() {
   else std::stable_sort(FoundArchives.begin(), FoundArchives.end(), [&](const tffile& A, const tffile& B) {
     return key(B, A);
   });
-  if (MainForm) FileList->SetSmallImages(MainForm->SmallSysImages);
+  if (MainWindow()) FileList->SetSmallImages(SystemSmallImages());
   FileList->Items()->BeginUpdate();
   for (const tffile& f : FoundArchives) {
     TListItem* item = FileList->Items()->Add();
@@ -201,7 +201,6 @@ void TFavoriteForm::OKButtClick(TObject*) {
   if (!item || size_t(item->Index()) >= FoundArchives.size()) return;
   const std::string name = FullPath(FoundArchives[size_t(item->Index())]);
   Close();
-  if (!MainForm) return;
-  MainForm->CloseArchiveClick(this);
-  if (MainForm->OpenArchiveFile(name)) MainForm->FillFileList();
+  CloseArchive();
+  OpenAndListArchive(name);
 }

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "app/entrytable.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/utils.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"
@@ -78,8 +78,8 @@ TFilePropForm::TFilePropForm(TComponent* AOwner) : TForm(AOwner, "TFilePropForm"
 
 void TFilePropForm::FormShow() {
   CentreOnMainWindow(this);
-  if (!MainForm) return;
-  for (int r : MainForm->SelectedRows()) {
+  if (!MainWindow()) return;
+  for (int r : SelectedEntryRows()) {
     if (r < 0 || r >= int(FileTable.size())) continue;
     const TFileProps p = FilePropsOf(FileTable[size_t(r)]);
     NameV->SetCaption(p.Name);

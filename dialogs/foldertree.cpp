@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/utils.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
@@ -26,7 +26,7 @@ void TDriveTree::Rebuild() {
   if (reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"))
     FFolders[FDesktopNode] = reg.ReadString("Desktop");
   FComputerNode = FTree->Items()->AddChild(FDesktopNode, "My Computer");
-  if (MainForm) FTree->SetImages(MainForm->SmallSysImages);
+  if (MainWindow()) FTree->SetImages(SystemSmallImages());
   FDesktopNode->SetExpanded(true);
   Fill("", FComputerNode, 1);
   FComputerNode->SetExpanded(true);

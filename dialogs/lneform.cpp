@@ -1,7 +1,7 @@
 #include "dialogs/lneform.h"
 
 #include "app/addactions.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/zipaccess.h"
 #include "archive/core/compbase.h"
 #include "archive/core/unbase.h"

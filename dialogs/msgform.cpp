@@ -1,6 +1,6 @@
 #include "dialogs/msgform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/operation.h"
 #include "controls/views/placement.h"
 #include "dialogs/controltable.h"
@@ -27,12 +27,12 @@ TMsgForm::TMsgForm(TComponent* AOwner) : TForm(AOwner, "TMsgForm") {
   OKButton->OnClick = [this](TObject*) { Close(); };
   OnShow = [this](TObject*) {
     FlushOperationLog();
-    if (MainForm) MainForm->SetEnabled(false);
+    EnableMainWindow(false);
     CentreOnMainWindow(this);
     if (OKButton->CanFocus()) OKButton->SetFocus();
   };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
@@ -58,7 +58,7 @@ TMsgForm* MsgForm() {
   if (!form) {
     // The main window takes it along at its end, before the window layer's
     // own statics go.
-    form = new TMsgForm(MainForm ? static_cast<TComponent*>(MainForm) : Application);
+    form = new TMsgForm(MainWindow() ? static_cast<TComponent*>(MainWindow()) : Application);
     // The application may free it at its end; the pointer must not outlive it.
     struct TForget : TComponent {
       using TComponent::TComponent;

@@ -1,6 +1,6 @@
 #include "dialogs/passwordform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "dialogs/controltable.h"
 
 std::string ArchivePassword;
@@ -47,9 +47,8 @@ std::function<std::string(const std::string& Caption)> PasswordPrompt;
 
 std::string AskPassword(const std::string& Caption, TCustomForm* Over) {
   if (PasswordPrompt) return PasswordPrompt(Caption);
-  if (!MainForm) return std::string();
-  if (!MainForm->PasswordForm1) MainForm->PasswordForm1 = new TPasswordForm(MainForm);
-  TPasswordForm* f = MainForm->PasswordForm1;
+  TPasswordForm* f = MainPasswordForm();
+  if (!f) return std::string();
   f->SetCaption(Caption);
   if (Over) CentreOnForm(f, Over);
   else CentreOnMainWindow(f);

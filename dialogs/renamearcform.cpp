@@ -1,6 +1,6 @@
 #include "dialogs/renamearcform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
 #include "controls/views/gradcaption.h"
@@ -38,7 +38,7 @@ TRenameForm::TRenameForm(TComponent* AOwner) : TForm(AOwner, "TRenameForm") {
   Button2 = Ctl<TButton>(this, "Button2");
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
@@ -48,7 +48,7 @@ TRenameForm::TRenameForm(TComponent* AOwner) : TForm(AOwner, "TRenameForm") {
 }
 
 void TRenameForm::FormShow() {
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
   std::string base, ext;
   SplitAtFirstDot(ExtractFileName(ArchiveName), base, ext);
@@ -74,12 +74,6 @@ void TRenameForm::Button1Click(TObject*) {
     Close();
     return;
   }
-  if (MainForm) {
-    MainForm->FollowArchiveFile(target);
-    const std::string name = AnsiLowerCase(ExtractFileName(ArchiveName));
-    MainForm->SetCaption("Quillon 2000 - " + name);
-    MainForm->GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
-    Application->SetTitle(MainForm->GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
-  }
+  ArchiveFileRenamed(target);
   Close();
 }

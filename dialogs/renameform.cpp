@@ -1,7 +1,7 @@
 #include "dialogs/renameform.h"
 
 #include "app/entrytable.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/zipaccess.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"
@@ -37,12 +37,11 @@ TRenameFForm::TRenameFForm(TComponent* AOwner) : TForm(AOwner, "TRenameFForm") {
 
 void TRenameFForm::FormShow() {
   FRow = -1;
-  if (MainForm)
-    for (int r : MainForm->SelectedRows())
-      if (r >= 0 && r < int(FileTable.size())) {
-        FRow = r;
-        break;
-      }
+  for (int r : SelectedEntryRows())
+    if (r >= 0 && r < int(FileTable.size())) {
+      FRow = r;
+      break;
+    }
   FileName->SetText(FRow >= 0 ? FileTable[size_t(FRow)].Name : std::string());
   if (FileName->CanFocus()) FileName->SetFocus();
 }
@@ -53,14 +52,14 @@ void TRenameFForm::OKClick(TObject*) {
     AppMessageBox("The file name " + name + " already exists.", mtError, mbOK);
     return;
   }
-  if (FRow >= 0 && MainForm && !name.empty() && name != FileTable[size_t(FRow)].Name) {
+  if (FRow >= 0 && MainWindow() && !name.empty() && name != FileTable[size_t(FRow)].Name) {
     TFile& f = FileTable[size_t(FRow)];
-    RefreshZipArchive(MainForm->ZipBridge, ArchiveName);
-    const int result = RenameZipEntry(MainForm->ZipBridge, f.Path + f.Name, f.Path + name, f.FileDate);
+    RefreshZipArchive(MainZipBridge(), ArchiveName);
+    const int result = RenameZipEntry(MainZipBridge(), f.Path + f.Name, f.Path + name, f.FileDate);
     if (result != 0)
       AppMessageBox("Error " + std::to_string(result) + " occurred while renaming the Zip entry", mtError, mbOK);
     f.Name = name;
-    MainForm->RefreshClick(this);
+    RefreshArchiveList();
   }
   Close();
 }

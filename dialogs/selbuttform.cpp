@@ -1,6 +1,6 @@
 #include "dialogs/selbuttform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "dialogs/controltable.h"
 
@@ -61,7 +61,7 @@ TSelButtForm::TSelButtForm(TComponent* AOwner) : TForm(AOwner, "TSelButtForm") {
   OnShow = [this](TObject*) {
     // Our small strip holds only the eight small buttons' pictures; the
     // large one has all fourteen in row order.
-    if (MainForm) ButtonList->SetSmallImages(MainForm->MainToolbar.LargeImages);
+    if (MainWindow()) ButtonList->SetSmallImages(ToolbarImages());
     for (int i = 0; i < 14; ++i) {
       TListItem* row = ButtonList->Items()->Item(i);
       // The strip holds Extract before Delete.

@@ -1,6 +1,6 @@
 #include "dialogs/seldirform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "dialogs/controltable.h"
 #include "dialogs/foldertree.h"
@@ -115,8 +115,8 @@ std::string SelectFolder(TCustomForm* Owner, const std::string& Caption, const s
   SelectFolderOwner = Owner;
   SelectFolderCaption = Caption;
   SelectFolderLabel = Label;
-  if (!MainForm) return SelectFolderResult = "-1";
-  if (!MainForm->SelDirForm) MainForm->SelDirForm = new TSelDirForm(MainForm);
-  MainForm->SelDirForm->ShowModal();
+  TSelDirForm* f = MainSelDirForm();
+  if (!f) return SelectFolderResult = "-1";
+  f->ShowModal();
   return SelectFolderResult;
 }

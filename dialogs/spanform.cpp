@@ -1,6 +1,6 @@
 #include "dialogs/spanform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/zipaccess.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/settings.h"
 #include "dialogs/controltable.h"
+#include "framework/ui/extctrls.h"
 
 int NextTipNumber(int Tip, int Count) { return Tip + 1 > Count || Tip < 1 ? 1 : Tip + 1; }
 

@@ -1,6 +1,6 @@
 #include "dialogs/uuencodeform.h"
 
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "archive/formats/uue/uuencode.h"
 #include "archive/lister/arclister.h"
 #include "controls/views/browsedr.h"
@@ -82,8 +82,8 @@ void TUUEncodeForm::FormShow() {
   RadioGroup1->SetItemIndex(0);
   CentreOnMainWindow(this);
   if (OKButton->CanFocus()) OKButton->SetFocus();
-  if (MainForm && MainForm->ArcLister1 && !MainForm->ArcLister1->ArchiveFile().empty()) {
-    SourceFile->SetText(MainForm->ArcLister1->ArchiveFile());
+  if (!ListedArchiveFile().empty()) {
+    SourceFile->SetText(ListedArchiveFile());
     DestFile->SetText(ChangeFileExt(SourceFile->Text(), ".uue"));
   }
   if (ArchiveExt == ".zip" || ArchiveExt == ".exe") {

@@ -1,7 +1,8 @@
 #include "dialogs/viewform.h"
 
 #include "app/entryextract.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
+#include "app/entrytable.h"
 #include "app/settings.h"
 #include "app/shellrun.h"
 #include "app/zipaccess.h"
@@ -64,8 +65,8 @@ TViewForm::TViewForm(TComponent* AOwner) : TForm(AOwner, "TViewForm") {
 bool TViewForm::PickEntry() {
   FName.clear();
   FPath.clear();
-  if (!MainForm) return false;
-  for (int r : MainForm->SelectedRows()) {
+  if (!MainWindow()) return false;
+  for (int r : SelectedEntryRows()) {
     const TFile& f = FileTable[size_t(r)];
     if (IsFolderRecord(f) || IsParentRecord(f)) return false;
     FName = f.Name;
@@ -90,7 +91,7 @@ void TViewForm::FormShow() {
     program = ExtractFileName(found);
   DeleteFile(probe);
   AssocRadio->SetCaption(AssociatedCaption(FName, FProgram ? std::string() : program));
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
   ViewerPath->SetText(Viewer);
   // A program entry has no associated viewer: its "associated program" is itself.

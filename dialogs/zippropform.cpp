@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/entrytable.h"
-#include "app/mainform.h"
+#include "app/appstate.h"
 #include "app/utils.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"
@@ -60,7 +60,7 @@ TZipPropForm::TZipPropForm(TComponent* AOwner) : TForm(AOwner, "TZipPropForm") {
   OKButt = Ctl<TButton>(this, "OKButt");
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [](TObject*, TCloseAction&) {
-    if (MainForm) MainForm->SetEnabled(true);
+    EnableMainWindow(true);
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
@@ -70,7 +70,7 @@ TZipPropForm::TZipPropForm(TComponent* AOwner) : TForm(AOwner, "TZipPropForm") {
 
 void TZipPropForm::FormShow() {
   ArcTypeText->SetCaption(ArchiveTypeText(ArchiveExt, ArchiveName));
-  if (MainForm) MainForm->SetEnabled(false);
+  EnableMainWindow(false);
   CentreOnMainWindow(this);
   std::string folder = AnsiLowerCase(ExtractFilePath(ArchiveName));
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
