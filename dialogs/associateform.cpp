@@ -8,14 +8,14 @@ TAssociateForm::TAssociateForm(TComponent* AOwner) : TForm(AOwner, "TAssociateFo
   SetName("AssociateForm");
   BuildPromptForm(this, "Quillon", 360, 150,
                   {
-                      {"Label1", TPromptControl::Label,
+                      {"Label1", TControlKind::WrapLabel,
                        "For full access to Quillon's shell interface, Quillon must be properly asociated with Zip "
                        "files. However, Quillon is not currently associated with Zip files.\n\n\nAssociate Quillon "
                        "with Zip files now?",
                        10, 10, 340, 80},
-                      {"YesBtn", TPromptControl::Button, "&Yes", 100, 96, 75, 25},
-                      {"NoBtn", TPromptControl::Button, "&No", 185, 96, 75, 25},
-                      {"NeverShow", TPromptControl::Check, "Never display this message", 10, 126, 340, 17},
+                      {"YesBtn", TControlKind::Button, "&Yes", 100, 96, 75, 25},
+                      {"NoBtn", TControlKind::Button, "&No", 185, 96, 75, 25},
+                      {"NeverShow", TControlKind::Check, "Never display this message", 10, 126, 340, 17},
                   });
   auto* Yes = PromptControl<TButton>(this, "YesBtn");
   Yes->SetDefault(true);

@@ -18,12 +18,18 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
         if (auto* p = dynamic_cast<TWinControl*>(Form->Components(i)); p && p->Name() == r.Parent) parent = p;
     TControl* c = nullptr;
     switch (r.Kind) {
-      case TControlKind::Label: {
+      case TControlKind::Label:
+      case TControlKind::WrapLabel: {
         auto* l = new TLabel(Form);
+        if (r.Kind == TControlKind::WrapLabel) {
+          l->SetAutoSize(false);
+          l->SetWordWrap(true);
+        }
         l->SetCaption(r.Caption);
         c = l;
         break;
       }
+      case TControlKind::Image: c = new TImage(Form); break;
       case TControlKind::Button:
       case TControlKind::DefaultButton:
       case TControlKind::CancelButton: {

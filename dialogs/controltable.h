@@ -7,10 +7,11 @@
 #include "framework/ui/forms.h"
 
 // FlatButton is the toolbar library's flat push button (TFlatButton),
-// ToolButton its glyph button (TToolbarButtonX), EditX its flat edit.
+// ToolButton its glyph button (TToolbarButtonX), EditX its flat edit;
+// WrapLabel a label of fixed size whose caption wraps.
 enum class TControlKind {
   Label, Button, DefaultButton, CancelButton, Edit, Combo, Check, Radio, Group, Tree, Memo, Panel,
-  FlatButton, ToolButton, EditX
+  FlatButton, ToolButton, EditX, WrapLabel, Image
 };
 
 struct TControlRow {

@@ -10,15 +10,15 @@ TInstallForm::TInstallForm(TComponent* AOwner) : TForm(AOwner, "TInstallForm") {
   SetName("InstallForm");
   BuildPromptForm(this, "Quillon Automatic Package Installation", 400, 190,
                   {
-                      {"Logo", TPromptControl::Image, "", 10, 10, 48, 48},
-                      {"Label1", TPromptControl::Label,
+                      {"Logo", TControlKind::Image, "", 10, 10, 48, 48},
+                      {"Label1", TControlKind::WrapLabel,
                        "Because this archive has SETUP.EXE \nor INSTALL.EXE  in  central  directory, \nQuillon can  "
                        "automatically unpack the \narchive and  start the installation...\n\n\nClick on [Install] to "
                        "proceed to installation or click [Open] to simply open the archive.",
                        70, 10, 320, 120},
-                      {"InstallBtn", TPromptControl::Button, "&Install", 120, 136, 75, 25},
-                      {"OpenBtn", TPromptControl::Button, "&Open", 205, 136, 75, 25},
-                      {"ShowForm", TPromptControl::Check, "Show this form when archive can be installed", 10, 168,
+                      {"InstallBtn", TControlKind::Button, "&Install", 120, 136, 75, 25},
+                      {"OpenBtn", TControlKind::Button, "&Open", 205, 136, 75, 25},
+                      {"ShowForm", TControlKind::Check, "Show this form when archive can be installed", 10, 168,
                        380, 17},
                   });
   auto* Install = PromptControl<TButton>(this, "InstallBtn");
