@@ -260,3 +260,14 @@ bool DriveHidden(uint32_t Hidden, char Letter) {
   Letter = char(std::tolower(static_cast<unsigned char>(Letter)));
   return Letter >= 'a' && Letter <= 'z' && ((Hidden >> (Letter - 'a')) & 1);
 }
+
+std::vector<TListedDrive> ListedDrives(uint32_t Hidden) {
+  std::vector<TListedDrive> drives;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    const UINT type = GetDriveTypeA(root.c_str());
+    if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN || DriveHidden(Hidden, letter)) continue;
+    drives.push_back({letter, root, type});
+  }
+  return drives;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/ui/dialogs.h"
 
@@ -53,3 +54,11 @@ uint32_t HiddenDrives();
 // Whether the policy value Hidden hides the drive of Letter; a negative
 // value hides every drive.
 bool DriveHidden(uint32_t Hidden, char Letter);
+// The drives a folder browser lists, 'a' to 'z': those with a root of a
+// known type that the policy Hidden does not hide.
+struct TListedDrive {
+  char Letter;
+  std::string Root;  // "c:\"
+  unsigned Type;     // GetDriveType's answer
+};
+std::vector<TListedDrive> ListedDrives(uint32_t Hidden);

@@ -320,11 +320,7 @@ void TAddForm::ListFolder(const std::string& Folder) {
       overflow = true;
     }
   } else {
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-      const std::string root = std::string(1, letter) + ":\\";
-      const UINT type = GetDriveTypeA(root.c_str());
-      if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) continue;
-      if (DriveHidden(hidden, letter)) continue;
+    for (const auto& [letter, root, type] : ListedDrives(hidden)) {
       SHFILEINFOA info = {};
       SHGetFileInfoA(root.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
       afile a;

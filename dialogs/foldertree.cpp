@@ -34,12 +34,7 @@ void TDriveTree::Rebuild() {
 
 void TDriveTree::Fill(const std::string& Folder, TTreeNode* Node, int Level) {
   if (Folder.empty()) {
-    const uint32_t hidden = HiddenDrives();
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-      const std::string root = std::string(1, letter) + ":\\";
-      const UINT type = GetDriveTypeA(root.c_str());
-      if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) continue;
-      if (DriveHidden(hidden, letter)) continue;
+    for (const auto& [letter, root, type] : ListedDrives(HiddenDrives())) {
       SHFILEINFOA info = {};
       SHGetFileInfoA(root.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
       std::string name = info.szDisplayName;

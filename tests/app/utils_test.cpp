@@ -162,3 +162,19 @@ TEST_F(FavoritesTest, MissingFolderSkipsTheFile) {
   ASSERT_TRUE(DeleteValue(UserShellFolders, "Personal"));
   EXPECT_EQ(FavoritesFolder(), ProgramFolder());
 }
+
+// The browsers list the drives that exist, without those the policy hides.
+TEST(Utils, ListedDrivesLeaveOutMissingAndHiddenDrives) {
+  const std::vector<TListedDrive> all = ListedDrives(0);
+  ASSERT_FALSE(all.empty());
+  for (const TListedDrive& d : all) {
+    EXPECT_EQ(d.Root, std::string(1, d.Letter) + ":\\");
+    EXPECT_EQ(d.Type, GetDriveTypeA(d.Root.c_str()));
+    EXPECT_NE(d.Type, UINT(DRIVE_NO_ROOT_DIR));
+  }
+  const char first = all.front().Letter;
+  const std::vector<TListedDrive> without = ListedDrives(1u << (first - 'a'));
+  ASSERT_EQ(without.size(), all.size() - 1);
+  for (const TListedDrive& d : without) EXPECT_NE(d.Letter, first);
+  EXPECT_TRUE(ListedDrives(0xFFFFFFFFu).empty());
+}
