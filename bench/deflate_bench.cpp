@@ -179,16 +179,19 @@ TRow Measure(const TSample& s, int level, int rounds) {
   TRow row;
   row.Bytes = s.Data.size();
   const size_t room = s.Data.size() + s.Data.size() / 8 + 1024;
-  std::vector<uint8_t> out(room), out32(room);
+  std::vector<uint8_t> out32(room);
   size_t written = 0, written32 = 0;
   static TDeflateEncoder encoder;
+  // Ours from memory, as the Zip adder's workers and DeflateBuffer run it;
+  // ours32 streamed through the 32-bit bit buffer, which the product runs,
+  // and checked to give the same stream.
+  std::vector<uint8_t> fromMemory;
   auto runOurs = [&] {
-    TBufferDeflateIO io(s.Data, out);
-    encoder.EncodeWith<uint64_t>(io, level, false);
-    written = io.Written();
+    encoder.EncodeBuffer(s.Data.data(), s.Data.size(), level, false, fromMemory);
+    written = fromMemory.size();
   };
   std::vector<TBenchSide> sides;
-  sides.push_back({"ours", runOurs, [&] { return InflatesBack(out.data(), written, s.Data); }});
+  sides.push_back({"ours", runOurs, [&] { return InflatesBack(fromMemory.data(), written, s.Data); }});
   sides.push_back({"ours32",
                    [&] {
                      TBufferDeflateIO io(s.Data, out32);
@@ -197,7 +200,7 @@ TRow Measure(const TSample& s, int level, int rounds) {
                    },
                    [&] {
                      return InflatesBack(out32.data(), written32, s.Data) && written32 == written &&
-                            std::memcmp(out.data(), out32.data(), written) == 0;
+                            std::memcmp(fromMemory.data(), out32.data(), written) == 0;
                    }});
 #ifdef MORV_HAVE_ZLIB
   std::vector<uint8_t> zout(compressBound(uLong(s.Data.size())) + 64);

@@ -1,6 +1,7 @@
 // Deflate round trip: the input, compressed at the level its first byte
 // picks (with and without plain output, with both bit-buffer widths, read in
-// pieces whose sizes the input also picks), must inflate back to itself.
+// pieces whose sizes the input also picks), must inflate back to itself, and
+// the same input from memory must give the same stream.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TDeflateResult r = narrow ? deflate_detail::DeflateWith<uint32_t>(in, level, allowPlain)
                                   : deflate_detail::DeflateWith<uint64_t>(in, level, allowPlain);
   if (r.InputBytes != size || r.OutputBytes != in.Out.size()) __builtin_trap();
+  // From memory the encoder works on the input in place: the same stream.
+  if (narrow == (sizeof(size_t) < 8)) {
+    std::vector<uint8_t> fromMemory;
+    TDeflateEncoder().EncodeBuffer(data, size, level, allowPlain, fromMemory);
+    if (fromMemory != in.Out) __builtin_trap();
+  }
   if (r.Plain) {
     if (!allowPlain || in.Out.size() != size || std::memcmp(in.Out.data(), data, size) != 0) __builtin_trap();
     return 0;

@@ -31,8 +31,6 @@ constexpr unsigned kWindowSlack = kMaxMatch + 64;
 // one worth its cost. The fast levels, whose searches are short anyway, chain
 // by three bytes (data made of three-byte repeats, such as tables of counters,
 // would lose several per cent otherwise) and save the second table's upkeep.
-constexpr unsigned kHashBits = 15;
-constexpr unsigned kHashSize = 1u << kHashBits;
 constexpr unsigned kHash3Bits = 15;
 constexpr unsigned kHash3Size = 1u << kHash3Bits;
 
@@ -53,6 +51,15 @@ constexpr unsigned kMinBlock = 10000;
 
 // Levels up to this one match greedily and keep no three-byte table.
 constexpr int kLastFastLevel = 3;
+
+// Bits of the chain hash per level. The long walks of the lazy levels would
+// otherwise spend much of their length on strings that only share the hash;
+// the short walks of the fast levels gain nothing from a larger table and
+// would pay for clearing and sliding it. A small input gets a table of
+// about its own size, so that a small entry does not clear a large one.
+constexpr uint8_t kHashBitsOf[10] = {10, 15, 15, 15, 17, 17, 17, 17, 17, 17};
+constexpr unsigned kMaxHashBits = 17;
+constexpr unsigned kMinHashBits = 10;
 
 struct TLevel {
   uint16_t Good, Lazy, Nice, Chain;
@@ -135,8 +142,8 @@ inline unsigned EqualBytes(size_t x) {
 }
 
 // Hashes of the four and of the three bytes of a little-endian word.
-inline unsigned Hash4(uint32_t v) { return (v * 0x9E3779B1u) >> (32 - kHashBits); }
-inline unsigned Hash3(uint32_t v) { return ((v << 8) * 0x9E3779B1u) >> (32 - kHash3Bits); }
+inline unsigned Hash4(uint32_t v, unsigned bits) { return (v * 0x9E3779B1u) >> (32 - bits); }
+inline unsigned Hash3(uint32_t v, unsigned bits) { return ((v << 8) * 0x9E3779B1u) >> (32 - bits); }
 
 // Positions after the window moved down by kWSize; those that fell out
 // become 0 (no position). Works on several 16-bit entries per word.
@@ -289,7 +296,7 @@ const TFixedCodes& FixedCodes() {
 // entry, so small entries do not fault in some 400 KB each.
 struct TDeflateMemory {
   std::unique_ptr<uint8_t[]> Window = std::make_unique_for_overwrite<uint8_t[]>(2 * kWSize + kWindowSlack);
-  std::unique_ptr<uint16_t[]> Head = std::make_unique_for_overwrite<uint16_t[]>(kHashSize);
+  std::unique_ptr<uint16_t[]> Head = std::make_unique_for_overwrite<uint16_t[]>(size_t(1) << kMaxHashBits);
   std::unique_ptr<uint16_t[]> Head3 = std::make_unique_for_overwrite<uint16_t[]>(kHash3Size);
   std::unique_ptr<uint16_t[]> Prev = std::make_unique_for_overwrite<uint16_t[]>(kWSize);
   // A symbol is a literal byte, or a match length - 3 with its distance;
@@ -304,10 +311,16 @@ namespace {
 template <typename TBitBuf>
 class TDeflater {
  public:
-  TDeflater(TDeflateIO& io, int level, bool allowPlain, TDeflateMemory& mem)
+  // With src, the input is also those srcSize bytes in memory: above level
+  // 0 the window then lies on them, and only its last fill is copied.
+  TDeflater(TDeflateIO& io, int level, bool allowPlain, TDeflateMemory& mem, const uint8_t* src = nullptr,
+            size_t srcSize = 0)
       : FIO(io), FLevel(level), FParams(kLevels[level]), FDepth(kDepth[level]), FAllowPlain(allowPlain), FMem(mem) {
+    if (src && level > 0) {
+      FWindow = src;
+      FSrcEnd = src + srcSize;
+    }
     // Small entries are common: clear only what the level uses.
-    std::memset(FHead, 0, kHashSize * sizeof *FHead);
     if (level > kLastFastLevel) std::memset(FHead3, 0, kHash3Size * sizeof *FHead3);
     std::memset(FLitFreq, 0, sizeof FLitFreq);
     std::memset(FDistFreq, 0, sizeof FDistFreq);
@@ -315,6 +328,9 @@ class TDeflater {
 
   TDeflateResult Run() {
     Fill();
+    FHashBits = kHashBitsOf[FLevel];
+    if (FEof) FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead), kMinHashBits, FHashBits);
+    std::memset(FHead, 0, (size_t(1) << FHashBits) * sizeof *FHead);
     // Chains hold only positions that were entered; the window slide also
     // rebases the rest, which happens only for input beyond the first fill.
     if (!FEof) std::memset(FPrev, 0, kWSize * sizeof *FPrev);
@@ -337,23 +353,47 @@ class TDeflater {
   }
 
  private:
-  // Slides the window when needed and reads until it is full or the input ends.
+  // Slides the window when needed and reads until it is full or the input
+  // ends. Input in memory is not copied until its last window: compares and
+  // hashes read a few bytes past the input, and they must be the zeros that
+  // a copied window has there, so that both give the same stream.
   void Fill() {
     if (FStrStart >= kWSize + kMaxDist) {
-      std::memcpy(FWindow, FWindow + kWSize, kWSize);
+      if (FWindow == FOwnWindow)
+        std::memcpy(FOwnWindow, FOwnWindow + kWSize, kWSize);
+      else
+        FWindow += kWSize;
       FMatchStart -= kWSize;
       FStrStart -= kWSize;
       FBlockStart -= kWSize;
-      Rebase(FHead, kHashSize);
+      Rebase(FHead, size_t(1) << FHashBits);
       if (FLevel > kLastFastLevel) Rebase(FHead3, kHash3Size);
       Rebase(FPrev, kWSize);
+      if (FEof) std::memset(FOwnWindow + FStrStart + FLookahead, 0, kReadPast);
+    }
+    if (FWindow != FOwnWindow) {
+      const unsigned end = FStrStart + FLookahead;
+      const size_t left = size_t(FSrcEnd - (FWindow + end));
+      const unsigned n = unsigned(std::min<size_t>(left, 2 * kWSize - end));
+      FLookahead += n;
+      FTotalIn += n;
+      if (n == left) {
+        std::memcpy(FOwnWindow, FWindow, end + n);
+        FWindow = FOwnWindow;
+        FHighWater = end + n;
+        std::memset(FOwnWindow + FHighWater, 0, kReadPast);
+        // A full window leaves the end to be found by the next fill, as a read would.
+        FEof = end + n < 2 * kWSize;
+      }
+      return;
     }
     while (!FEof) {
       const unsigned end = FStrStart + FLookahead;
       if (end >= 2 * kWSize) break;
-      const size_t n = std::min<size_t>(FIO.ReadInput(FWindow + end, 2 * kWSize - end), 2 * kWSize - end);
+      const size_t n = FSrcEnd ? 0 : std::min<size_t>(FIO.ReadInput(FOwnWindow + end, 2 * kWSize - end), 2 * kWSize - end);
       if (n == 0) {
         FEof = true;
+        std::memset(FOwnWindow + end, 0, kReadPast);
         break;
       }
       FLookahead += unsigned(n);
@@ -362,7 +402,7 @@ class TDeflater {
       // bytes defined where the window was never written.
       const unsigned newEnd = end + unsigned(n);
       if (newEnd > FHighWater) {
-        std::memset(FWindow + newEnd, 0, kReadPast);
+        std::memset(FOwnWindow + newEnd, 0, kReadPast);
         FHighWater = newEnd;
       }
     }
@@ -375,11 +415,11 @@ class TDeflater {
     const uint32_t v = Load32(FWindow + pos);
     head3 = 0;
     if constexpr (kThree) {
-      const unsigned h3 = Hash3(v);
+      const unsigned h3 = Hash3(v, kHash3Bits);
       head3 = FHead3[h3];
       FHead3[h3] = uint16_t(pos);
     }
-    const unsigned h = kThree ? Hash4(v) : Hash3(v);
+    const unsigned h = kThree ? Hash4(v, FHashBits) : Hash3(v, FHashBits);
     const unsigned head = FHead[h];
     FPrev[pos & kWMask] = uint16_t(head);
     FHead[h] = uint16_t(pos);
@@ -500,7 +540,7 @@ class TDeflater {
     unsigned have = FLookahead;
     for (;;) {
       while (!FEof && have < 2 * kWSize) {
-        const size_t n = std::min<size_t>(FIO.ReadInput(FWindow + have, 2 * kWSize - have), 2 * kWSize - have);
+        const size_t n = std::min<size_t>(FIO.ReadInput(FOwnWindow + have, 2 * kWSize - have), 2 * kWSize - have);
         if (n == 0) {
           FEof = true;
         } else {
@@ -509,11 +549,11 @@ class TDeflater {
         }
       }
       if (have <= kMaxStored) break;
-      StoredBlock(FWindow, kMaxStored, false);
-      std::memmove(FWindow, FWindow + kMaxStored, have - kMaxStored);
+      StoredBlock(FOwnWindow, kMaxStored, false);
+      std::memmove(FOwnWindow, FOwnWindow + kMaxStored, have - kMaxStored);
       have -= kMaxStored;
     }
-    StoredBlock(FWindow, have, true);
+    StoredBlock(FOwnWindow, have, true);
   }
 
   void RunFast() {
@@ -597,14 +637,19 @@ class TDeflater {
     FBitCount += n;
   }
   // Stores the whole bit buffer and keeps only the partial byte in it.
-  void FlushBits() {
-    TBitBuf v = FBitBuf;
+  static void StoreBits(TBitBuf& buf, unsigned& count, uint8_t*& out) {
+    TBitBuf v = buf;
     if constexpr (std::endian::native == std::endian::big) v = ByteSwap(v);
-    std::memcpy(FOut + FOutPos, &v, sizeof v);
-    const unsigned bytes = FBitCount >> 3;
-    FOutPos += bytes;
-    FBitCount &= 7;
-    FBitBuf = bytes == sizeof(TBitBuf) ? 0 : FBitBuf >> (bytes * 8);
+    std::memcpy(out, &v, sizeof v);
+    const unsigned bytes = count >> 3;
+    out += bytes;
+    count &= 7;
+    buf = bytes == sizeof(TBitBuf) ? 0 : buf >> (bytes * 8);
+  }
+  void FlushBits() {
+    uint8_t* out = FOut + FOutPos;
+    StoreBits(FBitBuf, FBitCount, out);
+    FOutPos = size_t(out - FOut);
   }
   void AlignBits() {
     FlushBits();
@@ -774,25 +819,60 @@ class TDeflater {
     std::memset(FDistFreq, 0, sizeof FDistFreq);
   }
 
+  // The block's symbols through tables that join each length code with its
+  // extra bits and each distance code with its own, so that a match costs
+  // two or three insertions into the bit buffer and one store.
   void WriteSymbols(const uint16_t* litCode, const uint8_t* litLen, const uint16_t* distCode,
                     const uint8_t* distLen) {
-    for (unsigned i = 0; i < FSymCount; ++i) {
-      const unsigned sym = FSymLit[i], dist = FSymDist[i];
-      if (dist == 0) {
-        PutBits(litCode[sym], litLen[sym]);
-      } else {
-        const unsigned len = sym, lc = kTables.LenCode[len];
-        PutBits(litCode[257 + lc], litLen[257 + lc]);
-        PutBits(len + kMinMatch - kLengthBase[lc], kLengthExtra[lc]);
-        if constexpr (sizeof(TBitBuf) == 4) FlushBits();
-        const unsigned dc = DistCodeOf(dist);
-        PutBits(distCode[dc], distLen[dc]);
-        if constexpr (sizeof(TBitBuf) == 4) FlushBits();
-        PutBits(dist - kDistBase[dc], kDistExtra[dc]);
-      }
-      FlushBits();
-      if (FOutPos >= kOutFlush) WriteOut();
+    uint32_t lenBits[256];
+    uint8_t lenCount[256];
+    for (unsigned len = 0; len < 256; ++len) {
+      const unsigned lc = kTables.LenCode[len], sym = 257 + lc;
+      lenBits[len] = litCode[sym] | (len + kMinMatch - kLengthBase[lc]) << litLen[sym];
+      lenCount[len] = uint8_t(litLen[sym] + kLengthExtra[lc]);
     }
+    uint32_t litBits[256];
+    for (unsigned c = 0; c < 256; ++c) litBits[c] = litCode[c] | uint32_t(litLen[c]) << 16;
+    const uint8_t* const symLit = FSymLit;
+    const uint16_t* const symDist = FSymDist;
+    TBitBuf buf = FBitBuf;
+    unsigned count = FBitCount;
+    uint8_t* out = FOut + FOutPos;
+    uint8_t* const outFlush = FOut + kOutFlush;
+    auto flush = [&] { StoreBits(buf, count, out); };
+    for (unsigned i = 0; i < FSymCount; ++i) {
+      const unsigned sym = symLit[i], dist = symDist[i];
+      if (dist == 0) {
+        const uint32_t e = litBits[sym];
+        buf |= TBitBuf(e & 0xFFFF) << count;
+        count += e >> 16;
+      } else {
+        buf |= TBitBuf(lenBits[sym]) << count;
+        count += lenCount[sym];
+        const unsigned dc = DistCodeOf(dist);
+        const uint32_t extra = dist - kDistBase[dc];
+        if constexpr (sizeof(TBitBuf) == 4) {
+          flush();
+          buf |= TBitBuf(distCode[dc]) << count;
+          count += distLen[dc];
+          flush();
+          buf |= TBitBuf(extra) << count;
+          count += kDistExtra[dc];
+        } else {
+          buf |= TBitBuf(distCode[dc] | extra << distLen[dc]) << count;
+          count += distLen[dc] + kDistExtra[dc];
+        }
+      }
+      flush();
+      if (out >= outFlush) {
+        FOutPos = size_t(out - FOut);
+        WriteOut();
+        out = FOut;
+      }
+    }
+    FBitBuf = buf;
+    FBitCount = count;
+    FOutPos = size_t(out - FOut);
     PutBits(litCode[kEndBlock], litLen[kEndBlock]);
     FlushBits();
     FOutput = true;
@@ -809,6 +889,7 @@ class TDeflater {
   bool FOutput = false;
 
   unsigned FStrStart = 0, FLookahead = 0, FMatchStart = 0, FHighWater = 0;
+  unsigned FHashBits = 0;
   int64_t FBlockStart = 0;
 
   unsigned FSymCount = 0;
@@ -822,7 +903,11 @@ class TDeflater {
   size_t FOutPos = 0;
 
   TDeflateMemory& FMem;
-  uint8_t* const FWindow = FMem.Window.get();
+  uint8_t* const FOwnWindow = FMem.Window.get();
+  // The window: the own one, or the caller's input until its last fill.
+  const uint8_t* FWindow = FOwnWindow;
+  const uint8_t* FSrcEnd = nullptr;
+
   uint16_t* const FHead = FMem.Head.get();
   uint16_t* const FHead3 = FMem.Head3.get();
   uint16_t* const FPrev = FMem.Prev.get();
@@ -853,8 +938,9 @@ class TMemDeflateIO : public TDeflateIO {
 namespace deflate_detail {
 
 template <typename TBitBuf>
-TDeflateResult DeflateWith(TDeflateMemory& mem, TDeflateIO& io, int level, bool allowPlain) {
-  return TDeflater<TBitBuf>(io, std::clamp(level, 0, 9), allowPlain, mem).Run();
+TDeflateResult DeflateWith(TDeflateMemory& mem, TDeflateIO& io, int level, bool allowPlain,
+                           const uint8_t* src = nullptr, size_t srcSize = 0) {
+  return TDeflater<TBitBuf>(io, std::clamp(level, 0, 9), allowPlain, mem, src, srcSize).Run();
 }
 
 template <typename TBitBuf>
@@ -878,8 +964,10 @@ TDeflateResult TDeflateEncoder::EncodeWith(TDeflateIO& io, int level, bool allow
 template TDeflateResult TDeflateEncoder::EncodeWith<uint32_t>(TDeflateIO&, int, bool);
 template TDeflateResult TDeflateEncoder::EncodeWith<uint64_t>(TDeflateIO&, int, bool);
 
+using TNativeBitBuf = std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>;
+
 TDeflateResult TDeflateEncoder::Encode(TDeflateIO& io, int level, bool allowPlain) {
-  return EncodeWith<std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>>(io, level, allowPlain);
+  return EncodeWith<TNativeBitBuf>(io, level, allowPlain);
 }
 
 TDeflateResult DeflateEncode(TDeflateIO& io, int level, bool allowPlain) {
@@ -893,14 +981,12 @@ TDeflateResult TDeflateEncoder::EncodeBuffer(const uint8_t* data, size_t size, i
   // Room for the worst case (stored blocks) up front: untouched pages cost
   // nothing, and growing a large output repeatedly would.
   out.reserve(size + size / 8 + 64);
-  return Encode(io, level, allowPlain);
+  return deflate_detail::DeflateWith<TNativeBitBuf>(FMemory.Get(), io, level, allowPlain, data, size);
 }
 
 std::vector<uint8_t> DeflateBuffer(const uint8_t* data, size_t size, int level, bool allowPlain, bool* plain) {
   std::vector<uint8_t> out;
-  TMemDeflateIO io(data, size, out);
-  out.reserve(size + size / 8 + 64);
-  const TDeflateResult r = DeflateEncode(io, level, allowPlain);
+  const TDeflateResult r = TDeflateEncoder().EncodeBuffer(data, size, level, allowPlain, out);
   if (plain) *plain = r.Plain;
   return out;
 }

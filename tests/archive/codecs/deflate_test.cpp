@@ -471,14 +471,49 @@ TEST(Deflate, LongRunOfZerosIsSmall) {
   }
 }
 
-TEST(Deflate, InputInOddSmallPiecesGivesTheSameStream) {
-  const std::vector<uint8_t> data = MixedData(200000, 18);
-  for (int level : {0, 1, 2, 7, 9}) {
-    TVecDeflateIO io(data, 7);
-    const TDeflateResult r = DeflateEncode(io, level, false);
-    EXPECT_EQ(r.InputBytes, data.size());
-    EXPECT_TRUE(io.Out == DeflateBuffer(data.data(), data.size(), level)) << "level " << level;
-    EXPECT_TRUE(Decompress(io.Out) == data) << "level " << level;
+// Input read in odd small pieces, and input in memory, where the encoder
+// works on the caller's bytes until the last window: the same stream, also
+// where the input ends at, just before or just after a window's end.
+TEST(Deflate, InputInPiecesAndInMemoryGiveTheSameStream) {
+  const std::vector<uint8_t> mixed = MixedData(200000, 18);
+  std::vector<uint8_t> repeats(131075);
+  for (size_t i = 0; i < repeats.size(); ++i) repeats[i] = uint8_t("abcabd"[i % 6] + (i / 40000));
+  // Its last three bytes recur once followed by a zero and, nearer, once
+  // followed by another byte: which one is found depends on what the
+  // encoder reads past the input's end.
+  std::vector<uint8_t> tail(70003);
+  std::mt19937 rng(20);
+  for (uint8_t& c : tail) c = uint8_t('a' + rng() % 8);
+  const uint8_t xyz[] = {'x', 'y', 'z'};
+  std::copy(xyz, xyz + 3, tail.end() - 3000);
+  tail.end()[-2997] = 0;
+  std::copy(xyz, xyz + 3, tail.end() - 1000);
+  tail.end()[-997] = 'q';
+  std::copy(xyz, xyz + 3, tail.end() - 3);
+  struct TCase {
+    const char* Name;
+    const std::vector<uint8_t>* Data;
+    size_t Size;
+  };
+  const TCase cases[] = {{"65535", &mixed, 65535},      {"65536", &mixed, 65536},      {"65537", &mixed, 65537},
+                         {"98305", &mixed, 98305},      {"131072", &mixed, 131072},    {"200000", &mixed, 200000},
+                         {"repeats 131073", &repeats, 131073}, {"repeats 131075", &repeats, 131075},
+                         {"tail 70003", &tail, 70003}};
+  for (const TCase& c : cases) {
+    const std::vector<uint8_t> data(c.Data->begin(), c.Data->begin() + c.Size);
+    for (int level = 0; level <= 9; ++level) {
+      SCOPED_TRACE(testing::Message() << c.Name << " bytes at level " << level);
+      TVecDeflateIO io(data, 7);
+      const TDeflateResult r = DeflateEncode(io, level, true);
+      EXPECT_EQ(r.InputBytes, data.size());
+      std::vector<uint8_t> fromMemory;
+      TDeflateEncoder encoder;
+      const TDeflateResult m = encoder.EncodeBuffer(data.data(), data.size(), level, true, fromMemory);
+      EXPECT_EQ(m.InputBytes, data.size());
+      EXPECT_EQ(m.OutputBytes, fromMemory.size());
+      EXPECT_TRUE(io.Out == fromMemory);
+      EXPECT_TRUE(Decompress(io.Out) == data);
+    }
   }
 }
 
