@@ -6,6 +6,7 @@
 #include "app/mainform.h"
 
 #include "app/addactions.h"
+#include "app/diskbrowser.h"
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/operation.h"
@@ -266,7 +267,12 @@ void TMainForm::DeleteArchiveClick(TObject*) {
       mrYes)
     return;
   CloseArchiveClick(this);
-  if (!DeleteFile(name)) return;
+  if (!DeleteFile(name)) {
+    AppMessageBox("Can't delete " + name + ".", mtError, mbOK);
+    return;
+  }
+  // The browser listed the folder while the archive was still there.
+  RefreshDiskBrowser(ArchiveList);
   DropFirstRecent();
   UpdateHistoryMenu();
 }

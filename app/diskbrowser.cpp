@@ -23,3 +23,7 @@ void SetDiskBrowserDirectory(TCustomListView* Browser, const std::string& Folder
 void DiskBrowserOneLevelUp(TCustomListView* Browser) {
   if (auto* list = dynamic_cast<TFileListView*>(Browser)) list->OneLevelUp();
 }
+
+void RefreshDiskBrowser(TCustomListView* Browser) {
+  if (auto* list = dynamic_cast<TFileListView*>(Browser)) list->UpdateFileList();
+}

@@ -12,3 +12,5 @@ std::string DiskBrowserDirectory(TCustomListView* Browser);
 void SetDiskBrowserDirectory(TCustomListView* Browser, const std::string& Folder);
 // The parent folder; the drive list from a drive's root.
 void DiskBrowserOneLevelUp(TCustomListView* Browser);
+// Lists its folder again, so files made or removed since show as they are.
+void RefreshDiskBrowser(TCustomListView* Browser);

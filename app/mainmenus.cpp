@@ -1,10 +1,15 @@
 #include "app/mainmenus.h"
 
+#include <memory>
 #include <vector>
 
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "controls/commands/core/mxtables.h"
 #include "controls/commands/mxmenubar.h"
+#include "controls/commands/mxutils.h"
+#include "controls/views/appevents.h"
+#include "framework/ui/extctrls.h"
 
 namespace {
 
@@ -38,6 +43,40 @@ void BuildRecentDropdown(TMainForm* Form) {
   open->SetWidth(width);
 }
 
+// The hint of the highlighted menu row in the status line's first panel; a
+// row without one leaves the panel's own text, which also comes back once
+// the menus close, unless a command has written the panel since.
+void ShowMenuHintsInStatus(TMainForm* Form) {
+  struct TState {
+    std::string Saved, Shown;
+    bool Active = false;
+  };
+  auto state = std::make_shared<TState>();
+  auto* closed = new TTimer(Form);
+  closed->SetName("MenuHintTimer");
+  closed->SetEnabled(false);
+  closed->SetInterval(100);
+  closed->OnTimer = [Form, closed, state](TObject*) {
+    if (IsMenuOpen()) return;
+    closed->SetEnabled(false);
+    state->Active = false;
+    if (Form->SPanel1->Caption() == state->Shown) Form->SPanel1->SetCaption(state->Saved);
+  };
+  auto* events = new TAppEvents(Form);
+  events->SetName("MenuHints");
+  events->OnHint = [Form, closed, state](TObject*) {
+    if (!IsMenuOpen()) return;
+    if (!state->Active) {
+      state->Active = true;
+      state->Saved = Form->SPanel1->Caption();
+      closed->SetEnabled(true);
+    }
+    const std::string hint = MenuHintText(Application->Hint());
+    state->Shown = hint.empty() ? state->Saved : hint;
+    Form->SPanel1->SetCaption(state->Shown);
+  };
+}
+
 }  // namespace
 
 void UpdateRecentDropdown(TMainForm* Form) {
@@ -63,8 +102,11 @@ void InstallMainMenus(TMainForm* Form) {
     c->SetParent(nullptr);
     c->SetParent(Form);
   }
-  bar->ShowHint = true;
+  // Tool tips of the bar's titles would lie over the first rows of the menu
+  // they open: the rows' hints go to the status line instead.
+  bar->ShowHint = false;
   bar->Loaded();
+  ShowMenuHintsInStatus(Form);
   BuildRecentDropdown(Form);
   UpdateRecentDropdown(Form);
 

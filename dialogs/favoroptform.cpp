@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/favorites.h"
-#include "controls/views/browsedr.h"
 #include "dialogs/controltable.h"
 #include "dialogs/favoriteform.h"
+#include "dialogs/seldirform.h"
 
 TFavorOptForm::TFavorOptForm(TComponent* AOwner, TFavoriteForm* Favorites)
     : TForm(AOwner, "TFavorOptForm"), FFavorites(Favorites) {
@@ -69,11 +69,8 @@ TFavorOptForm::TFavorOptForm(TComponent* AOwner, TFavoriteForm* Favorites)
     if (Key == 27) Close();
   };
   Button3->OnClick = [this](TObject*) {
-    TBrowseDirectoryDlg dlg(this);
-    dlg.Title = "Select Folder";
-    dlg.SetCaption("&Select Folder");
-    dlg.Parent = Handle();
-    if (dlg.Execute()) AddFolder(dlg.Selection());
+    const std::string chosen = SelectFolder(this, "Select Folder", "&Select Folder");
+    if (chosen != "-1") AddFolder(chosen);
   };
   Button4->OnClick = [this](TObject*) {
     TListItem* item = DirList->Selected();
@@ -99,6 +96,7 @@ TFavorOptForm::TFavorOptForm(TComponent* AOwner, TFavoriteForm* Favorites)
 }
 
 void TFavorOptForm::FormShow() {
+  SelectFolderResult = "-1";
   FFavorites->SetEnabled(false);
   CentreOnForm(this, FFavorites);
   PageControl1->SetActivePageIndex(0);

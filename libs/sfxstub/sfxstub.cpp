@@ -27,9 +27,11 @@ std::string OwnPath() {
 
 // The settings block that ends where the archive begins: before the first
 // local header, which the central directory names.
+constexpr const char* DefaultCaption = "Self-extracting Archive";
+
 TSfxSettings ReadSettings(const std::string& Self) {
   TSfxSettings S;
-  S.Caption = "Self-extracting Archive";
+  S.Caption = DefaultCaption;
   try {
     TFileStream F(Self, fmOpenRead | fmShareDenyWrite);
     TZipLocation Loc = FindZipEndRecord(F, 65535);
@@ -49,7 +51,17 @@ TSfxSettings ReadSettings(const std::string& Self) {
     if (Found.FindInFront(Front.data(), Front.size())) S = Found;
   } catch (const std::exception&) {
   }
+  // A window without a title would not say what it is.
+  if (S.Caption.empty()) S.Caption = DefaultCaption;
   return S;
+}
+
+// "%temp%" and the like name the user's folders, not folders of that name.
+std::string ExpandFolder(const std::string& Folder) {
+  if (Folder.find('%') == std::string::npos) return Folder;
+  char Buf[MAX_PATH * 2] = {};
+  DWORD N = ExpandEnvironmentStringsA(Folder.c_str(), Buf, sizeof Buf);
+  return N > 0 && N <= sizeof Buf ? std::string(Buf) : Folder;
 }
 
 struct TState {
@@ -103,6 +115,7 @@ bool AskFolder(const TSfxSettings& S, std::string& Folder) {
   Control(W, "BUTTON", "Extract", BS_DEFPUSHBUTTON | WS_TABSTOP, 226, 152, 88, 26, IDOK);
   Control(W, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 320, 152, 88, 26, IDCANCEL);
   ShowWindow(W, SW_SHOWNORMAL);
+  SetForegroundWindow(W);
   SetFocus(Edit);
   MSG M;
   while (State.Answer == 0 && GetMessageA(&M, nullptr, 0, 0) > 0)
@@ -113,12 +126,15 @@ bool AskFolder(const TSfxSettings& S, std::string& Folder) {
   char Buf[MAX_PATH] = {};
   GetWindowTextA(Edit, Buf, MAX_PATH);
   Folder = Buf;
-  ShowWindow(W, SW_HIDE);
+  // The window stays while the files come out: the questions and the
+  // result stand over it instead of behind some other program's window.
+  EnableWindow(W, FALSE);
   return State.Answer == IDOK;
 }
 
 int Ask(const std::string& Text, const std::string& Caption, UINT Type) {
-  return MessageBoxA(State.Window, Text.c_str(), Caption.c_str(), Type);
+  if (State.Window) SetForegroundWindow(State.Window);
+  return MessageBoxA(State.Window, Text.c_str(), Caption.c_str(), Type | MB_SETFOREGROUND);
 }
 
 }  // namespace
@@ -129,7 +145,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   char Cur[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, Cur);
-  std::string Folder = S.DefaultDir.empty() ? std::string(Cur) : S.DefaultDir;
+  std::string Folder = S.DefaultDir.empty() ? std::string(Cur) : ExpandFolder(S.DefaultDir);
   if (!AskFolder(S, Folder)) return 2;
   if (Folder.empty()) Folder = Cur;
   ForceDirectories(Folder);
@@ -172,5 +188,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       CloseHandle(Pi.hProcess);
     }
   }
+  if (State.Window) DestroyWindow(State.Window);
   return Errors > 0 ? 1 : 0;
 }

@@ -1,0 +1,108 @@
+// Choosing folders where the main window's windows offer it: the favourites
+// options through the Select Folder window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/favorites.h"
+#include "app/mainform.h"
+#include "app/settings.h"
+#include "dialogs/favoriteform.h"
+#include "dialogs/favoroptform.h"
+#include "dialogs/seldirform.h"
+#include "framework/core/sysutils.h"
+#include "framework/ui/testdriver.h"
+#include "tests/app/mainform_fixture.h"
+#include "tests/support/testsupport.h"
+
+using namespace morvtest;
+
+namespace {
+
+class FolderChoiceTest : public TMainFormFixture {
+ protected:
+  void SetUp() override {
+    TMainFormFixture::SetUp();
+    if (IsSkipped()) return;
+    FSavedFavorites = FavoriteFolders;
+    FSavedCount = FavoriteCount;
+    FSavedDirs = {SelDir1, SelDir2, SelDir3, SelDir4, SelDir5};
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      FavoriteFolders = FSavedFavorites;
+      FavoriteCount = FSavedCount;
+      SelDir1 = FSavedDirs[0], SelDir2 = FSavedDirs[1], SelDir3 = FSavedDirs[2];
+      SelDir4 = FSavedDirs[3], SelDir5 = FSavedDirs[4];
+    }
+    TMainFormFixture::TearDown();
+  }
+  std::vector<std::string> FSavedFavorites, FSavedDirs;
+  int32_t FSavedCount = 0;
+};
+
+// "Add a folder to list" asks in the Select Folder window over the options
+// window; a folder typed twice in another letter case is kept once, and a
+// cancelled choice adds nothing.
+TEST_F(FolderChoiceTest, FavouritesAddAFolderUsesTheSelectFolderWindow) {
+  ASSERT_EQ(RunPeer("mkdir -p '" + FHost + "/Fav/Deep'"), 0);
+  FavoriteFolders.clear();
+  FavoriteCount = 0;
+  Form->FavoritesButtonClick(nullptr);
+  Application->ProcessMessages();
+  TFavoriteForm* f = Form->FavoriteForm;
+  UiDriver::Click(f->OptionsButt);
+  Application->ProcessMessages();
+  TFavorOptForm* o = f->FavorOptForm;
+  ASSERT_TRUE(o->Visible());
+  EXPECT_EQ(SelectFolderResult, "-1");
+
+  auto choose = [&](const std::string& Folder, bool Escape) {
+    bool seen = false;
+    {
+      UiDriver::TModalAnswerer answer;
+      answer.Then([&](HWND, TCustomForm* F) {
+        auto* d = dynamic_cast<TSelDirForm*>(F);
+        if (!d) return false;
+        seen = true;
+        EXPECT_EQ(d->Caption(), "Select Folder");
+        EXPECT_EQ(d->Label1->Caption(), "&Select Folder");
+        EXPECT_FALSE(o->Enabled());
+        if (Escape) {
+          UiDriver::PressKey(d->Destination, VK_ESCAPE);
+          return true;
+        }
+        UiDriver::SetValue(d->Destination, Folder);
+        UiDriver::Click(d->OKButt);
+        return true;
+      });
+      UiDriver::Click(o->Button3);
+      Application->ProcessMessages();
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(o->Enabled());
+  };
+  choose(FDir + "\\Fav\\Deep", false);
+  ASSERT_EQ(FavoriteCount, 1);
+  EXPECT_EQ(FavoriteFolders[0], FDir + "\\Fav\\Deep\\");
+  EXPECT_EQ(o->DirList->Items()->Count(), 1);
+  EXPECT_EQ(o->DirList->Items()->Item(0)->Caption(), FDir + "\\Fav\\Deep");
+  choose(AnsiUpperCase(FDir + "\\Fav\\Deep\\"), false);
+  EXPECT_EQ(FavoriteCount, 1);
+  choose("", true);
+  EXPECT_EQ(SelectFolderResult, "-1");
+  EXPECT_EQ(FavoriteCount, 1);
+  // A folder that is not there yet is made, as the chooser makes it.
+  choose(FDir + "\\Fav\\New", false);
+  EXPECT_TRUE(DirectoryExists(FDir + "\\Fav\\New"));
+  ASSERT_EQ(FavoriteCount, 2);
+  EXPECT_EQ(FavoriteFolders[1], FDir + "\\Fav\\New\\");
+  UiDriver::Click(o->Button1);
+  Application->ProcessMessages();
+  f->Close();
+  Application->ProcessMessages();
+}
+
+}  // namespace
