@@ -69,25 +69,6 @@ TEST_F(CommandResultsTest, MenuRowsShowTheirOwnHintsInTheStatusLine) {
   auto* bar = UiDriver::Find<TCustomMenuBarX>(Form.get(), "MenuBar1");
   ASSERT_NE(bar, nullptr);
   bar->Options()->Animation = anNone;
-  // No tool tip of the bar lies over a menu it opens.
-  struct TFind {
-    HWND Bar;
-    int Found = 0;
-  } find{bar->Handle()};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND W, LPARAM P) -> BOOL {
-        auto* f = reinterpret_cast<TFind*>(P);
-        char cls[64] = {};
-        GetClassNameA(W, cls, sizeof cls);
-        if (std::string(cls) == "tooltips_class32" && GetWindow(W, GW_OWNER) == f->Bar &&
-            SendMessageA(W, TTM_GETTOOLCOUNT, 0, 0) > 0)
-          ++f->Found;
-        return TRUE;
-      },
-      LPARAM(&find));
-  EXPECT_EQ(find.Found, 0);
-
   const std::string before = Form->SPanel1->Caption();
   const std::string title = "Contains commands for controlling the display of your document";
   const struct {

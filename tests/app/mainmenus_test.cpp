@@ -145,16 +145,14 @@ TEST_F(MainMenusTest, KeysAndClicksRunTheViewCommands) {
   WaitFor([&] { return ViewToolbar == toolbar && ViewStatusLine == status; });
 }
 
-TEST_F(MainMenusTest, BarItemsWithHintsGetToolTips) {
-  ASSERT_NE(Bar->ToolTips(), nullptr);
-  // File, Edit, View, Tools and Help are standard commands with hints.
-  EXPECT_EQ(SendMessageA(Bar->ToolTips()->Handle(), TTM_GETTOOLCOUNT, 0, 0), 5);
-  // The dropped menus show the hints of their rows too.
+// Hints go to the status line: no tool tip of the bar's titles lies over
+// the first rows of the menu it opens, nor one of a row over the next.
+TEST_F(MainMenusTest, MenusShowNoToolTipsOverTheirRows) {
+  EXPECT_EQ(Bar->ToolTips(), nullptr);
   Key('V', WM_SYSKEYDOWN);
   ASSERT_TRUE(IsMenuOpen());
-  EXPECT_TRUE(Bar->DropMenu()->ShowHint());
-  ASSERT_NE(Drop()->ToolTips, nullptr);
-  EXPECT_GT(SendMessageA(Drop()->ToolTips->Handle(), TTM_GETTOOLCOUNT, 0, 0), 0);
+  EXPECT_FALSE(Bar->DropMenu()->ShowHint());
+  EXPECT_EQ(Drop()->ToolTips, nullptr);
   Key(VK_ESCAPE);
 }
 
