@@ -3,10 +3,7 @@
 #pragma once
 #include <string>
 
-class TCompBase;
-
-// The main window's writer in use for an add (Lha, MakeCAB or Bh).
-extern TCompBase* ActiveCompressor;
+#include "app/appstate.h"
 
 // Sets the method (and Deflate type) of Writer for the Add dialog's
 // compression index of the format Ext (".lzh", ".cab" or ".bh").
@@ -18,8 +15,6 @@ int ZipLevelFor(int Index, const std::string& ArchiveName);
 // rather than by the Zip component.
 bool IsCompressorFormat(const std::string& Ext);
 
-// Failures the running writer reported since its run began.
-extern int CompressorFailures;
 // The one run of a main-window writer, whoever starts it (a dialog, a drop,
 // a job): it is the ActiveCompressor while CompressorRunning is 1, so a
 // click or key interrupts it; the window shows the operation; a failure is

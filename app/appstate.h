@@ -25,12 +25,19 @@ extern std::string ArchiveName;   // full path, '' when none is open
 extern std::string ArchiveExt;    // ".zip", ".exe", ".ace", ".arc", ".arj", ".bh", ".cab", ".gz", ".lzh", ".rar", ".tar", ".enc", ".zoo"
 extern std::string CurrentFolder;  // "\" or "a\b\"
 extern int HistoryOpening;
+// The password of the open Zip archive for dragging, asked once.
+extern std::string ZipPassword;
 
 // What is running. The reader of the main window at work for an
 // extraction; the gzip reader after a ".tgz" was opened.
 extern TUnBase* ActiveExtractor;
 extern int CompressorRunning;
 extern int ExtractorRunning;
+// The main window's writer in use for an add (Lha, MakeCAB or Bh), and the
+// failures it reported since its run began.
+extern TCompBase* ActiveCompressor;
+extern int CompressorFailures;
+extern uint8_t DragOutRunning;
 extern uint8_t CommandLineJobPending, AutoInstallOffered, AssociationCheckPending, StartupDone;
 
 constexpr int TipCountMax = 28;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appstate.h"
 #include "framework/ui/winapi.h"
 
 #include <ole2.h>
@@ -24,9 +25,6 @@ class IMyDropSource : public IDropSource {
   LONG FRefCount = 1;
 };
 
-extern uint8_t DragOutRunning;
-// The password of the open Zip archive for dragging, asked once.
-extern std::string ZipPassword;
 
 // The shell's data object for Files (full paths, all in Folder); nullptr
 // when the shell cannot give one. The caller releases it.
