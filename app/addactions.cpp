@@ -120,13 +120,15 @@ void TMainForm::AddButtonClick(TObject*) {
                   mtError, mbOK);
     return;
   }
-  if (ArchiveExt == ".cab" && FileCount > 0 &&
+  const bool replace = ArchiveExt == ".cab" && FileCount > 0;
+  if (replace &&
       AppMessageBox("Because CABINET.DLL doesn't allow you to add files to CAB archive that already has some files, "
                     "after adding new set of files all old files will be deleted from archive.\rAre you sure you "
                     "want delete those existing files, and add new files?",
                     mtConfirmation, mbYes | mbNo) != mrYes)
     return;
   if (!AddForm) AddForm = new TAddForm(this);
+  AddForm->ReplaceCabinet = replace;
   AddForm->Show();
 }
 

@@ -12,6 +12,7 @@
 #include "app/utils.h"
 #include "app/zipaccess.h"
 #include "archive/core/compbase.h"
+#include "archive/formats/cab/makecab.h"
 #include "controls/views/diskinfo.h"
 #include "dialogs/controltable.h"
 #include "dialogs/passwordform.h"
@@ -606,7 +607,10 @@ int TAddForm::RunCompressor() {
     const afile& a = BrowserEntries[size_t(r)];
     writer->FileSpec()->Add(BrowserFolder + a.Name + (a.SizeText.empty() ? "\\*.*" : ""));
   }
+  auto* cab = dynamic_cast<TMakeCAB*>(writer);
+  if (cab) cab->ReplaceExisting = ReplaceCabinet;
   ::RunCompressor(writer);
+  if (cab) cab->ReplaceExisting = false;
   writer->Password.clear();
   return CompressorFailures;
 }

@@ -67,6 +67,8 @@ class TAddForm : public TForm {
   TSelGroupForm* SelGroupForm1 = nullptr;
   // The password confirmed with Set password; emptied on every show.
   std::string AddPassword;
+  // The user agreed that the cabinet's old files go (set before each show).
+  bool ReplaceCabinet = false;
   // Asks one password under Caption; '' for none. The password window by
   // default; a test may answer instead.
   std::function<std::string(const std::string& Caption)> AskPassword;

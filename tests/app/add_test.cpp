@@ -315,7 +315,8 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
     }
     Open(FDir + "\\" + c.Name);
     const bool cab = std::string(c.Name) == "t.cab";
-    // Adding to a cabinet that has files replaces them: the user is asked.
+    // Adding to a cabinet that has files replaces them: the user is asked,
+    // and after Yes the old files are gone.
     TBoxes boxes(mrYes);
     Add({"a", "d.txt"}, [&](TAddForm* d) {
       EXPECT_EQ(d->SetPasswordButt->Enabled(), std::string(c.Name) == "t.bh");
@@ -327,10 +328,9 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
     EXPECT_EQ(boxes.Texts.size(), cab ? 1u : 0u);
     EXPECT_EQ(CompressorRunning, 0);
     // The folder's name starts the stored paths; a file keeps the name of
-    // the folder it was picked in. The cabinet writer stores plain names and
-    // keeps the old entries.
+    // the folder it was picked in. The cabinet writer stores plain names.
     std::vector<std::string> want = {"a\\b\\c.bin", "a\\x.txt", "seed.txt", "src\\d.txt"};
-    if (cab) want = {"c.bin", "d.txt", "seed.txt", "x.txt"};
+    if (cab) want = {"c.bin", "d.txt", "x.txt"};
     EXPECT_EQ(Names(), want);
     if (*c.Test) {
       int status = -1;
@@ -355,6 +355,23 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
   reader->Extract();
   Form->ReleaseReader(reader);
   EXPECT_EQ(Peer("cmp src/a/b/c.bin bhout/a/b/c.bin && cmp src/d.txt bhout/src/d.txt && echo same"), "same\n");
+}
+
+// No to the cabinet's warning adds nothing and leaves the cabinet as it was.
+TEST_F(AddTest, CabinetKeptWhenTheUserSaysNo) {
+  if (!HavePeer("gcab")) GTEST_SKIP() << "no gcab";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && gcab -c -n ../t.cab seed.txt"), 0);
+  const std::string before = Peer("md5sum t.cab");
+  Open(FDir + "\\t.cab");
+  {
+    TBoxes boxes(mrNo);
+    Form->AddButtonClick(nullptr);
+    Application->ProcessMessages();
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_NE(boxes.Texts[0].find("all old files will be deleted"), std::string::npos);
+  }
+  EXPECT_TRUE(!Form->AddForm || !Form->AddForm->Visible());
+  EXPECT_EQ(Peer("md5sum t.cab"), before);
 }
 
 TEST_F(AddTest, BoxesFollowTheFormat) {

@@ -322,7 +322,7 @@ void TMakeCAB::CompressArchive() {
     if (OnDeactivate) OnDeactivate(this);
     return;
   }
-  if (Existed) {
+  if (Existed && !ReplaceExisting) {
     OldFolder = CreateTempFolder();
     KeepOldEntries(OldFolder);
   }
@@ -339,7 +339,10 @@ void TMakeCAB::CompressArchive() {
   FErf = TCabErrorRecord();
   Check(CabinetFci().FlushCabinet(FContext, FALSE, FciNextCabinet, FciStatus));
   DestroyContext();
-  if (FilesAdded() > 0 || Existed) {
+  // A replacing add that was cancelled or put nothing in would leave fewer
+  // files than the user chose to trade the old ones for.
+  const bool write = ReplaceExisting ? FilesAdded() > 0 && !Cancel : FilesAdded() > 0 || Existed;
+  if (write) {
     if (!MoveFileReplace(TempCab, Arc)) RaiseError(Arc, errWriteFile);
     TempCab.clear();
   }

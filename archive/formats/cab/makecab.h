@@ -1,7 +1,7 @@
 // Cabinet creation through the system cabinet library's FCI calls (Windows
 // only). The new cabinet is written beside the old one and put in its place
 // only when complete; entries of an existing cabinet that no new file
-// replaces are kept.
+// replaces are kept, unless the caller asks for the cabinet to be replaced.
 #pragma once
 #include <cstdint>
 #include <exception>
@@ -34,6 +34,9 @@ class TMakeCAB : public TCabInterface {
   explicit TMakeCAB(TComponent* AOwner);
 
   bool FailOnIncompressible = true;
+  // The cabinet takes only the new files, as the library itself writes one;
+  // the old one stays as it was when no new file went in.
+  bool ReplaceExisting = false;
   TCompressionType QuantumType = TCompressionType::ctMsZip;
   int LzxLevel() const { return FLzxLevel; }
   void SetLzxLevel(int Value);          // 15..21

@@ -360,6 +360,36 @@ TEST_F(CabTest, AddCancelledAtTheStartLeavesTheCabinetAsItWas) {
   EXPECT_EQ(morvtest::ReadFile(Cab), Before);
 }
 
+// A replacing add leaves only the new files; one that puts nothing in, or is
+// cancelled at its first file, leaves the old cabinet as it was.
+TEST_F(CabTest, ReplacingAddHoldsOnlyTheNewFilesOrNothingChanges) {
+  const std::string Src = Join(Dir, "src");
+  PutFile(Src, "one.txt", morvtest::TextData(3000, 1));
+  PutFile(Src, "two.txt", morvtest::TextData(4000, 2));
+  const std::string Cab = Join(Dir, "swap.cab");
+  auto Add = [&](const char* Name, bool Replace, bool CancelFirst) {
+    TComponent Owner(nullptr);
+    TMakeCAB* W = new TMakeCAB(&Owner);
+    W->SetArchiveFile(Cab);
+    W->SetDefaultDir(Src);
+    W->ReplaceExisting = Replace;
+    W->FileSpec()->Add(Name);
+    if (CancelFirst) W->OnBegin = [&](TObject*, const std::string&, int, bool&) { W->Cancel = true; };
+    return W->Compress();
+  };
+  ASSERT_EQ(Add("one.txt", false, false), 1);
+  const std::vector<uint8_t> Old = morvtest::ReadFile(Cab);
+  EXPECT_EQ(Add("missing.txt", true, false), 0);
+  EXPECT_EQ(morvtest::ReadFile(Cab), Old);
+  Add("two.txt", true, true);
+  EXPECT_EQ(morvtest::ReadFile(Cab), Old);
+  EXPECT_EQ(Add("two.txt", true, false), 1);
+  const std::string Back = Join(Dir, "back");
+  EXPECT_EQ(Extract(Cab, Back), 1);
+  EXPECT_TRUE(FileExists(Join(Back, "two.txt")));
+  EXPECT_FALSE(FileExists(Join(Back, "one.txt")));
+}
+
 TEST_F(CabTest, ReadOnlyCabinetWithoutHandlerIsLeftAlone) {
   const std::string Src = Join(Dir, "src");
   PutFile(Src, "x.txt", morvtest::TextData(100, 1));
