@@ -1,8 +1,10 @@
 // Adding through ZIPENG.DLL beside Info-ZIP's zip -r at the same level, in
-// one run under Wine: 10,000 small files and one 100 MB file. Rounds
-// alternate the two sides after a warm-up; each side's archive is checked by
-// unzip -t every round; medians are printed. zip is timed by the host script
-// around the process, ours around TZipBridge.Add. Windows build only.
+// one run under Wine: 10,000 small files and one 100 MB file, or a copy of
+// the host folder given. Rounds alternate the two sides after a warm-up;
+// each side's archive is checked by unzip -t every round; medians are
+// printed. zip is timed by the host script around the process, ours around
+// TZipBridge.Add. Windows build only.
+// Usage: zipadd_bench [rounds [host-folder]]
 #include <windows.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ bool PeerRound(double& Seconds) {
   return Seconds >= 0;
 }
 
-bool OurRound(double& Time) {
+bool OurRound(double& Time, int Files) {
   DeleteFile(Local(HostDir + "/work/ours.zip"));
   TZipBridge Z(nullptr);
   Z.SetDLLDirectory(Local(HostDir + "/dll"));
@@ -47,7 +49,7 @@ bool OurRound(double& Time) {
   Z.SetZipFileName(Local(HostDir + "/work/ours.zip"));
   Z.FSpecArgs()->Add("src\\*.*");
   Time = Seconds([&] { Z.Add(); });
-  if (Z.SuccessCnt != 10001) {
+  if (Z.SuccessCnt != Files) {
     std::fprintf(stderr, "ours added %d files: %s\n", Z.SuccessCnt, Z.Message.c_str());
     return false;
   }
@@ -58,27 +60,31 @@ bool OurRound(double& Time) {
 
 int main(int argc, char** argv) {
   int Rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+  const std::string Given = argc > 2 ? argv[2] : "";
   std::string Setup =
       "set -e\nrm -rf " + HostDir + " && mkdir -p " + HostDir + "/work/src/small " + HostDir + "/dll && cp " +
       std::string(MORV_BINARY_DIR) + "/zipeng/ZIPENG.DLL " + HostDir + "/dll/ && cd " + HostDir +
-      "/work/src\n"
-      "python3 -c \"import random\nrandom.seed(7)\nw=['zip','bridge','quillon','archive','entry','deflate','x9']\n"
-      "for i in range(10000):\n"
-      " open('small/f%05d.txt'%i,'w').write(' '.join(random.choice(w) for _ in range(50+i%400)))\n"
-      "f=open('big.bin','wb')\n"
-      "for i in range(100):\n"
-      " f.write(' '.join(random.choice(w) for _ in range(110000)).encode()[:500000]+random.randbytes(548576))\"\n"
-      "du -sb . | cut -f1 > ../../content.size";
+      "/work/src\n" +
+      (Given.empty() ? std::string("python3 -c \"import random\nrandom.seed(7)\n"
+                                   "w=['zip','bridge','quillon','archive','entry','deflate','x9']\n"
+                                   "for i in range(10000):\n"
+                                   " open('small/f%05d.txt'%i,'w').write(' '.join(random.choice(w) for _ in range(50+i%400)))\n"
+                                   "f=open('big.bin','wb')\n"
+                                   "for i in range(100):\n"
+                                   " f.write(' '.join(random.choice(w) for _ in range(110000)).encode()[:500000]+random.randbytes(548576))\"\n")
+                     : "rmdir small && cp -r '" + Given + "'/. .\n") +
+      "du -sb . | cut -f1 > ../../content.size\nfind . -type f | wc -l > ../../content.files";
   if (!RunHostScript(HostDir, Setup)) {
     std::fprintf(stderr, "could not make the files\n");
     return 1;
   }
   SetCurrentDir(Local(HostDir + "/work"));
+  const int Files = int(ReadSeconds(HostDir + "/content.files"));
   std::vector<double> Ours, Peer;
   // Round 0 warms the caches of both sides and is not counted.
   for (int R = 0; R <= Rounds; R++) {
     double O = 0, P = 0;
-    bool Ok = R % 2 == 0 ? OurRound(O) && PeerRound(P) : PeerRound(P) && OurRound(O);
+    bool Ok = R % 2 == 0 ? OurRound(O, Files) && PeerRound(P) : PeerRound(P) && OurRound(O, Files);
     if (!Ok) {
       std::fprintf(stderr, "round %d failed\n", R);
       return 1;
@@ -89,7 +95,8 @@ int main(int argc, char** argv) {
     }
   }
   double O = Median(Ours), P = Median(Peer);
-  std::printf("add  10,000 small files + 100 MB, %.1f MB, level %d   ZIPENG.DLL %.3f s   zip -r %.3f s   ours/peer %.2f\n",
+  std::printf("add  %s, %d files, %.1f MB, level %d   ZIPENG.DLL %.3f s   zip -r %.3f s   ours/peer %.2f\n",
+              Given.empty() ? "10,000 small files + 100 MB" : Given.c_str(), Files,
               ReadSeconds(HostDir + "/content.size") / 1e6, Level, O, P, P > 0 ? O / P : 0.0);
   return 0;
 }
