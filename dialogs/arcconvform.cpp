@@ -65,6 +65,7 @@ TARCConvForm::TARCConvForm(TComponent* AOwner) : TForm(AOwner, "TARCConvForm") {
   SetName("ARCConvForm");
   SetCaption("Archive Converter");
   SetBounds(0, 0, 520, 420);
+  SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
   BuildControlTable(this, {
       {"Label1", TControlKind::Label, "&Input file:", 8, 10, 80, 14},

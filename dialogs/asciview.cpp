@@ -1,50 +1,57 @@
 #include "dialogs/asciview.h"
 
-#include <algorithm>
-
 #include "app/appstate.h"
+#include "controls/commands/dock.h"
+#include "controls/commands/linkedit.h"
+#include "controls/commands/toolbar.h"
+#include "controls/views/placement.h"
 #include "dialogs/controltable.h"
 #include "framework/core/classes.h"
-#include "framework/ui/extctrls.h"
 #include "framework/ui/menus.h"
-
-namespace {
-
-int CALLBACK AddFontName(const LOGFONTA* Font, const TEXTMETRICA*, DWORD, LPARAM Data) {
-  auto* list = reinterpret_cast<TStrings*>(Data);
-  const std::string name = Font->lfFaceName;
-  if (!name.empty() && name[0] != '@' && list->IndexOf(name) < 0) list->Add(name);
-  return 1;
-}
-
-}  // namespace
 
 TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
   SetName("Asciview");
   SetCaption("View");
   SetBounds(0, 0, 560, 400);
   SetKeyPreview(true);
+  Dock = new TDockX(this);
+  Dock->SetName("Dock971");
+  Dock->SetParent(this);
+  Toolbar = new TToolbarX(this);
+  Toolbar->SetName("ToolbarX1");
+  Toolbar->SetCaption("Toolbar");
+  Toolbar->SetDefaultDock(Dock);
+  Toolbar->SetDockedTo(Dock);
   BuildControlTable(this, {
-      {"ToolPanel", TControlKind::Panel, "", 0, 0, 560, 28},
-      {"SmallerButt", TControlKind::Button, "A-", 2, 2, 30, 24, "ToolPanel"},
-      {"LargerButt", TControlKind::Button, "A+", 34, 2, 30, 24, "ToolPanel"},
-      {"CopyButt", TControlKind::Button, "Copy", 66, 2, 50, 24, "ToolPanel"},
-      {"FontBox", TControlKind::Combo, "", 122, 3, 180, 21, "ToolPanel"},
-      {"RichEdit1", TControlKind::Memo, "", 0, 28, 560, 340},
+      {"SmallerButt", TControlKind::ToolButton, "A-", 0, 0, 23, 22, "ToolbarX1", "VIEWSMALLER"},
+      {"LargerButt", TControlKind::ToolButton, "A+", 0, 0, 23, 22, "ToolbarX1", "VIEWLARGER"},
+      {"CopyButt", TControlKind::ToolButton, "Copy", 0, 0, 23, 22, "ToolbarX1", "VIEWCOPY"},
   });
-  Ctl<TPanel>(this, "ToolPanel")->SetAlign(alTop);
-  RichEdit1 = Ctl<TMemo>(this, "RichEdit1");
-  RichEdit1->SetAlign(alClient);
-  RichEdit1->SetWordWrap(false);
-  RichEdit1->SetWantTabs(true);
-  SmallerButt = Ctl<TButton>(this, "SmallerButt");
-  LargerButt = Ctl<TButton>(this, "LargerButt");
-  CopyButt = Ctl<TButton>(this, "CopyButt");
-  FontBox = Ctl<TComboBox>(this, "FontBox");
-  FontBox->SetStyle(csDropDownList);
+  SmallerButt = Ctl<TToolbarButtonX>(this, "SmallerButt");
+  LargerButt = Ctl<TToolbarButtonX>(this, "LargerButt");
+  CopyButt = Ctl<TToolbarButtonX>(this, "CopyButt");
   SmallerButt->SetHint("Smaller Font");
   LargerButt->SetHint("Larger Font");
   CopyButt->SetHint("Copy");
+  auto* sep = new TToolbarSepX(this);
+  sep->SetParent(Toolbar);
+  FontBox = new TFontComboBoxX(this);
+  FontBox->SetName("FontBox");
+  FontBox->SetParent(Toolbar);
+  FontBox->SetBounds(0, 0, 170, 21);
+  FontBox->SetReadOnly(true);
+  FontBox->SetTrueTypeFontsOnly(true);
+  FontBox->SetHint("Font");
+  Toolbar->ArrangeControls();
+  ViewPort = new TRichEdit(this);
+  ViewPort->SetName("ViewPort");
+  ViewPort->SetParent(this);
+  ViewPort->SetAlign(alClient);
+  ViewPort->SetPlainText(true);
+  ViewPort->SetReadOnly(true);
+  ViewPort->SetScrollBars(ssBoth);
+  ViewPort->SetWordWrap(false);
+  ViewPort->SetWantTabs(true);
   SetShowHint(true);
   auto* menu = new TMainMenu(this);
   menu->SetName("MainMenu1");
@@ -57,19 +64,24 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
   close->OnClick = [this](TObject*) { Close(); };
   file->Add(close);
   SetMenu(menu);
+  FormStorage1 = new TFormStorage(this);
+  FormStorage1->SetName("FormStorage1");
+  FormStorage1->UseRegistry = true;
+  FormStorage1->StoredProps()->Add("ViewPort.Font");
+  FormStorage1->MinMaxInfo()->SetValue(TWinMinMaxInfo::MinTrackWidth, 339);
+  FormStorage1->MinMaxInfo()->SetValue(TWinMinMaxInfo::MinTrackHeight, 200);
 
   SmallerButt->OnClick = [this](TObject*) { SmallerFont(); };
   LargerButt->OnClick = [this](TObject*) { LargerFont(); };
   CopyButt->OnClick = [this](TObject*) { CopyText(); };
-  FontBox->OnChange = [this](TObject*) {
-    if (FontBox->ItemIndex() >= 0) RichEdit1->Font()->SetName(FontBox->Items()->Strings(FontBox->ItemIndex()));
+  FontBox->OnFontChange = [this](TObject*) {
+    if (!FontBox->Text().empty()) ViewPort->Font()->SetName(FontBox->Text());
   };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
   };
-  Constraints.MinWidth = 339;
-  Constraints.MinHeight = 200;
   OnShow = [this](TObject*) {
+    CentreUntilPlaced(this, FormStorage1);
     EnableMainWindow(false);
     SetCaption("View: " + FEntry);
     TStringList text;
@@ -78,19 +90,13 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
     } catch (const Exception&) {
       text.Clear();
     }
-    RichEdit1->SetText(text.Text());
-    if (FontBox->Items()->Count() == 0) {
-      HDC dc = GetDC(nullptr);
-      LOGFONTA lf = {};
-      lf.lfCharSet = DEFAULT_CHARSET;
-      EnumFontFamiliesExA(dc, &lf, AddFontName, reinterpret_cast<LPARAM>(FontBox->Items()), 0);
-      ReleaseDC(nullptr, dc);
-    }
-    FontBox->SetItemIndex(FontBox->Items()->IndexOf(RichEdit1->Font()->Name()));
+    ViewPort->SetText(text.Text());
+    FontBox->SetText(ViewPort->Font()->Name());
   };
   OnClose = [](TObject*, TCloseAction&) {
     EnableMainWindow(true);
   };
+  FormStorage1->Loaded();
 }
 
 void TAsciview::ShowFile(const std::string& File, const std::string& EntryName) {
@@ -100,19 +106,19 @@ void TAsciview::ShowFile(const std::string& File, const std::string& EntryName) 
 }
 
 void TAsciview::LargerFont() {
-  if (RichEdit1->Font()->Size() < 73) RichEdit1->Font()->SetSize(RichEdit1->Font()->Size() + 1);
+  if (ViewPort->Font()->Size() < 73) ViewPort->Font()->SetSize(ViewPort->Font()->Size() + 1);
 }
 
 void TAsciview::SmallerFont() {
-  if (RichEdit1->Font()->Size() >= 5) RichEdit1->Font()->SetSize(RichEdit1->Font()->Size() - 1);
+  if (ViewPort->Font()->Size() >= 5) ViewPort->Font()->SetSize(ViewPort->Font()->Size() - 1);
 }
 
 void TAsciview::CopyText() {
-  if (RichEdit1->SelLength() == 0) {
-    RichEdit1->SelectAll();
-    SendMessageA(RichEdit1->Handle(), WM_COPY, 0, 0);
-    RichEdit1->SetSelLength(0);
+  if (ViewPort->SelLength() == 0) {
+    ViewPort->SelectAll();
+    SendMessageA(ViewPort->Handle(), WM_COPY, 0, 0);
+    ViewPort->SetSelLength(0);
   } else {
-    SendMessageA(RichEdit1->Handle(), WM_COPY, 0, 0);
+    SendMessageA(ViewPort->Handle(), WM_COPY, 0, 0);
   }
 }

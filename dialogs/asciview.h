@@ -1,10 +1,17 @@
-// TAsciview: the internal text viewer, a read-only text window with font
-// size and name controls and a copy button.
+// TAsciview: the internal text viewer, a read-only plain-text rich edit under
+// a docked toolbar (smaller and larger font, copy, the font face), keeping
+// its place and its font between runs.
 #pragma once
 #include <string>
 
 #include "framework/ui/forms.h"
-#include "framework/ui/stdctrls.h"
+#include "framework/ui/richedit.h"
+
+class TDockX;
+class TToolbarX;
+class TToolbarButtonX;
+class TFontComboBoxX;
+class TFormStorage;
 
 class TAsciview : public TForm {
  public:
@@ -15,9 +22,12 @@ class TAsciview : public TForm {
   void SmallerFont();
   void CopyText();
 
-  TMemo* RichEdit1 = nullptr;
-  TButton *SmallerButt = nullptr, *LargerButt = nullptr, *CopyButt = nullptr;
-  TComboBox* FontBox = nullptr;
+  TRichEdit* ViewPort = nullptr;
+  TDockX* Dock = nullptr;
+  TToolbarX* Toolbar = nullptr;
+  TToolbarButtonX *SmallerButt = nullptr, *LargerButt = nullptr, *CopyButt = nullptr;
+  TFontComboBoxX* FontBox = nullptr;
+  TFormStorage* FormStorage1 = nullptr;
 
  private:
   std::string FFile, FEntry;

@@ -13,6 +13,7 @@ TCommentForm::TCommentForm(TComponent* AOwner) : TForm(AOwner, "TCommentForm") {
   SetName("CommentForm");
   SetCaption("Comment");
   SetBounds(0, 0, 420, 300);
+  SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
   BuildControlTable(this, {
       {"CommentText", TControlKind::Memo, "", 0, 0, 420, 240},
@@ -63,6 +64,7 @@ void TCommentForm::Arrange() {
 }
 
 void TCommentForm::FormShow() {
+  CentreUntilPlaced(this, FormStorage1);
   const bool editable = !CommentText->ReadOnly();
   ClearButt->SetEnabled(editable);
   InsertButt->SetEnabled(editable);

@@ -5,7 +5,9 @@
 #include "app/appstate.h"
 #include "controls/commands/editx.h"
 #include "controls/commands/flatbutton.h"
+#include "controls/commands/linkedit.h"
 #include "controls/commands/tbbutton.h"
+#include "controls/views/placement.h"
 #include "framework/ui/comctrls.h"
 #include "framework/ui/extctrls.h"
 #include "framework/ui/stdctrls.h"
@@ -68,6 +70,12 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
         c = e;
         break;
       }
+      case TControlKind::LinkEdit: {
+        auto* e = new TLinkEditX(Form);
+        e->SetText(r.Caption);
+        c = e;
+        break;
+      }
       case TControlKind::Edit: {
         auto* e = new TEdit(Form);
         e->SetText(r.Caption);
@@ -124,7 +132,7 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
     c->SetParent(parent);
     c->SetBounds(r.Left, r.Top, r.Width, r.Height);
     // A flat edit takes its height from its font, as after loading a form.
-    if (r.Kind == TControlKind::EditX) c->Loaded();
+    if (r.Kind == TControlKind::EditX || r.Kind == TControlKind::LinkEdit) c->Loaded();
   }
 }
 
@@ -139,6 +147,10 @@ void CloseLikeMainDialog(TForm* Form) {
 }
 
 void CentreOnMainWindow(TCustomForm* Form) { CentreOnForm(Form, MainWindow()); }
+
+void CentreUntilPlaced(TCustomForm* Form, TFormPlacement* Placement) {
+  if (Placement->ReadString("NormPos", "").empty()) CentreOnMainWindow(Form);
+}
 
 void CentreOnForm(TCustomForm* Form, TCustomForm* Over) {
   int left, top;

@@ -7,12 +7,15 @@
 #include "framework/ui/forms.h"
 
 // FlatButton is the toolbar library's flat push button (TFlatButton),
-// ToolButton its glyph button (TToolbarButtonX), EditX its flat edit;
+// ToolButton its glyph button (TToolbarButtonX), EditX its flat edit,
+// LinkEdit its flat edit with a browse button (TLinkEditX);
 // WrapLabel a label of fixed size whose caption wraps.
 enum class TControlKind {
   Label, Button, DefaultButton, CancelButton, Edit, Combo, Check, Radio, Group, Tree, Memo, Panel,
-  FlatButton, ToolButton, EditX, WrapLabel, Image
+  FlatButton, ToolButton, EditX, WrapLabel, Image, LinkEdit
 };
+
+class TFormPlacement;
 
 struct TControlRow {
   const char* Name;
@@ -33,6 +36,9 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
 void CentreOnMainWindow(TCustomForm* Form);
 // The same over another window (the screen when Over is nullptr).
 void CentreOnForm(TCustomForm* Form, TCustomForm* Over);
+// Centres Form on the main window while Placement has no stored place for
+// it (its first show); later shows keep the place the user left it at.
+void CentreUntilPlaced(TCustomForm* Form, TFormPlacement* Placement);
 
 // The closing of a dialog shown over the main window: Escape closes it, and
 // closing enables the main window again and shows the selection summary.

@@ -30,6 +30,7 @@ TExtractForm::TExtractForm(TComponent* AOwner) : TForm(AOwner, "TExtractForm") {
   SetName("ExtractForm");
   SetCaption("Extract");
   SetBounds(0, 0, 506, 258);
+  SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
   BuildControlTable(this, {
       {"ExtractToL", TControlKind::Label, "E&xtract to:", 8, 8, 80, 14},

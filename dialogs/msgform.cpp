@@ -9,6 +9,7 @@ TMsgForm::TMsgForm(TComponent* AOwner) : TForm(AOwner, "TMsgForm") {
   SetName("MsgForm");
   SetCaption("View Last Output");
   SetBounds(0, 0, 480, 320);
+  SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
   BuildControlTable(this, {
                               {"ControlPanel", TControlKind::Panel, "", 0, 0, 480, 41},

@@ -13,11 +13,9 @@ TReadSpanForm::TReadSpanForm(TComponent* AOwner, const char* ClassName) : TForm(
   SetKeyPreview(true);
   BuildControlTable(this, {
       {"FromArcL", TControlKind::Label, "&Spanned archive to convert:", 8, 8, 300, 14},
-      {"FromArc", TControlKind::EditX, "", 8, 24, 300, 21},
-      {"FromArcButton", TControlKind::Button, "...", 310, 24, 24, 21},
+      {"FromArc", TControlKind::LinkEdit, "", 8, 24, 324, 21},
       {"ToArcL", TControlKind::Label, "Put the converted &single archive here:", 8, 50, 300, 14},
-      {"ToArc", TControlKind::EditX, "", 8, 66, 300, 21},
-      {"ToArcButton", TControlKind::Button, "...", 310, 66, 24, 21},
+      {"ToArc", TControlKind::LinkEdit, "", 8, 66, 324, 21},
       {"Explain", TControlKind::Label,
        "Converts a spanned archive to a single file.\rIf there are more than one disks in that set, please "
        "\rselect the last archive of that set.",
@@ -25,10 +23,8 @@ TReadSpanForm::TReadSpanForm(TComponent* AOwner, const char* ClassName) : TForm(
       {"OKButt", TControlKind::DefaultButton, "OK", 340, 24, 70, 24},
       {"CancelButt", TControlKind::CancelButton, "&Cancel", 340, 54, 70, 24},
   });
-  FromArc = Ctl<TEditX>(this, "FromArc");
-  ToArc = Ctl<TEditX>(this, "ToArc");
-  FromArcButton = Ctl<TButton>(this, "FromArcButton");
-  ToArcButton = Ctl<TButton>(this, "ToArcButton");
+  FromArc = Ctl<TLinkEditX>(this, "FromArc");
+  ToArc = Ctl<TLinkEditX>(this, "ToArc");
   OKButt = Ctl<TButton>(this, "OKButt");
   CancelButt = Ctl<TButton>(this, "CancelButt");
   ProgressBar1 = new TProgressBar(this);
@@ -47,18 +43,18 @@ TReadSpanForm::TReadSpanForm(TComponent* AOwner, const char* ClassName) : TForm(
   };
   FromArc->OnChange = [this](TObject*) { FromArcChange(); };
   ToArc->OnChange = [this](TObject*) { FromArcChange(); };
-  FromArcButton->OnClick = [this](TObject*) { Browse(FromArc, "Locate spanned archive...", true); };
-  ToArcButton->OnClick = [this](TObject*) { Browse(ToArc, "Where to put converted archive...", false); };
+  FromArc->OnButtonClick = [this](TObject*) { Browse(FromArc, "Locate spanned archive...", true); };
+  ToArc->OnButtonClick = [this](TObject*) { Browse(ToArc, "Where to put converted archive...", false); };
   OKButt->OnClick = [this](TObject*) { OKButtClick(); };
   CancelButt->OnClick = [this](TObject*) { Close(); };
 }
 
 void TReadSpanForm::FormShow() {
   for (TWinControl* c : std::initializer_list<TWinControl*>{FromArc, ToArc, OKButt, CancelButt}) c->SetEnabled(true);
+  SetClientHeight(FClientHeight);
   CentreOnMainWindow(this);
   FromArc->SetText(ArchiveName);
   ToArc->SetText(FDefaultTarget);
-  SetClientHeight(FClientHeight);
   FromArc->SetFocus();
   FromArcChange();
 }
@@ -128,8 +124,8 @@ TWriteSpanForm::TWriteSpanForm(TComponent* AOwner) : TReadSpanForm(AOwner, "TWri
   explain->SetCaption("Converts a single archive to an archive spanned across multiple disks.");
   explain->SetTop(118);
   ProgressBar1->SetTop(142);
-  FromArcButton->OnClick = [this](TObject*) { Browse(FromArc, "Locate single archive...", true); };
-  ToArcButton->OnClick = [this](TObject*) { Browse(ToArc, "Where to put spanned archive(s)...", false); };
+  FromArc->OnButtonClick = [this](TObject*) { Browse(FromArc, "Locate single archive...", true); };
+  ToArc->OnButtonClick = [this](TObject*) { Browse(ToArc, "Where to put spanned archive(s)...", false); };
 }
 
 void TWriteSpanForm::FormShow() {

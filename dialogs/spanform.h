@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "controls/commands/editx.h"
+#include "controls/commands/linkedit.h"
 #include "framework/ui/comctrls.h"
 #include "framework/ui/dialogs.h"
 #include "framework/ui/forms.h"
@@ -22,8 +22,8 @@ class TReadSpanForm : public TForm {
   // The message the last OK showed ("" when none).
   std::string LastMessage;
 
-  TEditX *FromArc = nullptr, *ToArc = nullptr;
-  TButton *FromArcButton = nullptr, *ToArcButton = nullptr, *OKButt = nullptr, *CancelButt = nullptr;
+  TLinkEditX *FromArc = nullptr, *ToArc = nullptr;
+  TButton *OKButt = nullptr, *CancelButt = nullptr;
   TProgressBar* ProgressBar1 = nullptr;
   TOpenDialog* OpenDialog1 = nullptr;
   TZipBridge* ZipBridge1 = nullptr;

@@ -33,6 +33,7 @@ TUUEncodeForm::TUUEncodeForm(TComponent* AOwner) : TForm(AOwner, "TUUEncodeForm"
   SetName("UUEncodeForm");
   SetCaption("UUEncode / XXEncode");
   SetBounds(0, 0, 430, 232);
+  SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
   BuildControlTable(this, {
       {"SourceL", TControlKind::Label, "&Source file:", 8, 10, 100, 14},

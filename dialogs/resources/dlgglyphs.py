@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the 16x16 glyphs of the dialogs' flat buttons (folder up, the drive
-list, the desktop, list view and details view) and the resource script that
+list, the desktop, list view and details view; the text viewer's smaller
+font, larger font and copy) and the resource script that
 names them. The bottom-left pixel is the transparent colour. Run again after
 a change."""
 import os
@@ -102,6 +103,54 @@ DETAILS = ["................",
            "................",
            "................",
            "................"]
+SMALLER = ["................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "....KK..........",
+           "...K..K.........",
+           "...K..K.........",
+           "...KKKK...KKKK..",
+           "...K..K.........",
+           "...K..K.........",
+           "................",
+           "................",
+           "................",
+           "................"]
+LARGER = ["................",
+          "................",
+          "....KKK.........",
+          "...KK.KK........",
+          "..KK...KK.......",
+          "..KK...KK.......",
+          "..KK...KK.......",
+          "..KKKKKKK...K...",
+          "..KK...KK...K...",
+          "..KK...KK.KKKKK.",
+          "..KK...KK...K...",
+          "..KK...KK...K...",
+          "................",
+          "................",
+          "................",
+          "................"]
+COPY = ["................",
+        ".KKKKKK.........",
+        ".KWWWWKK........",
+        ".KWKKWKWK.......",
+        ".KWWWWKKKKKK....",
+        ".KWKKKKWWWWKK...",
+        ".KWWWWKWKKWKWK..",
+        ".KWKKKKWWWWKKKK.",
+        ".KWWWWKWKKKKWWK.",
+        ".KKKKKKWWWWWWWK.",
+        "......KWKKKKKWK.",
+        "......KWWWWWWWK.",
+        "......KWKKKKKWK.",
+        "......KWWWWWWWK.",
+        "......KKKKKKKKK.",
+        "................"]
 
 
 def picture(rows):
@@ -117,6 +166,9 @@ def main():
         "DLGDESKTOP": DESKTOP,
         "DLGLIST": LIST,
         "DLGDETAILS": DETAILS,
+        "VIEWSMALLER": SMALLER,
+        "VIEWLARGER": LARGER,
+        "VIEWCOPY": COPY,
     }
     for name, rows in pictures.items():
         assert len(rows) == 16 and all(len(r) == 16 for r in rows), name

@@ -54,6 +54,40 @@ std::vector<std::string> SplitMultiSelect(const wchar_t* Buffer, size_t Size) {
   return out;
 }
 
+namespace {
+
+// The file dialog is placed where the system likes (under Wine, the screen's
+// corner); like the program's own dialogs it goes over the window it belongs
+// to, kept on the screen.
+void CentreOverOwner(HWND Dialog) {
+  HWND owner = GetWindow(Dialog, GW_OWNER);
+  RECT d, o, screen;
+  if (!GetWindowRect(Dialog, &d)) return;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  if (!owner || !IsWindowVisible(owner) || !GetWindowRect(owner, &o)) o = screen;
+  const int w = d.right - d.left, h = d.bottom - d.top;
+  int left = (o.left + o.right) / 2 - w / 2, top = (o.top + o.bottom) / 2 - h / 2;
+  left = std::max<int>(screen.left, std::min<int>(left, screen.right - w));
+  top = std::max<int>(screen.top, std::min<int>(top, screen.bottom - h));
+  SetWindowPos(Dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT_PTR CALLBACK FileDialogHook(HWND Dialog, UINT Msg, WPARAM, LPARAM LParam) {
+  if (Msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(LParam)->code == CDN_INITDONE)
+    CentreOverOwner(GetParent(Dialog));
+  return 0;
+}
+
+UINT_PTR CALLBACK OldFileDialogHook(HWND Dialog, UINT Msg, WPARAM, LPARAM) {
+  if (Msg == WM_INITDIALOG) {
+    CentreOverOwner(Dialog);
+    return TRUE;
+  }
+  return 0;
+}
+
+}  // namespace
+
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), FFiles(std::make_unique<TStringList>()) {}
 
 TOpenDialog::~TOpenDialog() = default;
@@ -81,7 +115,8 @@ bool TOpenDialog::DoExecute(bool Save) {
   ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : dir.c_str();
   ofn.lpstrTitle = Title.empty() ? nullptr : title.c_str();
   ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : ext.c_str();
-  ofn.Flags = OpenOptionsToFlags(Options);
+  ofn.Flags = OpenOptionsToFlags(Options) | OFN_ENABLEHOOK;
+  ofn.lpfnHook = (ofn.Flags & OFN_EXPLORER) ? FileDialogHook : OldFileDialogHook;
   if (OnShow) OnShow(this);
   BOOL ok = Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   if (OnClose) OnClose(this);

@@ -28,6 +28,16 @@ inline void SaveScreenshot(TCustomForm* F, const std::string& Name) {
   SaveWindowShot(F->Handle(), LocalPath(dir + "/" + Name + ".bmp"));
 }
 
+// The text on the clipboard ("" when none).
+inline std::string ClipboardText() {
+  if (!OpenClipboard(nullptr)) return "";
+  HANDLE h = GetClipboardData(CF_TEXT);
+  std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
+  if (h) GlobalUnlock(h);
+  CloseClipboard();
+  return text;
+}
+
 // Row of the entry list selected alone and focused, as the first click of
 // a double click leaves it.
 inline void SelectOnlyRow(TMainForm* F, int Row) {

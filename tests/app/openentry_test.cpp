@@ -280,7 +280,7 @@ TEST_F(OpenEntryTest, UnassociatedFilesReachTheViewer) {
   ASSERT_NE(Form->ViewForm, nullptr);
   TAsciview* text = Form->ViewForm->Asciview;
   ASSERT_TRUE(text->Visible());
-  EXPECT_NE(text->RichEdit1->Text().find("2999\r\n3000"), std::string::npos);
+  EXPECT_NE(text->ViewPort->Text().find("2999\r\n3000"), std::string::npos);
   text->Close();
   Application->ProcessMessages();
 
