@@ -48,6 +48,10 @@ TAboutForm::TAboutForm(TComponent* AOwner) : TForm(AOwner, "TAboutForm") {
   Ctl<TLabel>(this, "CreditLabel")->SetWordWrap(true);
   WebLabel = Ctl<TLabel>(this, "WebLabel");
   MailLabel = Ctl<TLabel>(this, "MailLabel");
+  // The links keep their laid-out room when lit in bold; fitted to the
+  // text, the last letter is cut off where it draws wider than it measures.
+  WebLabel->SetAutoSize(false);
+  MailLabel->SetAutoSize(false);
   OKButt = Ctl<TButton>(this, "OKButt");
   WebButt = Ctl<TButton>(this, "WebButt");
   FAQButt = Ctl<TButton>(this, "FAQButt");

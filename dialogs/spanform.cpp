@@ -118,11 +118,14 @@ TWriteSpanForm::TWriteSpanForm(TComponent* AOwner) : TReadSpanForm(AOwner, "TWri
   label->SetParent(this);
   label->SetCaption("S&panning size:");
   label->SetBounds(8, 95, 110, 14);
+  // The labels keep their laid-out room: fitted to the text, the last
+  // letters are cut off where the text draws wider than it measures.
+  for (const char* name : {"FromArcL", "ToArcL", "Explain"}) Ctl<TLabel>(this, name)->SetAutoSize(false);
   Ctl<TLabel>(this, "FromArcL")->SetCaption("&Single archive to span:");
   Ctl<TLabel>(this, "ToArcL")->SetCaption("Location of the spanned files:");
   auto* explain = Ctl<TLabel>(this, "Explain");
   explain->SetCaption("Converts a single archive to an archive spanned across multiple disks.");
-  explain->SetTop(118);
+  explain->SetBounds(8, 118, 400, 14);
   ProgressBar1->SetTop(142);
   FromArc->OnButtonClick = [this](TObject*) { Browse(FromArc, "Locate single archive...", true); };
   ToArc->OnButtonClick = [this](TObject*) { Browse(ToArc, "Where to put spanned archive(s)...", false); };

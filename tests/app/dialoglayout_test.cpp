@@ -2,6 +2,8 @@
 // minimise or maximise box on a dialog, and placed over the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -37,17 +39,47 @@ std::string WithoutAccel(const std::string& S) {
   return out;
 }
 
-// The size Text takes in Font, as DrawText lays it out within Width (one
-// line when Width is 0).
+// The size Text takes in Font as drawn on Window's screen: the larger of
+// what DrawText reserves for it and the pixels it really covers, which under
+// Wine can run a few pixels past the reserved width. Width 0 is one line.
 SIZE TextSize(HWND Window, HFONT Font, const std::string& Text, int Width) {
-  HDC dc = GetDC(Window);
-  HGDIOBJ old = SelectObject(dc, Font);
-  RECT r{0, 0, Width, 0};
-  const std::wstring w = Widen(Text);
-  DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_CALCRECT | DT_NOPREFIX | (Width ? DT_WORDBREAK : 0u));
-  SelectObject(dc, old);
-  ReleaseDC(Window, dc);
-  return SIZE{r.right, r.bottom};
+  HDC screen = GetDC(Window);
+  HDC dc = CreateCompatibleDC(screen);
+  const int w = Width ? Width + 64 : 2000, h = 400;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBmp = SelectObject(dc, bmp);
+  HGDIOBJ oldFont = SelectObject(dc, Font);
+  PatBlt(dc, 0, 0, w, h, WHITENESS);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  const std::wstring text = Widen(Text);
+  const UINT flags = DT_NOPREFIX | DT_EXPANDTABS | (Width ? DT_WORDBREAK : DT_SINGLELINE);
+  RECT calc{0, 0, Width, 0};
+  DrawTextW(dc, text.c_str(), int(text.size()), &calc, flags | DT_CALCRECT);
+  RECT r{0, 0, Width ? Width : w, h};
+  DrawTextW(dc, text.c_str(), int(text.size()), &r, flags);
+  GdiFlush();
+  int right = 0, bottom = 0;
+  const auto* px = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[y * w + x] & 0xFFFFFF) != 0xFFFFFF) {
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(Window, screen);
+  return SIZE{std::max<LONG>(calc.right, right), std::max<LONG>(calc.bottom, bottom)};
 }
 
 // The labels, check boxes, radio buttons and group captions of Form whose
