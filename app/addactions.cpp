@@ -64,6 +64,17 @@ int RunCompressor(TCompBase* Writer) {
   return CompressorFailures > 0 || stopped ? -1 : written;
 }
 
+TAddChoices AddChoices(const std::string& Ext, bool MethodNames) {
+  TAddChoices c;
+  if (IsCompressorFormat(Ext)) c.Actions = {"Add (and replace) files", "Move files"};
+  else c.Actions = {"Add (and replace) files", "Freshen existing files", "Move files", "Update (and add) files"};
+  if (Ext == ".lzh" && MethodNames) c.Levels = {"Maximum (slowest) - Frozen5", "Normal - Frozen1", "None"};
+  else if (Ext == ".lzh") c.Levels = {"Maximum (slowest)", "Normal", "None"};
+  else if (Ext == ".cab") c.Levels = {"MsZIP type", "Quantum", "LZX", "None"};
+  else c.Levels = {"Maximum (slowest)", "Normal", "Fast", "Super fast", "None"};
+  return c;
+}
+
 void SetCompressorLevel(TCompBase* Writer, const std::string& Ext, int Index) {
   using M = TCompressMethod;
   if (Ext == ".lzh") {

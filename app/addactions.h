@@ -2,6 +2,7 @@
 // writers of the LZH, CAB and BH formats, bound to the window's handlers.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/appstate.h"
 
@@ -11,6 +12,14 @@ void SetCompressorLevel(TCompBase* Writer, const std::string& Ext, int Index);
 // The Zip level of a compression index (0 the best, 4 stored); a ".pk3"
 // archive is always stored.
 int ZipLevelFor(int Index, const std::string& ArchiveName);
+// The choices the adding dialogs offer for a target of extension Ext: the
+// actions, and the compression levels in the order SetCompressorLevel and
+// ZipLevelFor read their index (LZH's with their method names when
+// MethodNames).
+struct TAddChoices {
+  std::vector<const char*> Actions, Levels;
+};
+TAddChoices AddChoices(const std::string& Ext, bool MethodNames = false);
 // Whether Ext (".lzh", ".cab", ".bh") is written by a main-window writer
 // rather than by the Zip component.
 bool IsCompressorFormat(const std::string& Ext);

@@ -155,7 +155,7 @@ TAddForm::TAddForm(TComponent* AOwner) : TForm(AOwner, "TAddForm") {
   AddButt->OnClick = [this](TObject* S) { AddButtClick(S); };
   CancelButt->OnClick = [this](TObject*) { Close(); };
   HelpButt->OnClick = [](TObject*) { OpenHelpTopic("addfiles.html"); };
-  SpanningBox->OnChange = [this](TObject*) { SpanningBoxChange(); };
+  BindSpanningChoice(SpanningBox, MAXVSize, FREEon1st);
   SetPasswordButt->OnClick = [this](TObject* S) { SetPasswordButtClick(S); };
   SelectGroupButt->OnClick = [this](TObject* S) { SelectGroupButtClick(S); };
   // The two folder-info options exclude each other.
@@ -199,10 +199,8 @@ void TAddForm::FormShow() {
 
   IncSystemHidden->SetChecked(true);
   SaveExtraDirInfo->SetChecked(SaveDirNames == 1);
-  SpanningBox->Items()->Clear();
-  for (const char* s : {"Automatic", "Custom", "No spanning..."}) SpanningBox->Items()->Add(s);
   SpanningBox->SetItemIndex(std::min<int>(SpanningMode, 2));
-  SpanningBoxChange();
+  SpanningBox->OnChange(SpanningBox);
   MAXVSize->SetText(std::to_string(SpanningMAXVolumeSize));
   FREEon1st->SetText(std::to_string(SpanningFreeSize));
   if (BrowserFolder.empty()) {
@@ -219,41 +217,16 @@ void TAddForm::FormShow() {
 
 void TAddForm::FillBoxes() {
   const bool zip = !IsCompressorFormat(ArchiveExt);
-  ActionBox->Items()->Clear();
-  CompressionBox->Items()->Clear();
-  if (zip) {
-    for (const char* s : {"Add (and replace) files", "Freshen existing files", "Move files", "Update (and add) files"})
-      ActionBox->Items()->Add(s);
-  } else {
-    for (const char* s : {"Add (and replace) files", "Move files"}) ActionBox->Items()->Add(s);
-  }
-  std::vector<const char*> levels;
-  uint8_t highest = 4;
-  if (ArchiveExt == ".lzh") {
-    levels = {"Maximum (slowest) - Frozen5", "Normal - Frozen1", "None"};
-    highest = 2;
-  } else if (ArchiveExt == ".cab") {
-    levels = {"MsZIP type", "Quantum", "LZX", "None"};
-    highest = 3;
-  } else {
-    levels = {"Maximum (slowest)", "Normal", "Fast", "Super fast", "None"};
-  }
-  for (const char* s : levels) CompressionBox->Items()->Add(s);
-  if (DefaultCompression > highest) DefaultCompression = highest;
-  ActionBox->SetItemIndex(0);
-  CompressionBox->SetItemIndex(DefaultCompression);
+  const TAddChoices choices = AddChoices(ArchiveExt, true);
+  DefaultCompression = uint8_t(std::min<size_t>(DefaultCompression, choices.Levels.size() - 1));
+  SetChoices(ActionBox, choices.Actions, 0);
+  SetChoices(CompressionBox, choices.Levels, DefaultCompression);
   CompressionBox->SetEnabled(true);
   SetPasswordButt->SetEnabled(zip || ArchiveExt == ".bh");
   SpanningGroup->SetEnabled(zip);
   for (TControl* c : {static_cast<TControl*>(SpanningBox), static_cast<TControl*>(CheckBox2)})
     if (!zip) c->SetEnabled(false);
   if (zip) SpanningBox->SetEnabled(true);
-}
-
-void TAddForm::SpanningBoxChange() {
-  const bool custom = SpanningBox->ItemIndex() == 1;
-  MAXVSize->SetEnabled(custom);
-  FREEon1st->SetEnabled(custom);
 }
 
 void TAddForm::ShowDriveColumns(int NameWidth, int SizeWidth, int FreeWidth) {

@@ -81,7 +81,6 @@ class TAddForm : public TForm {
   void EnterFolder(const std::string& Folder);
   void ShowDriveList();
   void CurrentFolderKeyPress(char& Key);
-  void SpanningBoxChange();
   // Each returns the number of failures the engine reported.
   int RunZip();
   int RunCompressor();

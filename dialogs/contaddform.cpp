@@ -18,14 +18,6 @@
 
 namespace {
 
-const char* const ZipLevels[] = {"Maximum (slowest)", "Normal", "Fast", "Super fast", "None"};
-
-void SetItems(TComboBox* Box, std::initializer_list<const char*> Items, int Index) {
-  Box->Items()->Clear();
-  for (const char* i : Items) Box->Items()->Add(i);
-  Box->SetItemIndex(Index);
-}
-
 std::string StartFolder() {
   return StartUpBaseFolder == 0 ? ProgramFolder() : StartUpBaseFolder == 2 ? StartUpFolder : LastOpenDir;
 }
@@ -80,7 +72,6 @@ TContAddForm::TContAddForm(TComponent* AOwner) : TForm(AOwner, "TContAddForm") {
   FlatButton1 = Ctl<TButton>(this, "FlatButton1");
   Edit1->SetReadOnly(true);
   for (TComboBox* c : {ComboBox1, ComboBox2, ComboBox3}) c->SetStyle(csDropDownList);
-  SetItems(ComboBox3, {"Automatic", "Custom", "No spanning..."}, 2);
   FlatButton1->OnClick = [this](TObject*) { PasswordClick(); };
 
   NewBox = new TOpenDialog(this);
@@ -94,11 +85,8 @@ TContAddForm::TContAddForm(TComponent* AOwner) : TForm(AOwner, "TContAddForm") {
 
   OnShow = [this](TObject*) { FormShow(); };
   CloseLikeMainDialog(this);
-  ComboBox3->OnChange = [this](TObject*) {
-    const bool custom = ComboBox3->ItemIndex() == 1;
-    EditX1->SetEnabled(custom);
-    EditX2->SetEnabled(custom);
-  };
+  BindSpanningChoice(ComboBox3, EditX1, EditX2);
+  ComboBox3->SetItemIndex(2);
   Button1->OnClick = [this](TObject*) { OKClick(); };
   Button2->OnClick = [this](TObject*) { Close(); };
   Button3->OnClick = [this](TObject*) { ChooseArchive(true); };
@@ -136,30 +124,21 @@ void TContAddForm::FormShow() {
 void TContAddForm::ApplyTargetFormat() {
   ArchiveExt = AnsiLowerCase(ExtractFileExt(ArchiveName));
   const bool other = ArchiveExt == ".cab" || ArchiveExt == ".lzh" || ArchiveExt == ".bh";
+  const TAddChoices choices = AddChoices(ArchiveExt);
+  const int top = int(choices.Levels.size()) - 1;
   ComboBox2->SetEnabled(true);
+  SetChoices(ComboBox1, choices.Actions, 0);
   if (!other) {
-    SetItems(ComboBox1, {"Add (and replace) files", "Freshen existing files", "Move files", "Update (and add) files"},
-             0);
-    SetItems(ComboBox2, {ZipLevels[0], ZipLevels[1], ZipLevels[2], ZipLevels[3], ZipLevels[4]},
-             std::min<int>(DefaultCompression, 4));
+    SetChoices(ComboBox2, choices.Levels, std::min<int>(DefaultCompression, top));
     ComboBox2->SetEnabled(ArchiveExt != ".pk3");
     FlatButton1->SetEnabled(true);
     CheckBox3->SetEnabled(false);
     ComboBox3->SetEnabled(true);
     return;
   }
-  SetItems(ComboBox1, {"Add (and replace) files", "Move files"}, 0);
   FlatButton1->SetEnabled(ArchiveExt == ".bh");
-  if (ArchiveExt == ".bh") {
-    DefaultCompression = std::min<uint8_t>(DefaultCompression, 4);
-    SetItems(ComboBox2, {ZipLevels[0], ZipLevels[1], ZipLevels[2], ZipLevels[3], ZipLevels[4]}, DefaultCompression);
-  } else if (ArchiveExt == ".lzh") {
-    DefaultCompression = std::min<uint8_t>(DefaultCompression, 2);
-    SetItems(ComboBox2, {"Maximum (slowest)", "Normal", "None"}, DefaultCompression);
-  } else {
-    DefaultCompression = std::min<uint8_t>(DefaultCompression, 3);
-    SetItems(ComboBox2, {"MsZIP type", "Quantum", "LZX", "None"}, DefaultCompression);
-  }
+  DefaultCompression = uint8_t(std::min<int>(DefaultCompression, top));
+  SetChoices(ComboBox2, choices.Levels, DefaultCompression);
   CheckBox2->SetChecked(true);
   CheckBox3->SetEnabled(true);
   CheckBox3->SetChecked(true);

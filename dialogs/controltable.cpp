@@ -136,6 +136,21 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
   }
 }
 
+void SetChoices(TComboBox* Box, const std::vector<const char*>& Items, int Index) {
+  Box->Items()->Clear();
+  for (const char* i : Items) Box->Items()->Add(i);
+  Box->SetItemIndex(Index);
+}
+
+void BindSpanningChoice(TComboBox* Box, TControl* MaxSize, TControl* FreeSize) {
+  SetChoices(Box, {"Automatic", "Custom", "No spanning..."}, -1);
+  Box->OnChange = [Box, MaxSize, FreeSize](TObject*) {
+    const bool custom = Box->ItemIndex() == 1;
+    MaxSize->SetEnabled(custom);
+    FreeSize->SetEnabled(custom);
+  };
+}
+
 void CloseLikeMainDialog(TForm* Form) {
   Form->OnClose = [](TObject*, TCloseAction&) {
     EnableMainWindow(true);

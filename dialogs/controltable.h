@@ -3,8 +3,11 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "framework/ui/forms.h"
+
+class TComboBox;
 
 // FlatButton is the toolbar library's flat push button (TFlatButton),
 // ToolButton its glyph button (TToolbarButtonX), EditX its flat edit,
@@ -43,6 +46,13 @@ void CentreUntilPlaced(TCustomForm* Form, TFormPlacement* Placement);
 // The closing of a dialog shown over the main window: Escape closes it, and
 // closing enables the main window again and shows the selection summary.
 void CloseLikeMainDialog(TForm* Form);
+
+// Box holds Items, Index chosen.
+void SetChoices(TComboBox* Box, const std::vector<const char*>& Items, int Index);
+// The spanning choice of the dialogs that add to a Zip, in the order
+// SetSpanning reads it: "Automatic", "Custom" (the volume sizes MaxSize and
+// FreeSize editable) or "No spanning...". Box's OnChange enables the sizes.
+void BindSpanningChoice(TComboBox* Box, TControl* MaxSize, TControl* FreeSize);
 
 // The control named Name on Form; throws when it is missing or another kind.
 template <class T>

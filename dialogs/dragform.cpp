@@ -58,7 +58,6 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
   ComboBox2 = Ctl<TComboBox>(this, "ComboBox2");
   ComboBox3 = Ctl<TComboBox>(this, "ComboBox3");
   for (TComboBox* c : {ComboBox1, ComboBox2, ComboBox3}) c->SetStyle(csDropDownList);
-  for (const char* i : {"Automatic", "Custom", "No spanning..."}) ComboBox3->Items()->Add(i);
   CheckBox1 = Ctl<TCheckBox>(this, "CheckBox1");
   CheckBox2 = Ctl<TCheckBox>(this, "CheckBox2");
   CheckBox3 = Ctl<TCheckBox>(this, "CheckBox3");
@@ -110,11 +109,7 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
     Openbox->InitialDir = InitialFolder();
     if (Openbox->Execute()) OpenTarget(Openbox->FileName);
   };
-  ComboBox3->OnChange = [this](TObject*) {
-    const bool custom = ComboBox3->ItemIndex() == 1;
-    EditX1->SetEnabled(custom);
-    EditX2->SetEnabled(custom);
-  };
+  BindSpanningChoice(ComboBox3, EditX1, EditX2);
 }
 
 std::string TDragForm::InitialFolder() const {
@@ -138,28 +133,10 @@ void TDragForm::OpenTarget(const std::string& Name) {
 
 void TDragForm::FillLists() {
   const std::string ext = AnsiLowerCase(ExtractFileExt(Edit1->Text()));
-  const bool writer = IsCompressorFormat(ext);
-  ComboBox1->Items()->Clear();
-  ComboBox2->Items()->Clear();
-  if (writer) {
-    for (const char* a : {"Add (and replace) files", "Move files"}) ComboBox1->Items()->Add(a);
-  } else {
-    for (const char* a : {"Add (and replace) files", "Freshen existing files", "Move files", "Update (and add) files"})
-      ComboBox1->Items()->Add(a);
-  }
-  std::vector<const char*> levels = {"Maximum (slowest)", "Normal", "Fast", "Super fast", "None"};
-  int top = 4;
-  if (ext == ".lzh") {
-    levels = {"Maximum (slowest)", "Normal", "None"};
-    top = 2;
-  } else if (ext == ".cab") {
-    levels = {"MsZIP type", "Quantum", "LZX", "None"};
-    top = 3;
-  }
-  for (const char* l : levels) ComboBox2->Items()->Add(l);
-  if (DefaultCompression > top) DefaultCompression = uint8_t(top);
-  ComboBox1->SetItemIndex(0);
-  ComboBox2->SetItemIndex(DefaultCompression);
+  const TAddChoices choices = AddChoices(ext);
+  DefaultCompression = uint8_t(std::min<size_t>(DefaultCompression, choices.Levels.size() - 1));
+  SetChoices(ComboBox1, choices.Actions, 0);
+  SetChoices(ComboBox2, choices.Levels, DefaultCompression);
   ComboBox2->SetEnabled(ext != ".pk3");
 }
 

@@ -223,6 +223,63 @@ TEST_F(FlatControlsTest, DragDialogPasswordAndSpanningEdits) {
   EXPECT_EQ(d->EditX1->Color(), clWindow);
 }
 
+// The drop and command-line add dialogs offer the actions and compression
+// levels of the target's format; a remembered level the format lacks falls
+// to its last one. Custom spanning alone makes the volume sizes editable.
+TEST_F(FlatControlsTest, AddingDialogsOfferTheChoicesOfTheTargetFormat) {
+  using Texts = std::vector<std::string>;
+  auto items = [](TComboBox* Box) {
+    Texts t;
+    for (int i = 0; i < Box->Items()->Count(); ++i) t.push_back(Box->Items()->Strings(i));
+    return t;
+  };
+  const Texts zipActions = {"Add (and replace) files", "Freshen existing files", "Move files", "Update (and add) files"};
+  const Texts writerActions = {"Add (and replace) files", "Move files"};
+  const Texts zipLevels = {"Maximum (slowest)", "Normal", "Fast", "Super fast", "None"};
+  const struct {
+    const char* Ext;
+    Texts Actions, Levels;
+    int Level;
+  } cases[] = {
+      {".zip", zipActions, zipLevels, 4},
+      {".bh", writerActions, zipLevels, 4},
+      {".lzh", writerActions, {"Maximum (slowest)", "Normal", "None"}, 2},
+      {".cab", writerActions, {"MsZIP type", "Quantum", "LZX", "None"}, 3},
+  };
+  const uint8_t savedLevel = DefaultCompression;
+  const std::string savedName = ArchiveName;
+  Form->FileDrag1Drop({FDir + "\\src\\a\\one.txt"});
+  Application->ProcessMessages();
+  TDragForm* drag = Form->DragForm;
+  ASSERT_TRUE(drag && drag->Visible());
+  TContAddForm cont(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ext);
+    DefaultCompression = 4;
+    drag->OpenTarget(FDir + "\\new" + c.Ext);
+    EXPECT_EQ(items(drag->ComboBox1), c.Actions);
+    EXPECT_EQ(items(drag->ComboBox2), c.Levels);
+    EXPECT_EQ(drag->ComboBox2->ItemIndex(), c.Level);
+    DefaultCompression = 4;
+    ArchiveName = FDir + "\\new" + c.Ext;
+    cont.ApplyTargetFormat();
+    EXPECT_EQ(items(cont.ComboBox1), c.Actions);
+    EXPECT_EQ(items(cont.ComboBox2), c.Levels);
+    EXPECT_EQ(cont.ComboBox2->ItemIndex(), c.Level);
+  }
+  DefaultCompression = savedLevel;
+  ArchiveName = savedName;
+  EXPECT_EQ(items(cont.ComboBox3), (Texts{"Automatic", "Custom", "No spanning..."}));
+  for (int choice : {0, 1, 2}) {
+    cont.ComboBox3->SetItemIndex(choice);
+    cont.ComboBox3->OnChange(cont.ComboBox3);
+    EXPECT_EQ(cont.EditX1->Enabled(), choice == 1);
+    EXPECT_EQ(cont.EditX2->Enabled(), choice == 1);
+  }
+  drag->Close();
+  Application->ProcessMessages();
+}
+
 // The command-line add dialog's flat button and edits (not shown: showing
 // reads the list of names a job leaves).
 TEST_F(FlatControlsTest, CommandLineAddDialogControls) {
