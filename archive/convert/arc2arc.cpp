@@ -192,7 +192,13 @@ bool TArc2Arc::Activate() {
   if (!Build(Extracted.Folder, Building, Written)) return false;
   if (IntegrityCheck && OnIntegrityStatus && !Check(Written)) return false;
   const std::string Target = OutDir + ExtractFileName(Written);
-  if (!MoveFileReplace(Written, Target)) RaiseError(Target, errWriteFile);
+  // Put in place as every replacing write is: a new name takes it at once,
+  // an existing file only once it stands complete beside it.
+  TSafeOutput Placed;
+  const auto Move = [&Written](const std::string& Path, bool New) {
+    return (!New || !FileExists(Path)) && MoveFileReplace(Written, Path);
+  };
+  if (!Placed.Open(Target, false, Move) || !Placed.Commit()) RaiseError(Target, errWriteFile);
   if (OnElapsedTime) OnElapsedTime(this, Timer().Stop());
   return !Cancel;
 }

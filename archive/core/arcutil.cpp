@@ -64,16 +64,6 @@ bool ForceDirs(const std::string& Dir) {
   return ForceDirectories(d);
 }
 
-bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function<bool()>& Create) {
-  if (Create()) return true;
-  const std::string Dir = ExtractFileDir(Name);
-  if (MakeFolders && !Dir.empty() && ForceDirectories(Dir) && Create()) return true;
-  const int Attr = FileGetAttr(Name);
-  if (Attr == -1 || !(Attr & faReadOnly) || (Attr & faDirectory)) return false;
-  FileSetAttr(Name, Attr & ~faReadOnly);
-  return Create();
-}
-
 bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate& Create, const std::string& RealName,
                        const std::string& TempHome) {
   Discard(false);

@@ -21,13 +21,6 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 // Exception 25154 "Unable to create directory".
 bool ForceDirs(const std::string& Dir);
 
-// Makes an output file through Create, at once: it mostly lands in a folder
-// that exists and is not there yet, and each look first costs a search of
-// the folder on some systems. Only when that fails are its folders made
-// (with MakeFolders) and a read-only file of the name made writable, Create
-// tried again after each. False when Create never succeeded.
-bool CreateOutput(const std::string& Name, bool MakeFolders, const std::function<bool()>& Create);
-
 // An output file that replaces an existing file of its name only once it is
 // complete. A new name is written in place (the create-new call that makes
 // it also tells that nothing was there); an existing one is written beside

@@ -249,37 +249,47 @@ void TUnBase::EndEntry(bool Pass, bool Decoded) {
 }
 
 TUnBase::TPasswordResult TUnBase::CheckPassword(const uint8_t (&Header)[12], uint8_t Check) {
-  // An empty password is no password: its header check passes by chance
-  // for one archive in 256.
-  if (!Password.empty() && ZipCheckDecryptHeader(Password, Header, Check)) return TPasswordResult::prPassed;
+  const auto Opens = [&Header, Check](const std::string& P) { return ZipCheckDecryptHeader(P, Header, Check); };
+  switch (SearchPassword(Opens)) {
+    case TPasswordSearch::psFound: return TPasswordResult::prPassed;
+    case TPasswordSearch::psNoEvent:
+      ReportError(ReportName(), "OnGetPassword", errEventMissing);
+      return TPasswordResult::prSkip;
+    default:
+      ReportError(ReportName(), "", errPasswordFailed);
+      return TPasswordResult::prEndRun;
+  }
+}
+
+TUnBase::TPasswordSearch TUnBase::SearchPassword(const std::function<bool(const std::string&)>& Opens) {
+  const std::string Given = Password;
+  // An empty password is no password: a header check passes by chance for
+  // one archive in 256.
+  if (!Given.empty() && Opens(Given)) return TPasswordSearch::psFound;
   TStringList& List = *Passwords();
   for (int i = 0; i < List.Count(); ++i) {
-    const std::string P = List[i];
-    if (ZipCheckDecryptHeader(P, Header, Check)) {
-      Password = P;
-      return TPasswordResult::prPassed;
-    }
+    Password = List[i];
+    if (Opens(Password)) return TPasswordSearch::psFound;
   }
+  Password = Given;
+  if (!OnGetPassword) return TPasswordSearch::psNoEvent;
   const std::string Name = ReportName();
-  if (!OnGetPassword) {
-    ReportError(Name, "OnGetPassword", errEventMissing);
-    return TPasswordResult::prSkip;
-  }
   for (int Attempt = 0; Attempt < PasswordAttempts; ++Attempt) {
     std::string P;
     bool TryAgain = true;
+    Timer().Pause();
     OnGetPassword(this, Name, P, TryAgain);
-    if (!TryAgain) break;
-    if (ZipCheckDecryptHeader(P, Header, Check)) {
-      Password = P;
+    Timer().Resume();
+    if (!TryAgain) return TPasswordSearch::psDeclined;
+    Password = P;
+    if (Opens(P)) {
       List.Insert(0, P);
-      return TPasswordResult::prPassed;
+      return TPasswordSearch::psFound;
     }
     Password.clear();
     ReportError(Name, "", errBadPassword);
   }
-  ReportError(Name, "", errPasswordFailed);
-  return TPasswordResult::prEndRun;
+  return TPasswordSearch::psAllWrong;
 }
 
 int64_t TUnBase::DecodeEntry(TUntypedFile& In, TUntypedFile& Out, int64_t Packed, int64_t Unpacked, bool Decrypt,

@@ -113,6 +113,14 @@ class TUnBase : public TZipCommon {
   // wrong (26522 reported).
   enum class TPasswordResult { prPassed, prSkip, prEndRun };
   TPasswordResult CheckPassword(const uint8_t (&Header)[12], uint8_t Check);
+  // The search under CheckPassword, for any test of a password: Opens
+  // tries each candidate (Password holds it meanwhile) from Password, the
+  // lines of Passwords, then OnGetPassword's answers up to PasswordAttempts
+  // (the timer paused while it asks; a right answer becomes the first line
+  // of Passwords, a wrong one clears Password and reports 26517). Password
+  // is as given when nothing opened before asking. Nothing more is reported.
+  enum class TPasswordSearch { psFound, psNoEvent, psDeclined, psAllWrong };
+  TPasswordSearch SearchPassword(const std::function<bool(const std::string&)>& Opens);
 
   // Runs a codec over the current entry: Packed bytes from In's position
   // (deciphered when Decrypt) to Out through the decrypting write pointer

@@ -209,7 +209,15 @@ std::string TZipCommon::GetVolumeName(const std::string& ArchiveName, int Number
 TDateTime TZipCommon::DosDateToDateTime(int DosDateTime) { return FileDateToDateTimeDef(DosDateTime); }
 
 bool TZipCommon::CreateOutputFile(TUntypedFile& F, const std::string& Name) {
-  return CreateOutput(Name, true, [&] { return F.Create(Name); });
+  // Made at once: it mostly lands in a folder that exists and is not there
+  // yet, and each look first costs a search of the folder on some systems.
+  if (F.Create(Name)) return true;
+  const std::string Dir = ExtractFileDir(Name);
+  if (!Dir.empty() && ForceDirectories(Dir) && F.Create(Name)) return true;
+  const int Attr = FileGetAttr(Name);
+  if (Attr == -1 || !(Attr & faReadOnly) || (Attr & faDirectory)) return false;
+  FileSetAttr(Name, Attr & ~faReadOnly);
+  return F.Create(Name);
 }
 
 int TZipCommon::GetArcExtIndex(const std::string& Ext) {

@@ -377,19 +377,7 @@ std::string Utf8ToAnsi(const std::string& S) {
 
 std::string AnsiToUtf8(const std::string& S) {
   std::string R;
-  for (const char Ch : S) {
-    const uint32_t C = Cp1252ToUnicode(static_cast<unsigned char>(Ch));
-    if (C < 0x80) {
-      R += char(C);
-    } else if (C < 0x800) {
-      R += char(0xC0 | (C >> 6));
-      R += char(0x80 | (C & 0x3F));
-    } else {
-      R += char(0xE0 | (C >> 12));
-      R += char(0x80 | ((C >> 6) & 0x3F));
-      R += char(0x80 | (C & 0x3F));
-    }
-  }
+  for (const char Ch : S) AppendUtf8(R, Cp1252ToUnicode(static_cast<unsigned char>(Ch)));
   return R;
 }
 

@@ -197,6 +197,8 @@ std::string AnsiToOem(const std::string& S);
 std::string Utf8ToAnsi(const std::string& S);
 // ANSI to UTF-8, the inverse of Utf8ToAnsi for every character ANSI holds.
 std::string AnsiToUtf8(const std::string& S);
+// Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
+void AppendUtf8(std::string& Out, uint32_t C);
 // The Windows-1252 byte of a Unicode character, Default when it has none.
 char UnicodeToCp1252(uint32_t C, char Default);
 uint32_t Cp1252ToUnicode(unsigned char B);

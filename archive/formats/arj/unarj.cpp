@@ -98,10 +98,9 @@ bool TUnARJ::NextVolume(TUntypedFile& F) {
   return true;
 }
 
-bool TUnARJ::PasswordOpens(TUntypedFile& F, const ArjHeader& H, const std::string& P) {
+bool TUnARJ::PasswordOpens(TUntypedFile& F, const ArjHeader& H) {
   // Garbled data carries no check of its password: only the CRC of the
   // decoded data tells, so the piece is decoded once without being written.
-  Password = P;
   const uint8_t SavedMode = OutputMode;
   const int64_t SavedRemaining = RunRemaining;
   struct TRestore {
@@ -120,48 +119,23 @@ bool TUnARJ::PasswordOpens(TUntypedFile& F, const ArjHeader& H, const std::strin
 }
 
 TUnARJ::TKey TUnARJ::FindPassword(TUntypedFile& F, const ArjHeader& H) {
-  // The password given first, then the list, then the user, as for Zip.
-  const std::string Given = Password;
-  bool Tried = false;
-  if (!Given.empty()) {
-    Tried = true;
-    if (PasswordOpens(F, H, Given)) return TKey::Found;
-  }
-  TStringList& List = *Passwords();
-  for (int i = 0; i < List.Count(); ++i) {
-    Tried = true;
-    if (PasswordOpens(F, H, List[i])) return TKey::Found;
-  }
-  Password = Given;
-  const std::string Name = ReportName();
-  if (!OnGetPassword) {
-    // Nothing to try at all ends the run; a password that was given but
-    // does not open this entry fails the entry only.
-    ReportError(Name, Tried ? "" : "OnGetPassword", Tried ? errBadPassword : errEventMissing);
-    if (Tried) return TKey::EntryFails;
-    SetComponentCancel(this, true);
-    return TKey::EndRun;
-  }
-  Password.clear();
-  for (int Attempt = 0; Attempt < PasswordAttempts; ++Attempt) {
-    std::string P;
-    bool TryAgain = true;
-    Timer().Pause();
-    OnGetPassword(this, Name, P, TryAgain);
-    Timer().Resume();
-    if (!TryAgain) {
+  const bool Tried = !Password.empty() || Passwords()->Count() > 0;
+  switch (SearchPassword([&](const std::string&) { return PasswordOpens(F, H); })) {
+    case TPasswordSearch::psFound: return TKey::Found;
+    case TPasswordSearch::psNoEvent:
+      // Nothing to try at all ends the run; a password that was given but
+      // does not open this entry fails the entry only.
+      ReportError(ReportName(), Tried ? "" : "OnGetPassword", Tried ? errBadPassword : errEventMissing);
+      if (Tried) return TKey::EntryFails;
       SetComponentCancel(this, true);
       return TKey::EndRun;
-    }
-    if (PasswordOpens(F, H, P)) {
-      List.Insert(0, P);
-      return TKey::Found;
-    }
-    Password.clear();
-    ReportError(Name, "", errBadPassword);
+    case TPasswordSearch::psDeclined:
+      SetComponentCancel(this, true);
+      return TKey::EndRun;
+    default:
+      ReportError(ReportName(), "", errPasswordFailed);
+      return TKey::EntryFails;
   }
-  ReportError(Name, "", errPasswordFailed);
-  return TKey::EntryFails;
 }
 
 bool TUnARJ::DecodeSegment(TUntypedFile& F, TUntypedFile& Out, const ArjHeader& H, bool Garbled, bool Trial) {

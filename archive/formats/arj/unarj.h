@@ -30,16 +30,13 @@ class TUnARJ : public TUnBase {
   // Opens the next volume and collects its entries; False ends the run.
   bool NextVolume(TUntypedFile& F);
   TStep ExtractEntry(TUntypedFile& F, uint64_t Pos);
-  // Finds the password of a garbled entry: Password, then each line of
-  // Passwords, then OnGetPassword up to PasswordAttempts times (a right
-  // answer becomes the first line of Passwords, a wrong one reports 26517).
+  // Finds the password of a garbled entry by the extractors' search.
   // Found: Password opens the entry; EntryFails: none did (reported);
   // EndRun: nothing to try, or the user declined.
   enum class TKey { Found, EntryFails, EndRun };
   TKey FindPassword(TUntypedFile& F, const ArjHeader& H);
-  // Whether P deciphers the entry's piece in this volume to its CRC; P
-  // becomes Password.
-  bool PasswordOpens(TUntypedFile& F, const ArjHeader& H, const std::string& P);
+  // Whether Password deciphers the entry's piece in this volume to its CRC.
+  bool PasswordOpens(TUntypedFile& F, const ArjHeader& H);
   // Decodes one volume's piece of the entry into Out; the running CRC-32
   // then holds its data's CRC. False when the piece did not come to its
   // declared size, or in a Trial (which reports nothing) did not decode.

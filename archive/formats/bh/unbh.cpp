@@ -106,9 +106,7 @@ bool TUnBH::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Head
       EndEntry(false, false);
       return true;
     }
-    Timer().Pause();
     const TPasswordResult Result = CheckPassword(Crypt, uint8_t(H.Crc >> 24));
-    Timer().Resume();
     if (Result == TPasswordResult::prEndRun) return false;
     Passed = Result == TPasswordResult::prPassed;
     DataPos += ZipEncryptHeaderSize;

@@ -31,23 +31,6 @@ bool RarBlock::IsDirectory() const {
   return HeadType == RarFileBlock && (RarDosAttributes(HostOs, Attributes, Flags) & 0x10) != 0;
 }
 
-namespace {
-
-void PutUtf8(std::string& Out, uint32_t C) {
-  if (C < 0x80) {
-    Out += char(C);
-  } else if (C < 0x800) {
-    Out += char(0xC0 | (C >> 6));
-    Out += char(0x80 | (C & 0x3F));
-  } else {
-    Out += char(0xE0 | (C >> 12));
-    Out += char(0x80 | ((C >> 6) & 0x3F));
-    Out += char(0x80 | (C & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string DecodeRarUnicodeName(const uint8_t* Field, size_t Size) {
   const uint8_t* Nul = static_cast<const uint8_t*>(std::memchr(Field, 0, Size));
   if (!Nul) return std::string(reinterpret_cast<const char*>(Field), Size);
@@ -93,15 +76,9 @@ std::string DecodeRarUnicodeName(const uint8_t* Field, size_t Size) {
   std::string Out;
   for (size_t i = 0; i < W.size(); ++i) {
     uint32_t C = W[i];
-    if (C >= 0xD800 && C < 0xDC00 && i + 1 < W.size() && W[i + 1] >= 0xDC00 && W[i + 1] < 0xE000) {
+    if (C >= 0xD800 && C < 0xDC00 && i + 1 < W.size() && W[i + 1] >= 0xDC00 && W[i + 1] < 0xE000)
       C = 0x10000 + ((C - 0xD800) << 10) + (W[++i] - 0xDC00);
-      Out += char(0xF0 | (C >> 18));
-      Out += char(0x80 | ((C >> 12) & 0x3F));
-      Out += char(0x80 | ((C >> 6) & 0x3F));
-      Out += char(0x80 | (C & 0x3F));
-      continue;
-    }
-    PutUtf8(Out, C);
+    AppendUtf8(Out, C);
   }
   return Out;
 }

@@ -108,29 +108,22 @@ void TUUEncode::Encode() {
   const int InputDate = FileAge(Input);
   const std::string StoredName = ExtractFileName(Input);
 
-  // Each volume is written beside its name under a temporary one and moved
-  // into place only once the whole set is written: until then an old file
-  // of the name stays as it was, and what a failed run wrote goes.
-  std::vector<std::pair<std::string, std::string>> Volumes;  // name, temporary file
-  struct TDropTemps {
-    std::vector<std::pair<std::string, std::string>>& V;
-    ~TDropTemps() {
-      for (const auto& [Name, Temp] : V)
-        if (!Temp.empty()) DeleteFile(Temp);
-    }
-  } Drop{Volumes};
+  // Each volume replaces an old file of its name only once the whole set is
+  // written; what a failed run wrote goes with its outputs.
+  std::vector<std::unique_ptr<TSafeOutput>> Volumes;
   std::unique_ptr<TStream> Out;
   std::string Buf;
   auto Open = [&](const std::string& Name) {
-    const std::string Dir = ExtractFileDir(Name);
-    const std::string Temp = MakeTempFileName(Dir.empty() ? std::string(".") : Dir, "uue");
-    if (Temp.empty()) RaiseError(Name, errOpenFile);
-    Volumes.emplace_back(Name, Temp);
-    try {
-      Out = std::make_unique<TFileStream>(Temp, fmCreate);
-    } catch (const Exception&) {
-      RaiseError(Name, errOpenFile);
-    }
+    const auto Create = [&Out](const std::string& Path, bool New) {
+      try {
+        Out = std::make_unique<TFileStream>(Path, New ? fmCreateNew : fmCreate);
+      } catch (const Exception&) {
+        return false;
+      }
+      return true;
+    };
+    Volumes.push_back(std::make_unique<TSafeOutput>());
+    if (!Volumes.back()->Open(Name, false, Create)) RaiseError(Name, errOpenFile);
     OutFileName = Name;
   };
   auto Flush = [&] {
@@ -148,7 +141,7 @@ void TUUEncode::Encode() {
   auto Close = [&] {
     Flush();
     Out.reset();
-    if (DateAttribute == TDateAttribute::daFileDate && InputDate != -1) FileSetDate(Volumes.back().second, InputDate);
+    if (DateAttribute == TDateAttribute::daFileDate && InputDate != -1) FileSetDate(Volumes.back()->Path(), InputDate);
   };
 
   const int VolumeLines = KBytesPerVolume > 0 ? KBytesPerVolume * 16 : 0;
@@ -199,8 +192,6 @@ void TUUEncode::Encode() {
   Line(std::to_string(BytesRead) + " bytes");
   if (Number) Line("encoded into " + std::to_string(Number) + " file(s)");
   Close();
-  for (auto& [Name, Temp] : Volumes) {
-    if (!MoveFileReplace(Temp, Name)) RaiseError(Name, errWriteFile);
-    Temp.clear();
-  }
+  for (auto& V : Volumes)
+    if (!V->Commit()) RaiseError(V->Target(), errWriteFile);
 }

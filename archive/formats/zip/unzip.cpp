@@ -325,9 +325,7 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
       return true;
     }
     const uint8_t Check = (H.Flags & zgDataDescriptor) ? uint8_t(H.Time >> 8) : uint8_t(Rec.Crc >> 24);
-    Timer().Pause();
     const TPasswordResult Result = CheckPassword(Crypt, Check);
-    Timer().Resume();
     if (Result == TPasswordResult::prEndRun) return false;
     Passed = Result == TPasswordResult::prPassed;
   } else if (!ReadAt(F, Data, nullptr, 0)) {

@@ -269,8 +269,9 @@ TEST_F(ConvertTest, RefusalsAndFailuresLeaveTargetAndNoTemporaryFolder) {
 }
 
 // An existing target gives way only to a new archive that is complete and
-// passed its test: a cancel, a failed test or a volume too full for the new
-// archive leave it byte for byte and nothing beside it, and the run fails.
+// passed its test (a read-only one too, as overwriting was allowed): a
+// cancel, a failed test or a volume too full for the new archive leave it
+// byte for byte and nothing beside it, and the run fails.
 TEST_F(ConvertTest, AnExistingTargetIsReplacedOnlyByACompleteCheckedArchive) {
   const std::string Temp = Join(Dir, "temp");
   ForceDirectories(Temp);
@@ -283,8 +284,10 @@ TEST_F(ConvertTest, AnExistingTargetIsReplacedOnlyByACompleteCheckedArchive) {
     const char* What;
     TWay Way;
     TOutArcMethod Method;
+    bool ReadOnly = false;
   } Cases[] = {
       {"replaced", wyDone, TOutArcMethod::amCreateNew},
+      {"read-only replaced", wyDone, TOutArcMethod::amCreateNew, true},
       {"added to", wyDone, TOutArcMethod::amAddToArc},
       {"cancelled", wyCancel, TOutArcMethod::amCreateNew},
       {"cancelled while adding", wyCancel, TOutArcMethod::amAddToArc},
@@ -308,6 +311,9 @@ TEST_F(ConvertTest, AnExistingTargetIsReplacedOnlyByACompleteCheckedArchive) {
     ForceDirectories(Out);
     const std::string Target = Join(Out, "t.zip");
     morvtest::WriteFile(Target, morvtest::ReadFile(Old));
+    if (C.ReadOnly) {
+      ASSERT_EQ(FileSetAttr(Target, faReadOnly), 0);
+    }
     const std::vector<uint8_t> Before = morvtest::ReadFile(Target);
     std::vector<std::string> FilesBefore = FilesIn(Out);
 
