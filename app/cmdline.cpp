@@ -273,8 +273,9 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     if (!dlg.Execute()) return 0;
     dest = IncludeTrailingBackslash(dlg.Selection());
   }
-  // Only one folder level is made: a mistyped path must not grow a tree.
-  if (!DirectoryExists(ExcludeTrailingBackslash(dest))) {
+  // Made only now that the archive is known to be there, and only one
+  // level: a mistyped path must not grow a tree.
+  if (!DirectoryExists(ExcludeTrailingBackslash(dest)) && !CreateDir(ExcludeTrailingBackslash(dest))) {
     ShowAppMessage("Cannot extract to " + dest + ": the folder does not exist and cannot be made.", mtError, mbOK);
     return 1;
   }
@@ -478,10 +479,7 @@ std::string ListTargetName(const std::string& FirstName, const std::string& Ext)
 std::string ExtractJobFolder(const std::string& Switch, const std::string& Archive, const std::string& Destination,
                              std::string& ArchivePath) {
   std::string dest = ExtractFilePath(Archive);
-  if (!Destination.empty()) {
-    dest = Destination;
-    if (!DirectoryExists(dest)) CreateDir(dest);
-  }
+  if (!Destination.empty()) dest = Destination;
   if (dest.empty()) {
     dest = IncludeTrailingBackslash(GetCurrentDir());
     ArchivePath = dest + Archive;
@@ -491,7 +489,6 @@ std::string ExtractJobFolder(const std::string& Switch, const std::string& Archi
   }
   if (Switch == "-es") {
     dest += ChangeFileExt(ExtractFileName(ArchivePath), "") + "\\";
-    if (!DirectoryExists(dest)) CreateDir(dest);
   }
   return dest;
 }

@@ -31,7 +31,8 @@ std::string ListFileName();
 // its last extension, with Ext.
 std::string ListTargetName(const std::string& FirstName, const std::string& Ext);
 // The folder an "-e"/"-es" job extracts Archive to (with "\"); Destination is
-// the third parameter of "-e" or empty.
+// the third parameter of "-e" or empty. Nothing is made here: the job makes
+// the folder once it has found the archive.
 std::string ExtractJobFolder(const std::string& Switch, const std::string& Archive, const std::string& Destination,
                              std::string& ArchivePath);
 

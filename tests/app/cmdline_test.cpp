@@ -80,13 +80,12 @@ TEST(CommandLineJob, ExtractFolders) {
   EXPECT_EQ(ExtractJobFolder("-e", dir + "\\a.zip", "", archive), dir + "\\");
   EXPECT_EQ(archive, dir + "\\a.zip");
 
+  // Only named: the job makes the folder once it has found the archive.
   EXPECT_EQ(ExtractJobFolder("-e", dir + "\\a.zip", dir + "\\new", archive), dir + "\\new\\");
-  EXPECT_TRUE(DirectoryExists(dir + "\\new")) << "one level is created";
-  ExtractJobFolder("-e", dir + "\\a.zip", dir + "\\two\\levels", archive);
-  EXPECT_FALSE(DirectoryExists(dir + "\\two\\levels"));
+  EXPECT_FALSE(DirectoryExists(dir + "\\new"));
 
   EXPECT_EQ(ExtractJobFolder("-es", dir + "\\doc.gz", "", archive), dir + "\\doc\\");
-  EXPECT_TRUE(DirectoryExists(dir + "\\doc"));
+  EXPECT_FALSE(DirectoryExists(dir + "\\doc"));
   EXPECT_EQ(ExtractJobFolder("-es", dir + "\\pack.bh", "", archive), dir + "\\pack\\");
 
   const std::string cwd = GetCurrentDir();

@@ -338,6 +338,10 @@ TEST_F(MorvExeJobs, ExtractJobsThatCannotBeDoneFail) {
   EXPECT_EQ(Run("-e " + Quoted(Dir + "\\missing.zip") + " " + Quoted(Dir + "\\out"), &boxes, &texts, &topmost), 1);
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(topmost) << "a job's box stands in front";
+  EXPECT_NE(Peer("test -e out"), 0) << "no destination is made for a missing archive";
+  EXPECT_EQ(Run("-es " + Quoted(Dir + "\\gone.zip"), &boxes), 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_NE(Peer("test -e gone"), 0) << "nor the archive's own folder";
 
   ASSERT_EQ(Peer("zip -qr t.zip src && tar cf t.tar src"), 0);
   for (const char* archive : {"t.zip", "t.tar"}) {
