@@ -9,10 +9,22 @@ void TCustomToolbarX::SetFloatRightX(int Value) {
   if (!Docked()) ArrangeControls();
 }
 
+void TCustomToolbarX::ControlListChange(TControl* C, bool Inserting) {
+  TCustomToolWindowX::ControlListChange(C, Inserting);
+  FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), C), FOrder.end());
+  if (Inserting) FOrder.push_back(C);
+}
+
+void TCustomToolbarX::InitChildOrder() {
+  const bool Vertical = DockedTo() && DockedTo()->Vertical();
+  std::stable_sort(FOrder.begin(), FOrder.end(), [Vertical](TControl* A, TControl* B) {
+    return Vertical ? A->Top() < B->Top() : A->Left() < B->Left();
+  });
+}
+
 std::vector<TToolbarItem> TCustomToolbarX::Items(std::vector<TControl*>& Controls) {
   std::vector<TToolbarItem> Out;
-  for (int I = 0; I < ControlCount(); ++I) {
-    TControl* C = this->Controls(I);
+  for (TControl* C : FOrder) {
     if (!C->Visible()) continue;
     TToolbarItem It;
     if (auto* S = dynamic_cast<TToolbarSepX*>(C)) {

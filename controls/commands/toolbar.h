@@ -27,6 +27,12 @@ class TCustomToolbarX : public TCustomToolWindowX {
 
  protected:
   bool ChildControlTransparent(TControl* C) override;
+  // The display order is the toolbar's own: a new child goes last, and
+  // neither the Z order nor the tab order moves it.
+  void ControlListChange(TControl* C, bool Inserting) override;
+  // Sorts the order by the children's places (left, or top on a left or
+  // right dock), as they were stored.
+  void InitChildOrder() override;
   // Toolbars lay their controls out themselves and size in four directions.
   void GetWindowParams(TToolWindowParams& P) override {
     P.CallAlignControls = false;
@@ -40,6 +46,7 @@ class TCustomToolbarX : public TCustomToolWindowX {
 
  private:
   std::vector<TToolbarItem> Items(std::vector<TControl*>& Controls);
+  std::vector<TControl*> FOrder;
   int FFloatRightX = 0;
   std::vector<TSeparatorLine> FLines;
   // The state of an interactive resize.

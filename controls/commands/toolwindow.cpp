@@ -345,6 +345,12 @@ int TCustomToolWindowX::GetRowSize() {
   return FDockedTo->RowSize(FDockRow);
 }
 
+void TCustomToolWindowX::Loaded() {
+  TCustomControl::Loaded();
+  InitChildOrder();
+  ArrangeControls();
+}
+
 void TCustomToolWindowX::ArrangeControls() {
   if (FArrangeLock > 0 || (FComponentState & csLoading) || Destroying() || !Parent()) {
     FArrangeNeeded = true;

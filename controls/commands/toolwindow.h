@@ -98,6 +98,9 @@ class TCustomToolWindowX : public TCustomControl {
 
   void SetParent(TWinControl* AParent) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // After loading: the children's order from their stored places, then
+  // the layout.
+  void Loaded() override;
   void ArrangeControls();
   void MoveOnScreen(bool OnlyIfFullyOffscreen);
   int GetRowSize();
@@ -157,6 +160,7 @@ class TCustomToolWindowX : public TCustomControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   virtual bool ChildControlTransparent(TControl*) { return false; }
+  virtual void InitChildOrder() {}
   virtual void GetWindowParams(TToolWindowParams&) {}
   TToolWindowParams WindowParams() {
     TToolWindowParams P;

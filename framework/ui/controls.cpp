@@ -593,6 +593,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || AControl->FParent == this) return;
   FControls.push_back(AControl);
   AControl->FParent = this;
+  ControlListChange(AControl, true);
   if (AControl->FParentFont) AControl->ParentFontChanged();
   if (AControl->FParentColor) AControl->ParentColorChanged();
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
@@ -606,6 +607,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it == FControls.end()) return;
+  ControlListChange(AControl, false);
   if (gMouseControl == AControl) gMouseControl = nullptr;
   if (FCaptureControl == AControl) FCaptureControl = nullptr;
   if (!(AControl->FComponentState & csDestroying))

@@ -319,6 +319,8 @@ class TWinControl : public TControl {
   virtual void CreateWindowHandle(const TCreateParams& Params);
   // Shrinks the area the aligned children share (a group box's frame, ...).
   virtual void AdjustClientRect(TRect& Rect);
+  // A child joins (Inserting) or leaves the control list, before it leaves.
+  virtual void ControlListChange(TControl*, bool /*Inserting*/) {}
   void Dispatch(TMessage& Message) override;
   // Keyboard handling; returning with Key 0 swallows the key.
   virtual void KeyDown(WORD& Key, TShiftState Shift);

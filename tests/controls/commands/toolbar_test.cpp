@@ -233,6 +233,45 @@ TEST_F(ToolbarTest, FloatingModeChangeShowsOrHidesAtOnce) {
   EXPECT_TRUE(IsWindowVisible(Bar->Handle()));
 }
 
+// The toolbar keeps its own order of its children: a new one goes last,
+// the Z order does not move one, and a loaded toolbar takes the order from
+// the places its children were stored at (left, or top on a side dock).
+TEST_F(ToolbarTest, ChildrenKeepTheToolbarsOrder) {
+  Build();
+  Buttons[0]->BringToFront();
+  Bar->ArrangeControls();
+  for (int I = 0; I < 3; ++I) EXPECT_LT(Buttons[I]->Left(), Buttons[I + 1]->Left()) << I;
+
+  for (TDockX* D : {Top, Left}) {
+    SCOPED_TRACE(D->Name());
+    const bool Vertical = D == Left;
+    auto* T = new TToolbarX(FForm.get());
+    T->BeginLoading();
+    T->SetDockedTo(D);
+    T->SetDockRow(1);
+    // Inserted in the order 0, 1, 2; stored at the places 2, 0, 1.
+    const int Stored[3] = {60, 0, 30};
+    TToolbarButtonX* B[3];
+    for (int I = 0; I < 3; ++I) {
+      B[I] = new TToolbarButtonX(FForm.get());
+      B[I]->SetCaption(std::string(1, char('K' + I)));
+      B[I]->SetBounds(Vertical ? 0 : Stored[I], Vertical ? Stored[I] : 0, 23, 22);
+      B[I]->SetParent(T);
+    }
+    T->Loaded();
+    T->ArrangeControls();
+    auto At = [Vertical](TControl* C) { return Vertical ? C->Top() : C->Left(); };
+    EXPECT_LT(At(B[1]), At(B[2]));
+    EXPECT_LT(At(B[2]), At(B[0]));
+    // A child added later goes last.
+    auto* Late = new TToolbarButtonX(FForm.get());
+    Late->SetBounds(0, 0, 23, 22);
+    Late->SetParent(T);
+    T->ArrangeControls();
+    EXPECT_GT(At(Late), At(B[0]));
+  }
+}
+
 // Each grip of a docked drag handle is a raised edge whose far corner pixel
 // is lit: the bottom-left on a horizontal dock, the top-right on a vertical one.
 TEST_F(ToolbarTest, DockedGripsLightTheirFarCorner) {
