@@ -135,15 +135,28 @@ void TCustomMenuBarX::Loaded() {
   BuildToolTips();
 }
 
-HWND TCustomMenuBarX::MaximizedChild() const {
-  auto* form = dynamic_cast<TCustomForm*>(Owner());
+namespace {
+
+HWND MdiClientOf(TComponent* Owner) {
+  auto* form = dynamic_cast<TCustomForm*>(Owner);
   if (!form || !form->HandleAllocated()) return nullptr;
-  HWND client = FindWindowExA(form->Handle(), nullptr, "MDICLIENT", nullptr);
-  if (!client) return nullptr;
+  return FindWindowExA(form->Handle(), nullptr, "MDICLIENT", nullptr);
+}
+
+HWND ActiveChildOf(HWND Client, BOOL* Maximized) {
+  if (!Client) return nullptr;
+  return reinterpret_cast<HWND>(SendMessageA(Client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(Maximized)));
+}
+
+}  // namespace
+
+HWND TCustomMenuBarX::MaximizedChild() const {
   BOOL maximized = FALSE;
-  auto child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+  HWND child = ActiveChildOf(MdiClientOf(Owner()), &maximized);
   return child && maximized && IsWindowVisible(child) ? child : nullptr;
 }
+
+HWND TCustomMenuBarX::ActiveMdiChild() const { return ActiveChildOf(MdiClientOf(Owner()), nullptr); }
 
 bool TCustomMenuBarX::CheckActiveChild() {
   HWND child = MaximizedChild();
@@ -474,6 +487,17 @@ void TCustomMenuBarX::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     FPressedAgain = false;
     CloseAllMenus(true);
     SetHot(ItemAt(X, Y), 1);
+    return;
+  }
+  // A click on the bar beside its items in menu mode leaves the menus for
+  // the document the user works in.
+  if (TrackMode == 2 && ItemAt(X, Y) < 0) {
+    CloseMenusAndRestoreCaret();
+    ResetState();
+    if (HWND child = ActiveMdiChild()) {
+      SendMessageA(GetParent(child), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+      ::SetFocus(child);
+    }
   }
 }
 

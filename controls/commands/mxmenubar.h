@@ -78,6 +78,8 @@ class TCustomMenuBarX : public TCustomControl {
 
   // The maximised MDI child of the owner form's MDI client, or nullptr.
   HWND MaximizedChild() const;
+  // The active MDI child of the owner form's MDI client, or nullptr.
+  HWND ActiveMdiChild() const;
   HWND ActiveChild() const { return FActiveChild; }
   TMenuItemX* SystemItem() const { return FSystemItem; }
   // Side of a caption button (the system's menu-button height - 2).

@@ -404,6 +404,35 @@ TEST_F(MdiMenuBarTest, SystemMenuDropsFromTheKeyboardAndSendsItsCommands) {
   EXPECT_FALSE(IsMenuOpen());
 }
 
+// In menu mode, entered by the keyboard, a click on the bar beside its
+// items closes what is open and gives the keyboard back to the MDI child.
+TEST_F(MdiMenuBarTest, AClickBesideTheItemsInMenuModeActivatesTheChild) {
+  HWND child = MakeChild(AllBoxes);
+  ASSERT_EQ(Bar->ActiveChild(), child);
+  const int x = (Bar->ItemRect(int(Bar->BarItems().size()) - 1).right + Bar->ButtonRect(1).left) / 2, y = 5;
+  ASSERT_LT(Bar->ItemAt(x, y), 0);
+  ASSERT_EQ(Bar->ButtonAt(x, y), 0);
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "a menu dropped" : "no menu dropped");
+    ::SetFocus(FForm->Handle());
+    Pump();
+    ASSERT_EQ(GetFocus(), FForm->Handle());
+    Key(VK_MENU, WM_SYSKEYDOWN);
+    Key(VK_MENU, WM_SYSKEYUP);
+    ASSERT_EQ(Bar->TrackMode, 2);
+    if (dropped) {
+      Key(VK_DOWN);
+      ASSERT_TRUE(IsMenuOpen());
+    }
+    PostMouse(Bar, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    PostMouse(Bar, WM_LBUTTONUP, x, y);
+    EXPECT_FALSE(IsMenuOpen());
+    EXPECT_EQ(Bar->TrackMode, 0);
+    EXPECT_EQ(Bar->HotIndex(), -1);
+    EXPECT_EQ(GetFocus(), child);
+  }
+}
+
 TEST_F(MdiMenuBarTest, DoubleClickOnTheIconClosesTheChild) {
   HWND child = MakeChild(AllBoxes);
   ASSERT_EQ(Bar->ActiveChild(), child);
