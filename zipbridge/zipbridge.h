@@ -353,7 +353,8 @@ class TZipBridge : public TComponent {
   // Runs the shell's format dialog for the drive of a spanned set on a thread
   // of its own, with the volume's label and the dialog's options preset and
   // locked and, with ConfirmErase off, started and closed unasked; -3 when it
-  // cannot be run, -2 cancelled, -1 failed, else the dialog's result.
+  // cannot be run, -2 cancelled, -1 failed or stopped by Cancel before the
+  // thread began, else the dialog's result.
   int RunFormatThread();
   // Stands in for the system's SHFormatDrive (on the format thread) where
   // the system has no format dialog; empty: the system's.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -108,6 +109,8 @@ struct TFormatJob {
   bool StartPending = false;
   bool Started = false;
   int Result = -3;
+  // Asked before the thread began: it shows no dialog and reports -1.
+  std::atomic<bool> Stop{false};
 };
 
 // The job of the format thread, for its hook; only that thread touches it
@@ -167,6 +170,10 @@ LRESULT CALLBACK FormatHookProc(int Code, WPARAM W, LPARAM L) {
 
 DWORD WINAPI FormatThread(LPVOID Param) {
   auto* Job = static_cast<TFormatJob*>(Param);
+  if (Job->Stop) {
+    Job->Result = -1;
+    return 0;
+  }
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   using TSHFormatDrive = DWORD(WINAPI*)(HWND, UINT, UINT, UINT);
   HMODULE Shell = nullptr;
@@ -195,11 +202,17 @@ int TZipBridge::RunFormatThread() {
   if (FDrive.empty()) return -3;
   TFormatJob Job{static_cast<HWND>(FHandle), UINT(std::toupper(uint8_t(FDrive[0])) - 'A'),
                  "PKBACK# " + ThreeDigits(FDiskNr + 1), ConfirmErase, FormatEntryHook()};
+  // A cancel (given while the disk was asked for, or while waiting) stops a
+  // thread that has not begun, so no disk is formatted after it.
+  Job.Stop = Cancel;
   HANDLE Thread = CreateThread(nullptr, 0, FormatThread, &Job, 0, nullptr);
   if (!Thread) return -3;
   // Wait for the thread itself, never for a dialog: a system whose format
   // dialog returns at once (or never shows one) ends the wait just the same.
-  while (WaitForSingleObject(Thread, 20) == WAIT_TIMEOUT) ProcessMessages();
+  while (WaitForSingleObject(Thread, 20) == WAIT_TIMEOUT) {
+    ProcessMessages();
+    if (Cancel) Job.Stop = true;
+  }
   CloseHandle(Thread);
   return Job.Result;
 }
@@ -223,7 +236,7 @@ void TZipBridge::OpenNextVolume(int64_t KeepTogether) {
     bool Removable = !IsFixed(Type);
     if (Removable && InSet(AddOptions, AddDiskSpanErase)) {
       int R = RunFormatThread();
-      if (R == -2) throw EZipBridge(zmUserCancel, false);
+      if (R == -2 || (R == -1 && Cancel)) throw EZipBridge(zmUserCancel, false);
       if (R < 0) throw EZipBridge(zmFormatFailed);
     }
     if (!CheckDrive() && Removable) {

@@ -489,6 +489,25 @@ TEST_F(RemovableSpanTest, FormatDialogWaitsForTheUserWithConfirmErase) {
   EXPECT_TRUE(Prompts.Texts.empty()) << "a cancelled format is not reported";
 }
 
+// A cancel given while the next disk is asked for stops the format thread
+// before it runs: that disk is not formatted, and the write ends as cancelled.
+TEST_F(RemovableSpanTest, CancelWhileAskingForADiskFormatsNothingMore) {
+  TFakeFormatDialog Dialog(false);
+  Z.AddOptions = SetOf(AddDiskSpanErase);
+  Z.ConfirmErase = false;
+  Z.MaxVolumeSize = 100000;
+  TPromptLog Prompts([&](const std::string&) {
+    SwapDisk(1);
+    Z.Cancel = true;
+    return mrOk;
+  });
+  EXPECT_NE(Z.WriteSpannedSet(Dir + "\\t.zip", Root + "set.zip"), 0);
+  EXPECT_EQ(Z.ErrCode, zmUserCancel);
+  ASSERT_EQ(Prompts.Texts.size(), 1u);
+  EXPECT_EQ(Dialog.Formats.size(), 1u) << "only the first disk is formatted";
+  EXPECT_FALSE(FileExists(Disk + "\\set.zip"));
+}
+
 TEST_F(RemovableSpanTest, FailedFormatEndsTheWrite) {
   TPromptLog Prompts;
   Z.AddOptions = SetOf(AddDiskSpanErase);
