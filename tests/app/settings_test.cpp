@@ -58,6 +58,13 @@ TEST_F(SettingsTest, FirstLoadWritesEveryDefaultWithItsType) {
   SortOrder = 9;
   Buttons = "0";
   ReuseWindows = 0;
+  // The first run keeps these as the program holds them, empty at its
+  // start; an earlier test (or a value an earlier run left stored and a
+  // window loaded) must not stand in for that.
+  AddFromFolder.clear();
+  StartUpFolder.clear();
+  AssociateWithZipFiles = 0;
+  CheckForZipAssociation = 0;
   LoadSettings();
   EXPECT_EQ(Calls, "CFVL");
   EXPECT_EQ(LayoutPanel, -1);
