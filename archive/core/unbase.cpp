@@ -302,20 +302,7 @@ int64_t TUnBase::DecodeEntry(TUntypedFile& In, TUntypedFile& Out, int64_t Packed
   Io.FileSize = Unpacked;
   Io.ArchiveTotal = RunTotal;
   Io.ArchiveRemaining = RunRemaining;
-  const std::string Name = ReportName();
-  try {
-    Decode(Io);
-  } catch (const ECodecError& E) {
-    RunRemaining = Io.ArchiveRemaining;
-    RaiseError(Name, E.Code);
-  } catch (const std::bad_alloc&) {
-    RunRemaining = Io.ArchiveRemaining;
-    RaiseError(Name, kErrOutOfMemory);
-  } catch (...) {
-    RunRemaining = Io.ArchiveRemaining;
-    throw;
-  }
-  RunRemaining = Io.ArchiveRemaining;
+  RunDecoder(Io, [&] { Decode(Io); });
   return Io.FileDone;
 }
 

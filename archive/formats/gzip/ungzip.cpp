@@ -228,41 +228,16 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   }
 
   bool Decoded = false, Pass = true;
-  TUntypedFile Out;
-  try {
-    if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) RaiseError(OutFileName, errOpenFile);
-    try {
-      if (Compress) {
-        if (!ArcFile.Seek(0)) RaiseError(ArchiveFile(), errSeek);
-        TArcCodecIO Io(*this, &ArcFile, nullptr, &Out, nullptr);
-        Io.PackedLeft = ArchiveSize;
-        Io.ReadCrcWidth = 0;
-        Io.WriteCrcWidth = 32;
-        Io.FileSize = RunTotal;
-        Io.ArchiveTotal = RunTotal;
-        Io.ArchiveRemaining = RunRemaining;
-        try {
-          FLzw.Decompress(Io, uint64_t(ArchiveSize));
-        } catch (const ECodecError& E) {
-          RaiseError(ReportName(), E.Code);
-        } catch (const std::bad_alloc&) {
-          RaiseError(ReportName(), kErrOutOfMemory);
-        }
-      } else {
-        DecodeGzip(ArcFile, Out, H, Pass);
-      }
-      Decoded = true;
-    } catch (...) {
-      CloseOutputFile(Out, faArchive, DosDate);
-      throw;
+  const auto Write = [&](TUntypedFile& Out) {
+    if (!Compress) {
+      DecodeGzip(ArcFile, Out, H, Pass);
+      return;
     }
-    if (!CloseOutputFile(Out, faArchive, DosDate)) RaiseError(OutFileName, errCloseFile);
-  } catch (const EArcCancelled&) {
-    return;
-  } catch (const E_RAISE&) {
-    if (Cancel) return;
-    Decoded = false;
-  }
+    if (!ArcFile.Seek(0)) RaiseError(ArchiveFile(), errSeek);
+    DecodeEntry(ArcFile, Out, ArchiveSize, RunTotal, false, 32,
+                [&](TArcCodecIO& Io) { FLzw.Decompress(Io, uint64_t(ArchiveSize)); });
+  };
+  if (!WriteEntry(faArchive, DosDate, Write, Decoded)) return;
   Pass = Pass && Decoded;
   EndEntry(Pass, Decoded);
   if (Pass && FUnTar && OutputMode == omFile) RunUnTar();

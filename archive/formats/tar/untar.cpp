@@ -102,40 +102,16 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
     return true;
   }
 
-  bool Complete = false;
-  TUntypedFile Out;
-  try {
-    if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) RaiseError(OutFileName, errOpenFile);
-    int64_t Copied = 0;
-    try {
-      if (!F.Seek(int64_t(H.DataPos))) RaiseError(ArchiveFile(), errSeek);
-      TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
-      Io.PackedLeft = Count;
-      Io.ReadCrcWidth = 0;
-      Io.WriteCrcWidth = 32;
-      Io.FileSize = Count;
-      Io.ArchiveTotal = RunTotal;
-      Io.ArchiveRemaining = RunRemaining;
-      try {
-        Copied = StoreCopy(Io, Count);
-      } catch (...) {
-        RunRemaining = Io.ArchiveRemaining;
-        throw;
-      }
-      RunRemaining = Io.ArchiveRemaining;
-    } catch (...) {
-      CloseOutputFile(Out, faArchive, DosDate);
-      throw;
-    }
-    if (!CloseOutputFile(Out, faArchive, DosDate)) RaiseError(OutFileName, errCloseFile);
-    // Tar keeps no CRC: an entry passes when all its data was there.
-    Complete = uint64_t(Copied) == H.Size;
-    if (!Complete) ReportError(ReportName(), "", errReadFile);
-  } catch (const EArcCancelled&) {
-    return false;
-  } catch (const E_RAISE&) {
-    if (Cancel) return false;
-  }
+  int64_t Copied = 0;
+  const auto Write = [&](TUntypedFile& Out) {
+    if (!F.Seek(int64_t(H.DataPos))) RaiseError(ArchiveFile(), errSeek);
+    Copied = DecodeEntry(F, Out, Count, Count, false, 32, [&](TArcCodecIO& Io) { StoreCopy(Io, Count); });
+  };
+  bool Done = false;
+  if (!WriteEntry(faArchive, DosDate, Write, Done)) return false;
+  // Tar keeps no CRC: an entry passes when all its data was there.
+  const bool Complete = Done && uint64_t(Copied) == H.Size;
+  if (Done && !Complete) ReportError(ReportName(), "", errReadFile);
   EndEntry(Complete, false);
   return true;
 }
