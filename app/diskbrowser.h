@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/ui/comctrls.h"
+#include "framework/ui/stdctrls.h"
 
 // A file browser owned by Owner, placed on Parent to fill it, hidden.
 TCustomListView* CreateDiskBrowser(TComponent* Owner, TWinControl* Parent, const std::string& Name);
@@ -14,3 +15,12 @@ void SetDiskBrowserDirectory(TCustomListView* Browser, const std::string& Folder
 void DiskBrowserOneLevelUp(TCustomListView* Browser);
 // Lists its folder again, so files made or removed since show as they are.
 void RefreshDiskBrowser(TCustomListView* Browser);
+// The folder tree combo of the browser, on Parent at Left, Top: it and the
+// browser move each other; F4 in either drops its tree, Escape closes it.
+TCustomEdit* CreateDiskBrowserTree(TComponent* Owner, TWinControl* Parent, TCustomListView* Browser,
+                                   const std::string& Name, int Left, int Top);
+// The combo linked to Browser (nullptr when none), its drop-down tree, and
+// whether that tree is dropped down.
+TCustomEdit* DiskBrowserTreeCombo(TCustomListView* Browser);
+TCustomTreeView* DiskBrowserTreeOf(TCustomEdit* Combo);
+bool DiskBrowserTreeDropped(TCustomEdit* Combo);

@@ -661,6 +661,7 @@ void TMainForm::BuildControls() {
 
   // Opening a file or folder of the disk browser is the browser's own work.
   ArchiveList = CreateDiskBrowser(this, this, "ArchiveList");
+  DirTreeCombo = CreateDiskBrowserTree(this, FolderBar, ArchiveList, "DirTreeCombo1", 156, 2);
 
   OpenBox = new TOpenDialog(this);
   OpenBox->SetName("OpenBox");
@@ -1339,7 +1340,8 @@ TListRow TMainForm::PrepareRow(int Row) {
 }
 
 void TMainForm::ShowArchiveBrowser(bool Value) {
-  for (TControl* c : std::initializer_list<TControl*>{ArchiveList, SpeedButton3, SpeedButton4, BrowserBevel})
+  for (TControl* c :
+       std::initializer_list<TControl*>{ArchiveList, SpeedButton3, SpeedButton4, BrowserBevel, DirTreeCombo})
     c->SetVisible(Value);
   AdvSplitter1->SetVisible(!Value);
   FolderBar->SetVisible(Value || ExplorerStyle == 1);

@@ -328,6 +328,8 @@ class TMainForm : public TForm {
   TFlatButton* SpeedButton4 = nullptr;
   TBevel* BrowserBevel = nullptr;
   TCustomListView* ArchiveList = nullptr;
+  // The disk browser's folder tree combo.
+  TCustomEdit* DirTreeCombo = nullptr;
   void UpOneFolderButtClick(TObject* Sender);
   // The disk browser and its buttons, or the panes of the open archive.
   void ShowArchiveBrowser(bool Value);

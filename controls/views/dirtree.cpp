@@ -440,6 +440,11 @@ void TDirTreeCombo::KeyDown(WORD& Key, TShiftState Shift) {
     ChooseSelected(false);
   } else if (Key == VK_ESCAPE) {
     if (DroppedDown()) HideTree();
+    TCustomEdit::KeyDown(Key, Shift);
+    // A multi-line edit answers Escape by closing its parent window, which
+    // would take the combo's whole bar away.
+    Key = 0;
+    return;
   } else if (Key == VK_LEFT && ctrl && sel) {
     sel->Collapse(true);
   } else if (Key == VK_RIGHT && ctrl && sel) {

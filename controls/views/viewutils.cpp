@@ -5,67 +5,6 @@
 
 namespace {
 
-// 32 x 32 cursors drawn from text: '#' black, '.' white, anything else clear.
-HCURSOR MakeCursor(const char* const* Rows, int HotX, int HotY) {
-  const int size = 32;
-  std::vector<BYTE> andMask(size * size / 8, 0xFF), xorMask(size * size / 8, 0);
-  for (int y = 0; Rows[y] && y < size; ++y)
-    for (int x = 0; Rows[y][x] && x < size; ++x) {
-      const int bit = y * size + x;
-      const BYTE m = static_cast<BYTE>(0x80 >> (bit % 8));
-      if (Rows[y][x] == '#') {
-        andMask[static_cast<size_t>(bit / 8)] &= static_cast<BYTE>(~m);
-      } else if (Rows[y][x] == '.') {
-        andMask[static_cast<size_t>(bit / 8)] &= static_cast<BYTE>(~m);
-        xorMask[static_cast<size_t>(bit / 8)] |= m;
-      }
-    }
-  return CreateCursor(ModuleInstance(), HotX, HotY, size, size, andMask.data(), xorMask.data());
-}
-
-const char* const kHand[] = {
-    "      ##",
-    "     #..#",
-    "     #..#",
-    "     #..#",
-    "     #..###",
-    "     #..#..###",
-    "     #..#..#..##",
-    " ### #..#..#..#.#",
-    " #..##........#.#",
-    " #...#..........#",
-    "  #.............#",
-    "  #.............#",
-    "   #............#",
-    "   #...........#",
-    "    #..........#",
-    "    #.........#",
-    "     #........#",
-    "     ##########",
-    nullptr};
-
-const char* const kDrag[] = {
-    "#",
-    "##",
-    "#.#",
-    "#..#",
-    "#...#",
-    "#....#",
-    "#.....#",
-    "#......#",
-    "#.......#",
-    "#....#####",
-    "#..#..#",
-    "#.# #..#",
-    "##  #..#",
-    "     #..#  ########",
-    "     #..#  #......#",
-    "      ##   #......#",
-    "           #......#",
-    "           #......#",
-    "           ########",
-    nullptr};
-
 struct TCursorsInit {
   TCursorsInit() { RegisterViewCursors(); }
 } cursorsInit;
@@ -74,8 +13,10 @@ struct TCursorsInit {
 
 void RegisterViewCursors() {
   if (!Screen) return;
-  Screen->SetCursors(crHandCursor, MakeCursor(kHand, 6, 0));
-  Screen->SetCursors(crDragCursor, MakeCursor(kDrag, 0, 0));
+  // From the program's cursor resources; a program without them keeps the
+  // arrow for both.
+  Screen->SetCursors(crHandCursor, LoadCursorA(ModuleInstance(), "MV_HANDCUR"));
+  Screen->SetCursors(crDragCursor, LoadCursorA(ModuleInstance(), "MV_DRAGCUR"));
 }
 
 int IntMax(int A, int B) { return A > B ? A : B; }

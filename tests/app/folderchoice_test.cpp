@@ -1,11 +1,13 @@
-// Choosing folders where the main window's windows offer it: the favourites
-// options through the Select Folder window.
+// Choosing folders where the main window offers it: the favourites options
+// through the Select Folder window, the disk browser through its folder
+// tree combo.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/diskbrowser.h"
 #include "app/favorites.h"
 #include "app/mainform.h"
 #include "app/settings.h"
@@ -103,6 +105,62 @@ TEST_F(FolderChoiceTest, FavouritesAddAFolderUsesTheSelectFolderWindow) {
   Application->ProcessMessages();
   f->Close();
   Application->ProcessMessages();
+}
+
+// The disk browser's folder tree combo stands on the folder bar above it
+// and names the browser's folder; F4 in the browser or the combo drops its
+// tree, Escape in either closes it, and a folder chosen in the tree is the
+// one the browser shows.
+TEST_F(FolderChoiceTest, DiskBrowserTreeComboDropsWithF4AndClosesWithEscape) {
+  ASSERT_EQ(RunPeer("mkdir -p '" + FHost + "/Fav/Deep'"), 0);
+  ASSERT_TRUE(Form->ArchiveList->Visible());
+  TCustomEdit* combo = Form->DirTreeCombo;
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->Visible());
+  EXPECT_EQ(combo->Parent(), Form->FolderBar);
+  EXPECT_EQ(DiskBrowserTreeCombo(Form->ArchiveList), combo);
+  TCustomTreeView* tree = DiskBrowserTreeOf(combo);
+  ASSERT_NE(tree, nullptr);
+  TWinControl* browser = Form->ArchiveList;
+  // The open tree selects the node under the pointer: keep it off the tree.
+  SetCursorPos(0, 0);
+  SetDiskBrowserDirectory(Form->ArchiveList, FDir + "\\Fav");
+  EXPECT_EQ(combo->Text(), "Fav");
+
+  // Escape in the combo closes its tree, never the bar it stands on.
+  const HWND bar = Form->FolderBar->Handle();
+  const struct {
+    TWinControl *Drop, *Close;
+  } cases[] = {{browser, combo}, {combo, browser}, {browser, browser}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Drop->Name() + " then " + c.Close->Name());
+    c.Drop->SetFocus();
+    UiDriver::PressKey(c.Drop, VK_F4);
+    EXPECT_TRUE(DiskBrowserTreeDropped(combo));
+    EXPECT_TRUE(tree->Visible());
+    EXPECT_TRUE(combo->Focused());
+    UiDriver::PressKey(c.Close, VK_ESCAPE);
+    EXPECT_FALSE(DiskBrowserTreeDropped(combo));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(IsWindow(bar));
+    EXPECT_EQ(tree->Selected() ? tree->Selected()->Text() : "", "Fav");
+  }
+
+  // Down to the first sub-folder of the open folder, Enter takes it.
+  UiDriver::PressKey(combo, VK_F4);
+  ASSERT_TRUE(DiskBrowserTreeDropped(combo));
+  UiDriver::PressKey(combo, VK_DOWN);
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "Deep");
+  UiDriver::PressKey(combo, VK_RETURN);
+  EXPECT_FALSE(DiskBrowserTreeDropped(combo));
+  EXPECT_EQ(combo->Text(), "Deep");
+  EXPECT_TRUE(SameText(DiskBrowserDirectory(Form->ArchiveList), FDir + "\\Fav\\Deep\\"))
+      << DiskBrowserDirectory(Form->ArchiveList);
+  // An open archive hides the browser and its combo with it.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && echo a > a.txt && zip -q c.zip a.txt"), 0);
+  Open(FDir + "\\c.zip");
+  EXPECT_FALSE(combo->Visible());
 }
 
 }  // namespace

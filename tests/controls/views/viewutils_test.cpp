@@ -70,6 +70,25 @@ TEST_F(ViewsTest, CursorsAndActiveWindow) {
   EXPECT_NE(Screen->Cursors(crHandCursor), Screen->Cursors(crArrow));
   EXPECT_NE(Screen->Cursors(crDragCursor), Screen->Cursors(crArrow));
   EXPECT_NE(Screen->Cursors(crHandCursor), Screen->Cursors(crDragCursor));
+  // Both are the program's named cursor resources, with their hot spots.
+  const struct {
+    TCursor Id;
+    const char* Resource;
+    DWORD HotX, HotY;
+  } cursors[] = {{crHandCursor, "MV_HANDCUR", 6, 0}, {crDragCursor, "MV_DRAGCUR", 0, 0}};
+  for (const auto& c : cursors) {
+    SCOPED_TRACE(c.Resource);
+    HCURSOR res = LoadCursorA(GetModuleHandleA(nullptr), c.Resource);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(Screen->Cursors(c.Id), res);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(res, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, c.HotX);
+    EXPECT_EQ(info.yHotspot, c.HotY);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  }
   TForm* f = MakeForm();
   f->Show();
   SetActiveWindow(f->Handle());
