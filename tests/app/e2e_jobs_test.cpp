@@ -83,8 +83,8 @@ class MorvExeJobs : public TMorvExeTest {
   // Texts gets each box's text, and Topmost whether every box stood in
   // front of other programs' windows.
   int Run(const std::string& Args, int* Boxes = nullptr, std::vector<std::string>* Texts = nullptr,
-          bool* Topmost = nullptr) {
-    TMorvProcess morv(Args);
+          bool* Topmost = nullptr, const std::string& Exe = MorvExe()) {
+    TMorvProcess morv(Args, Exe);
     EXPECT_TRUE(morv.Started());
     std::vector<HWND> closed;
     if (Topmost) *Topmost = true;
@@ -155,6 +155,35 @@ TEST_F(MorvExeJobs, ExtractJobReadsAceAndFailsOnWhatItCannotRead) {
   EXPECT_EQ(crc.substr(0, 8), "cfb109c8");
   EXPECT_EQ(Run("-e " + Quoted(Dir + "\\Ace.method1.ace") + " " + Quoted(Dir + "\\out-m1")), 1);
   EXPECT_EQ(Peer("test -z \"$(find out-m1 -type f 2>/dev/null)\""), 0);
+}
+
+// The product folder as a user installs it: its stripped morv.exe finds the
+// RAR and ACE libraries beside it, lists a stored archive of each in the
+// window and extracts it through "-e".
+TEST_F(MorvExeJobs, ProductFolderListsAndExtractsStoredRarAndAce) {
+  const std::string product = morvtest::LocalPath(std::string(MORV_BINARY_DIR) + "/product/morv.exe");
+  ASSERT_TRUE(FileExists(product)) << product << ": the build's product target lays it out";
+  const std::string shared = std::string(MORV_SHARED_DIR) + "/fixtures/";
+  ASSERT_EQ(Peer("cp '" + shared + "rar/sharpcompress/Rar.none.rar' '" + shared + "ace/sharpcompress/Ace.store.ace' ."), 0);
+  for (const char* archive : {"Rar.none.rar", "Ace.store.ace"}) {
+    SCOPED_TRACE(archive);
+    const std::string out = std::string("out-") + archive;
+    EXPECT_EQ(Run("-e " + Quoted(Dir + "\\" + archive) + " " + Quoted(Dir + "\\" + out), nullptr, nullptr, nullptr, product),
+              0);
+    std::string crcs;
+    EXPECT_EQ(Peer("cd '" + out + "' && python3 -c \"import zlib\nfor n in ['exe/test.exe','jpg/test.jpg']: "
+                   "print('%08x'%zlib.crc32(open(n,'rb').read()))\"",
+                   &crcs),
+              0);
+    EXPECT_EQ(crcs, "cfb109c8\n088814e3\n");
+
+    TMorvProcess morv(Quoted(Dir + "\\" + archive), product);
+    ASSERT_TRUE(morv.Started());
+    HWND main = morv.WaitForMainWindow(FirstWindowMs);
+    ASSERT_NE(main, nullptr) << "no window";
+    // The two folders and the file at the top, or every file when flat.
+    EXPECT_TRUE(WaitUntil(30000, [&] { return ListItemCount(main) >= 3; })) << ListItemCount(main) << " rows";
+  }
 }
 
 TEST_F(MorvExeJobs, EntriesNamingParentFoldersNeverLeaveTheTarget) {
