@@ -229,21 +229,25 @@ class TMorvProcess {
   // A process of this program. Wine's shell starts a helper of its own when
   // a link is saved (the recent documents): its menu builder, disabled in
   // the tests, which ends before it has an image. That is not the program's
-  // doing; a process just starting has no image yet either, but still runs.
+  // doing. A process just starting has no image yet either, so one without
+  // an image is watched until it has one or ends.
   static bool IsOurs(DWORD Pid) {
-    HANDLE P = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Pid);
+    HANDLE P = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, Pid);
     if (!P) return true;
-    char Name[MAX_PATH] = {};
-    DWORD Size = MAX_PATH;
     // Looked up by name: the headers declare it only for newer systems.
     using TQuery = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
     static const auto Query = reinterpret_cast<TQuery>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
-    const bool Read = Query && Query(P, 0, Name, &Size) != FALSE;
-    DWORD Code = STILL_ACTIVE;
-    if (!Read) GetExitCodeProcess(P, &Code);
+    char Name[MAX_PATH] = {};
+    bool Read = false, Ended = false;
+    WaitUntil(FirstWindowMs, [&] {
+      DWORD Size = MAX_PATH;
+      Read = Query && Query(P, 0, Name, &Size) != FALSE;
+      Ended = !Read && WaitForSingleObject(P, 0) == WAIT_OBJECT_0;
+      return Read || Ended;
+    });
     CloseHandle(P);
-    if (!Read) return Code == STILL_ACTIVE;
+    if (!Read) return !Ended;
     const char* Base = strrchr(Name, '\\');
     return _stricmp(Base ? Base + 1 : Name, "morv.exe") == 0;
   }
