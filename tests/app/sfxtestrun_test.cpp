@@ -61,6 +61,8 @@ bool Above(HWND A, HWND B) {
 class SfxTestRunTest : public TMainFormFixture {
  protected:
   void TearDown() override {
+    // The dialog lives on; its hook must not outlive what it writes to.
+    if (FExeForm) FExeForm->AskTestNow = nullptr;
     if (FProcess) {
       if (WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT) TerminateProcess(FProcess, 3);
       CloseHandle(FProcess);
@@ -68,6 +70,7 @@ class SfxTestRunTest : public TMainFormFixture {
     TMainFormFixture::TearDown();
   }
   HANDLE FProcess = nullptr;
+  TEXEForm* FExeForm = nullptr;
 };
 
 // Yes to "test it now" starts the self-extractor: the main window is usable
@@ -83,6 +86,7 @@ TEST_F(SfxTestRunTest, TestRunShowsItsWindowAndResultInFront) {
     answer.Then([&](HWND, TCustomForm* F) {
       auto* e = dynamic_cast<TEXEForm*>(F);
       if (!e) return false;
+      FExeForm = e;
       EXPECT_EQ(e->UnZIPTo->Text(), "%temp%");
       UiDriver::SetValue(e->CaptionEdit, "");
       e->AskTestNow = [&](const std::string& Text) {
