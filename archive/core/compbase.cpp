@@ -13,14 +13,6 @@
 namespace {
 
 constexpr size_t kChunk = 32768;
-// Workers never run further ahead of the writer than this, in files and in
-// bytes, so that memory stays bounded whatever the work list holds.
-constexpr size_t kAheadPerThread = 4;
-constexpr int64_t kAheadBytes = 32 << 20;
-// Opening and closing the files dominates beyond four workers, and those
-// calls queue behind one another (under Wine in one server process): more
-// threads only add contention.
-constexpr unsigned kMostThreads = 4;
 
 bool IsSep(char C) { return C == '\\' || C == '/'; }
 
@@ -411,25 +403,13 @@ void TCompBase::ClearWorkList() {
 }
 
 std::unique_ptr<TPrepareQueue> TCompBase::StartPreparing() {
-  unsigned Threads = CompressThreads > 0 ? unsigned(CompressThreads)
-                                         : std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostThreads);
-  if (Threads <= 1) return nullptr;
   std::vector<TPrepareQueue::TJob> Jobs;
   for (size_t i = 0; i < FWorkList.size(); ++i) {
     const TWorkItem& It = FWorkList[i];
     if ((It.Action == waAdd || It.Action == waReplace) && CanPrepare(It))
       Jobs.push_back({i, It.SourceName, It.Size});
   }
-  // One file alone gains nothing from being read on another thread.
-  if (Jobs.size() < 2) return nullptr;
-  Threads = unsigned(std::min<size_t>(Threads, Jobs.size()));
-  std::vector<TPrepareFile> Preparers;
-  for (unsigned t = 0; t < Threads; ++t) {
-    Preparers.push_back(MakePreparer());
-    if (!Preparers.back()) return nullptr;
-  }
-  return std::make_unique<TPrepareQueue>(std::move(Jobs), std::move(Preparers), Threads * kAheadPerThread,
-                                         kAheadBytes);
+  return StartPrepareQueue(std::move(Jobs), CompressThreads, [this] { return MakePreparer(); });
 }
 
 void TCompBase::ProcessWorkList() {

@@ -5,6 +5,19 @@
 #include <system_error>
 #include <utility>
 
+namespace {
+
+// Workers never run further ahead of the writer than this, in files and in
+// bytes, so that memory stays bounded whatever the work list holds.
+constexpr size_t kAheadPerThread = 4;
+constexpr int64_t kAheadBytes = 32 << 20;
+// Opening and closing the files dominates beyond four workers, and those
+// calls queue behind one another (under Wine in one server process): more
+// threads only add contention.
+constexpr unsigned kMostThreads = 4;
+
+}  // namespace
+
 TPrepareQueue::TPrepareQueue(std::vector<TJob> Jobs, std::vector<TPrepareFile> Preparers, size_t Window,
                              int64_t WindowBytes)
     : FJobs(std::move(Jobs)),
@@ -113,4 +126,20 @@ std::unique_ptr<TPreparedEntry> TPrepareQueue::Take(size_t Index) {
   Lock.unlock();
   if (Wake) FChanged.notify_all();
   return Result;
+}
+
+std::unique_ptr<TPrepareQueue> StartPrepareQueue(std::vector<TPrepareQueue::TJob> Jobs, int Threads,
+                                                 const std::function<TPrepareFile()>& MakePreparer) {
+  unsigned Count = Threads > 0 ? unsigned(Threads)
+                               : std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostThreads);
+  // One file alone gains nothing from being read on another thread.
+  if (Count <= 1 || Jobs.size() < 2) return nullptr;
+  Count = unsigned(std::min<size_t>(Count, Jobs.size()));
+  std::vector<TPrepareFile> Preparers;
+  for (unsigned t = 0; t < Count; ++t) {
+    Preparers.push_back(MakePreparer());
+    if (!Preparers.back()) return nullptr;
+  }
+  return std::make_unique<TPrepareQueue>(std::move(Jobs), std::move(Preparers), Count * kAheadPerThread,
+                                         kAheadBytes);
 }

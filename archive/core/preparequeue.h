@@ -83,3 +83,10 @@ class TPrepareQueue {
   size_t FWorkersWaiting = 0;
   bool FWriterWaiting = false;
 };
+
+// A queue for Jobs with one worker per core (Threads when positive), each
+// preparing with a preparer of its own from MakePreparer, and the window
+// every writer keeps ahead of itself; nullptr when another thread would gain
+// nothing (one worker, fewer than two jobs) or MakePreparer gives none.
+std::unique_ptr<TPrepareQueue> StartPrepareQueue(std::vector<TPrepareQueue::TJob> Jobs, int Threads,
+                                                 const std::function<TPrepareFile()>& MakePreparer);

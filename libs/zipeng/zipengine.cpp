@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "archive/codecs/deflate.h"
+#include "archive/codecs/deflatestream.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/crc.h"
+#include "archive/core/preparequeue.h"
 #include "archive/core/zipcrypt.h"
 #include "archive/core/ziprecords.h"
 #include "archive/formats/zip/zipdir.h"
@@ -26,6 +28,12 @@ constexpr int64_t Max32 = 0xFFFFFFFFLL;
 // Version made by: FAT host (names in the OEM code page), format 2.0.
 constexpr uint16_t MadeByFat = 20;
 constexpr size_t CopyBlock = 256 * 1024;
+// Files up to this size are read and deflated whole on worker threads; larger
+// ones stream through the writer's own encoder, keeping memory bounded.
+constexpr int64_t PreparedMost = 2 << 20;
+// Progress of a prepared file is reported in steps of this size, as its
+// reading would have been.
+constexpr int64_t ProgressStep = 64 * 1024;
 
 // The command as read from either record layout.
 struct TCommand {
@@ -259,7 +267,9 @@ class TEngine {
   void Write(const std::string& Temp);
   void CopyOld(const TZipDirItem& It);
   void CopyBytes(int64_t Pos, int64_t Count);
-  bool Compress(const TNewFile& F);
+  bool Stored(const TNewFile& F) const;
+  std::unique_ptr<TPrepareQueue> StartPreparing(const std::vector<const TNewFile*>& Order) const;
+  bool Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready);
   void PutInPlace(const std::string& Temp);
   void AfterAdding();
 
@@ -495,10 +505,29 @@ class TEntryIO : public TDeflateIO {
   std::vector<uint8_t> FScratch;
 };
 
-bool TEngine::Compress(const TNewFile& F) {
+bool TEngine::Stored(const TNewFile& F) const {
+  const std::string Ext = UpperCase(ExtractFileExt(F.Stored));
+  return F.Folder() || F.Size == 0 || FCmd.Level == 0 ||
+         std::find(FCmd.StoreSuffixes.begin(), FCmd.StoreSuffixes.end(), Ext) != FCmd.StoreSuffixes.end();
+}
+
+// Workers read and deflate the small files to be deflated ahead of the
+// writer; Order lists the files in the order they are written.
+std::unique_ptr<TPrepareQueue> TEngine::StartPreparing(const std::vector<const TNewFile*>& Order) const {
+  std::vector<TPrepareQueue::TJob> Jobs;
+  for (size_t i = 0; i < Order.size(); i++)
+    if (!Stored(*Order[i]) && Order[i]->Size <= PreparedMost) Jobs.push_back({i, Order[i]->Source, Order[i]->Size});
+  const int Level = FCmd.Level;
+  return StartPrepareQueue(std::move(Jobs), 0, [Level] { return MakeDeflatePreparer(Level, PreparedMost); });
+}
+
+bool TEngine::Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready) {
   const bool Folder = F.Folder();
+  // A file that changed since it was found is read again here, only as far
+  // as its size then, as every other file is.
+  if (Ready && Ready->Size != F.Size) Ready.reset();
   THandle In = InvalidHandle;
-  if (!Folder) {
+  if (!Folder && !Ready) {
     In = FileOpen(F.Source, fmOpenRead | fmShareDenyWrite);
     if (In == InvalidHandle) {
       Message(zeOpen, "Could not open for reading: " + F.Source);
@@ -520,9 +549,7 @@ bool TEngine::Compress(const TNewFile& F) {
   }
   Call(cbNewFile, 0, F.Size, F.Stored);
 
-  const std::string Ext = UpperCase(ExtractFileExt(F.Stored));
-  const bool Store = Folder || F.Size == 0 || FCmd.Level == 0 ||
-                     std::find(FCmd.StoreSuffixes.begin(), FCmd.StoreSuffixes.end(), Ext) != FCmd.StoreSuffixes.end();
+  const bool Store = Stored(F);
   const bool Cipher = FCmd.Encrypt && !Folder;
   TZipLocalHeader L;
   L.VersionNeeded = Store && !Cipher ? 10 : 20;
@@ -546,19 +573,26 @@ bool TEngine::Compress(const TNewFile& F) {
     FWriter->Write(Head, sizeof Head);
     Packed += ZipEncryptHeaderSize;
   }
-  if (!Folder) {
+  if (Ready) {
+    for (int64_t Done = 0; Done < Ready->Read; Done += ProgressStep)
+      Call(cbProgress, 0, std::min(ProgressStep, Ready->Read - Done), "");
+    IO.Read = uint64_t(Ready->Read);
+    IO.Crc = Ready->Crc32;
+    IO.WriteOutput(Ready->Packed.data(), Ready->Packed.size());
+    if (Ready->Plain) L.Method = 0;
+  } else if (!Folder) {
     if (Store) {
       std::vector<uint8_t> Buf(size_t(std::clamp<int64_t>(F.Size, 1, int64_t(CopyBlock))));
       size_t N;
       while ((N = IO.ReadInput(Buf.data(), Buf.size())) > 0) IO.WriteOutput(Buf.data(), N);
     } else {
-      TDeflateResult R = FDeflate.Encode(IO, FCmd.Level, true);
-      if (R.Plain) {
-        L.Method = 0;
-        L.Flags &= uint16_t(~zgDeflateLevel);
-        L.VersionNeeded = Cipher ? 20 : 10;
-      }
+      if (FDeflate.Encode(IO, FCmd.Level, true).Plain) L.Method = 0;
     }
+  }
+  // Deflate gave up on the bytes and wrote them plain: a stored entry.
+  if (L.Method == 0 && !Store) {
+    L.Flags &= uint16_t(~zgDeflateLevel);
+    L.VersionNeeded = Cipher ? 20 : 10;
   }
   Packed += IO.Written;
   if (Packed > uint64_t(Max32) || IO.Read > uint64_t(Max32)) throw TFailed{zeBig, "Too large without Zip64: " + F.Source};
@@ -619,17 +653,28 @@ void TEngine::Write(const std::string& Temp) {
 
   // A program stub in front stays; offsets then count it.
   if (FDir.StubSize > 0) CopyBytes(0, FDir.StubSize);
+  std::vector<const TNewFile*> Order;
+  for (size_t i = 0; i < FDir.Items.size(); i++)
+    if (FAction[i] == oaReplace) Order.push_back(&FFound[FReplaceWith[i]]);
+  for (size_t f : FAppend) Order.push_back(&FFound[f]);
+  // Joined when writing ends, however it ends.
+  const std::unique_ptr<TPrepareQueue> Queue = StartPreparing(Order);
+  size_t Next = 0;
+  auto CompressNext = [&] {
+    const size_t At = Next++;
+    return Compress(*Order[At], Queue ? Queue->Take(At) : nullptr);
+  };
   for (size_t i = 0; i < FDir.Items.size(); i++) {
     if (FAction[i] == oaDrop) continue;
     if (FAction[i] == oaReplace) {
       int64_t At = FWriter->Pos();
-      if (Compress(FFound[FReplaceWith[i]])) continue;
+      if (CompressNext()) continue;
       // The file could not be read: the old entry stays.
       if (FWriter->Pos() != At) throw TFailed{zeWrite, "Entry half written"};
     }
     CopyOld(FDir.Items[i]);
   }
-  for (size_t f : FAppend) Compress(FFound[f]);
+  while (Next < Order.size()) CompressNext();
 
   // ZipTime dates the archive by its newest entry, old or new.
   for (const TOutEntry& E : FOut)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -156,6 +157,86 @@ TEST(ZipEng, PasswordRequestAndMessages) {
   EXPECT_EQ(B.Events.back().Action, cbMessage);
   EXPECT_EQ(B.Events.back().Error, zeForm);
   EXPECT_EQ(ReadFile(Dir + "\\bad.zip"), Junk);
+}
+
+// Many files of mixed sizes: small ones are deflated ahead on other threads,
+// large ones in turn; the archive and the callbacks must be as if one thread
+// did them all in list order, with and without encryption, and a file that
+// vanishes after it was counted is reported and left out.
+TEST(ZipEng, ManyMixedFilesComeOutInListOrder) {
+  struct TCase {
+    const char* Password;
+    int32_t Level;
+    bool Vanish;
+  };
+  for (const TCase& C : {TCase{"", 6, false}, TCase{"pw", 9, true}}) {
+    SCOPED_TRACE(C.Password);
+    std::string Dir = TempDir();
+    const size_t Sizes[] = {0, 100, 5000, 40000, 200000, 600000};
+    ASSERT_TRUE(CreateDirectoryA((Dir + "\\src").c_str(), nullptr));
+    std::vector<std::string> Names;
+    for (uint32_t i = 0; i < 120; i++) {
+      const size_t Size = i % 40 == 39 ? 2500000 : Sizes[i % 6];
+      char Name[16];
+      std::snprintf(Name, sizeof Name, "f%03u.bin", i);
+      Names.push_back(Name);
+      WriteFile(Dir + "\\src\\" + Name, i % 4 == 0 ? morvtest::RandomData(Size, i) : morvtest::TextData(Size, i));
+    }
+    const std::string Gone = Dir + "\\src\\f010.bin";
+    TZipSession S(Dir + "\\t.zip");
+    S.Spec(Dir + "\\src\\*.*");
+    S.Rec.Head.Level = C.Level;
+    if (*C.Password) {
+      S.Rec.Head.Encrypt = ZipTrue;
+      std::strcpy(S.Rec.Head.Password, C.Password);
+    }
+    S.Answer = [&](ZipCallbackRec& R) {
+      if (C.Vanish && R.ActionCode == cbTotalFiles) DeleteFileA(Gone.c_str());
+      return 0;
+    };
+    EXPECT_EQ(S.Run(), C.Vanish ? 119 : 120);
+
+    // Each file's progress comes between its own start and the next one's.
+    std::vector<std::string> Started;
+    int64_t Progress = 0, Expected = 0;
+    bool Reported = false;
+    for (const TEvent& E : S.Events) {
+      if (E.Action == cbNewFile || E.Action == cbEndBatch) {
+        EXPECT_EQ(Progress, Expected) << (Started.empty() ? "" : Started.back());
+        Progress = 0;
+        Expected = E.Size;
+        if (E.Action == cbNewFile) Started.push_back(E.Text);
+      } else if (E.Action == cbProgress) {
+        Progress += E.Size;
+      } else if (E.Action == cbMessage) {
+        EXPECT_EQ(E.Error, zeOpen);
+        EXPECT_NE(E.Text.find("Could not open for reading: "), std::string::npos) << E.Text;
+        EXPECT_NE(E.Text.find("f010.bin"), std::string::npos) << E.Text;
+        Reported = true;
+      }
+    }
+    EXPECT_EQ(Reported, C.Vanish);
+    std::string Listed;
+    ASSERT_EQ(morvtest::RunPeer("unzip -Z1 " + HostPath(Dir + "\\t.zip"), &Listed), 0) << Listed;
+    std::string Order;
+    for (const std::string& N : Started) Order += N + "\n";
+    EXPECT_EQ(Order, Listed);
+
+    const std::string Pw = *C.Password ? std::string(" -P ") + C.Password : "";
+    std::string Out;
+    EXPECT_EQ(morvtest::RunPeer("unzip -tqq" + Pw + " " + HostPath(Dir + "\\t.zip"), &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("unzip -qq" + Pw + " " + HostPath(Dir + "\\t.zip") + " -d " + HostPath(Dir + "\\out"), &Out), 0)
+        << Out;
+    for (const std::string& N : Names) {
+      SCOPED_TRACE(N);
+      const std::string Src = Dir + "\\src\\" + N;
+      if (C.Vanish && Src == Gone) {
+        EXPECT_EQ(GetFileAttributesA((Dir + "\\out\\" + N).c_str()), INVALID_FILE_ATTRIBUTES);
+        continue;
+      }
+      EXPECT_EQ(ReadFile(Dir + "\\out\\" + N), ReadFile(Src));
+    }
+  }
 }
 
 }  // namespace
