@@ -75,6 +75,10 @@ std::string EntryDescription(const std::string& Folder, const std::string& FileN
 std::string EnsureTempFolder();
 // A DOS date-time in the locale's short date and short time.
 std::string DosDateText(int32_t DosDate);
+// Centres a question of the program on the main window; during a job (the
+// main window hidden) on the job's progress window, in front of other
+// programs' windows.
+void PlaceQuestion(TCustomForm* Dlg);
 // The message box of the whole program, centred on the main window and kept
 // on the screen, captioned "Quillon 2000".
 int AppMessageBox(const std::string& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons);

@@ -276,16 +276,20 @@ void TLed::SetLedOn(bool Value) {
 
 // ---- TMainForm ----
 
-int AppMessageBox(const std::string& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
-  std::unique_ptr<TForm> dlg = CreateMessageDialog(Text, DlgType, Buttons);
+void PlaceQuestion(TCustomForm* Dlg) {
   // A job hides the main window: its questions stand over the job's
   // progress window, and in front of any other program's window, since a
   // job is often started from another program.
   const bool job = MainForm && !MainForm->Visible();
   TCustomForm* over = MainForm;
   if (job && LnEForm && LnEForm->Visible()) over = LnEForm;
-  if (over) CentreOnForm(dlg.get(), over);
-  if (job) dlg->SetFormStyle(fsStayOnTop);
+  if (over) CentreOnForm(Dlg, over);
+  Dlg->SetFormStyle(job ? fsStayOnTop : fsNormal);
+}
+
+int AppMessageBox(const std::string& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+  std::unique_ptr<TForm> dlg = CreateMessageDialog(Text, DlgType, Buttons);
+  PlaceQuestion(dlg.get());
   dlg->SetCaption("Quillon 2000");
   return dlg->ShowModal();
 }
@@ -1085,13 +1089,24 @@ std::string TMainForm::ListerReadError() {
   ArcLister1->OnError = [&why](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
     if (why.empty()) why = ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx);
   };
-  // The first entry shows the walk works; the fill reads the rest.
+  // The first entry shows the walk works; the fill reads the rest. A first
+  // entry continued in further volumes reads those beside the first without
+  // a question, and stops at one that is not there: the fill asks for each
+  // volume, once.
   ArcLister1->OnRead = [this](TObject*, int, int) { ArcLister1->Cancel = true; };
+  const TOnNextVolume asking = ArcLister1->OnNextVolume;
+  bool stoppedAtVolume = false;
+  ArcLister1->OnNextVolume = [&stoppedAtVolume](TObject*, std::string&, const std::string&, bool FExists,
+                                                bool& Cancel) {
+    Cancel = !FExists;
+    stoppedAtVolume = stoppedAtVolume || !FExists;
+  };
   const bool walked = ArcLister1->Activate();
+  ArcLister1->OnNextVolume = asking;
   ArcLister1->OnRead = nullptr;
   ArcLister1->OnError = nullptr;
   ArcLister1->Cancel = false;
-  if (walked) return {};
+  if (walked || stoppedAtVolume) return {};
   return why.empty() ? ArcMessage(errReadFile) : why;
 }
 

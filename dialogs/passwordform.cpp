@@ -51,7 +51,7 @@ std::string AskPassword(const std::string& Caption, TCustomForm* Over) {
   if (!f) return std::string();
   f->SetCaption(Caption);
   if (Over) CentreOnForm(f, Over);
-  else CentreOnMainWindow(f);
+  else PlaceQuestion(f);
   f->ShowModal();
   return f->EnteredPassword;
 }

@@ -248,16 +248,18 @@ bool TArcLister::NextCabinet() {
     return false;
   };
   if (loop()) return false;
-  if (!FileExists(name)) {
-    if (!OnNextVolume) {
-      ReportCode(errFileNotFound, name);
-      return false;
-    }
-    if (!RequestNextVolume(nullptr, name, IntToStr(FVolumeNumber + 1))) {
+  // Asked for also when it lies beside the first: the handler decides
+  // whether a volume that is there is taken without a question.
+  const int number = FVolumeNumber + 1;
+  if (OnNextVolume) {
+    if (!RequestNextVolume(nullptr, name, IntToStr(number))) {
       SetComponentCancel(this, true);
       return false;
     }
     if (loop()) return false;
+  } else if (!FileExists(name)) {
+    ReportCode(errFileNotFound, name);
+    return false;
   }
   FCab->Walked.push_back(ExpandFileName(name));
   if (!OpenFile(name)) {
@@ -265,7 +267,7 @@ bool TArcLister::NextCabinet() {
     return false;
   }
   Entry.VolumeName = name;
-  ++FVolumeNumber;
+  FVolumeNumber = number;
   ++FVolumeChanges;
   FWalkEnd = ArchiveSize;
   FHeaderOffset = 1;

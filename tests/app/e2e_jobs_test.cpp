@@ -8,28 +8,19 @@
 #include <thread>
 #include <vector>
 
+#include "archive/formats/bh/bhwriter.h"
+#include "archive/formats/bh/unbh.h"
+#include "framework/core/classes.h"
 #include "tests/app/e2e_util.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr DWORD JobMs = 120000;
-
 struct TBoxSearch {
   DWORD Pid;
   std::vector<HWND> Found;
 };
-
-BOOL CALLBACK CollectBoxes(HWND Wnd, LPARAM Param) {
-  auto* search = reinterpret_cast<TBoxSearch*>(Param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(Wnd, &pid);
-  const std::string cls = ClassOf(Wnd);
-  if (pid == search->Pid && IsWindowVisible(Wnd) && cls != MainWindowClassName && cls != "TLnEForm")
-    search->Found.push_back(Wnd);
-  return TRUE;
-}
 
 // The visible message boxes of other processes.
 BOOL CALLBACK CollectDialogs(HWND Wnd, LPARAM Param) {
@@ -40,19 +31,44 @@ BOOL CALLBACK CollectDialogs(HWND Wnd, LPARAM Param) {
   return TRUE;
 }
 
-BOOL CALLBACK AppendChildText(HWND Wnd, LPARAM Param) {
-  char text[2048] = {};
-  GetWindowTextA(Wnd, text, sizeof text);
-  *reinterpret_cast<std::string*>(Param) += std::string(text) + "\n";
-  return TRUE;
+// Whether the enciphered entries of a BH archive refuse the password
+// "wrong" by their check byte; one archive in 256 lets it through, and the
+// entry would then fail on its CRC instead.
+bool BhRefusesWrong(const std::string& Archive, const std::string& Scratch) {
+  TUnBH reader(nullptr);
+  reader.SetArchiveFile(Archive);
+  reader.SetExtractDir(Scratch);
+  reader.Passwords()->Add("wrong");
+  TStringList spec;
+  spec.Add("*.*");
+  reader.SetFileSpec(&spec);
+  bool decoded = false;
+  reader.OnError = [&decoded](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+    if (Code != 25270) decoded = true;
+  };
+  reader.Extract();
+  return !decoded;
 }
 
-// The captions of a box's buttons, one a line (its message is drawn, not a
-// window another process can read).
-std::string BoxText(HWND Box) {
-  std::string text;
-  EnumChildWindows(Box, AppendChildText, reinterpret_cast<LPARAM>(&text));
-  return text;
+// p.bh in Dir: src/b.txt enciphered with "secret", src/a.txt not.
+bool MakeBh(const std::string& Dir) {
+  const std::string archive = Dir + "\\p.bh";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    DeleteFile(archive);
+    for (const char* name : {"b.txt", "a.txt"}) {
+      TBh writer(nullptr);
+      if (std::string(name) == "b.txt") writer.Password = "secret";
+      writer.SetArchiveFile(archive);
+      writer.SetDefaultDir(Dir + "\\src");
+      writer.StoredDirNames = TStoredDirNames::sdNone;
+      writer.Switch = TSwitch::swAdd;
+      writer.FileSpec()->Clear();
+      writer.FileSpec()->Add(Dir + "\\src\\" + name);
+      if (writer.Compress() != 1) return false;
+    }
+    if (BhRefusesWrong(archive, Dir + "\\scratch" + std::to_string(attempt))) return true;
+  }
+  return false;
 }
 
 class MorvExeJobs : public TMorvExeTest {
@@ -84,27 +100,16 @@ class MorvExeJobs : public TMorvExeTest {
   // front of other programs' windows.
   int Run(const std::string& Args, int* Boxes = nullptr, std::vector<std::string>* Texts = nullptr,
           bool* Topmost = nullptr, const std::string& Exe = MorvExe()) {
-    TMorvProcess morv(Args, Exe);
-    EXPECT_TRUE(morv.Started());
-    std::vector<HWND> closed;
+    int shown = 0;
     if (Topmost) *Topmost = true;
-    const bool ended = WaitUntil(JobMs, [&] {
-      if (!morv.Running()) return true;
-      TBoxSearch search{morv.Pid(), {}};
-      EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
-      for (HWND w : search.Found) {
-        if (std::find(closed.begin(), closed.end(), w) == closed.end()) {
-          closed.push_back(w);
-          if (Texts) Texts->push_back(BoxText(w));
-          if (Topmost && !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) *Topmost = false;
-        }
-        PostMessageA(w, WM_CLOSE, 0, 0);
-      }
+    const int code = RunJob(Args, [&](HWND w) {
+      ++shown;
+      if (Texts) Texts->push_back(BoxText(w));
+      if (Topmost && !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) *Topmost = false;
       return false;
-    });
-    if (Boxes) *Boxes = int(closed.size());
-    EXPECT_TRUE(ended) << Args << " still running after " << morv.Elapsed() << " ms";
-    return ended ? int(morv.ExitCode()) : -1;
+    }, JobMs, Exe);
+    if (Boxes) *Boxes = shown;
+    return code;
   }
 
   std::string Host;
@@ -445,3 +450,78 @@ TEST_F(MorvExeJobs, AddRefusesTwoFilesOfOneBareName) {
   EXPECT_EQ(Run("-a " + Quoted(Dir + "\\none.zip") + " " + Quoted(Dir + "\\src\\*.nothing"), &boxes), 1);
   EXPECT_EQ(boxes, 1) << "a job that adds nothing says so";
 }
+
+namespace {
+
+struct TPasswordArchive {
+  const char* Peer;  // "" for the BH archive, which the test writes itself
+  const char* Name;
+  // Run in the test folder; repeated until "wrong" is refused (a Zip
+  // entry's check byte lets it through in one archive of 256).
+  const char* Make;
+  const char* Refuses;  // a command that succeeds when "wrong" is refused
+  // Whether the run goes on past an entry no answer opened: the BH reader
+  // ends the whole extraction there.
+  bool RunGoesOn = true;
+};
+
+// A garbled ARJ entry, an enciphered BH entry and a Zip entry with a
+// password are asked for over the job's progress window; a wrong answer
+// fails that entry (the others come out where the reader goes on) and the
+// job ends with a failure.
+TEST_F(MorvExeJobs, ExtractJobAsksForPasswordsOverItsWindow) {
+  const TPasswordArchive archives[] = {
+      {"arj", "p.arj", "cd src && arj a -gsecret ../p.arj b.txt > /dev/null && arj a ../p.arj a.txt > /dev/null",
+       "true"},
+      {"", "p.bh", "", "", false},
+      {"zip", "p.zip", "cd src && zip -q -P secret ../p.zip b.txt && zip -q ../p.zip a.txt",
+       "unzip -P wrong -t p.zip 2>&1 | grep -q 'incorrect password'"},
+  };
+  for (const TPasswordArchive& a : archives) {
+    SCOPED_TRACE(a.Name);
+    if (*a.Peer && !morvtest::HavePeer(a.Peer)) continue;
+    if (*a.Make) {
+      bool made = false;
+      for (int attempt = 0; attempt < 20 && !made; ++attempt)
+        made = Peer(std::string("rm -f ") + a.Name + " && (" + a.Make + ") && " + a.Refuses) == 0;
+      ASSERT_TRUE(made);
+    } else {
+      ASSERT_TRUE(MakeBh(Dir));
+    }
+    for (const std::string answer : {"secret", "wrong"}) {
+      SCOPED_TRACE(answer);
+      const std::string out = std::string("out-") + a.Name + "-" + answer;
+      int asked = 0, others = 0;
+      bool overJob = true;
+      const int code = RunJob("-e " + Quoted(Dir + "\\" + a.Name) + " " + Quoted(Dir + "\\" + out), [&](HWND w) {
+        const std::string cls = ClassOf(w);
+        if (cls != "TPasswordForm" && cls != "TPasswordDlg") {
+          ++others;
+          return false;
+        }
+        ++asked;
+        // In front of the job's progress window, as a job's questions are.
+        const HWND owner = GetWindow(w, GW_OWNER);
+        if (!(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) && !(owner && ClassOf(owner) == "TLnEForm"))
+          overJob = false;
+        return AnswerPassword(w, answer);
+      });
+      EXPECT_GE(asked, 1);
+      EXPECT_TRUE(overJob);
+      if (answer == "secret" || a.RunGoesOn) {
+        EXPECT_EQ(Peer("cmp src/a.txt " + out + "/a.txt"), 0) << "the other entry comes out";
+      }
+      if (answer == "secret") {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(Peer("cmp src/b.txt " + out + "/b.txt"), 0);
+      } else {
+        EXPECT_NE(code, 0);
+        EXPECT_GE(others, 1) << "the failure is told";
+        EXPECT_NE(Peer("test -e " + out + "/b.txt"), 0) << "nothing is left of the refused entry";
+      }
+    }
+  }
+}
+
+}  // namespace

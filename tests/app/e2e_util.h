@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -361,6 +362,125 @@ class TFakeInstance {
   std::mutex FMutex;
   std::vector<std::string> FLines;
 };
+
+// How long a command-line job may take under a loaded Wine.
+constexpr DWORD JobMs = 120000;
+
+struct TJobWindows {
+  DWORD Pid;
+  std::vector<HWND> Found;
+};
+
+inline BOOL CALLBACK CollectJobWindows(HWND Wnd, LPARAM Param) {
+  auto* search = reinterpret_cast<TJobWindows*>(Param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(Wnd, &pid);
+  const std::string cls = ClassOf(Wnd);
+  if (pid == search->Pid && IsWindowVisible(Wnd) && cls != MainWindowClassName && cls != "TLnEForm")
+    search->Found.push_back(Wnd);
+  return TRUE;
+}
+
+// The visible windows a job shows besides the main window and its progress
+// window: its message boxes and questions.
+inline std::vector<HWND> JobWindows(DWORD Pid) {
+  TJobWindows search{Pid, {}};
+  EnumWindows(CollectJobWindows, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+inline BOOL CALLBACK CollectChildren(HWND Wnd, LPARAM Param) {
+  reinterpret_cast<std::vector<HWND>*>(Param)->push_back(Wnd);
+  return TRUE;
+}
+
+inline std::vector<HWND> ChildWindows(HWND Parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(Parent, CollectChildren, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A caption without its access-key marks.
+inline std::string Plain(std::string Text) {
+  Text.erase(std::remove(Text.begin(), Text.end(), '&'), Text.end());
+  return Text;
+}
+
+// The captions of a window's children, one a line: of a message box, its
+// buttons (its message is drawn, not a window another process can read).
+inline std::string BoxText(HWND Box) {
+  std::string text;
+  for (HWND c : ChildWindows(Box)) text += WindowTitle(c) + "\n";
+  return text;
+}
+
+// Presses the button of Box captioned Caption (access-key marks aside);
+// false when it has none.
+inline bool PressButton(HWND Box, const std::string& Caption) {
+  for (HWND c : ChildWindows(Box)) {
+    std::string cls = ClassOf(c);
+    std::transform(cls.begin(), cls.end(), cls.begin(), ::tolower);
+    if (cls.find("button") != std::string::npos && Plain(WindowTitle(c)) == Caption) {
+      PostMessageA(c, BM_CLICK, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Types Text into Box's first edit field and presses its OK button: a
+// password question, of the program's own kind or of the Zip component.
+inline bool AnswerPassword(HWND Box, const std::string& Text) {
+  for (HWND c : ChildWindows(Box)) {
+    std::string cls = ClassOf(c);
+    std::transform(cls.begin(), cls.end(), cls.begin(), ::tolower);
+    if (cls.find("edit") == std::string::npos) continue;
+    SendMessageTimeoutA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return PressButton(Box, "OK");
+  }
+  return false;
+}
+
+// Runs morv.exe (or Exe) with Args until it ends by itself. Every window the job
+// shows is handed to Answer once each time it appears; a window Answer
+// leaves (false) is closed. The exit code, or -1 when the job did not end.
+inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answer, DWORD Ms = JobMs,
+                  const std::string& Exe = MorvExe()) {
+  TMorvProcess morv(Args, Exe);
+  EXPECT_TRUE(morv.Started());
+  std::vector<std::pair<HWND, std::chrono::steady_clock::time_point>> answered;
+  std::vector<HWND> closing;
+  const bool ended = WaitUntil(Ms, [&] {
+    if (!morv.Running()) return true;
+    const std::vector<HWND> shown = JobWindows(morv.Pid());
+    // The program keeps some of its questions between uses: one hidden
+    // since it was answered, or still up well after its answer (hidden and
+    // shown again between two looks), counts as shown again.
+    auto gone = [&shown](HWND w) { return std::find(shown.begin(), shown.end(), w) == shown.end(); };
+    answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                  [&](const auto& a) { return gone(a.first) || MsSince(a.second) > 2000; }),
+                   answered.end());
+    closing.erase(std::remove_if(closing.begin(), closing.end(), gone), closing.end());
+    for (HWND w : shown) {
+      if (std::find(closing.begin(), closing.end(), w) != closing.end()) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        continue;
+      }
+      if (std::find_if(answered.begin(), answered.end(), [w](const auto& a) { return a.first == w; }) !=
+          answered.end())
+        continue;
+      if (Answer && Answer(w)) {
+        answered.emplace_back(w, std::chrono::steady_clock::now());
+      } else {
+        closing.push_back(w);
+        PostMessageA(w, WM_CLOSE, 0, 0);
+      }
+    }
+    return false;
+  });
+  EXPECT_TRUE(ended) << Args << " still running after " << morv.Elapsed() << " ms";
+  return ended ? int(morv.ExitCode()) : -1;
+}
 
 // A test that starts morv.exe: skipped without a display or without the
 // program; the settings start from an empty "Software\Quillon" and go again

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
+#include "tests/app/filesums.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -139,60 +139,8 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
   Form->ExtractForm->Close();
 }
 
-// Size and CRC-32 of every file below a host folder, sorted: what a set
-// holds whatever code page its names were stored in.
-std::string FilesBelow(const std::string& HostFolder) {
-  std::string out;
-  RunPeer("cd '" + HostFolder + "' 2>/dev/null && python3 -c \"\nimport os,zlib\nr=[]\n"
-          "for d,_,fs in os.walk('.'):\n  for f in fs:\n    b=open(os.path.join(d,f),'rb').read()\n"
-          "    r.append('%d %08x'%(len(b),zlib.crc32(b)))\nprint(' '.join(sorted(r)))\"",
-          &out);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
 std::string SharedFixture(const std::string& Name) {
   return LocalPath(std::string(MORV_SHARED_DIR) + "/fixtures/" + Name);
-}
-
-// ACE archives and the volume sets of ARJ and ACE come out whole through the
-// dialog: every volume is listed and read, without a question while the
-// next volume lies beside the first and AutoVolume is set, after "Insert
-// volume" otherwise.
-TEST_F(ExtractTest, AceArchivesAndVolumeSetsComeOutWhole) {
-  const std::string three = "15498 9bd160fa 40372 088814e3 45056 cfb109c8";
-  const struct {
-    const char* Fixture;
-    uint8_t Auto;
-    const char* Files;
-    const char* Question;  // how the first volume question ends, "" for none
-  } cases[] = {
-      {"ace/sharpcompress/Ace.store.ace", 1, "", ""},
-      {"ace/sharpcompress/Ace.store.split.ace", 1, "", ""},
-      {"arj/sharpcompress/Arj.store.split.arj", 1, "", ""},
-      {"ace/sharpcompress/Ace.store.split.ace", 0, "", "ace.store.split.c00"},
-      {"arj/sharpcompress/Arj.store.split.arj", 0, "", "arj.store.split.a01"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Fixture) + (c.Auto ? "" : " asking"));
-    AutoVolume = c.Auto;
-    TBoxes boxes(mrOk, 30);
-    Open(SharedFixture(c.Fixture));
-    const std::string out = FDir + "\\set" + std::to_string(++n);
-    Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
-    EXPECT_EQ(FilesBelow(HostPath(out)), *c.Files ? std::string(c.Files) : three);
-    for (const std::string& l : LogLines()) EXPECT_EQ(l.find("-->"), l.find("--> OK")) << l;
-    if (*c.Question) {
-      ASSERT_FALSE(boxes.Texts.empty());
-      const std::string q = AnsiLowerCase(boxes.Texts[0]);
-      EXPECT_EQ(q.rfind("insert volume(", 0), 0u) << q;
-      EXPECT_EQ(q.substr(q.size() - std::min(q.size(), std::strlen(c.Question))), c.Question) << q;
-    } else {
-      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.size() << " boxes";
-    }
-  }
-  AutoVolume = 1;
 }
 
 // An entry the reader cannot write is logged with the reason it gave, not

@@ -182,9 +182,10 @@ TEST(ListerCabinetLoop, RepeatedCabinetEndsTheWalkWithAnError) {
     l.SetArchiveFile(dir + "/" + c.Cabs[0].first);
     ASSERT_EQ(atCab, l.ArcType());
     int asked = 0;
-    l.OnNextVolume = [&](TObject*, std::string&, const std::string&, bool, bool& cancel) {
-      ++asked;
-      cancel = true;
+    // A cabinet that is there is taken; one that is not would be asked for.
+    l.OnNextVolume = [&](TObject*, std::string&, const std::string&, bool exists, bool& cancel) {
+      if (!exists) ++asked;
+      cancel = !exists;
     };
     Listing r;
     l.OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int code) {
