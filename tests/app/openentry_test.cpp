@@ -10,16 +10,19 @@
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/mainform.h"
+#include "app/operation.h"
 #include "app/settings.h"
 #include "app/shellrun.h"
 #include "archive/core/compbase.h"
 #include "dialogs/asciview.h"
 #include "dialogs/checkoutform.h"
+#include "dialogs/msgform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/appcore_fixture.h"
+#include "tests/app/filesums.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -131,32 +134,48 @@ struct TOpenRow {
   const char* Make;     // run in src/; "" for a shared fixture
   const char* Entry;    // the entry opened and dragged out
   const char* Crc;      // its CRC-32; "" for src/notes.txt's
+  // The peer's extraction of the archive ($A) into peer/, run in the test
+  // folder; "" where no peer reads it (the source it was made of), or the
+  // sizes and CRC-32s of its files.
+  const char* Unpack;
+  // Whether the tester takes the type; an encoded file it refuses, saying
+  // so in the log.
+  bool Testable = true;
 };
 
-// Every readable type: a double click takes the entry into Temp and hands
-// it to the shell, a drag hands the same bytes over, and closing the
-// archive removes both copies.
+// The three files of the SharpCompress archives, by size and CRC-32.
+const char* const SharpCompressFiles = "15498 9bd160fa 40372 088814e3 45056 cfb109c8";
+
+// Every readable type: Extract all through the Extract dialog gives what the
+// peer gives, Test finds no error, View hands the entry to the viewer; a
+// double click takes the entry into Temp and hands it to the shell, a drag
+// hands the same bytes over, and closing the archive removes both copies.
 TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
   const std::string tgz = ExtractFileName(FDir) + ".tgz";
   const TOpenRow rows[] = {
-      {"zip", "t.zip", "zip -q inner.zip e.txt && zip -q ../t.zip notes.txt inner.zip", "notes.txt", ""},
-      {"zip", "t.jar", "zip -q ../t.jar notes.txt", "notes.txt", ""},
-      {"tar", "", "", "notes.txt", ""},  // the .tgz, named after the test folder
-      {"tar", "t.tar", "tar cf ../t.tar notes.txt", "notes.txt", ""},
-      {"gzip", "notes.txt.gz", "gzip -c notes.txt > ../notes.txt.gz", "notes.txt", ""},
-      {"compress", "notes.txt.Z", "compress -c notes.txt > ../notes.txt.Z", "notes.txt", ""},
-      {"lha", "t.lzh", "lha aq ../t.lzh notes.txt", "notes.txt", ""},
-      {"", "t.bh", "", "notes.txt", ""},  // written by the window's own BH writer
-      {"arj", "t.arj", "arj a ../t.arj notes.txt >/dev/null", "notes.txt", ""},
-      {"arc", "t.arc", "arc a ../t.arc notes.txt >/dev/null", "notes.txt", ""},
-      {"python3", "t.zoo", CraftZooAndXxe, "notes.txt", ""},
-      {"gcab", "t.cab", "gcab -c ../t.cab notes.txt", "notes.txt", ""},
-      {"", "rar/sharpcompress/Rar.none.rar", "", "test.jpg", "088814e3"},
-      {"", "ace/sharpcompress/Ace.store.ace", "", "test.jpg", "088814e3"},
-      {"uuencode", "t.uue", "uuencode notes.txt notes.txt > ../t.uue", "notes.txt", ""},
-      {"python3", "t.xxe", CraftZooAndXxe, "notes.txt", ""},
+      {"zip", "t.zip", "zip -q inner.zip e.txt && zip -q ../t.zip notes.txt inner.zip", "notes.txt", "",
+       "unzip -q \"$A\" -d peer"},
+      {"zip", "t.jar", "zip -q ../t.jar notes.txt", "notes.txt", "", "unzip -q \"$A\" -d peer"},
+      {"tar", "", "", "notes.txt", "", "tar xzf \"$A\" -C peer"},  // the .tgz, named after the test folder
+      {"tar", "t.tar", "tar cf ../t.tar notes.txt", "notes.txt", "", "tar xf \"$A\" -C peer"},
+      {"gzip", "notes.txt.gz", "gzip -c notes.txt > ../notes.txt.gz", "notes.txt", "",
+       "gzip -dc \"$A\" > peer/notes.txt"},
+      {"compress", "notes.txt.Z", "compress -c notes.txt > ../notes.txt.Z", "notes.txt", "",
+       "compress -dc \"$A\" > peer/notes.txt"},
+      {"lha", "t.lzh", "lha aq ../t.lzh notes.txt", "notes.txt", "", "cd peer && lha xq \"$A\""},
+      {"", "t.bh", "", "notes.txt", "", ""},  // written by the window's own BH writer
+      {"arj", "t.arj", "arj a ../t.arj notes.txt >/dev/null", "notes.txt", "", "cd peer && arj x -y \"$A\" >/dev/null"},
+      {"arc", "t.arc", "arc a ../t.arc notes.txt >/dev/null", "notes.txt", "", "cd peer && arc x ../t.arc >/dev/null"},
+      {"python3", "t.zoo", CraftZooAndXxe, "notes.txt", "", ""},
+      {"gcab", "t.cab", "gcab -c ../t.cab notes.txt", "notes.txt", "", "cabextract -q -d peer \"$A\""},
+      {"unar", "rar/sharpcompress/Rar.none.rar", "", "test.jpg", "088814e3", "unar -q -D -o peer \"$A\""},
+      {"", "ace/sharpcompress/Ace.store.ace", "", "test.jpg", "088814e3", SharpCompressFiles},
+      {"uuencode", "t.uue", "uuencode notes.txt notes.txt > ../t.uue", "notes.txt", "", "cd peer && uudecode \"$A\"", false},
+      {"python3", "t.xxe", CraftZooAndXxe, "notes.txt", "", "", false},
   };
   const std::string notesCrc = Crc(FDir + "\\src\\notes.txt");
+  const uint8_t savedShow = ShowViewDialog, savedMode = LastViewMode;
+  int n = 0;
   for (const TOpenRow& row : rows) {
     const std::string make = row.Make;
     std::string archive = row.Archive;
@@ -193,6 +212,55 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
     ASSERT_GE(r, 0);
     const std::string name = FileTable[size_t(r)].Name;
     const std::string inTemp = FDir + "\\tmp\\" + name;
+
+    // Extract all, as the peer extracts it.
+    const std::string hostArchive =
+        make.empty() && archive != tgz && archive != "t.bh" ? std::string(MORV_SHARED_DIR) + "/fixtures/" + archive
+                                                            : HostPath(path);
+    const std::string unpack = row.Unpack;
+    std::string want;
+    if (!unpack.empty() && std::isdigit(static_cast<unsigned char>(unpack[0]))) {
+      want = unpack;
+    } else {
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf peer && mkdir peer && A='" + hostArchive + "' && " +
+                        (unpack.empty() ? std::string("cp src/notes.txt peer/") : unpack)),
+                0);
+      want = FilesBelow(FHost + "/peer");
+    }
+    const std::string all = FDir + "\\all" + std::to_string(++n);
+    {
+      TBoxes boxes(mrOk);
+      ExtractAllTo(Form.get(), all);
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+    }
+    EXPECT_EQ(FilesBelow(HostPath(all)), want);
+
+    // Test: no error.
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    const std::string log = OperationLog()->Text();
+    EXPECT_NE(log.find(row.Testable ? " There were no errors in the archive: "
+                                    : "Invalid or unsupported archive type for this operation"),
+              std::string::npos)
+        << log;
+    MsgForm()->Close();
+    Application->ProcessMessages();
+
+    // View with the Viewer program: it gets the entry taken out.
+    ShowViewDialog = 0;
+    LastViewMode = 2;
+    Viewer = "c:\\tools\\myview.exe";
+    Opened.clear();
+    SelectOnly(r);
+    Form->ViewClick(nullptr);
+    Application->ProcessMessages();
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened[0].File, Viewer);
+    const std::string viewed = Opened[0].Params.size() > 2 ? Opened[0].Params.substr(1, Opened[0].Params.size() - 2) : "";
+    EXPECT_EQ(AnsiLowerCase(ExtractFileName(viewed)), AnsiLowerCase(name));
+    EXPECT_EQ(Crc(viewed), crc);
+    ShowViewDialog = savedShow;
+    LastViewMode = savedMode;
 
     Opened.clear();
     DoubleClickRow(r);
