@@ -189,6 +189,10 @@ void TMainForm::TestClick(TObject*) {
       FTestRunning = false;
       ExtractorRunning = 0;
       errors = TestErrorCount;
+    } else if (!IsZipFamily(ArchiveExt)) {
+      // No tester reads it (a cabinet): never "no errors" for an untested archive.
+      LogLine("Invalid or unsupported archive type for this operation");
+      errors = 1;
     } else {
       RefreshZipArchive(ZipBridge, ArchiveName);
       if (ZipHasEncrypted(ZipBridge) && ZipPassword.empty()) ZipPassword = AskPassword("Enter password");

@@ -138,8 +138,8 @@ struct TOpenRow {
   // folder; "" where no peer reads it (the source it was made of), or the
   // sizes and CRC-32s of its files.
   const char* Unpack;
-  // Whether the tester takes the type; an encoded file it refuses, saying
-  // so in the log.
+  // Whether a tester takes the type; for the others Test is greyed and its
+  // handler refuses, saying so in the log.
   bool Testable = true;
 };
 
@@ -167,7 +167,7 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
       {"arj", "t.arj", "arj a ../t.arj notes.txt >/dev/null", "notes.txt", "", "cd peer && arj x -y \"$A\" >/dev/null"},
       {"arc", "t.arc", "arc a ../t.arc notes.txt >/dev/null", "notes.txt", "", "cd peer && arc x ../t.arc >/dev/null"},
       {"python3", "t.zoo", CraftZooAndXxe, "notes.txt", "", ""},
-      {"gcab", "t.cab", "gcab -c ../t.cab notes.txt", "notes.txt", "", "cabextract -q -d peer \"$A\""},
+      {"gcab", "t.cab", "gcab -c ../t.cab notes.txt", "notes.txt", "", "cabextract -q -d peer \"$A\"", false},
       {"unar", "rar/sharpcompress/Rar.none.rar", "", "test.jpg", "088814e3", "unar -q -D -o peer \"$A\""},
       {"", "ace/sharpcompress/Ace.store.ace", "", "test.jpg", "088814e3", SharpCompressFiles},
       {"uuencode", "t.uue", "uuencode notes.txt notes.txt > ../t.uue", "notes.txt", "", "cd peer && uudecode \"$A\"", false},
@@ -235,7 +235,9 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
     }
     EXPECT_EQ(FilesBelow(HostPath(all)), want);
 
-    // Test: no error.
+    // Test: no error; where no tester reads the type, Test is greyed and
+    // its handler still says so rather than passing the archive.
+    EXPECT_EQ(Form->TestArchive->Enabled(), row.Testable);
     Form->TestClick(nullptr);
     Application->ProcessMessages();
     const std::string log = OperationLog()->Text();
