@@ -22,23 +22,23 @@ struct TFound {
   HWND Window = nullptr;
 };
 
+BOOL CALLBACK CollectProcessWindow(HWND W, LPARAM P) {
+  auto* f = reinterpret_cast<TFound*>(P);
+  char cls[64] = {};
+  GetClassNameA(W, cls, sizeof cls);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(W, &pid);
+  if (std::string(cls) == f->Class && IsWindowVisible(W) && (f->Pid == 0 || pid == f->Pid)) {
+    f->Window = W;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A visible top-level window of class Class, of process Pid (any when 0).
 HWND FindProcessWindow(DWORD Pid, const char* Class) {
   TFound f{Pid, Class};
-  EnumWindows(
-      [](HWND W, LPARAM P) -> BOOL {
-        auto* f = reinterpret_cast<TFound*>(P);
-        char cls[64] = {};
-        GetClassNameA(W, cls, sizeof cls);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(W, &pid);
-        if (std::string(cls) == f->Class && IsWindowVisible(W) && (f->Pid == 0 || pid == f->Pid)) {
-          f->Window = W;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      LPARAM(&f));
+  EnumWindows(CollectProcessWindow, LPARAM(&f));
   return f.Window;
 }
 
