@@ -24,6 +24,9 @@ TEST_F(MorvExeStart, OpensTheZipOnItsCommandLineAndListsItsEntries) {
   ASSERT_NE(main, nullptr) << "no main window; running: " << morv.Running();
   EXPECT_TRUE(WaitUntil(10000, [&] { return ListItemCount(main) == 4; })) << ListItemCount(main);
   EXPECT_TRUE(morv.Spawned(0).empty());
-  EXPECT_TRUE(morv.Close());
+  // Under full-system emulation, after the other programs of the i686 run,
+  // closing (settings, the recent-documents link) was seen to take most of a
+  // minute; it ends all the same.
+  EXPECT_TRUE(morv.Close(120000)) << "still shown: " << ShownWindows(morv.Pid());
   EXPECT_EQ(morv.ExitCode(), 0u);
 }

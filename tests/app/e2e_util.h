@@ -71,6 +71,24 @@ inline std::vector<HWND> MainForms(DWORD Pid = 0) {
   return search.Found;
 }
 
+inline BOOL CALLBACK CollectShownWindow(HWND Wnd, LPARAM Param) {
+  auto* search = reinterpret_cast<TMainFormSearch*>(Param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(Wnd, &pid);
+  if (pid == search->Pid && IsWindowVisible(Wnd)) search->Found.push_back(Wnd);
+  return TRUE;
+}
+
+// The shown top-level windows of a process, as "class 'title'" each: what
+// stands in a test's way when the program does not end.
+inline std::string ShownWindows(DWORD Pid) {
+  TMainFormSearch search{Pid, {}};
+  EnumWindows(CollectShownWindow, reinterpret_cast<LPARAM>(&search));
+  std::string text;
+  for (HWND w : search.Found) text += ClassOf(w) + " '" + WindowTitle(w) + "'; ";
+  return text.empty() ? "no shown window" : text;
+}
+
 // What a window answers to the start-up probe; -1 when it does not answer.
 inline LRESULT ProbeReply(HWND Wnd) {
   DWORD_PTR reply = 0;
