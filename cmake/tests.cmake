@@ -115,9 +115,9 @@ if(MORV_WIN32)
   if(TARGET morv_app)
     morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
     # Hundreds of tests through the window, one at a time on the display: on a
-    # loaded machine it runs past the common limit.
+    # loaded machine it has run past half an hour.
     if(TARGET test_app)
-      set_tests_properties(test_app PROPERTIES TIMEOUT 1800)
+      set_tests_properties(test_app PROPERTIES TIMEOUT 3600)
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
