@@ -19,28 +19,6 @@ namespace {
 
 const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-struct TWindowSearch {
-  DWORD Pid;
-  std::string Class;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK FindVisible(HWND Wnd, LPARAM Param) {
-  auto* s = reinterpret_cast<TWindowSearch*>(Param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(Wnd, &pid);
-  if (pid != s->Pid || !IsWindowVisible(Wnd) || ClassOf(Wnd) != s->Class) return TRUE;
-  s->Found = Wnd;
-  return FALSE;
-}
-
-// A visible top-level window of the class in the process.
-HWND VisibleWindow(DWORD Pid, const std::string& Class) {
-  TWindowSearch s{Pid, Class};
-  EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&s));
-  return s.Found;
-}
-
 // The first of the classes to show a window in the process.
 HWND WaitForWindow(DWORD Pid, const std::vector<std::string>& Classes) {
   HWND found = nullptr;

@@ -17,18 +17,13 @@ using namespace e2e;
 
 namespace {
 
-struct TBoxSearch {
-  DWORD Pid;
-  std::vector<HWND> Found;
-};
-
 // The visible message boxes of other processes.
-BOOL CALLBACK CollectDialogs(HWND Wnd, LPARAM Param) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(Wnd, &pid);
-  if (pid != GetCurrentProcessId() && IsWindowVisible(Wnd) && ClassOf(Wnd) == "#32770")
-    reinterpret_cast<TBoxSearch*>(Param)->Found.push_back(Wnd);
-  return TRUE;
+std::vector<HWND> OthersDialogs() {
+  return TopLevelWindows(0, [](HWND W) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(W, &pid);
+    return pid != GetCurrentProcessId() && IsWindowVisible(W) && ClassOf(W) == "#32770";
+  });
 }
 
 // Whether the enciphered entries of a BH archive refuse the password
@@ -307,9 +302,7 @@ TEST_F(MorvExeJobs, SelfExtractorAndBackToZip) {
   std::atomic<int> sfxResult{-2};
   std::thread sfx([&] { sfxResult = morvtest::RunSelfExtractor(exe, Dir, Dir + "\\sfx out"); });
   WaitUntil(90000, [&] {
-    TBoxSearch search{0, {}};
-    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
-    for (HWND w : search.Found) PostMessageA(w, WM_CLOSE, 0, 0);
+    for (HWND w : OthersDialogs()) PostMessageA(w, WM_CLOSE, 0, 0);
     return sfxResult != -2;
   });
   sfx.join();

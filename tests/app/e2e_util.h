@@ -50,42 +50,48 @@ inline std::string WindowTitle(HWND Wnd) {
   return text;
 }
 
-struct TMainFormSearch {
+struct TWindowSearch {
   DWORD Pid;
+  const std::function<bool(HWND)>& Keep;
   std::vector<HWND> Found;
 };
 
-inline BOOL CALLBACK CollectMainForm(HWND Wnd, LPARAM Param) {
-  auto* search = reinterpret_cast<TMainFormSearch*>(Param);
+inline BOOL CALLBACK CollectTopLevel(HWND Wnd, LPARAM Param) {
+  auto* s = reinterpret_cast<TWindowSearch*>(Param);
   DWORD pid = 0;
   GetWindowThreadProcessId(Wnd, &pid);
-  if ((search->Pid == 0 || pid == search->Pid) && ClassOf(Wnd) == MainWindowClassName) search->Found.push_back(Wnd);
+  if ((s->Pid == 0 || pid == s->Pid) && s->Keep(Wnd)) s->Found.push_back(Wnd);
   return TRUE;
+}
+
+// The top-level windows of one process (Pid 0: of every process) that Keep
+// takes, hidden ones included unless Keep leaves them out.
+inline std::vector<HWND> TopLevelWindows(DWORD Pid, const std::function<bool(HWND)>& Keep) {
+  TWindowSearch search{Pid, Keep, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+// The first visible top-level window of the class in the process (Pid 0: in
+// any process); nullptr when there is none.
+inline HWND VisibleWindow(DWORD Pid, const std::string& Class) {
+  const std::vector<HWND> found =
+      TopLevelWindows(Pid, [&](HWND W) { return IsWindowVisible(W) && ClassOf(W) == Class; });
+  return found.empty() ? nullptr : found.front();
 }
 
 // The "TMainForm" windows of one process (Pid 0: of every process), hidden
 // ones included.
 inline std::vector<HWND> MainForms(DWORD Pid = 0) {
-  TMainFormSearch search{Pid, {}};
-  EnumWindows(CollectMainForm, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
-}
-
-inline BOOL CALLBACK CollectShownWindow(HWND Wnd, LPARAM Param) {
-  auto* search = reinterpret_cast<TMainFormSearch*>(Param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(Wnd, &pid);
-  if (pid == search->Pid && IsWindowVisible(Wnd)) search->Found.push_back(Wnd);
-  return TRUE;
+  return TopLevelWindows(Pid, [](HWND W) { return ClassOf(W) == MainWindowClassName; });
 }
 
 // The shown top-level windows of a process, as "class 'title'" each: what
 // stands in a test's way when the program does not end.
 inline std::string ShownWindows(DWORD Pid) {
-  TMainFormSearch search{Pid, {}};
-  EnumWindows(CollectShownWindow, reinterpret_cast<LPARAM>(&search));
   std::string text;
-  for (HWND w : search.Found) text += ClassOf(w) + " '" + WindowTitle(w) + "'; ";
+  for (HWND w : TopLevelWindows(Pid, [](HWND W) { return IsWindowVisible(W) != FALSE; }))
+    text += ClassOf(w) + " '" + WindowTitle(w) + "'; ";
   return text.empty() ? "no shown window" : text;
 }
 
@@ -384,27 +390,13 @@ class TFakeInstance {
 // How long a command-line job may take under a loaded Wine.
 constexpr DWORD JobMs = 120000;
 
-struct TJobWindows {
-  DWORD Pid;
-  std::vector<HWND> Found;
-};
-
-inline BOOL CALLBACK CollectJobWindows(HWND Wnd, LPARAM Param) {
-  auto* search = reinterpret_cast<TJobWindows*>(Param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(Wnd, &pid);
-  const std::string cls = ClassOf(Wnd);
-  if (pid == search->Pid && IsWindowVisible(Wnd) && cls != MainWindowClassName && cls != "TLnEForm")
-    search->Found.push_back(Wnd);
-  return TRUE;
-}
-
 // The visible windows a job shows besides the main window and its progress
 // window: its message boxes and questions.
 inline std::vector<HWND> JobWindows(DWORD Pid) {
-  TJobWindows search{Pid, {}};
-  EnumWindows(CollectJobWindows, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
+  return TopLevelWindows(Pid, [](HWND W) {
+    const std::string cls = ClassOf(W);
+    return IsWindowVisible(W) && cls != MainWindowClassName && cls != "TLnEForm";
+  });
 }
 
 inline BOOL CALLBACK CollectChildren(HWND Wnd, LPARAM Param) {

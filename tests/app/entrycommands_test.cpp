@@ -119,9 +119,7 @@ TEST_F(EntryCommandsTest, FavouritesListSortAndOpen) {
   FavoriteFolders = {FDir + "\\f1\\", FDir + "\\gone\\", FDir + "\\f2\\"};
   FavoriteCount = 3;
   FavoriteSortMode = 1;
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
-  TFavoriteForm* f = Form->FavoriteForm;
+  TFavoriteForm* f = OpenFavourites();
   ASSERT_TRUE(f->Visible());
   EXPECT_FALSE(Form->Enabled());
   EXPECT_FALSE(f->OKButt->Enabled());
@@ -160,12 +158,8 @@ TEST_F(EntryCommandsTest, OptionsKeepOneCopyAndCancelPutsTheListBack) {
   FavoriteFolders = {FDir + "\\Two\\"};
   FavoriteCount = 1;
   OtherFoldersPolicy = 0;
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
+  TFavorOptForm* o = OpenFavouriteOptions();
   TFavoriteForm* f = Form->FavoriteForm;
-  UiDriver::Click(f->OptionsButt);
-  Application->ProcessMessages();
-  TFavorOptForm* o = f->FavorOptForm;
   ASSERT_TRUE(o->Visible());
   EXPECT_FALSE(f->Enabled());
   EXPECT_TRUE(o->Policy[0]->Checked());
@@ -209,9 +203,7 @@ TEST_F(EntryCommandsTest, SearchEndsOnALinkLoopAndSkipsLinks) {
             0);
   FavoriteFolders = {"c:\\old\\"};
   FavoriteCount = 1;
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
-  TFavoriteForm* f = Form->FavoriteForm;
+  TFavoriteForm* f = OpenFavourites();
   UiDriver::Click(f->SearchButt);
   Application->ProcessMessages();
   TSearchForm* s = f->SearchForm;
@@ -240,9 +232,7 @@ TEST_F(EntryCommandsTest, SearchFindingNothingKeepsTheList) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p none/sub && echo x > none/sub/x.txt"), 0);
   FavoriteFolders = {FDir + "\\", "c:\\old\\"};
   FavoriteCount = 2;
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
-  TFavoriteForm* f = Form->FavoriteForm;
+  TFavoriteForm* f = OpenFavourites();
   UiDriver::Click(f->SearchButt);
   Application->ProcessMessages();
   TSearchForm* s = f->SearchForm;
@@ -262,8 +252,7 @@ TEST_F(EntryCommandsTest, StopEndsTheSearch) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p big && cd big && for i in $(seq 1 20); do for j in $(seq 1 20); do "
                     "mkdir -p d$i/e$j; done; done"),
             0);
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
+  OpenFavourites();
   TSearchForm* s = Form->FavoriteForm->SearchForm;
   UiDriver::Click(Form->FavoriteForm->SearchButt);
   Application->ProcessMessages();

@@ -52,12 +52,8 @@ TEST_F(FolderChoiceTest, FavouritesAddAFolderUsesTheSelectFolderWindow) {
   ASSERT_EQ(RunPeer("mkdir -p '" + FHost + "/Fav/Deep'"), 0);
   FavoriteFolders.clear();
   FavoriteCount = 0;
-  Form->FavoritesButtonClick(nullptr);
-  Application->ProcessMessages();
+  TFavorOptForm* o = OpenFavouriteOptions();
   TFavoriteForm* f = Form->FavoriteForm;
-  UiDriver::Click(f->OptionsButt);
-  Application->ProcessMessages();
-  TFavorOptForm* o = f->FavorOptForm;
   ASSERT_TRUE(o->Visible());
   EXPECT_EQ(SelectFolderResult, "-1");
 

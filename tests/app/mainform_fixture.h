@@ -13,6 +13,8 @@
 #include "app/zipaccess.h"
 #include "controls/views/placement.h"
 #include "dialogs/extractform.h"
+#include "dialogs/favoriteform.h"
+#include "dialogs/favoroptform.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
@@ -118,6 +120,19 @@ class TMainFormFixture : public ::testing::Test {
   void Open(const std::string& Name) {
     ASSERT_TRUE(Form->OpenArchiveFile(Name));
     Form->FillFileList();
+  }
+  // Favourites, as its toolbar button opens it.
+  TFavoriteForm* OpenFavourites() {
+    Form->FavoritesButtonClick(nullptr);
+    Application->ProcessMessages();
+    return Form->FavoriteForm;
+  }
+  // Favourites' options window, opened by its button in Favourites.
+  TFavorOptForm* OpenFavouriteOptions() {
+    TFavoriteForm* f = OpenFavourites();
+    UiDriver::Click(f->OptionsButt);
+    Application->ProcessMessages();
+    return f->FavorOptForm;
   }
   std::unique_ptr<TMainForm> Form;
   std::string FDir, FHost;

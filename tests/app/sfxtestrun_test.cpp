@@ -9,38 +9,13 @@
 #include "dialogs/exeform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/e2e_util.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
 
 namespace {
-
-struct TFound {
-  DWORD Pid = 0;
-  const char* Class = nullptr;
-  HWND Window = nullptr;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND W, LPARAM P) {
-  auto* f = reinterpret_cast<TFound*>(P);
-  char cls[64] = {};
-  GetClassNameA(W, cls, sizeof cls);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(W, &pid);
-  if (std::string(cls) == f->Class && IsWindowVisible(W) && (f->Pid == 0 || pid == f->Pid)) {
-    f->Window = W;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A visible top-level window of class Class, of process Pid (any when 0).
-HWND FindProcessWindow(DWORD Pid, const char* Class) {
-  TFound f{Pid, Class};
-  EnumWindows(CollectProcessWindow, LPARAM(&f));
-  return f.Window;
-}
 
 // Asked of the window itself: another process's edit keeps its text there.
 std::string TextOf(HWND W) {
@@ -104,7 +79,7 @@ TEST_F(SfxTestRunTest, TestRunShowsItsWindowAndResultInFront) {
   EXPECT_TRUE(Form->Enabled());
 
   HWND stub = nullptr;
-  ASSERT_TRUE(UiDriver::WaitFor([&] { return (stub = FindProcessWindow(0, "MorvSfxStub")) != nullptr; }, 20000));
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return (stub = e2e::VisibleWindow(0, "MorvSfxStub")) != nullptr; }, 20000));
   DWORD pid = 0;
   GetWindowThreadProcessId(stub, &pid);
   FProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
@@ -121,7 +96,7 @@ TEST_F(SfxTestRunTest, TestRunShowsItsWindowAndResultInFront) {
   SendMessageA(folder, WM_SETTEXT, 0, LPARAM(out.c_str()));
   PostMessageA(stub, WM_COMMAND, IDOK, 0);
   HWND box = nullptr;
-  ASSERT_TRUE(UiDriver::WaitFor([&] { return (box = FindProcessWindow(pid, "#32770")) != nullptr; }, 20000));
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return (box = e2e::VisibleWindow(pid, "#32770")) != nullptr; }, 20000));
   EXPECT_EQ(GetWindow(box, GW_OWNER), stub);
   EXPECT_TRUE(IsWindowVisible(stub));
   EXPECT_TRUE(Above(box, Form->Handle()));
