@@ -420,6 +420,9 @@ TEST_F(DirTreeTest, PathsChoicesAndLinkedList) {
   const std::string dir = morvtest::TempDir();
   CreateDirectoryA((dir + "\\one").c_str(), nullptr);
   CreateDirectoryA((dir + "\\one\\leaf").c_str(), nullptr);
+  // Read-only marks a folder the shell may give an icon of its own.
+  CreateDirectoryA((dir + "\\marked").c_str(), nullptr);
+  SetFileAttributesA((dir + "\\marked").c_str(), FILE_ATTRIBUTE_READONLY);
   TForm* form = MakeForm(480, 360);
   auto* combo = new TDirTreeCombo(form);
   combo->SetParent(form);
@@ -447,6 +450,16 @@ TEST_F(DirTreeTest, PathsChoicesAndLinkedList) {
   EXPECT_TRUE(SameText(combo->GetNodePath(combo->Tree()->Selected()), dir + "\\one"));
   EXPECT_TRUE(SameText(combo->SelectedPath(), dir + "\\one\\"));
   EXPECT_EQ(combo->Text(), "one");
+  // Every folder node shows the shell's own small icon of its path. (Wine adds
+  // a fresh open icon to the system list on every request, so the open
+  // icon's index cannot be compared.)
+  TTreeNode* parent = combo->Tree()->Selected()->Parent();
+  ASSERT_EQ(parent->Count(), 2);
+  for (int i = 0; i < parent->Count(); ++i) {
+    const std::string path = combo->GetNodePath(parent->Item(i));
+    EXPECT_EQ(parent->Item(i)->ImageIndex(), GetSmallIconIndex(path)) << path;
+    EXPECT_GE(parent->Item(i)->SelectedIndex(), 0) << path;
+  }
   // Without it, the parent is selected and the path still stored with "\".
   combo->SetPath(dir + "\\one\\leaf");
   EXPECT_EQ(combo->Tree()->Selected()->Text(), "one");
