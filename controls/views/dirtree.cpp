@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kComboArrowBitmap = 32738;  // OBM_COMBO
 
-// The small icon of an ordinary folder, closed or open, as the shell gives it
-// without looking at any folder on disk.
-int PlainFolderIconIndex(bool Open) {
-  SHFILEINFOA info{};
-  SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                 SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (Open ? SHGFI_OPENICON : 0));
-  return info.iIcon;
-}
-
 std::string ShellDisplayName(const std::string& Path) {
   SHFILEINFOA info{};
   SHGetFileInfoA(Path.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
@@ -366,14 +357,13 @@ void TDirTreeCombo::AddSubFolders(const std::string& Path, TTreeNode* Parent) {
     const std::string path = AddSlash(Path) + name;
     TTreeNode* n = FTree->Items()->AddChild(Parent, name);
     n->SetHasChildren(HasSubFolders(path));
-    // The shell gives a folder its own icon only when the read-only or system
-    // attribute marks it as customised; asking it about every plain folder
-    // costs a disk look-up each, seconds for a folder of a few hundred.
-    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) {
+    // Asking the shell about every folder costs a disk look-up each,
+    // seconds for a folder of a few hundred.
+    if (HasOwnIcon(name, fd.dwFileAttributes)) {
       n->SetImageIndex(GetSmallIconIndex(path));
       n->SetSelectedIndex(GetOpenIconIndex(path));
     } else {
-      static const int closed = PlainFolderIconIndex(false), open = PlainFolderIconIndex(true);
+      static const int closed = GetFolderIconIndex(false), open = GetFolderIconIndex(true);
       n->SetImageIndex(closed);
       n->SetSelectedIndex(open);
     }

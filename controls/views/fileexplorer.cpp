@@ -1,6 +1,7 @@
 #include "controls/views/fileexplorer.h"
 
 #include <algorithm>
+#include <map>
 
 #include "controls/views/shelllink.h"
 #include "controls/views/viewutils.h"
@@ -216,6 +217,20 @@ std::string FileTimeToText(const FILETIME& Time, const TShortDateFormat& Format)
   return FormatDateText(Format, d) + " " + FormatTimeText(t);
 }
 
+bool HasOwnIcon(const std::string& Name, uint32_t Attributes) {
+  if (Attributes & FILE_ATTRIBUTE_DIRECTORY) return (Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) != 0;
+  static const char* const own[] = {".exe", ".ico", ".cur", ".ani", ".lnk", ".pif", ".url", ".scr", ".cpl", ".msc"};
+  const std::string ext = LowerCase(ExtractFileExt(Name));
+  return std::find(std::begin(own), std::end(own), ext) != std::end(own);
+}
+
+int GetFolderIconIndex(bool Open) {
+  SHFILEINFOA info{};
+  SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                 SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (Open ? SHGFI_OPENICON : 0));
+  return info.iIcon;
+}
+
 int GetSmallIconIndex(const std::string& Path) {
   SHFILEINFOA info{};
   SHGetFileInfoA(Path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
@@ -415,13 +430,25 @@ bool TFileListView::AddEntries(const std::string& Pattern, uint32_t AttrMask) {
   HANDLE h = FindFirstFileA(Pattern.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return false;
   const std::string folder = ExtractFilePath(Pattern);
+  std::map<std::string, TShellInfo> byType;
   bool added = false;
   do {
     const std::string name = fd.cFileName;
     if (name == "." || name == "..") continue;
     if (!EntryMatchesAttrMask(fd.dwFileAttributes, AttrMask)) continue;
     const std::string path = folder + name;
-    const TShellInfo info = ShellInfo(path);
+    // Asking the shell costs a disk look-up per entry, seconds for a few
+    // hundred: entries that show their type's icon share the first one's answer.
+    TShellInfo info;
+    if (HasOwnIcon(name, fd.dwFileAttributes)) {
+      info = ShellInfo(path);
+    } else {
+      const bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      const std::string type = dir ? std::string("\\") : LowerCase(ExtractFileExt(name));
+      auto known = byType.find(type);
+      if (known == byType.end()) known = byType.emplace(type, ShellInfo(path)).first;
+      info = known->second;
+    }
     TListItem* item = Items()->Add();
     item->SetCaption(name);
     if (SmallImages()) item->SetImageIndex(info.Icon);

@@ -40,6 +40,13 @@ int64_t GetDiskSizeKB(const std::string& Root);
 int64_t GetFreeSpaceKB(const std::string& Root);
 bool DiskInDrive(char Letter);
 std::string FileTimeToText(const FILETIME& Time, const TShortDateFormat& Format);
+// Whether the shell may show an entry with an icon of its own rather than
+// its type's: folders marked read-only or system (how a folder is
+// customised) and files that hold or point to an icon.
+bool HasOwnIcon(const std::string& Name, uint32_t Attributes);
+// The small icon of an ordinary folder, closed or open, found without
+// looking at any folder on disk.
+int GetFolderIconIndex(bool Open);
 int GetSmallIconIndex(const std::string& Path);
 int GetOpenIconIndex(const std::string& Path);
 std::string GetDriveTypeText(const std::string& Root);

@@ -14,6 +14,7 @@
 #include "views_fixture.h"
 
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #undef GetObject
 
@@ -116,6 +117,32 @@ TEST_F(FileListTest, FolderListingMasksAndAttributes) {
   List->SetDateFormat(1u << dfYMD);
   EXPECT_EQ(List->ShortDateFormat().Format, "yyyy/mm/dd");
   EXPECT_TRUE(TryParseDateTimeText(List->ShortDateFormat(), ItemNamed("a.txt")->SubItems()->Strings(2), when));
+}
+
+TEST_F(FileListTest, EveryEntryShowsTheShellsIconAndTypeOfItsPath) {
+  // Entries of one type share one answer; these must still match what the
+  // shell says about each path, folders and files with icons of their own
+  // included.
+  CreateDirectoryA((Dir + "\\marked").c_str(), nullptr);
+  SetFileAttributesA((Dir + "\\marked").c_str(), FILE_ATTRIBUTE_READONLY);
+  Write(Dir + "\\d.zip", 5);
+  Write(Dir + "\\noext", 5);
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(CopyFileA(self, (Dir + "\\prog.exe").c_str(), FALSE));
+  List->SetDirectory(Dir);
+  ASSERT_NE(List->SmallImages(), nullptr);
+  ASSERT_EQ(List->Items()->Count(), 11);
+  for (int i = 0; i < List->Items()->Count(); ++i) {
+    TListItem* item = List->Items()->Item(i);
+    const std::string path = item->SubItems()->Strings(4);
+    SHFILEINFOA info{};
+    ASSERT_NE(SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_TYPENAME),
+              0u);
+    EXPECT_EQ(item->ImageIndex(), info.iIcon) << path;
+    EXPECT_EQ(item->SubItems()->Strings(1), info.szTypeName) << path;
+  }
+  SetFileAttributesA((Dir + "\\marked").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FileListTest, ColumnClicksSort) {
