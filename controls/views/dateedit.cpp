@@ -1,8 +1,6 @@
 #include "controls/views/dateedit.h"
 
-namespace {
-constexpr int kComboArrowBitmap = 32738;  // OBM_COMBO
-}
+#include "controls/views/viewutils.h"
 
 TDateEditX::TDateEditX(TComponent* AOwner)
     : TCustomEdit(AOwner),
@@ -114,7 +112,7 @@ void TDateEditX::SetButtonDateStyle(TDateBtnStyle Value) {
   FButtonDateStyle = Value;
   TBitmap bmp;
   if (Value == btsDropDown) {
-    bmp.SetHandle(LoadBitmapW(nullptr, MAKEINTRESOURCEW(kComboArrowBitmap)));
+    LoadComboArrowGlyph(bmp);
     FBtnPopup->SetGlyph(&bmp);
     FBtnPopup->SetNumGlyphs(1);
     FBtnPopup->SetCaption("");

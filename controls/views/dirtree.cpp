@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "controls/views/fileexplorer.h"
+#include "controls/views/viewutils.h"
 
 // After the layer's headers, whose names these system headers would rename.
 #include <objbase.h>
@@ -10,8 +11,6 @@
 #undef GetObject
 
 namespace {
-
-constexpr int kComboArrowBitmap = 32738;  // OBM_COMBO
 
 std::string ShellDisplayName(const std::string& Path) {
   SHFILEINFOA info{};
@@ -183,7 +182,7 @@ void TDirTreeCombo::CreateWnd() {
   FBtn->SetDown(false);
   FBtn->OnClick = [this](TObject*) { DropDown(); };
   TBitmap arrow;
-  arrow.SetHandle(LoadBitmapW(nullptr, MAKEINTRESOURCEW(kComboArrowBitmap)));
+  LoadComboArrowGlyph(arrow);
   FBtn->SetGlyph(&arrow);
   FBtn->SetNumGlyphs(1);
   FTree->SetBounds(0, 0, 0, FTree->Height());

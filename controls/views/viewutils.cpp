@@ -133,3 +133,9 @@ std::string ExtractNthWord(int N, const std::string& S, const std::string& Delim
   if (N < 1 || N > static_cast<int>(w.size())) return {};
   return w[static_cast<size_t>(N - 1)];
 }
+
+void LoadComboArrowGlyph(TBitmap& Glyph) {
+  constexpr int kComboArrowBitmap = 32738;  // OBM_COMBO
+  Glyph.SetHandle(LoadBitmapW(nullptr, MAKEINTRESOURCEW(kComboArrowBitmap)));
+  if (!Glyph.Empty()) Glyph.SetTransparentColor(Glyph.Canvas()->Pixels(0, 0));
+}

@@ -12,6 +12,11 @@ constexpr TCursor crDragCursor = 14001;  // "MV_DRAGCUR"
 // Registers the two cursors with Screen (done once at start-up; callable again).
 void RegisterViewCursors();
 
+// The system's combo-box arrow as a drop-down button's glyph. Its background
+// shows the face through, not the usual bottom-left pixel: the arrow may have
+// a bar along its bottom row (Wine's does), and the whole arrow would vanish.
+void LoadComboArrowGlyph(TBitmap& Glyph);
+
 int IntMax(int A, int B);
 int IntMin(int A, int B);
 int RectWidth(const TRect& R);

@@ -27,6 +27,14 @@ int CountPixels(HWND Window, const TRect& R, COLORREF Color) {
   return n;
 }
 
+// Black pixels inside a button's edges (its outer edge may be black too):
+// its glyph's dark arrow drawn, or lost to transparency.
+int BlackPixelsOnFace(TControl* Button) {
+  const int l = Button->Left(), t = Button->Top();
+  return CountPixels(Button->Parent()->Handle(), TRect{l + 3, t + 3, l + Button->Width() - 3, t + Button->Height() - 3},
+                     RGB(0, 0, 0));
+}
+
 }  // namespace
 
 using ShadowLabelTest = ViewsTest;
@@ -341,6 +349,7 @@ TEST_F(DateEditTest, ButtonGlyphsAndStyles) {
 
   edit->SetButtonDateStyle(btsDropDown);
   EXPECT_EQ(edit->PopupButton()->NumGlyphs(), 1);
+  EXPECT_GE(BlackPixelsOnFace(edit->PopupButton()), 10);
   edit->SetButtonDateStyle(btsCalendar);
   EXPECT_EQ(edit->PopupButton()->NumGlyphs(), 2);
   EXPECT_EQ(edit->PopupButton()->Glyph()->Width(), 18);
@@ -436,6 +445,12 @@ TEST_F(DirTreeTest, PathsChoicesAndLinkedList) {
   TTreeNode* root = combo->Tree()->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(combo->Text(), root->Text());
+  // The drop-down button shows the system's dark arrow on its face.
+  TControl* button = nullptr;
+  for (int i = 0; i < combo->ControlCount(); ++i)
+    if (dynamic_cast<TSpeedButton*>(combo->Controls(i))) button = combo->Controls(i);
+  ASSERT_NE(button, nullptr);
+  EXPECT_GE(BlackPixelsOnFace(button), 10);
   TTreeNode* c = nullptr;
   for (int i = 0; i < root->Count(); ++i)
     if (root->Item(i)->Text().substr(2, 2) == "C:") c = root->Item(i);
@@ -472,6 +487,12 @@ TEST_F(DirTreeTest, PathsChoicesAndLinkedList) {
   EXPECT_FALSE(leaf->HasChildren());
 
   // Choosing a node moves the linked list; the root gives the drive list.
+  // The new form is first left to come up, as a user's is: Wine raises it
+  // late, over a tree dropped at once, and the screenshot would miss the tree.
+  for (int i = 0; i < 10; ++i) {
+    Sleep(50);
+    Application->ProcessMessages();
+  }
   combo->DropDown();
   EXPECT_TRUE(combo->DroppedDown());
   Application->ProcessMessages();
