@@ -15,6 +15,7 @@
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/zipcrypt_refuses.h"
 
 using namespace morvtest;
 
@@ -41,8 +42,14 @@ class ZipPasswordTest : public TMainFormFixture {
 };
 
 TEST_F(ZipPasswordTest, ExtractAsksTwiceModallyAndSkipsAfterTwoWrongAnswers) {
-  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && cd src && seq 1 3000 > d.txt && zip -q -P secret ../p.zip d.txt"),
-            0);
+  bool refused = false;
+  for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src p.zip && mkdir src && cd src && seq 1 3000 > d.txt && " +
+                      "zip -q -P secret ../p.zip d.txt"),
+              0);
+    refused = EveryEntryRefuses(FDir + "\\p.zip", {"wrong", "bad1", "bad2"});
+  }
+  ASSERT_TRUE(refused);
   Open(FDir + "\\p.zip");
   {
     UiDriver::TModalAnswerer answer;

@@ -16,6 +16,7 @@
 #include "archive/core/zipcrypt.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/zipcrypt_refuses.h"
 #include "libs/zipengrecs.h"
 
 using morvtest::HostPath;
@@ -400,22 +401,12 @@ TEST_F(UnzEngTest, CallbackMinusOneStops) {
 
 TEST_F(UnzEngTest, PasswordRequestsFollowTheCount) {
   std::string Host = HostPath(Dir);
-  // The wrong answer must fail the header's one-byte check, which a wrong
-  // password passes once in 256 headers: zip makes a new random one each
-  // time, so the archive is made again until it does.
   bool WrongFails = false;
   for (int Try = 0; Try < 20 && !WrongFails; ++Try) {
     ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && rm -f e.zip && printf secret > s.txt && printf open > o.txt && "
                                 "zip -q -P pw e.zip s.txt && zip -q e.zip o.txt"),
               0);
-    const std::vector<uint8_t> Z = ReadFile(Dir + "\\e.zip");
-    ASSERT_GT(Z.size(), 30u);
-    const size_t At = 30 + size_t(Z[26] | Z[27] << 8) + size_t(Z[28] | Z[29] << 8);
-    ASSERT_GE(Z.size(), At + ZipEncryptHeaderSize);
-    uint8_t Header[ZipEncryptHeaderSize];
-    std::copy(Z.begin() + long(At), Z.begin() + long(At + ZipEncryptHeaderSize), Header);
-    // The check byte: the CRC's high byte, or the time's with a data descriptor.
-    WrongFails = !ZipCheckDecryptHeader("bad", Header, Z[17]) && !ZipCheckDecryptHeader("bad", Header, Z[11]);
+    WrongFails = morvtest::EveryEntryRefuses(Dir + "\\e.zip", {"bad"});
   }
   ASSERT_TRUE(WrongFails);
   TSession S(Dir + "\\e.zip");
@@ -560,7 +551,13 @@ TEST_F(UnzEngTest, ExistingFilesSurviveFailingEntries) {
   TRaw NewBadCrc{"newcrc.txt", "kept data"};
   NewBadCrc.CrcXor = 1;
   const std::string A = Archive("f.zip", {BadData, BadCrc, {"cut.txt", "short", 0x20, 400}, NewBadCrc, {"new.txt", "new"}});
-  ASSERT_EQ(morvtest::RunPeer("cd " + HostPath(Dir) + " && printf secret > s.txt && zip -q -P pw e.zip s.txt"), 0);
+  bool WrongFails = false;
+  for (int Try = 0; Try < 20 && !WrongFails; ++Try) {
+    ASSERT_EQ(morvtest::RunPeer("cd " + HostPath(Dir) + " && rm -f e.zip && printf secret > s.txt && zip -q -P pw e.zip s.txt"),
+              0);
+    WrongFails = morvtest::EveryEntryRefuses(Dir + "\\e.zip", {"wrong"});
+  }
+  ASSERT_TRUE(WrongFails);
   const std::string Out = Dir + "\\out";
   for (const char* Name : {"bad.bin", "crc.txt", "cut.txt", "s.txt"}) WriteFile(Out + "\\" + Name, std::string("old ") + Name);
 

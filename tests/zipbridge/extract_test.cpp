@@ -11,6 +11,7 @@
 #include "archive/core/bytes.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/zipcrypt_refuses.h"
 #include "tests/zipbridge/zbtest.h"
 #include "zipbridge/zipbridge.h"
 
@@ -297,7 +298,12 @@ class PasswordExtractTest : public ExtractTest {
   void SetUp() override {
     ExtractTest::SetUp();
     MakeSources();
-    Shell(Dir + "\\src", "zip -q -P 'right one' -r ../t.zip .");
+    bool Refused = false;
+    for (int Attempt = 0; Attempt < 20 && !Refused; ++Attempt) {
+      Shell(Dir + "\\src", "rm -f ../t.zip && zip -q -P 'right one' -r ../t.zip .");
+      Refused = morvtest::EveryEntryRefuses(Dir + "\\t.zip", {"wrong", "also wrong", "nope"});
+    }
+    ASSERT_TRUE(Refused);
     Open();
     Z.ExtrBaseDir = Out;
     Z.ExtrOptions = SetOf(ExtrDirNames);
