@@ -21,6 +21,10 @@ constexpr unsigned kMaxMatch = 258;
 constexpr unsigned kMinLookahead = kMaxMatch + kMinMatch + 1;
 constexpr unsigned kMaxDist = kWSize - kMinLookahead;
 constexpr unsigned kTooFar = 4096;
+// Through data without matches, such as packed data, the step from one
+// search to the next grows by one every 1 << kSkipShift positions; the
+// first match brings it back to one.
+constexpr unsigned kSkipShift = 6;
 // Word-wise compares and hash loads read a little past the lookahead.
 constexpr unsigned kReadPast = 16;
 constexpr unsigned kWindowSlack = kMaxMatch + 64;
@@ -49,7 +53,7 @@ constexpr unsigned kObsTypes = 10;
 constexpr unsigned kObsPerCheck = 512;
 constexpr unsigned kMinBlock = 10000;
 
-// Levels up to this one match greedily and keep no three-byte table.
+// Levels up to this one match greedily.
 constexpr int kLastFastLevel = 3;
 
 // Bits of the chain hash per level. The long walks of the lazy levels would
@@ -61,6 +65,8 @@ constexpr uint8_t kHashBitsOf[10] = {10, 15, 15, 15, 17, 17, 17, 17, 17, 17};
 constexpr unsigned kMaxHashBits = 17;
 constexpr unsigned kMinHashBits = 10;
 
+// The classic parameters per level (good length, lazy limit, nice length,
+// chain limit); the chain column bounds the walks below.
 struct TLevel {
   uint16_t Good, Lazy, Nice, Chain;
 };
@@ -68,17 +74,28 @@ constexpr TLevel kLevels[10] = {
     {0, 0, 0, 0},       {4, 4, 8, 4},       {4, 5, 16, 8},       {4, 6, 32, 32},     {4, 4, 16, 16},
     {8, 16, 32, 32},    {8, 16, 128, 128},  {8, 32, 128, 256},   {32, 128, 258, 1024}, {32, 258, 258, 4096},
 };
-// The chain walk actually taken, within the table's limit: with blocks split
-// where the data changes and the lazy levels' larger chain hash, each level
-// stays 0.2-0.4% below gzip's size at that level with a much shorter walk
-// than zlib's (measured on the corpora and a mixed set).
-constexpr uint16_t kDepth[10] = {0, 4, 6, 16, 16, 12, 32, 48, 96, 128};
+
+// The search actually made, within the table's chain limits. Chains link
+// strings by their first four bytes (a table keeps the latest place of each
+// three-byte string), so that a short walk meets long matches. The fast
+// levels enter the positions inside a match only up to a length. At the
+// lazy levels a pending match has the next position searched with half the
+// walk, and from level 5 on the one after it with a quarter, which finds
+// much of what a longer walk would for little of its time. Tuned to stay
+// below gzip's size at each level (measured on the corpora and a mixed set).
+struct TSearch {
+  uint16_t Depth, Nice, Insert;
+  bool TwoAhead;
+};
+constexpr TSearch kSearch[10] = {
+    {0, 0, 0, false},     {2, 8, 8, false},     {2, 16, 16, false},   {4, 16, 32, false},   {6, 16, 0, false},
+    {6, 258, 0, true},    {16, 258, 0, true},   {24, 258, 0, true},   {32, 258, 0, true},   {48, 258, 0, true},
+};
 static_assert([] {
   for (int l = 0; l < 10; ++l)
-    if (kDepth[l] > kLevels[l].Chain) return false;
+    if (kSearch[l].Depth > kLevels[l].Chain) return false;
   return true;
 }());
-
 
 struct TCodeTables {
   // Length code (0-28) for match length - 3.
@@ -147,12 +164,25 @@ inline unsigned Hash4(uint32_t v, unsigned bits) { return (v * 0x9E3779B1u) >> (
 inline unsigned Hash3(uint32_t v, unsigned bits) { return ((v << 8) * 0x9E3779B1u) >> (32 - bits); }
 
 // Positions after the window moved down by kWSize; those that fell out
-// become 0 (no position). A loop the compiler turns into vector code.
-void Rebase(uint16_t* table, size_t count) {
+// become 0 (no position). Several at a time: the tables are slid once per
+// 32 KB of input, some three entries per byte. count is a multiple of 8.
+#ifdef __SSE2__
+// A saturating subtraction in vector registers, which -O2 alone leaves scalar.
+[[gnu::optimize("tree-vectorize")]] void Rebase(uint16_t* table, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const unsigned v = table[i];
-    table[i] = uint16_t(v & 0x7FFF & (0u - (v >> 15)));
+    table[i] = uint16_t(v >= kWSize ? v - kWSize : 0);
   }
+#else
+void Rebase(uint16_t* table, size_t count) {
+  constexpr size_t kLow = ~size_t(0) / 0xFFFF;  // 1 in each 16-bit lane
+  for (size_t i = 0; i < count; i += sizeof(size_t) / 2) {
+    size_t v;
+    std::memcpy(&v, table + i, sizeof v);
+    v &= (kLow * 0x7FFF) & (((v >> 15) & kLow) * 0xFFFF);
+    std::memcpy(table + i, &v, sizeof v);
+  }
+#endif
 }
 
 inline unsigned Reverse(unsigned code, unsigned len) {
@@ -311,13 +341,11 @@ class TDeflater {
   // 0 the window then lies on them, and only its last fill is copied.
   TDeflater(TDeflateIO& io, int level, bool allowPlain, TDeflateMemory& mem, const uint8_t* src = nullptr,
             size_t srcSize = 0)
-      : FIO(io), FLevel(level), FParams(kLevels[level]), FDepth(kDepth[level]), FAllowPlain(allowPlain), FMem(mem) {
+      : FIO(io), FLevel(level), FSearch(kSearch[level]), FAllowPlain(allowPlain), FMem(mem) {
     if (src && level > 0) {
       FWindow = src;
       FSrcEnd = src + srcSize;
     }
-    // Small entries are common: clear only what the level uses.
-    if (level > kLastFastLevel) std::memset(FHead3, 0, kHash3Size * sizeof *FHead3);
     std::memset(FLitFreq, 0, sizeof FLitFreq);
     std::memset(FDistFreq, 0, sizeof FDistFreq);
   }
@@ -327,6 +355,8 @@ class TDeflater {
     FHashBits = kHashBitsOf[FLevel];
     if (FEof) FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead), kMinHashBits, FHashBits);
     std::memset(FHead, 0, (size_t(1) << FHashBits) * sizeof *FHead);
+    FHash3Bits = std::min(kHash3Bits, FHashBits);
+    std::memset(FHead3, 0, (size_t(1) << FHash3Bits) * sizeof *FHead3);
     // Chains hold only positions that were entered; the window slide also
     // rebases the rest, which happens only for input beyond the first fill.
     if (!FEof) std::memset(FPrev, 0, kWSize * sizeof *FPrev);
@@ -338,7 +368,7 @@ class TDeflater {
     } else if (FLevel == 0) {
       RunStored();
     } else if (FLevel <= kLastFastLevel) {
-      RunFast();
+      RunGreedy();
     } else {
       RunLazy();
     }
@@ -363,7 +393,7 @@ class TDeflater {
       FStrStart -= kWSize;
       FBlockStart -= kWSize;
       Rebase(FHead, size_t(1) << FHashBits);
-      if (FLevel > kLastFastLevel) Rebase(FHead3, kHash3Size);
+      Rebase(FHead3, size_t(1) << FHash3Bits);
       Rebase(FPrev, kWSize);
       if (FEof) std::memset(FOwnWindow + FStrStart + FLookahead, 0, kReadPast);
     }
@@ -404,56 +434,63 @@ class TDeflater {
     }
   }
 
-  // Enters pos in the tables; returns the previous chain head and, at the
-  // lazy levels, in head3 the latest earlier position of its first three bytes.
-  template <bool kThree>
+  // Enters pos in the tables; returns the previous chain head, and in head3
+  // the latest earlier position of its first three bytes.
   unsigned Insert(unsigned pos, unsigned& head3) {
     const uint32_t v = Load32(FWindow + pos);
-    head3 = 0;
-    if constexpr (kThree) {
-      const unsigned h3 = Hash3(v, kHash3Bits);
-      head3 = FHead3[h3];
-      FHead3[h3] = uint16_t(pos);
+    const unsigned h = Hash4(v, FHashBits), h3 = Hash3(v, FHash3Bits);
+    {
+      const uint32_t n = Load32(FWindow + pos + 1);
+      __builtin_prefetch(FHead + Hash4(n, FHashBits), 1);
+      __builtin_prefetch(FHead3 + Hash3(n, FHash3Bits), 1);
     }
-    const unsigned h = kThree ? Hash4(v, FHashBits) : Hash3(v, FHashBits);
+    head3 = FHead3[h3];
+    FHead3[h3] = uint16_t(pos);
     const unsigned head = FHead[h];
     FPrev[pos & kWMask] = uint16_t(head);
     FHead[h] = uint16_t(pos);
     return head;
   }
-  template <bool kThree>
-  void Insert(unsigned pos) {
+  // Enters the count positions from pos on, those that still have three bytes.
+  void InsertRun(unsigned pos, unsigned count) {
+    const unsigned last = FStrStart + FLookahead;
+    const unsigned end = std::min(pos + count, last >= kMinMatch ? last - kMinMatch + 1 : 0u);
     unsigned head3;
-    Insert<kThree>(pos, head3);
+    for (; pos < end; ++pos) Insert(pos, head3);
   }
 
-  // Longest match at FStrStart longer than prevLen: along the chain from cur,
-  // then, when nothing of four bytes turned up, at cur3. Returns prevLen when
-  // there is none, never more than the lookahead.
-  template <bool kThree>
-  unsigned LongestMatch(unsigned cur, unsigned cur3, unsigned prevLen) {
+  // Enters FStrStart and returns the longest match there longer than best
+  // (best when there is none), its start in FMatchStart; never more than
+  // the lookahead.
+  unsigned Search(unsigned depth, unsigned best) {
+    if (FLookahead < kMinMatch) return best;
+    unsigned head3;
+    const unsigned head = Insert(FStrStart, head3);
+    if (best >= FLookahead || (head | head3) == 0) return best;
+    return LongestMatch(head, head3, best, depth);
+  }
+
+  // Longest match at FStrStart longer than prevLen: along the chain from cur
+  // for depth links, then, when nothing of four bytes turned up, at cur3.
+  unsigned LongestMatch(unsigned cur, unsigned cur3, unsigned prevLen, unsigned depth) {
     const uint8_t* const win = FWindow;
     const uint16_t* const prev = FPrev;
     const unsigned strStart = FStrStart;
     const uint8_t* const scan = win + strStart;
-    unsigned chain = FDepth;
-    if (prevLen >= FParams.Good) chain = std::max(chain >> 2, 1u);
+    unsigned chain = depth;
     const unsigned maxLen = std::min(kMaxMatch, FLookahead);
-    const unsigned nice = std::min<unsigned>(FParams.Nice, maxLen);
+    const unsigned nice = std::min<unsigned>(FSearch.Nice, maxLen);
     const unsigned limit = strStart > kMaxDist ? strStart - kMaxDist : 0;
     unsigned best = prevLen, matchStart = FMatchStart;
     const uint32_t start4 = Load32(scan);
-    // A longer match must agree at its last two bytes and its first four
-    // (three when chains link three-byte strings).
-    constexpr unsigned kStart = kThree ? 4 : 3;
-    constexpr uint32_t kStartMask = kThree ? 0xFFFFFFFFu : 0xFFFFFFu;
-    unsigned endOff = std::max(best, kStart - 1) - 1;
+    // A longer match must agree at its last two bytes and its first four.
+    unsigned endOff = std::max(best, 3u) - 1;
     uint16_t end2 = Load16(scan + endOff);
     if (cur > limit) {
       do {
         const uint8_t* const m = win + cur;
-        if (Load16(m + endOff) != end2 || ((Load32(m) ^ start4) & kStartMask) != 0) continue;
-        unsigned len = kStart;
+        if (Load16(m + endOff) != end2 || Load32(m) != start4) continue;
+        unsigned len = 4;
         for (;;) {
           const size_t x = LoadWord(scan + len) ^ LoadWord(m + len);
           if (x) {
@@ -473,7 +510,7 @@ class TDeflater {
         }
       } while ((cur = prev[cur & kWMask]) > limit && --chain != 0);
     }
-    if (kThree && best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
+    if (best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
       unsigned len = kMinMatch;
       while (len < maxLen && win[cur3 + len] == scan[len]) ++len;
       best = std::min(len, maxLen);
@@ -485,9 +522,9 @@ class TDeflater {
 
   // A longer match is worth a literal before it unless its distance costs
   // about as many more bits as it saves (a length step is worth some four).
-  static bool Better(unsigned len, unsigned dist, unsigned prevLen, unsigned prevDist) {
+  static bool Better(unsigned len, unsigned dist, unsigned prevLen, unsigned prevDist, int margin) {
     const int gain = 4 * int(len - prevLen);
-    return gain > int(std::bit_width(dist)) - int(std::bit_width(prevDist));
+    return len >= prevLen && gain + int(std::bit_width(prevDist)) - int(std::bit_width(dist)) > margin;
   }
 
   // Adds a symbol; true when the block is to be closed after it.
@@ -552,78 +589,104 @@ class TDeflater {
     StoredBlock(FOwnWindow, have, true);
   }
 
-  void RunFast() {
+  void RunGreedy() {
+    unsigned misses = 0;
     for (;;) {
       if (FLookahead < kMinLookahead) {
         Fill();
         if (FLookahead == 0) break;
       }
-      unsigned matchLen = 0;
-      if (FLookahead >= kMinMatch) {
-        unsigned head3;
-        const unsigned head = Insert<false>(FStrStart, head3);
-        if (head != 0) matchLen = LongestMatch<false>(head, head3, kMinMatch - 1);
-      }
-      bool flush;
-      if (matchLen >= kMinMatch) {
-        flush = TallyMatch(FStrStart - FMatchStart, matchLen);
-        FLookahead -= matchLen;
-        if (matchLen <= FParams.Lazy && FLookahead >= kMinMatch) {
-          for (unsigned i = 1; i < matchLen; ++i) Insert<false>(FStrStart + i);
-        }
-        FStrStart += matchLen;
+      const unsigned len = Search(FSearch.Depth, kMinMatch - 1);
+      if (len >= kMinMatch) {
+        const bool flush = TallyMatch(FStrStart - FMatchStart, len);
+        // Long matches leave their positions out: they are seldom worth a
+        // search's time at these levels.
+        if (len <= FSearch.Insert) InsertRun(FStrStart + 1, len - 1);
+        FLookahead -= len;
+        FStrStart += len;
+        if (flush) FlushBlock(false, FStrStart);
+        misses = 0;
       } else {
-        flush = TallyLit(FWindow[FStrStart]);
-        --FLookahead;
-        ++FStrStart;
+        const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
+        for (unsigned i = 0; i < step; ++i) {
+          const bool flush = TallyLit(FWindow[FStrStart]);
+          --FLookahead;
+          ++FStrStart;
+          if (flush) FlushBlock(false, FStrStart);
+        }
       }
-      if (flush) FlushBlock(false);
     }
-    FlushBlock(true);
+    FlushBlock(true, FStrStart);
+  }
+
+  // A literal at pos (before FStrStart), closing the block after it when due.
+  void LiteralAt(unsigned pos) {
+    if (TallyLit(FWindow[pos])) FlushBlock(false, pos + 1);
   }
 
   void RunLazy() {
-    unsigned matchLen = kMinMatch - 1;
-    bool available = false;
+    const unsigned depth = FSearch.Depth, nice = FSearch.Nice;
+    unsigned misses = 0;
     for (;;) {
       if (FLookahead < kMinLookahead) {
         Fill();
         if (FLookahead == 0) break;
       }
-      unsigned head = 0, head3 = 0;
-      if (FLookahead >= kMinMatch) head = Insert<true>(FStrStart, head3);
-      const unsigned prevLen = matchLen, prevMatch = FMatchStart;
-      matchLen = kMinMatch - 1;
-      if ((head | head3) != 0 && prevLen < FParams.Lazy) {
-        matchLen = LongestMatch<true>(head, head3, prevLen);
-        if (matchLen == kMinMatch && FStrStart - FMatchStart > kTooFar) matchLen = kMinMatch - 1;
+      unsigned curLen = Search(depth, kMinMatch - 1);
+      if (curLen < kMinMatch || (curLen == kMinMatch && FStrStart - FMatchStart > kTooFar)) {
+        const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
+        for (unsigned i = 0; i < step; ++i) {
+          ++FStrStart;
+          --FLookahead;
+          LiteralAt(FStrStart - 1);
+        }
+        continue;
       }
-      // The next match wins only when its extra length outweighs the extra
-      // bits of a farther distance.
-      if (prevLen >= kMinMatch && (matchLen <= prevLen || !Better(matchLen, FStrStart - FMatchStart, prevLen,
-                                                                   FStrStart - 1 - prevMatch))) {
-        const unsigned maxInsert = FStrStart + FLookahead - kMinMatch;
-        const bool flush = TallyMatch(FStrStart - 1 - prevMatch, prevLen);
-        FLookahead -= prevLen - 1;
-        for (unsigned i = 1; i < prevLen - 1; ++i)
-          if (FStrStart + i <= maxInsert) Insert<true>(FStrStart + i);
-        FStrStart += prevLen - 1;
-        available = false;
-        matchLen = kMinMatch - 1;
-        if (flush) FlushBlock(false);
-      } else if (available) {
-        const bool flush = TallyLit(FWindow[FStrStart - 1]);
-        if (flush) FlushBlock(false);
-        ++FStrStart;
-        --FLookahead;
-      } else {
-        available = true;
-        ++FStrStart;
-        --FLookahead;
+      misses = 0;
+      unsigned curDist = FStrStart - FMatchStart;
+      ++FStrStart;
+      --FLookahead;
+      // The pending match starts at FStrStart - 1 (or - 2, two ahead).
+      for (;;) {
+        unsigned start = FStrStart - 1;
+        if (curLen < nice && FLookahead >= curLen) {
+          if (FLookahead < kMinLookahead) Fill();
+          start = FStrStart - 1;
+          const unsigned nextLen = Search(depth >> 1, curLen - 1);
+          const unsigned nextDist = FStrStart - FMatchStart;
+          ++FStrStart;
+          --FLookahead;
+          if (nextLen >= curLen && Better(nextLen, nextDist, curLen, curDist, 2)) {
+            LiteralAt(start);
+            curLen = nextLen;
+            curDist = nextDist;
+            continue;
+          }
+          if (FSearch.TwoAhead && FLookahead >= curLen && curLen > 3) {
+            const unsigned twoLen = Search(depth >> 2, curLen - 1);
+            const unsigned twoDist = FStrStart - FMatchStart;
+            ++FStrStart;
+            --FLookahead;
+            if (twoLen >= curLen && Better(twoLen, twoDist, curLen, curDist, 6)) {
+              LiteralAt(start);
+              LiteralAt(start + 1);
+              curLen = twoLen;
+              curDist = twoDist;
+              continue;
+            }
+          }
+        }
+        // The match from start; the positions up to FStrStart are entered.
+        const bool flush = TallyMatch(curDist, curLen);
+        const unsigned end = start + curLen;
+        InsertRun(FStrStart, end - FStrStart);
+        FLookahead -= end - FStrStart;
+        FStrStart = end;
+        if (flush) FlushBlock(false, FStrStart);
+        break;
       }
     }
-    if (available) TallyLit(FWindow[FStrStart - 1]);
-    FlushBlock(true);
+    FlushBlock(true, FStrStart);
   }
 
   // --- output ---
@@ -725,8 +788,9 @@ class TDeflater {
     return bits;
   }
 
-  void FlushBlock(bool last) {
-    const unsigned storedLen = unsigned(int64_t(FStrStart) - FBlockStart);
+  // Closes the block of the input up to end.
+  void FlushBlock(bool last, unsigned end) {
+    const unsigned storedLen = unsigned(int64_t(end) - FBlockStart);
     FLitFreq[kEndBlock] = 1;
 
     uint8_t litLen[kLitCodes], distLen[kDistCodes];
@@ -802,7 +866,7 @@ class TDeflater {
       WriteSymbols(litCode, litLen, distCode, distLen);
     }
 
-    FBlockStart = FStrStart;
+    FBlockStart = end;
     FSymCount = 0;
     // The symbols since the last check start the new block's mix.
     for (unsigned i = 0; i < kObsTypes; ++i) {
@@ -876,8 +940,7 @@ class TDeflater {
 
   TDeflateIO& FIO;
   const int FLevel;
-  const TLevel FParams;
-  const unsigned FDepth;
+  const TSearch FSearch;
   const bool FAllowPlain;
   TDeflateResult FResult;
   uint64_t FTotalIn = 0;
@@ -885,7 +948,7 @@ class TDeflater {
   bool FOutput = false;
 
   unsigned FStrStart = 0, FLookahead = 0, FMatchStart = 0, FHighWater = 0;
-  unsigned FHashBits = 0;
+  unsigned FHashBits = 0, FHash3Bits = 0;
   int64_t FBlockStart = 0;
 
   unsigned FSymCount = 0;

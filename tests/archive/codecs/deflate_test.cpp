@@ -471,6 +471,31 @@ TEST(Deflate, LongRunOfZerosIsSmall) {
   }
 }
 
+// Through packed data the search looks at fewer places, and it looks at
+// every place again once a match turns up: text after a long stretch of
+// random bytes (and between two) costs what it costs alone.
+TEST(Deflate, TextAfterPackedDataKeepsItsMatches) {
+  const std::vector<uint8_t> packed = morvtest::RandomData(1 << 20, 41);
+  const std::vector<uint8_t> text = morvtest::TextData(200000, 42);
+  std::vector<uint8_t> data = packed;
+  data.insert(data.end(), text.begin(), text.end());
+  data.insert(data.end(), packed.begin(), packed.begin() + 300000);
+  data.insert(data.end(), text.begin(), text.begin() + 100000);
+  for (int level : {1, 2, 3, 4, 6, 9}) {
+    SCOPED_TRACE(level);
+    const std::vector<uint8_t> whole = Compress(data, level);
+    ASSERT_TRUE(Decompress(whole) == data);
+    // Each part on its own, and a little for the blocks where one part
+    // meets the next. The second text piece finds the first within the
+    // window only for its first 32 KB or so, so it is weighed as fresh text.
+    size_t parts = 0;
+    for (const auto& [from, to] : {std::pair{0, 1 << 20}, {1 << 20, (1 << 20) + 200000},
+                                   {(1 << 20) + 200000, (1 << 20) + 500000}, {(1 << 20) + 500000, (1 << 20) + 600000}})
+      parts += Compress(std::vector<uint8_t>(data.begin() + from, data.begin() + to), level).size();
+    EXPECT_LE(whole.size(), parts + parts / 500);
+  }
+}
+
 // Input read in odd small pieces, and input in memory, where the encoder
 // works on the caller's bytes until the last window: the same stream, also
 // where the input ends at, just before or just after a window's end.
