@@ -439,11 +439,6 @@ class TDeflater {
   unsigned Insert(unsigned pos, unsigned& head3) {
     const uint32_t v = Load32(FWindow + pos);
     const unsigned h = Hash4(v, FHashBits), h3 = Hash3(v, FHash3Bits);
-    {
-      const uint32_t n = Load32(FWindow + pos + 1);
-      __builtin_prefetch(FHead + Hash4(n, FHashBits), 1);
-      __builtin_prefetch(FHead3 + Hash3(n, FHash3Bits), 1);
-    }
     head3 = FHead3[h3];
     FHead3[h3] = uint16_t(pos);
     const unsigned head = FHead[h];
@@ -451,12 +446,19 @@ class TDeflater {
     FHead[h] = uint16_t(pos);
     return head;
   }
+  // Starts fetching the table entries that entering pos will touch.
+  void Prefetch(unsigned pos) const {
+    const uint32_t v = Load32(FWindow + pos);
+    __builtin_prefetch(FHead + Hash4(v, FHashBits), 1);
+    __builtin_prefetch(FHead3 + Hash3(v, FHash3Bits), 1);
+  }
   // Enters the count positions from pos on, those that still have three bytes.
   void InsertRun(unsigned pos, unsigned count) {
     const unsigned last = FStrStart + FLookahead;
     const unsigned end = std::min(pos + count, last >= kMinMatch ? last - kMinMatch + 1 : 0u);
     unsigned head3;
     for (; pos < end; ++pos) Insert(pos, head3);
+    Prefetch(pos);
   }
 
   // Enters FStrStart and returns the longest match there longer than best
@@ -466,6 +468,8 @@ class TDeflater {
     if (FLookahead < kMinMatch) return best;
     unsigned head3;
     const unsigned head = Insert(FStrStart, head3);
+    // The next search is most often at the next position.
+    Prefetch(FStrStart + 1);
     if (best >= FLookahead || (head | head3) == 0) return best;
     return LongestMatch(head, head3, best, depth);
   }
