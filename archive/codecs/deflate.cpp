@@ -89,7 +89,7 @@ struct TSearch {
 };
 constexpr TSearch kSearch[10] = {
     {0, 0, 0, false},     {2, 8, 8, false},     {2, 16, 16, false},   {4, 16, 32, false},   {6, 16, 0, false},
-    {6, 258, 0, true},    {16, 258, 0, true},   {24, 258, 0, true},   {32, 258, 0, true},   {48, 258, 0, true},
+    {8, 258, 0, true},    {16, 258, 0, true},   {24, 258, 0, true},   {32, 258, 0, true},   {48, 258, 0, true},
 };
 static_assert([] {
   for (int l = 0; l < 10; ++l)

@@ -125,7 +125,7 @@ uint16_t Crc16(const std::vector<uint8_t>& d) {
 // A level-0 LHA archive of one entry around a packed stream.
 std::vector<uint8_t> Level0(const std::string& method, const std::string& name, const std::vector<uint8_t>& packed,
                             const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> h(22);
+  std::vector<uint8_t> h(22 + name.size());
   h[0] = uint8_t(name.size() + 22);
   std::copy(method.begin(), method.end(), h.begin() + 2);
   PutLE32(&h[7], uint32_t(packed.size()));
@@ -133,7 +133,7 @@ std::vector<uint8_t> Level0(const std::string& method, const std::string& name, 
   PutLE32(&h[15], 0x2B2A6000);
   h[19] = 0x20;
   h[21] = uint8_t(name.size());
-  h.insert(h.end(), name.begin(), name.end());
+  std::copy(name.begin(), name.end(), h.begin() + 22);
   const uint16_t crc = Crc16(data);
   h.push_back(uint8_t(crc));
   h.push_back(uint8_t(crc >> 8));
