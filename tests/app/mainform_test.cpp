@@ -1356,13 +1356,14 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
   TFoundWindow found{pi.dwProcessId, nullptr};
   HWND list = nullptr;
   int count = 0;
-  // Until the archive is open the window shows the disk browser's list.
+  // Until the archive is open the window shows the disk browser's list; the
+  // caption can name the archive a moment before its entries fill the list.
   auto opened = [&] {
     wchar_t text[256] = {};
     GetWindowTextW(found.Window, text, 256);
     return Narrow(text) == "Quillon 2000 - my archive.zip";
   };
-  for (int i = 0; i < 300 && count == 0; ++i) {
+  for (int i = 0; i < 300 && count < 3; ++i) {
     Sleep(100);
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     if (found.Window && opened()) {
@@ -1440,7 +1441,10 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
   EXPECT_EQ(title, "Quillon 2000 - two.zip");
   EXPECT_NE(list, nullptr);
   if (list) {
-    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    // The caption can change a moment before the entries fill the list.
+    LRESULT count = 0;
+    for (int i = 0; i < 50 && (count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) != 2; ++i) Sleep(100);
+    EXPECT_EQ(count, 2);
   }
 
   if (found.Window) PostMessageW(found.Window, WM_CLOSE, 0, 0);
