@@ -611,13 +611,7 @@ class TDeflater {
         if (flush) FlushBlock(false, FStrStart);
         misses = 0;
       } else {
-        const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
-        for (unsigned i = 0; i < step; ++i) {
-          const bool flush = TallyLit(FWindow[FStrStart]);
-          --FLookahead;
-          ++FStrStart;
-          if (flush) FlushBlock(false, FStrStart);
-        }
+        LiteralsToNextSearch(misses);
       }
     }
     FlushBlock(true, FStrStart);
@@ -626,6 +620,16 @@ class TDeflater {
   // A literal at pos (before FStrStart), closing the block after it when due.
   void LiteralAt(unsigned pos) {
     if (TallyLit(FWindow[pos])) FlushBlock(false, pos + 1);
+  }
+
+  // The literals up to the next search after one that found nothing.
+  void LiteralsToNextSearch(unsigned& misses) {
+    const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
+    for (unsigned i = 0; i < step; ++i) {
+      ++FStrStart;
+      --FLookahead;
+      LiteralAt(FStrStart - 1);
+    }
   }
 
   void RunLazy() {
@@ -638,12 +642,7 @@ class TDeflater {
       }
       unsigned curLen = Search(depth, kMinMatch - 1);
       if (curLen < kMinMatch || (curLen == kMinMatch && FStrStart - FMatchStart > kTooFar)) {
-        const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
-        for (unsigned i = 0; i < step; ++i) {
-          ++FStrStart;
-          --FLookahead;
-          LiteralAt(FStrStart - 1);
-        }
+        LiteralsToNextSearch(misses);
         continue;
       }
       misses = 0;
@@ -660,7 +659,7 @@ class TDeflater {
           const unsigned nextDist = FStrStart - FMatchStart;
           ++FStrStart;
           --FLookahead;
-          if (nextLen >= curLen && Better(nextLen, nextDist, curLen, curDist, 2)) {
+          if (Better(nextLen, nextDist, curLen, curDist, 2)) {
             LiteralAt(start);
             curLen = nextLen;
             curDist = nextDist;
@@ -671,7 +670,7 @@ class TDeflater {
             const unsigned twoDist = FStrStart - FMatchStart;
             ++FStrStart;
             --FLookahead;
-            if (twoLen >= curLen && Better(twoLen, twoDist, curLen, curDist, 6)) {
+            if (Better(twoLen, twoDist, curLen, curDist, 6)) {
               LiteralAt(start);
               LiteralAt(start + 1);
               curLen = twoLen;
