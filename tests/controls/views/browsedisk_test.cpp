@@ -55,11 +55,15 @@ TEST_F(BrowseTest, DrivenToOkAndCancelled) {
   dlg.SetSelection(Dir + "\\chosen");
   EXPECT_EQ(dlg.Selection(), Dir + "\\chosen\\");
   int created = 0;
-  std::string captionSeen, statusSeen;
+  std::string captionSeen, statusSeen, changed;
   dlg.OnCreate = [&](TObject*) { ++created; };
+  dlg.OnSelChanged = [&](TObject*, const std::string& Path, LPCITEMIDLIST) { changed = Path; };
   UiDriver::TModalAnswerer answers;
+  const DWORD start = GetTickCount();
   answers.Then([&](HWND Dialog, TCustomForm*) {
-    if (!Dialog) return false;
+    // The shell applies the initial selection a while after the dialog shows
+    // (seconds on a busy machine); OK before that returns its default folder.
+    if (!Dialog || (!SameText(changed, Dir + "\\chosen") && GetTickCount() - start < 30000)) return false;
     captionSeen = dlg.Caption();
     statusSeen = UiDriver::WindowText(GetDlgItem(Dialog, 14147));
     Shot(Dialog, "browsedir.bmp");
