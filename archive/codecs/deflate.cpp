@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/deflate_tables.h"
@@ -32,9 +33,8 @@ constexpr unsigned kWindowSlack = kMaxMatch + 64;
 // At the lazy levels chains link positions by their first four bytes, which
 // keeps long searches short; three-byte matches come from a table of the
 // latest position of each three-byte string, as the nearest one is the only
-// one worth its cost. The fast levels, whose searches are short anyway, chain
-// by three bytes (data made of three-byte repeats, such as tables of counters,
-// would lose several per cent otherwise) and save the second table's upkeep.
+// one worth its cost. The greedy levels keep buckets instead of chains (see
+// GreedyRun) beside the same three-byte table.
 constexpr unsigned kHash3Bits = 15;
 constexpr unsigned kHash3Size = 1u << kHash3Bits;
 
@@ -56,12 +56,13 @@ constexpr unsigned kMinBlock = 10000;
 // Levels up to this one match greedily.
 constexpr int kLastFastLevel = 3;
 
-// Bits of the chain hash per level. The long walks of the lazy levels would
-// otherwise spend much of their length on strings that only share the hash;
-// the short walks of the fast levels gain nothing from a larger table and
-// would pay for clearing and sliding it. A small input gets a table of
+// Bits of the chain hash per level, or of the bucket index at the greedy
+// levels. The long walks of the lazy levels would otherwise spend much of
+// their length on strings that only share the hash; the short searches of
+// the greedy levels gain nothing from a larger table and would pay for
+// clearing and sliding it. A small input gets a table of
 // about its own size, so that a small entry does not clear a large one.
-constexpr uint8_t kHashBitsOf[10] = {10, 15, 15, 15, 17, 17, 17, 17, 17, 17};
+constexpr uint8_t kHashBitsOf[10] = {10, 15, 15, 15, 16, 17, 17, 17, 17, 17};
 constexpr unsigned kMaxHashBits = 17;
 constexpr unsigned kMinHashBits = 10;
 
@@ -77,8 +78,9 @@ constexpr TLevel kLevels[10] = {
 
 // The search actually made, within the table's chain limits. Chains link
 // strings by their first four bytes (a table keeps the latest place of each
-// three-byte string), so that a short walk meets long matches. The fast
-// levels enter the positions inside a match only up to a length. At the
+// three-byte string), so that a short walk meets long matches. At the greedy
+// levels the depth is the bucket's size, 1, 2 or 4, and positions inside a
+// match are entered only up to a length. At the
 // lazy levels a pending match has the next position searched with half the
 // walk, and from level 5 on the one after it with a quarter, which finds
 // much of what a longer walk would for little of its time. Tuned to stay
@@ -94,6 +96,8 @@ constexpr TSearch kSearch[10] = {
 static_assert([] {
   for (int l = 0; l < 10; ++l)
     if (kSearch[l].Depth > kLevels[l].Chain) return false;
+  for (int l = 1; l <= kLastFastLevel; ++l)
+    if (kSearch[l].Depth != 1 && kSearch[l].Depth != 2 && kSearch[l].Depth != 4) return false;
   return true;
 }());
 
@@ -124,7 +128,7 @@ constexpr TCodeTables kTables;
 
 inline unsigned DistCodeOf(unsigned dist) {
   const unsigned d = dist - 1;
-  return d < 256 ? kTables.DistCode[d] : kTables.DistCode[256 + (d >> 7)];
+  return kTables.DistCode[d < 256 ? d : 256 + (d >> 7)];
 }
 
 template <typename T>
@@ -325,10 +329,9 @@ struct TDeflateMemory {
   std::unique_ptr<uint16_t[]> Head = std::make_unique_for_overwrite<uint16_t[]>(size_t(1) << kMaxHashBits);
   std::unique_ptr<uint16_t[]> Head3 = std::make_unique_for_overwrite<uint16_t[]>(kHash3Size);
   std::unique_ptr<uint16_t[]> Prev = std::make_unique_for_overwrite<uint16_t[]>(kWSize);
-  // A symbol is a literal byte, or a match length - 3 with its distance;
-  // distance 0 marks a literal.
-  std::unique_ptr<uint8_t[]> SymLit = std::make_unique_for_overwrite<uint8_t[]>(kLitBufSize);
-  std::unique_ptr<uint16_t[]> SymDist = std::make_unique_for_overwrite<uint16_t[]>(kLitBufSize);
+  // A symbol is a literal byte, or a match's length - 3, distance and
+  // distance code (see MatchSymbol).
+  std::unique_ptr<uint32_t[]> Syms = std::make_unique_for_overwrite<uint32_t[]>(kLitBufSize);
   std::unique_ptr<uint8_t[]> Out = std::make_unique_for_overwrite<uint8_t[]>(kOutFlush + 2048);
 };
 
@@ -354,12 +357,17 @@ class TDeflater {
     Fill();
     FHashBits = kHashBitsOf[FLevel];
     if (FEof) FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead), kMinHashBits, FHashBits);
-    std::memset(FHead, 0, (size_t(1) << FHashBits) * sizeof *FHead);
+    FHeadSize = size_t(1) << FHashBits;
     FHash3Bits = std::min(kHash3Bits, FHashBits);
     std::memset(FHead3, 0, (size_t(1) << FHash3Bits) * sizeof *FHead3);
-    // Chains hold only positions that were entered; the window slide also
-    // rebases the rest, which happens only for input beyond the first fill.
-    if (!FEof) std::memset(FPrev, 0, kWSize * sizeof *FPrev);
+    if (FLevel > kLastFastLevel) {
+      // Chains hold only positions that were entered; the window slide also
+      // rebases the rest, which happens only for input beyond the first fill.
+      if (!FEof) std::memset(FPrev, 0, kWSize * sizeof *FPrev);
+    } else {
+      FHeadSize *= FSearch.Depth;
+    }
+    std::memset(FHead, 0, FHeadSize * sizeof *FHead);
     if (FLookahead == 0) {
       // One final fixed block holding only the end-of-block code.
       PutBits(3, 3);
@@ -389,12 +397,11 @@ class TDeflater {
         std::memcpy(FOwnWindow, FOwnWindow + kWSize, kWSize);
       else
         FWindow += kWSize;
-      FMatchStart -= kWSize;
       FStrStart -= kWSize;
       FBlockStart -= kWSize;
-      Rebase(FHead, size_t(1) << FHashBits);
+      Rebase(FHead, FHeadSize);
       Rebase(FHead3, size_t(1) << FHash3Bits);
-      Rebase(FPrev, kWSize);
+      if (FLevel > kLastFastLevel) Rebase(FPrev, kWSize);
       if (FEof) std::memset(FOwnWindow + FStrStart + FLookahead, 0, kReadPast);
     }
     if (FWindow != FOwnWindow) {
@@ -434,58 +441,15 @@ class TDeflater {
     }
   }
 
-  // Enters pos in the tables; returns the previous chain head, and in head3
-  // the latest earlier position of its first three bytes.
-  unsigned Insert(unsigned pos, unsigned& head3) {
-    const uint32_t v = Load32(FWindow + pos);
-    const unsigned h = Hash4(v, FHashBits), h3 = Hash3(v, FHash3Bits);
-    head3 = FHead3[h3];
-    FHead3[h3] = uint16_t(pos);
-    const unsigned head = FHead[h];
-    FPrev[pos & kWMask] = uint16_t(head);
-    FHead[h] = uint16_t(pos);
-    return head;
-  }
-  // Starts fetching the table entries that entering pos will touch.
-  void Prefetch(unsigned pos) const {
-    const uint32_t v = Load32(FWindow + pos);
-    __builtin_prefetch(FHead + Hash4(v, FHashBits), 1);
-    __builtin_prefetch(FHead3 + Hash3(v, FHash3Bits), 1);
-  }
-  // Enters the count positions from pos on, those that still have three bytes.
-  void InsertRun(unsigned pos, unsigned count) {
-    const unsigned last = FStrStart + FLookahead;
-    const unsigned end = std::min(pos + count, last >= kMinMatch ? last - kMinMatch + 1 : 0u);
-    unsigned head3;
-    for (; pos < end; ++pos) Insert(pos, head3);
-    Prefetch(pos);
-  }
-
-  // Enters FStrStart and returns the longest match there longer than best
-  // (best when there is none), its start in FMatchStart; never more than
-  // the lookahead.
-  unsigned Search(unsigned depth, unsigned best) {
-    if (FLookahead < kMinMatch) return best;
-    unsigned head3;
-    const unsigned head = Insert(FStrStart, head3);
-    // The next search is most often at the next position.
-    Prefetch(FStrStart + 1);
-    if (best >= FLookahead || (head | head3) == 0) return best;
-    return LongestMatch(head, head3, best, depth);
-  }
-
-  // Longest match at FStrStart longer than prevLen: along the chain from cur
-  // for depth links, then, when nothing of four bytes turned up, at cur3.
-  unsigned LongestMatch(unsigned cur, unsigned cur3, unsigned prevLen, unsigned depth) {
-    const uint8_t* const win = FWindow;
-    const uint16_t* const prev = FPrev;
-    const unsigned strStart = FStrStart;
+  // The match search itself, over what the caller holds: the longest match
+  // at strStart longer than best, up to maxLen, its start in matchStart (left
+  // as it was when there is none). next gives the candidate after one, older.
+  template <class TNext>
+  static inline unsigned MatchAt(const uint8_t* win, unsigned strStart, unsigned cur, unsigned cur3, unsigned best,
+                                 unsigned depth, unsigned maxLen, unsigned nice, unsigned& matchStart, TNext next) {
     const uint8_t* const scan = win + strStart;
     unsigned chain = depth;
-    const unsigned maxLen = std::min(kMaxMatch, FLookahead);
-    const unsigned nice = std::min<unsigned>(FSearch.Nice, maxLen);
     const unsigned limit = strStart > kMaxDist ? strStart - kMaxDist : 0;
-    unsigned best = prevLen, matchStart = FMatchStart;
     const uint32_t start4 = Load32(scan);
     // A longer match must agree at its last two bytes and its first four.
     unsigned endOff = std::max(best, 3u) - 1;
@@ -512,7 +476,7 @@ class TDeflater {
           endOff = best - 1;
           end2 = Load16(scan + endOff);
         }
-      } while ((cur = prev[cur & kWMask]) > limit && --chain != 0);
+      } while ((cur = next(cur)) > limit && --chain != 0);
     }
     if (best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
       unsigned len = kMinMatch;
@@ -520,8 +484,7 @@ class TDeflater {
       best = std::min(len, maxLen);
       matchStart = cur3;
     }
-    FMatchStart = matchStart;
-    return std::min(best, FLookahead);
+    return best;
   }
 
   // A longer match is worth a literal before it unless its distance costs
@@ -531,21 +494,43 @@ class TDeflater {
     return len >= prevLen && gain + int(std::bit_width(prevDist)) - int(std::bit_width(dist)) > margin;
   }
 
-  // Adds a symbol; true when the block is to be closed after it.
-  bool TallyLit(unsigned c) {
-    FSymLit[FSymCount] = uint8_t(c);
-    FSymDist[FSymCount++] = 0;
-    FLitFreq[c]++;
-    FNewObs[((c >> 5) & 6) | (c & 1)]++;
-    return FSymCount == kLitBufSize - 1 || (++FNumNewObs >= kObsPerCheck && SplitHere());
+  // Symbols and their counts. A literal is its byte; a match holds its
+  // length - 3 in the low byte, its distance (never 0) above it and its
+  // distance code in the top byte, so that the writer needs no lookup.
+  static void AddLiteral(uint32_t* syms, unsigned& count, uint32_t* litFreq, uint32_t* newObs, unsigned c) {
+    syms[count++] = c;
+    litFreq[c]++;
+    newObs[((c >> 5) & 6) | (c & 1)]++;
   }
-  bool TallyMatch(unsigned dist, unsigned len) {
-    FSymLit[FSymCount] = uint8_t(len - kMinMatch);
-    FSymDist[FSymCount++] = uint16_t(dist);
-    FLitFreq[257 + kTables.LenCode[len - kMinMatch]]++;
-    FDistFreq[DistCodeOf(dist)]++;
-    FNewObs[len >= 9 ? 9 : 8]++;
-    return FSymCount == kLitBufSize - 1 || (++FNumNewObs >= kObsPerCheck && SplitHere());
+  static void AddMatch(uint32_t* syms, unsigned& count, uint32_t* litFreq, uint32_t* distFreq, uint32_t* newObs,
+                       unsigned len, unsigned dist) {
+    const unsigned dc = DistCodeOf(dist);
+    syms[count++] = (len - kMinMatch) | dist << 8 | dc << 24;
+    litFreq[257 + kTables.LenCode[len - kMinMatch]]++;
+    distFreq[dc]++;
+    newObs[len >= 9 ? 9 : 8]++;
+  }
+  // After a symbol, on the parser's copies of the symbol count and of the
+  // symbols since the last look at the mix: true when the block is to be
+  // closed, at is where the input stands. The rare look runs on the members,
+  // brought up to date first.
+  bool Closes(unsigned sym, unsigned& numNewObs, unsigned at) {
+    return sym == kLitBufSize - 1 || (++numNewObs >= kObsPerCheck && LookAtMix(numNewObs, at));
+  }
+  [[gnu::noinline]] bool LookAtMix(unsigned& numNewObs, unsigned at) {
+    FStrStart = at;
+    FNumNewObs = numNewObs;
+    const bool split = SplitHere();
+    numNewObs = FNumNewObs;
+    return split;
+  }
+  // Closes the block at end, the parser's copies taken back as it leaves them.
+  [[gnu::noinline]] void FlushAt(unsigned& sym, unsigned& numNewObs, unsigned end) {
+    FSymCount = sym;
+    FNumNewObs = numNewObs;
+    FlushBlock(false, end);
+    sym = FSymCount;
+    numNewObs = FNumNewObs;
   }
   // Ends a block where the data changes: the symbols since the last check
   // (literals by a few bits of their value, matches as short or long) are
@@ -600,95 +585,254 @@ class TDeflater {
         Fill();
         if (FLookahead == 0) break;
       }
-      const unsigned len = Search(FSearch.Depth, kMinMatch - 1);
-      if (len >= kMinMatch) {
-        const bool flush = TallyMatch(FStrStart - FMatchStart, len);
-        // Long matches leave their positions out: they are seldom worth a
-        // search's time at these levels.
-        if (len <= FSearch.Insert) InsertRun(FStrStart + 1, len - 1);
-        FLookahead -= len;
-        FStrStart += len;
-        if (flush) FlushBlock(false, FStrStart);
-        misses = 0;
-      } else {
-        LiteralsToNextSearch(misses);
-      }
+      if (FSearch.Depth == 1)
+        GreedyRun<uint16_t>(misses);
+      else if (FSearch.Depth == 2)
+        GreedyRun<uint32_t>(misses);
+      else
+        GreedyRun<uint64_t>(misses);
     }
     FlushBlock(true, FStrStart);
   }
 
-  // A literal at pos (before FStrStart), closing the block after it when due.
-  void LiteralAt(unsigned pos) {
-    if (TallyLit(FWindow[pos])) FlushBlock(false, pos + 1);
-  }
-
-  // The literals up to the next search after one that found nothing.
-  void LiteralsToNextSearch(unsigned& misses) {
-    const unsigned step = std::min(1 + (misses++ >> kSkipShift), FLookahead);
-    for (unsigned i = 0; i < step; ++i) {
-      ++FStrStart;
-      --FLookahead;
-      LiteralAt(FStrStart - 1);
+  // The greedy levels keep, for each hash of four bytes, a bucket of the
+  // latest positions that had it, as many as the level searches, newest in
+  // the low bits: entering a position shifts it in, and the search reads
+  // one cache line instead of following a chain; the same candidates as a
+  // walk along a chain of that length. The steps run over local copies of
+  // the state, which the compiler can then keep in registers across the
+  // stores into the tables and symbols; they go on while a longest match
+  // fits in the lookahead, and to the end at the end of the input.
+  template <typename TBucket>
+  void GreedyRun(unsigned& missesInOut) {
+    constexpr unsigned kWays = sizeof(TBucket) / 2;
+    const uint8_t* const win = FWindow;
+    uint16_t* const head = FHead;
+    uint16_t* const head3 = FHead3;
+    const unsigned hashBits = FHashBits, hash3Bits = FHash3Bits;
+    const unsigned nice = FSearch.Nice, insertMax = FSearch.Insert;
+    uint32_t* const syms = FSyms;
+    uint32_t* const litFreq = FLitFreq;
+    uint32_t* const distFreq = FDistFreq;
+    uint32_t* const newObs = FNewObs;
+    const unsigned last = FStrStart + FLookahead;
+    unsigned pos = FStrStart, sym = FSymCount, numNewObs = FNumNewObs, misses = missesInOut;
+    auto closes = [&](unsigned at) { return Closes(sym, numNewObs, at); };
+    auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
+    // Enters p; returns its bucket as it was, the candidates, and in cur3
+    // the latest earlier position of its first three bytes.
+    auto insert = [&](unsigned p, unsigned& cur3) {
+      const uint32_t v = Load32(win + p);
+      uint16_t* const slot3 = head3 + Hash3(v, hash3Bits);
+      cur3 = *slot3;
+      *slot3 = uint16_t(p);
+      uint16_t* const slot = head + size_t(Hash4(v, hashBits)) * kWays;
+      TBucket b;
+      std::memcpy(&b, slot, sizeof b);
+      const TBucket entered = TBucket(b << 16) | p;
+      std::memcpy(slot, &entered, sizeof b);
+      return b;
+    };
+    auto prefetch = [&](unsigned p) {
+      const uint32_t v = Load32(win + p);
+      __builtin_prefetch(head + size_t(Hash4(v, hashBits)) * kWays, 1);
+      __builtin_prefetch(head3 + Hash3(v, hash3Bits), 1);
+    };
+    auto step = [&](unsigned maxLen, unsigned insertEnd) __attribute__((always_inline)) {
+      unsigned cur3;
+      TBucket b = insert(pos, cur3);
+      prefetch(pos + 1);
+      unsigned len = 0, matchStart = 0;
+      if (b | cur3)
+        len = MatchAt(win, pos, unsigned(b & 0xFFFF), cur3, kMinMatch - 1, kWays, maxLen, std::min(nice, maxLen),
+                      matchStart, [&b](unsigned) { return unsigned((b >>= 16) & 0xFFFF); });
+      if (len >= kMinMatch) {
+        AddMatch(syms, sym, litFreq, distFreq, newObs, len, pos - matchStart);
+        const bool flush = closes(pos);
+        // Long matches leave their positions out: they are seldom worth a
+        // search's time at these levels.
+        if (len <= insertMax) {
+          const unsigned end = std::min(pos + len, insertEnd);
+          unsigned p = pos + 1, cur3;
+          // Two positions to enter for any match unless at the very end,
+          // the rest in a loop that then is often short.
+          if (end >= pos + 3) {
+            insert(p, cur3);
+            insert(p + 1, cur3);
+            p += 2;
+          }
+          for (; p < end; ++p) insert(p, cur3);
+          prefetch(pos + len);
+        }
+        pos += len;
+        misses = 0;
+        if (flush) flushAt(pos);
+      } else {
+        const unsigned n = std::min(1 + (misses++ >> kSkipShift), last - pos);
+        for (unsigned i = 0; i < n; ++i) {
+          AddLiteral(syms, sym, litFreq, newObs, win[pos++]);
+          if (closes(pos)) flushAt(pos);
+        }
+      }
+    };
+    // While a longest match fits, nothing needs bounding by the lookahead.
+    while (last - pos >= kMinLookahead) step(kMaxMatch, last);
+    if (FEof) {
+      // Positions enter the table while they have three bytes.
+      const unsigned insertEnd = last >= kMinMatch ? last - kMinMatch + 1 : 0;
+      while (pos < last) {
+        if (last - pos >= kMinMatch) {
+          step(last - pos, insertEnd);
+          continue;
+        }
+        AddLiteral(syms, sym, litFreq, newObs, win[pos++]);
+        if (closes(pos)) flushAt(pos);
+      }
     }
+    FLookahead = last - pos;
+    FStrStart = pos;
+    FSymCount = sym;
+    FNumNewObs = numNewObs;
+    missesInOut = misses;
   }
 
+  // The lazy levels: a match found is held while the next position (and
+  // from level 5 on the one after it) is searched for a better one. Like
+  // GreedyRun, over local copies of the state, stored back around the rare
+  // calls that use the members.
   void RunLazy() {
     const unsigned depth = FSearch.Depth, nice = FSearch.Nice;
-    unsigned misses = 0;
+    const bool twoAhead = FSearch.TwoAhead;
+    uint16_t* const head = FHead;
+    uint16_t* const head3 = FHead3;
+    uint16_t* const prev = FPrev;
+    const unsigned hashBits = FHashBits, hash3Bits = FHash3Bits;
+    uint32_t* const syms = FSyms;
+    uint32_t* const litFreq = FLitFreq;
+    uint32_t* const distFreq = FDistFreq;
+    uint32_t* const newObs = FNewObs;
+    const uint8_t* win;
+    unsigned pos, last, sym, numNewObs, matchStart = 0, misses = 0;
+    auto load = [&] {
+      win = FWindow;
+      pos = FStrStart;
+      last = pos + FLookahead;
+      sym = FSymCount;
+      numNewObs = FNumNewObs;
+    };
+    auto save = [&] {
+      FStrStart = pos;
+      FLookahead = last - pos;
+      FSymCount = sym;
+      FNumNewObs = numNewObs;
+    };
+    // Slides the window: positions held across it are taken again after.
+    auto fill = [&] {
+      save();
+      Fill();
+      load();
+    };
+    auto closes = [&](unsigned at) { return Closes(sym, numNewObs, at); };
+    auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
+    // Enters p; returns its chain head and in cur3 the latest earlier
+    // position of its first three bytes.
+    auto insert = [&](unsigned p, unsigned& cur3) {
+      const uint32_t v = Load32(win + p);
+      const unsigned h = Hash4(v, hashBits), h3 = Hash3(v, hash3Bits);
+      cur3 = head3[h3];
+      head3[h3] = uint16_t(p);
+      const unsigned cur = head[h];
+      prev[p & kWMask] = uint16_t(cur);
+      head[h] = uint16_t(p);
+      return cur;
+    };
+    auto prefetch = [&](unsigned p) {
+      const uint32_t v = Load32(win + p);
+      __builtin_prefetch(head + Hash4(v, hashBits), 1);
+      __builtin_prefetch(head3 + Hash3(v, hash3Bits), 1);
+    };
+    // Enters pos and returns the longest match there longer than best (best
+    // when there is none), its start in matchStart.
+    auto search = [&](unsigned walk, unsigned best) {
+      const unsigned left = last - pos;
+      if (left < kMinMatch) return best;
+      unsigned cur3;
+      const unsigned cur = insert(pos, cur3);
+      // The next search is most often at the next position.
+      prefetch(pos + 1);
+      if (best >= left || (cur | cur3) == 0) return best;
+      const unsigned maxLen = std::min(kMaxMatch, left);
+      return MatchAt(win, pos, cur, cur3, best, walk, maxLen, std::min(nice, maxLen), matchStart,
+                     [prev](unsigned c) { return unsigned(prev[c & kWMask]); });
+    };
+    // Enters the positions from p to end that still have three bytes.
+    auto insertRun = [&](unsigned p, unsigned end) {
+      end = std::min(end, last >= kMinMatch ? last - kMinMatch + 1 : 0u);
+      unsigned cur3;
+      for (; p < end; ++p) insert(p, cur3);
+      prefetch(p);
+    };
+    auto literalAt = [&](unsigned p) {
+      AddLiteral(syms, sym, litFreq, newObs, win[p]);
+      if (closes(p + 1)) flushAt(p + 1);
+    };
+
+    load();
     for (;;) {
-      if (FLookahead < kMinLookahead) {
-        Fill();
-        if (FLookahead == 0) break;
+      if (last - pos < kMinLookahead) {
+        fill();
+        if (last == pos) break;
       }
-      unsigned curLen = Search(depth, kMinMatch - 1);
-      if (curLen < kMinMatch || (curLen == kMinMatch && FStrStart - FMatchStart > kTooFar)) {
-        LiteralsToNextSearch(misses);
+      unsigned curLen = search(depth, kMinMatch - 1);
+      if (curLen < kMinMatch || (curLen == kMinMatch && pos - matchStart > kTooFar)) {
+        // The literals up to the next search, fewer searches through data
+        // without matches.
+        const unsigned step = std::min(1 + (misses++ >> kSkipShift), last - pos);
+        for (unsigned i = 0; i < step; ++i) literalAt(pos++);
         continue;
       }
       misses = 0;
-      unsigned curDist = FStrStart - FMatchStart;
-      ++FStrStart;
-      --FLookahead;
-      // The pending match starts at FStrStart - 1 (or - 2, two ahead).
+      unsigned curDist = pos - matchStart;
+      ++pos;
+      // The pending match starts at pos - 1 (or - 2, two ahead).
       for (;;) {
-        unsigned start = FStrStart - 1;
-        if (curLen < nice && FLookahead >= curLen) {
-          if (FLookahead < kMinLookahead) Fill();
-          start = FStrStart - 1;
-          const unsigned nextLen = Search(depth >> 1, curLen - 1);
-          const unsigned nextDist = FStrStart - FMatchStart;
-          ++FStrStart;
-          --FLookahead;
+        unsigned start = pos - 1;
+        if (curLen < nice && last - pos >= curLen) {
+          if (last - pos < kMinLookahead) fill();
+          start = pos - 1;
+          const unsigned nextLen = search(depth >> 1, curLen - 1);
+          const unsigned nextDist = pos - matchStart;
+          ++pos;
           if (Better(nextLen, nextDist, curLen, curDist, 2)) {
-            LiteralAt(start);
+            literalAt(start);
             curLen = nextLen;
             curDist = nextDist;
             continue;
           }
-          if (FSearch.TwoAhead && FLookahead >= curLen && curLen > 3) {
-            const unsigned twoLen = Search(depth >> 2, curLen - 1);
-            const unsigned twoDist = FStrStart - FMatchStart;
-            ++FStrStart;
-            --FLookahead;
+          if (twoAhead && last - pos >= curLen && curLen > 3) {
+            const unsigned twoLen = search(depth >> 2, curLen - 1);
+            const unsigned twoDist = pos - matchStart;
+            ++pos;
             if (Better(twoLen, twoDist, curLen, curDist, 6)) {
-              LiteralAt(start);
-              LiteralAt(start + 1);
+              literalAt(start);
+              literalAt(start + 1);
               curLen = twoLen;
               curDist = twoDist;
               continue;
             }
           }
         }
-        // The match from start; the positions up to FStrStart are entered.
-        const bool flush = TallyMatch(curDist, curLen);
+        // The match from start; the positions up to pos are entered.
+        AddMatch(syms, sym, litFreq, distFreq, newObs, curLen, curDist);
+        const bool flush = closes(pos);
         const unsigned end = start + curLen;
-        InsertRun(FStrStart, end - FStrStart);
-        FLookahead -= end - FStrStart;
-        FStrStart = end;
-        if (flush) FlushBlock(false, FStrStart);
+        insertRun(pos, end);
+        pos = end;
+        if (flush) flushAt(pos);
         break;
       }
     }
+    save();
     FlushBlock(true, FStrStart);
   }
 
@@ -698,7 +842,9 @@ class TDeflater {
     FBitBuf |= TBitBuf(bits) << FBitCount;
     FBitCount += n;
   }
-  // Stores the whole bit buffer and keeps only the partial byte in it.
+  // Stores the whole bit buffer and keeps only the partial byte in it;
+  // kMayBeFull when the buffer can be full, which a shift cannot empty.
+  template <bool kMayBeFull = true>
   static void StoreBits(TBitBuf& buf, unsigned& count, uint8_t*& out) {
     TBitBuf v = buf;
     if constexpr (std::endian::native == std::endian::big) v = ByteSwap(v);
@@ -706,7 +852,10 @@ class TDeflater {
     const unsigned bytes = count >> 3;
     out += bytes;
     count &= 7;
-    buf = bytes == sizeof(TBitBuf) ? 0 : buf >> (bytes * 8);
+    if constexpr (kMayBeFull)
+      buf = bytes == sizeof(TBitBuf) ? 0 : buf >> (bytes * 8);
+    else
+      buf >>= bytes * 8;
   }
   void FlushBits() {
     uint8_t* out = FOut + FOutPos;
@@ -896,23 +1045,34 @@ class TDeflater {
     }
     uint32_t litBits[256];
     for (unsigned c = 0; c < 256; ++c) litBits[c] = litCode[c] | uint32_t(litLen[c]) << 16;
-    const uint8_t* const symLit = FSymLit;
-    const uint16_t* const symDist = FSymDist;
+    const uint32_t* const syms = FSyms;
+    const unsigned n = FSymCount;
     TBitBuf buf = FBitBuf;
     unsigned count = FBitCount;
     uint8_t* out = FOut + FOutPos;
     uint8_t* const outFlush = FOut + kOutFlush;
-    auto flush = [&] { StoreBits(buf, count, out); };
-    for (unsigned i = 0; i < FSymCount; ++i) {
-      const unsigned sym = symLit[i], dist = symDist[i];
-      if (dist == 0) {
-        const uint32_t e = litBits[sym];
-        buf |= TBitBuf(e & 0xFFFF) << count;
-        count += e >> 16;
+    // What each step adds leaves the buffer short of full.
+    auto flush = [&] { StoreBits<false>(buf, count, out); };
+    auto literal = [&](uint32_t c) {
+      const uint32_t e = litBits[c];
+      buf |= TBitBuf(e & 0xFFFF) << count;
+      count += e >> 16;
+    };
+    for (unsigned i = 0; i < n; ++i) {
+      const uint32_t sym = syms[i];
+      if (sym < 256) {
+        literal(sym);
+        // Three literals of at most 15 bits fit with a partial byte.
+        if constexpr (sizeof(TBitBuf) == 8) {
+          if (i + 1 < n && syms[i + 1] < 256) {
+            literal(syms[++i]);
+            if (i + 1 < n && syms[i + 1] < 256) literal(syms[++i]);
+          }
+        }
       } else {
-        buf |= TBitBuf(lenBits[sym]) << count;
-        count += lenCount[sym];
-        const unsigned dc = DistCodeOf(dist);
+        const unsigned len = sym & 0xFF, dist = (sym >> 8) & 0xFFFF, dc = sym >> 24;
+        buf |= TBitBuf(lenBits[len]) << count;
+        count += lenCount[len];
         const uint32_t extra = dist - kDistBase[dc];
         if constexpr (sizeof(TBitBuf) == 4) {
           flush();
@@ -950,8 +1110,9 @@ class TDeflater {
   bool FEof = false;
   bool FOutput = false;
 
-  unsigned FStrStart = 0, FLookahead = 0, FMatchStart = 0, FHighWater = 0;
+  unsigned FStrStart = 0, FLookahead = 0, FHighWater = 0;
   unsigned FHashBits = 0, FHash3Bits = 0;
+  size_t FHeadSize = 0;
   int64_t FBlockStart = 0;
 
   unsigned FSymCount = 0;
@@ -973,8 +1134,7 @@ class TDeflater {
   uint16_t* const FHead = FMem.Head.get();
   uint16_t* const FHead3 = FMem.Head3.get();
   uint16_t* const FPrev = FMem.Prev.get();
-  uint8_t* const FSymLit = FMem.SymLit.get();
-  uint16_t* const FSymDist = FMem.SymDist.get();
+  uint32_t* const FSyms = FMem.Syms.get();
   uint8_t* const FOut = FMem.Out.get();
 };
 

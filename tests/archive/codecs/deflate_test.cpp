@@ -337,6 +337,27 @@ TEST(Deflate, EveryLevelRoundTrips) {
   ExpectPeerDecodes(peer);
 }
 
+// Inputs that end inside the longest match's reach, where every search and
+// every entered position is bounded by the input's end.
+TEST(Deflate, ShortRepeatingInputsAtEveryLevel) {
+  for (size_t size : {2, 3, 4, 5, 7, 8, 9, 12, 258, 261, 262, 263, 520}) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = uint8_t("abcd"[i % 4]);
+    for (int level = 1; level <= 9; ++level) {
+      const std::vector<uint8_t> wide = Compress(data, level, true);
+      EXPECT_TRUE(wide == Compress(data, level, false)) << size << " bytes at level " << level;
+      EXPECT_TRUE(Decompress(wide) == data) << size << " bytes at level " << level;
+      // The repeat is matched from the sixth byte (the first position is
+      // never a match's source) up to the end.
+      if (size >= 9) {
+        unsigned matched = 0;
+        for (const TSymbol& s : TSymbolReader(wide).ReadAll()) matched += s.Dist ? s.Value : 0;
+        EXPECT_EQ(matched, size - 5) << size << " bytes at level " << level;
+      }
+    }
+  }
+}
+
 TEST(Deflate, LargeMixedInput) {
   const std::vector<uint8_t> data = MixedData(size_t(32) << 20, 12);
   std::vector<std::pair<std::vector<uint8_t>, std::vector<std::vector<uint8_t>>>> peer = {{data, {}}};
