@@ -96,8 +96,11 @@ constexpr TSearch kSearch[10] = {
 static_assert([] {
   for (int l = 0; l < 10; ++l)
     if (kSearch[l].Depth > kLevels[l].Chain) return false;
+  // A greedy level's buckets fill the chain head table at most.
   for (int l = 1; l <= kLastFastLevel; ++l)
-    if (kSearch[l].Depth != 1 && kSearch[l].Depth != 2 && kSearch[l].Depth != 4) return false;
+    if ((kSearch[l].Depth != 1 && kSearch[l].Depth != 2 && kSearch[l].Depth != 4) ||
+        (size_t(kSearch[l].Depth) << kHashBitsOf[l]) > (size_t(1) << kMaxHashBits))
+      return false;
   return true;
 }());
 
