@@ -221,7 +221,13 @@ TEST_F(LhaWriter, ArchivesPassThePeers) {
     EXPECT_EQ(Peer("lhasa t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Peer("jlha t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Out.find("rror"), std::string::npos) << Out;
-    if (morvtest::HavePeer("lsar")) {
+    // lsar takes any file that begins 1F 9D for a compress (.Z) stream: an
+    // archive whose first header is 31 bytes long with checksum 9D, one in
+    // 256 of those (the checksum covers the files' times), is valid LHA
+    // that it cannot see as such. The other peers still check that one.
+    const std::vector<uint8_t> Head = morvtest::ReadFile(Arc);
+    const bool LooksCompressed = Head.size() >= 2 && Head[0] == 0x1F && Head[1] == 0x9D;
+    if (morvtest::HavePeer("lsar") && !LooksCompressed) {
       EXPECT_EQ(Peer("lsar -t " + Host(Arc), &Out), 0) << Out;
     }
     if (morvtest::HavePeer("7zz") && C.Method != TCompressMethod::cmFrozen1) {
