@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <utility>
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/deflate_tables.h"
@@ -333,7 +332,7 @@ struct TDeflateMemory {
   std::unique_ptr<uint16_t[]> Head3 = std::make_unique_for_overwrite<uint16_t[]>(kHash3Size);
   std::unique_ptr<uint16_t[]> Prev = std::make_unique_for_overwrite<uint16_t[]>(kWSize);
   // A symbol is a literal byte, or a match's length - 3, distance and
-  // distance code (see MatchSymbol).
+  // distance code (see AddMatch).
   std::unique_ptr<uint32_t[]> Syms = std::make_unique_for_overwrite<uint32_t[]>(kLitBufSize);
   std::unique_ptr<uint8_t[]> Out = std::make_unique_for_overwrite<uint8_t[]>(kOutFlush + 2048);
 };
