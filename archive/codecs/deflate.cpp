@@ -54,6 +54,8 @@ constexpr unsigned kMinBlock = 10000;
 
 // Levels up to this one match greedily.
 constexpr int kLastFastLevel = 3;
+// Levels up to this one end a block only when its symbol store is full.
+constexpr int kLastUnsplitLevel = 2;
 
 // Bits of the chain hash per level, or of the bucket index at the greedy
 // levels. The long walks of the lazy levels would otherwise spend much of
@@ -78,7 +80,7 @@ constexpr TLevel kLevels[10] = {
 // The search actually made, within the table's chain limits. Chains link
 // strings by their first four bytes (a table keeps the latest place of each
 // three-byte string), so that a short walk meets long matches. At the greedy
-// levels the depth is the bucket's size, 1, 2 or 4, and positions inside a
+// levels the depth is the bucket's size, 2 or 4, and positions inside a
 // match are entered only up to a length. At the
 // lazy levels a pending match has the next position searched with half the
 // walk, and from level 5 on the one after it with a quarter, which finds
@@ -89,7 +91,7 @@ struct TSearch {
   bool TwoAhead;
 };
 constexpr TSearch kSearch[10] = {
-    {0, 0, 0, false},     {2, 8, 8, false},     {2, 16, 16, false},   {4, 16, 32, false},   {6, 16, 0, false},
+    {0, 0, 0, false},     {2, 8, 8, false},     {2, 16, 16, false},   {4, 16, 32, false},   {6, 32, 0, false},
     {8, 258, 0, true},    {16, 258, 0, true},   {24, 258, 0, true},   {32, 258, 0, true},   {48, 258, 0, true},
 };
 static_assert([] {
@@ -97,7 +99,7 @@ static_assert([] {
     if (kSearch[l].Depth > kLevels[l].Chain) return false;
   // A greedy level's buckets fill the chain head table at most.
   for (int l = 1; l <= kLastFastLevel; ++l)
-    if ((kSearch[l].Depth != 1 && kSearch[l].Depth != 2 && kSearch[l].Depth != 4) ||
+    if ((kSearch[l].Depth != 2 && kSearch[l].Depth != 4) ||
         (size_t(kSearch[l].Depth) << kHashBitsOf[l]) > (size_t(1) << kMaxHashBits))
       return false;
   return true;
@@ -499,24 +501,30 @@ class TDeflater {
   // Symbols and their counts. A literal is its byte; a match holds its
   // length - 3 in the low byte, its distance (never 0) above it and its
   // distance code in the top byte, so that the writer needs no lookup.
+  // Without kObserve (levels that do not split blocks) their mix is not
+  // counted.
+  template <bool kObserve = true>
   static void AddLiteral(uint32_t* syms, unsigned& count, uint32_t* litFreq, uint32_t* newObs, unsigned c) {
     syms[count++] = c;
     litFreq[c]++;
-    newObs[((c >> 5) & 6) | (c & 1)]++;
+    if constexpr (kObserve) newObs[((c >> 5) & 6) | (c & 1)]++;
   }
+  template <bool kObserve = true>
   static void AddMatch(uint32_t* syms, unsigned& count, uint32_t* litFreq, uint32_t* distFreq, uint32_t* newObs,
                        unsigned len, unsigned dist) {
     const unsigned dc = DistCodeOf(dist);
     syms[count++] = (len - kMinMatch) | dist << 8 | dc << 24;
     litFreq[257 + kTables.LenCode[len - kMinMatch]]++;
     distFreq[dc]++;
-    newObs[len >= 9 ? 9 : 8]++;
+    if constexpr (kObserve) newObs[len >= 9 ? 9 : 8]++;
   }
   // After a symbol, on the parser's copies of the symbol count and of the
   // symbols since the last look at the mix: true when the block is to be
   // closed, at is where the input stands. The rare look runs on the members,
   // brought up to date first.
+  template <bool kObserve = true>
   bool Closes(unsigned sym, unsigned& numNewObs, unsigned at) {
+    if constexpr (!kObserve) return sym == kLitBufSize - 1;
     return sym == kLitBufSize - 1 || (++numNewObs >= kObsPerCheck && LookAtMix(numNewObs, at));
   }
   [[gnu::noinline]] bool LookAtMix(unsigned& numNewObs, unsigned at) {
@@ -587,12 +595,12 @@ class TDeflater {
         Fill();
         if (FLookahead == 0) break;
       }
-      if (FSearch.Depth == 1)
-        GreedyRun<uint16_t>(misses);
-      else if (FSearch.Depth == 2)
-        GreedyRun<uint32_t>(misses);
+      if (FLevel == 1)
+        GreedyRun<1>(misses);
+      else if (FLevel == 2)
+        GreedyRun<2>(misses);
       else
-        GreedyRun<uint64_t>(misses);
+        GreedyRun<3>(misses);
     }
     FlushBlock(true, FStrStart);
   }
@@ -605,21 +613,26 @@ class TDeflater {
   // the state, which the compiler can then keep in registers across the
   // stores into the tables and symbols; they go on while a longest match
   // fits in the lookahead, and to the end at the end of the input.
-  template <typename TBucket>
+  template <int kLevel>
   void GreedyRun(unsigned& missesInOut) {
-    constexpr unsigned kWays = sizeof(TBucket) / 2;
+    // The level's figures as constants leave the registers to the loop's
+    // state. Blocks end early where the data changes only from level 3 on:
+    // below it, counting the symbols' mix costs more time than it saves bytes.
+    constexpr unsigned kWays = kSearch[kLevel].Depth;
+    using TBucket = std::conditional_t<kWays == 2, uint32_t, uint64_t>;
+    constexpr bool kSplit = kLevel > kLastUnsplitLevel;
+    constexpr unsigned nice = kSearch[kLevel].Nice, insertMax = kSearch[kLevel].Insert;
     const uint8_t* const win = FWindow;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
     const unsigned hashBits = FHashBits, hash3Bits = FHash3Bits;
-    const unsigned nice = FSearch.Nice, insertMax = FSearch.Insert;
     uint32_t* const syms = FSyms;
     uint32_t* const litFreq = FLitFreq;
     uint32_t* const distFreq = FDistFreq;
     uint32_t* const newObs = FNewObs;
     const unsigned last = FStrStart + FLookahead;
     unsigned pos = FStrStart, sym = FSymCount, numNewObs = FNumNewObs, misses = missesInOut;
-    auto closes = [&](unsigned at) { return Closes(sym, numNewObs, at); };
+    auto closes = [&](unsigned at) { return Closes<kSplit>(sym, numNewObs, at); };
     auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
     // Enters p; returns its bucket as it was, the candidates, and in cur3
     // the latest earlier position of its first three bytes.
@@ -649,7 +662,7 @@ class TDeflater {
         len = MatchAt(win, pos, unsigned(b & 0xFFFF), cur3, kMinMatch - 1, kWays, maxLen, std::min(nice, maxLen),
                       matchStart, [&b](unsigned) { return unsigned((b >>= 16) & 0xFFFF); });
       if (len >= kMinMatch) {
-        AddMatch(syms, sym, litFreq, distFreq, newObs, len, pos - matchStart);
+        AddMatch<kSplit>(syms, sym, litFreq, distFreq, newObs, len, pos - matchStart);
         const bool flush = closes(pos);
         // Long matches leave their positions out: they are seldom worth a
         // search's time at these levels.
@@ -672,7 +685,7 @@ class TDeflater {
       } else {
         const unsigned n = std::min(1 + (misses++ >> kSkipShift), last - pos);
         for (unsigned i = 0; i < n; ++i) {
-          AddLiteral(syms, sym, litFreq, newObs, win[pos++]);
+          AddLiteral<kSplit>(syms, sym, litFreq, newObs, win[pos++]);
           if (closes(pos)) flushAt(pos);
         }
       }
@@ -687,7 +700,7 @@ class TDeflater {
           step(last - pos, insertEnd);
           continue;
         }
-        AddLiteral(syms, sym, litFreq, newObs, win[pos++]);
+        AddLiteral<kSplit>(syms, sym, litFreq, newObs, win[pos++]);
         if (closes(pos)) flushAt(pos);
       }
     }

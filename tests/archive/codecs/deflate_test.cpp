@@ -155,6 +155,7 @@ class TSymbolReader {
     while (!last) {
       for (; counted < out.size(); ++counted) pos += out[counted].Dist ? out[counted].Value : 1;
       BlockStarts.push_back(pos);
+      BlockSymbols.push_back(out.size());
       last = Bits(1);
       const unsigned type = Bits(2);
       if (type == 0) {
@@ -237,8 +238,8 @@ class TSymbolReader {
   size_t FBit = 0;
 
  public:
-  // The input offset at which each block begins.
-  std::vector<size_t> BlockStarts;
+  // The input offset at which each block begins, and the symbols before it.
+  std::vector<size_t> BlockStarts, BlockSymbols;
 };
 
 }  // namespace
@@ -444,12 +445,19 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     for (int k = 0; k < 4; ++k) data.push_back(uint8_t(v >> (8 * k)));
   }
   data.resize(2 * half);
-  for (int level : {1, 4, 6, 9}) {
+  for (int level : {1, 2, 3, 4, 6, 9}) {
     const std::vector<uint8_t> stream = Compress(data, level);
     ASSERT_TRUE(Decompress(stream) == data) << "level " << level;
     TSymbolReader reader(stream);
     reader.ReadAll();
     const std::vector<size_t>& starts = reader.BlockStarts;
+    if (level <= 2) {
+      // The fastest levels end a block only when its store of symbols is full.
+      ASSERT_GE(starts.size(), 2u) << "level " << level;
+      for (size_t i = 1; i + 1 < starts.size(); ++i)
+        EXPECT_EQ(reader.BlockSymbols[i] - reader.BlockSymbols[i - 1], 32767u) << "level " << level << " block " << i;
+      continue;
+    }
     size_t nearest = SIZE_MAX;
     for (size_t i = 0; i < starts.size(); ++i) {
       nearest = std::min(nearest, starts[i] > half ? starts[i] - half : half - starts[i]);
@@ -502,16 +510,39 @@ TEST(Deflate, TextAfterPackedDataKeepsItsMatches) {
   data.insert(data.end(), text.begin(), text.end());
   data.insert(data.end(), packed.begin(), packed.begin() + 300000);
   data.insert(data.end(), text.begin(), text.begin() + 100000);
+  const std::pair<size_t, size_t> pieces[] = {{0, 1 << 20},
+                                              {1 << 20, (1 << 20) + 200000},
+                                              {(1 << 20) + 200000, (1 << 20) + 500000},
+                                              {(1 << 20) + 500000, (1 << 20) + 600000}};
+  // The input bytes from..to that a stream codes as parts of matches.
+  auto matched = [](const std::vector<uint8_t>& stream, size_t from, size_t to) {
+    size_t pos = 0, n = 0;
+    for (const TSymbol& s : TSymbolReader(stream).ReadAll()) {
+      const size_t len = s.Dist ? s.Value : 1;
+      if (s.Dist) n += std::min(pos + len, to) - std::min(std::max(pos, from), std::min(pos + len, to));
+      pos += len;
+    }
+    return n;
+  };
   for (int level : {1, 2, 3, 4, 6, 9}) {
     SCOPED_TRACE(level);
     const std::vector<uint8_t> whole = Compress(data, level);
     ASSERT_TRUE(Decompress(whole) == data);
-    // Each part on its own, and a little for the blocks where one part
-    // meets the next. The second text piece finds the first within the
-    // window only for its first 32 KB or so, so it is weighed as fresh text.
+    // Past its first 4 KB, where the search may still step over positions
+    // as it did through the packed data until a match brings it back, each
+    // text piece finds the matches it finds on its own.
+    for (size_t p : {1, 3}) {
+      const auto [from, to] = pieces[p];
+      const std::vector<uint8_t> alone = Compress(std::vector<uint8_t>(data.begin() + from, data.begin() + to), level);
+      EXPECT_GE(matched(whole, from + 4096, to), matched(alone, 4096, to - from) * 99 / 100) << "piece " << p;
+    }
+    // Where blocks end with the data, the whole is each part on its own and a
+    // little for the blocks where one part meets the next. The second text
+    // piece finds the first within the window only for its first 32 KB or
+    // so, so it is weighed as fresh text.
+    if (level <= 2) continue;
     size_t parts = 0;
-    for (const auto& [from, to] : {std::pair{0, 1 << 20}, {1 << 20, (1 << 20) + 200000},
-                                   {(1 << 20) + 200000, (1 << 20) + 500000}, {(1 << 20) + 500000, (1 << 20) + 600000}})
+    for (const auto& [from, to] : pieces)
       parts += Compress(std::vector<uint8_t>(data.begin() + from, data.begin() + to), level).size();
     EXPECT_LE(whole.size(), parts + parts / 500);
   }
