@@ -97,10 +97,11 @@ constexpr TSearch kSearch[10] = {
 static_assert([] {
   for (int l = 0; l < 10; ++l)
     if (kSearch[l].Depth > kLevels[l].Chain) return false;
-  // A greedy level's buckets fill the chain head table at most.
+  // A greedy level's buckets fill the chain head table at most, and its
+  // three-byte table has as many slots as it has buckets.
   for (int l = 1; l <= kLastFastLevel; ++l)
     if ((kSearch[l].Depth != 2 && kSearch[l].Depth != 4) ||
-        (size_t(kSearch[l].Depth) << kHashBitsOf[l]) > (size_t(1) << kMaxHashBits))
+        (size_t(kSearch[l].Depth) << kHashBitsOf[l]) > (size_t(1) << kMaxHashBits) || kHashBitsOf[l] > kHash3Bits)
       return false;
   return true;
 }());
@@ -168,8 +169,11 @@ inline unsigned EqualBytes(size_t x) {
 }
 
 // Hashes of the four and of the three bytes of a little-endian word.
-inline unsigned Hash4(uint32_t v, unsigned bits) { return (v * 0x9E3779B1u) >> (32 - bits); }
-inline unsigned Hash3(uint32_t v, unsigned bits) { return ((v << 8) * 0x9E3779B1u) >> (32 - bits); }
+// Both hashes of a position come from one product of its first four bytes:
+// the three-byte hash's product, (v << 8) * k, is this one shifted by a byte.
+inline uint32_t HashProduct(const uint8_t* p) { return Load32(p) * 0x9E3779B1u; }
+inline unsigned Hash4(uint32_t product, unsigned bits) { return product >> (32 - bits); }
+inline unsigned Hash3(uint32_t product, unsigned bits) { return (product << 8) >> (32 - bits); }
 
 // Positions after the window moved down by kWSize; those that fell out
 // become 0 (no position). Several at a time: the tables are slid once per
@@ -360,7 +364,12 @@ class TDeflater {
   TDeflateResult Run() {
     Fill();
     FHashBits = kHashBitsOf[FLevel];
-    if (FEof) FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead), kMinHashBits, FHashBits);
+    if (FEof) {
+      // A greedy level's bucket holds several positions: as many as the
+      // input has in all, not as many buckets.
+      const unsigned perSlot = FLevel > kLastFastLevel ? 0 : std::bit_width(unsigned(FSearch.Depth)) - 1u;
+      FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead) - perSlot, kMinHashBits, FHashBits);
+    }
     FHeadSize = size_t(1) << FHashBits;
     FHash3Bits = std::min(kHash3Bits, FHashBits);
     std::memset(FHead3, 0, (size_t(1) << FHash3Bits) * sizeof *FHead3);
@@ -625,7 +634,8 @@ class TDeflater {
     const uint8_t* const win = FWindow;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
-    const unsigned hashBits = FHashBits, hash3Bits = FHash3Bits;
+    // Both tables have as many slots here, so one shift serves both hashes.
+    const unsigned hashBits = FHashBits;
     uint32_t* const syms = FSyms;
     uint32_t* const litFreq = FLitFreq;
     uint32_t* const distFreq = FDistFreq;
@@ -634,29 +644,41 @@ class TDeflater {
     unsigned pos = FStrStart, sym = FSymCount, numNewObs = FNumNewObs, misses = missesInOut;
     auto closes = [&](unsigned at) { return Closes<kSplit>(sym, numNewObs, at); };
     auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
-    // Enters p; returns its bucket as it was, the candidates, and in cur3
-    // the latest earlier position of its first three bytes.
-    auto insert = [&](unsigned p, unsigned& cur3) {
-      const uint32_t v = Load32(win + p);
-      uint16_t* const slot3 = head3 + Hash3(v, hash3Bits);
-      cur3 = *slot3;
-      *slot3 = uint16_t(p);
-      uint16_t* const slot = head + size_t(Hash4(v, hashBits)) * kWays;
+    // The hashes of a position, found once: the step that searches one
+    // position finds those of the next one it will search and fetches their
+    // table lines while it searches.
+    struct THashes {
+      uint16_t* Slot;
+      uint16_t* Slot3;
+    };
+    auto hashesOf = [&](unsigned p) {
+      const uint32_t m = HashProduct(win + p);
+      return THashes{head + size_t(Hash4(m, hashBits)) * kWays, head3 + Hash3(m, hashBits)};
+    };
+    auto fetch = [&](unsigned p) {
+      const THashes h = hashesOf(p);
+      __builtin_prefetch(h.Slot, 1);
+      __builtin_prefetch(h.Slot3, 1);
+      return h;
+    };
+    // Enters p at its slots; returns its bucket as it was, the candidates,
+    // and in cur3 the latest earlier position of its first three bytes.
+    auto enter = [&](unsigned p, const THashes& h, unsigned& cur3) {
+      cur3 = *h.Slot3;
+      *h.Slot3 = uint16_t(p);
       TBucket b;
-      std::memcpy(&b, slot, sizeof b);
+      std::memcpy(&b, h.Slot, sizeof b);
       const TBucket entered = TBucket(b << 16) | p;
-      std::memcpy(slot, &entered, sizeof b);
+      std::memcpy(h.Slot, &entered, sizeof b);
       return b;
     };
-    auto prefetch = [&](unsigned p) {
-      const uint32_t v = Load32(win + p);
-      __builtin_prefetch(head + size_t(Hash4(v, hashBits)) * kWays, 1);
-      __builtin_prefetch(head3 + Hash3(v, hash3Bits), 1);
-    };
+    auto insert = [&](unsigned p, unsigned& cur3) { return enter(p, hashesOf(p), cur3); };
+    THashes at = hashesOf(pos);
     auto step = [&](unsigned maxLen, unsigned insertEnd) __attribute__((always_inline)) {
       unsigned cur3;
-      TBucket b = insert(pos, cur3);
-      prefetch(pos + 1);
+      TBucket b = enter(pos, at, cur3);
+      const unsigned skip = std::min(1 + (misses >> kSkipShift), last - pos);
+      at = fetch(pos + skip);
       unsigned len = 0, matchStart = 0;
       if (b | cur3)
         len = MatchAt(win, pos, unsigned(b & 0xFFFF), cur3, kMinMatch - 1, kWays, maxLen, std::min(nice, maxLen),
@@ -677,14 +699,14 @@ class TDeflater {
             p += 2;
           }
           for (; p < end; ++p) insert(p, cur3);
-          prefetch(pos + len);
         }
         pos += len;
+        at = fetch(pos);
         misses = 0;
         if (flush) flushAt(pos);
       } else {
-        const unsigned n = std::min(1 + (misses++ >> kSkipShift), last - pos);
-        for (unsigned i = 0; i < n; ++i) {
+        ++misses;
+        for (unsigned i = 0; i < skip; ++i) {
           AddLiteral<kSplit>(syms, sym, litFreq, newObs, win[pos++]);
           if (closes(pos)) flushAt(pos);
         }
@@ -752,8 +774,8 @@ class TDeflater {
     // Enters p; returns its chain head and in cur3 the latest earlier
     // position of its first three bytes.
     auto insert = [&](unsigned p, unsigned& cur3) {
-      const uint32_t v = Load32(win + p);
-      const unsigned h = Hash4(v, hashBits), h3 = Hash3(v, hash3Bits);
+      const uint32_t m = HashProduct(win + p);
+      const unsigned h = Hash4(m, hashBits), h3 = Hash3(m, hash3Bits);
       cur3 = head3[h3];
       head3[h3] = uint16_t(p);
       const unsigned cur = head[h];
@@ -762,9 +784,9 @@ class TDeflater {
       return cur;
     };
     auto prefetch = [&](unsigned p) {
-      const uint32_t v = Load32(win + p);
-      __builtin_prefetch(head + Hash4(v, hashBits), 1);
-      __builtin_prefetch(head3 + Hash3(v, hash3Bits), 1);
+      const uint32_t m = HashProduct(win + p);
+      __builtin_prefetch(head + Hash4(m, hashBits), 1);
+      __builtin_prefetch(head3 + Hash3(m, hash3Bits), 1);
     };
     // Enters pos and returns the longest match there longer than best (best
     // when there is none), its start in matchStart.
