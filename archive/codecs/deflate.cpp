@@ -622,8 +622,10 @@ class TDeflater {
   // the state, which the compiler can then keep in registers across the
   // stores into the tables and symbols; they go on while a longest match
   // fits in the lookahead, and to the end at the end of the input.
+  // Flattened: left to itself the compiler keeps the search out of line at
+  // the level with four-way buckets, which costs it some 6%.
   template <int kLevel>
-  void GreedyRun(unsigned& missesInOut) {
+  [[gnu::flatten]] void GreedyRun(unsigned& missesInOut) {
     // The level's figures as constants leave the registers to the loop's
     // state. Blocks end early where the data changes only from level 3 on:
     // below it, counting the symbols' mix costs more time than it saves bytes.
