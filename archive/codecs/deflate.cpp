@@ -81,18 +81,20 @@ constexpr TLevel kLevels[10] = {
 // strings by their first four bytes (a table keeps the latest place of each
 // three-byte string), so that a short walk meets long matches. At the greedy
 // levels the depth is the bucket's size, 2 or 4, and positions inside a
-// match are entered only up to a length. At the
-// lazy levels a pending match has the next position searched with half the
-// walk, and from level 5 on the one after it with a quarter, which finds
-// much of what a longer walk would for little of its time. Tuned to stay
-// below gzip's size at each level (measured on the corpora and a mixed set).
+// match are entered only up to a length (Limit). At the
+// lazy levels a pending match shorter than Limit has the next position
+// searched with half the walk, and from level 5 on the one after it with a
+// quarter, which finds much of what a longer walk would for little of its
+// time; at level 4 longer ones seldom give way and are not worth the search.
+// Tuned to stay below gzip's size at each level (measured on the corpora and
+// a mixed set).
 struct TSearch {
-  uint16_t Depth, Nice, Insert;
+  uint16_t Depth, Nice, Limit;
   bool TwoAhead;
 };
 constexpr TSearch kSearch[10] = {
-    {0, 0, 0, false},     {2, 8, 8, false},     {2, 16, 16, false},   {4, 16, 32, false},   {6, 32, 0, false},
-    {8, 258, 0, true},    {16, 258, 0, true},   {24, 258, 0, true},   {32, 258, 0, true},   {48, 258, 0, true},
+    {0, 0, 0, false},      {2, 8, 8, false},      {2, 16, 16, false},    {4, 16, 32, false},    {6, 32, 8, false},
+    {8, 258, 258, true},   {16, 258, 258, true},  {24, 258, 258, true},  {32, 258, 258, true},  {48, 258, 258, true},
 };
 static_assert([] {
   for (int l = 0; l < 10; ++l)
@@ -632,7 +634,7 @@ class TDeflater {
     constexpr unsigned kWays = kSearch[kLevel].Depth;
     using TBucket = std::conditional_t<kWays == 2, uint32_t, uint64_t>;
     constexpr bool kSplit = kLevel > kLastUnsplitLevel;
-    constexpr unsigned nice = kSearch[kLevel].Nice, insertMax = kSearch[kLevel].Insert;
+    constexpr unsigned nice = kSearch[kLevel].Nice, insertMax = kSearch[kLevel].Limit;
     const uint8_t* const win = FWindow;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
@@ -740,7 +742,7 @@ class TDeflater {
   // GreedyRun, over local copies of the state, stored back around the rare
   // calls that use the members.
   void RunLazy() {
-    const unsigned depth = FSearch.Depth, nice = FSearch.Nice;
+    const unsigned depth = FSearch.Depth, nice = FSearch.Nice, lazyBelow = std::min(FSearch.Limit, FSearch.Nice);
     const bool twoAhead = FSearch.TwoAhead;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
@@ -836,7 +838,7 @@ class TDeflater {
       // The pending match starts at pos - 1 (or - 2, two ahead).
       for (;;) {
         unsigned start = pos - 1;
-        if (curLen < nice && last - pos >= curLen) {
+        if (curLen < lazyBelow && last - pos >= curLen) {
           if (last - pos < kMinLookahead) fill();
           start = pos - 1;
           const unsigned nextLen = search(depth >> 1, curLen - 1);
