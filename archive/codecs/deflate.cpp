@@ -56,6 +56,10 @@ constexpr unsigned kMinBlock = 10000;
 constexpr int kLastFastLevel = 3;
 // Levels up to this one end a block only when its symbol store is full.
 constexpr int kLastUnsplitLevel = 2;
+// Levels up to this one enter every other position of a match after its
+// first two: nearly all the matches that entering all finds, for much of
+// the time spent in match-dense data.
+constexpr int kLastSparseLevel = 2;
 
 // Bits of the chain hash per level, or of the bucket index at the greedy
 // levels. The long walks of the lazy levels would otherwise spend much of
@@ -93,7 +97,7 @@ struct TSearch {
   bool TwoAhead;
 };
 constexpr TSearch kSearch[10] = {
-    {0, 0, 0, false},      {2, 8, 8, false},      {2, 16, 16, false},    {4, 16, 32, false},    {6, 32, 8, false},
+    {0, 0, 0, false},      {2, 8, 8, false},      {2, 16, 24, false},    {4, 16, 32, false},    {6, 32, 8, false},
     {8, 258, 258, true},   {16, 258, 258, true},  {24, 258, 258, true},  {32, 258, 258, true},  {48, 258, 258, true},
 };
 static_assert([] {
@@ -635,6 +639,7 @@ class TDeflater {
     using TBucket = std::conditional_t<kWays == 2, uint32_t, uint64_t>;
     constexpr bool kSplit = kLevel > kLastUnsplitLevel;
     constexpr unsigned nice = kSearch[kLevel].Nice, insertMax = kSearch[kLevel].Limit;
+    constexpr unsigned insertStep = kLevel <= kLastSparseLevel ? 2 : 1;
     const uint8_t* const win = FWindow;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
@@ -702,7 +707,7 @@ class TDeflater {
             insert(p + 1, cur3);
             p += 2;
           }
-          for (; p < end; ++p) insert(p, cur3);
+          for (; p < end; p += insertStep) insert(p, cur3);
         }
         pos += len;
         at = fetch(pos);
