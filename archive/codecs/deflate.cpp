@@ -374,7 +374,8 @@ class TDeflater {
       // A greedy level's bucket holds several positions: as many as the
       // input has in all, not as many buckets.
       const unsigned perSlot = FLevel > kLastFastLevel ? 0 : std::bit_width(unsigned(FSearch.Depth)) - 1u;
-      FHashBits = std::clamp<unsigned>(std::bit_width(FLookahead) - perSlot, kMinHashBits, FHashBits);
+      const unsigned bits = std::bit_width(FLookahead);
+      FHashBits = std::clamp<unsigned>(bits > perSlot ? bits - perSlot : 0, kMinHashBits, FHashBits);
     }
     FHeadSize = size_t(1) << FHashBits;
     FHash3Bits = std::min(kHash3Bits, FHashBits);
