@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/deflate_tables.h"
@@ -103,6 +104,9 @@ constexpr TSearch kSearch[10] = {
 static_assert([] {
   for (int l = 0; l < 10; ++l)
     if (kSearch[l].Depth > kLevels[l].Chain) return false;
+  // A lazy level's pending match of its nice length is never improved on.
+  for (int l = kLastFastLevel + 1; l < 10; ++l)
+    if (kSearch[l].Limit > kSearch[l].Nice) return false;
   // A greedy level's buckets fill the chain head table at most, and its
   // three-byte table has as many slots as it has buckets.
   for (int l = 1; l <= kLastFastLevel; ++l)
@@ -174,9 +178,9 @@ inline unsigned EqualBytes(size_t x) {
     return unsigned(std::countl_zero(x)) >> 3;
 }
 
-// Hashes of the four and of the three bytes of a little-endian word.
-// Both hashes of a position come from one product of its first four bytes:
-// the three-byte hash's product, (v << 8) * k, is this one shifted by a byte.
+// Hashes of a position's first four and first three bytes, both from one
+// product of its little-endian word: the three-byte hash's product,
+// (v << 8) * k, is the four-byte one's shifted by a byte.
 inline uint32_t HashProduct(const uint8_t* p) { return Load32(p) * 0x9E3779B1u; }
 inline unsigned Hash4(uint32_t product, unsigned bits) { return product >> (32 - bits); }
 inline unsigned Hash3(uint32_t product, unsigned bits) { return (product << 8) >> (32 - bits); }
@@ -748,7 +752,7 @@ class TDeflater {
   // GreedyRun, over local copies of the state, stored back around the rare
   // calls that use the members.
   void RunLazy() {
-    const unsigned depth = FSearch.Depth, nice = FSearch.Nice, lazyBelow = std::min(FSearch.Limit, FSearch.Nice);
+    const unsigned depth = FSearch.Depth, nice = FSearch.Nice, lazyBelow = FSearch.Limit;
     const bool twoAhead = FSearch.TwoAhead;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
@@ -781,22 +785,26 @@ class TDeflater {
     };
     auto closes = [&](unsigned at) { return Closes(sym, numNewObs, at); };
     auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
+    // The slots of p's chain head and of its three-byte entry.
+    auto slotsOf = [&](unsigned p) {
+      const uint32_t m = HashProduct(win + p);
+      return std::pair{head + Hash4(m, hashBits), head3 + Hash3(m, hash3Bits)};
+    };
     // Enters p; returns its chain head and in cur3 the latest earlier
     // position of its first three bytes.
     auto insert = [&](unsigned p, unsigned& cur3) {
-      const uint32_t m = HashProduct(win + p);
-      const unsigned h = Hash4(m, hashBits), h3 = Hash3(m, hash3Bits);
-      cur3 = head3[h3];
-      head3[h3] = uint16_t(p);
-      const unsigned cur = head[h];
+      const auto [slot, slot3] = slotsOf(p);
+      cur3 = *slot3;
+      *slot3 = uint16_t(p);
+      const unsigned cur = *slot;
       prev[p & kWMask] = uint16_t(cur);
-      head[h] = uint16_t(p);
+      *slot = uint16_t(p);
       return cur;
     };
     auto prefetch = [&](unsigned p) {
-      const uint32_t m = HashProduct(win + p);
-      __builtin_prefetch(head + Hash4(m, hashBits), 1);
-      __builtin_prefetch(head3 + Hash3(m, hash3Bits), 1);
+      const auto [slot, slot3] = slotsOf(p);
+      __builtin_prefetch(slot, 1);
+      __builtin_prefetch(slot3, 1);
     };
     // Enters pos and returns the longest match there longer than best (best
     // when there is none), its start in matchStart.
