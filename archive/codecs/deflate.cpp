@@ -51,7 +51,7 @@ constexpr unsigned kOutFlush = 32768;
 // looks, and the input a block covers at least before it may end early.
 constexpr unsigned kObsTypes = 10;
 constexpr unsigned kObsPerCheck = 512;
-constexpr unsigned kMinBlock = 10000;
+constexpr unsigned kMinBlock = 3000;
 
 // Levels up to this one match greedily.
 constexpr int kLastFastLevel = 3;
@@ -402,7 +402,14 @@ class TDeflater {
     } else if (FLevel <= kLastFastLevel) {
       RunGreedy();
     } else {
-      RunLazy();
+      switch (FLevel) {
+        case 4: RunLazy<4>(); break;
+        case 5: RunLazy<5>(); break;
+        case 6: RunLazy<6>(); break;
+        case 7: RunLazy<7>(); break;
+        case 8: RunLazy<8>(); break;
+        default: RunLazy<9>(); break;
+      }
     }
     AlignBits();
     WriteOut();
@@ -502,13 +509,17 @@ class TDeflater {
         }
       } while ((cur = next(cur)) > limit && --chain != 0);
     }
-    if (best < kMinMatch && cur3 > limit && ((Load32(win + cur3) ^ start4) & 0xFFFFFF) == 0) {
-      unsigned len = kMinMatch;
-      while (len < maxLen && win[cur3 + len] == scan[len]) ++len;
-      best = std::min(len, maxLen);
-      matchStart = cur3;
-    }
-    return best;
+    return best < kMinMatch ? Match3At(win, strStart, cur3, limit, best, maxLen, matchStart) : best;
+  }
+  // The three-byte match at cur3 when it lies within limit, else best.
+  static inline unsigned Match3At(const uint8_t* win, unsigned strStart, unsigned cur3, unsigned limit, unsigned best,
+                                  unsigned maxLen, unsigned& matchStart) {
+    const uint8_t* const scan = win + strStart;
+    if (cur3 <= limit || ((Load32(win + cur3) ^ Load32(scan)) & 0xFFFFFF) != 0) return best;
+    unsigned len = kMinMatch;
+    while (len < maxLen && win[cur3 + len] == scan[len]) ++len;
+    matchStart = cur3;
+    return std::min(len, maxLen);
   }
 
   // A longer match is worth a literal before it unless its distance costs
@@ -750,10 +761,11 @@ class TDeflater {
   // The lazy levels: a match found is held while the next position (and
   // from level 5 on the one after it) is searched for a better one. Like
   // GreedyRun, over local copies of the state, stored back around the rare
-  // calls that use the members.
+  // calls that use the members, and with the level's figures as constants.
+  template <int kLevel>
   void RunLazy() {
-    const unsigned depth = FSearch.Depth, nice = FSearch.Nice, lazyBelow = FSearch.Limit;
-    const bool twoAhead = FSearch.TwoAhead;
+    constexpr unsigned depth = kSearch[kLevel].Depth, nice = kSearch[kLevel].Nice, lazyBelow = kSearch[kLevel].Limit;
+    constexpr bool twoAhead = kSearch[kLevel].TwoAhead;
     uint16_t* const head = FHead;
     uint16_t* const head3 = FHead3;
     uint16_t* const prev = FPrev;
@@ -777,11 +789,17 @@ class TDeflater {
       FSymCount = sym;
       FNumNewObs = numNewObs;
     };
+    // The slots of the position searched next, found when its lines are
+    // fetched: the next search is most often there.
+    using TSlots = std::pair<uint16_t*, uint16_t*>;
+    TSlots nextSlots{};
+    unsigned nextPos = ~0u;
     // Slides the window: positions held across it are taken again after.
     auto fill = [&] {
       save();
       Fill();
       load();
+      nextPos = ~0u;
     };
     auto closes = [&](unsigned at) { return Closes(sym, numNewObs, at); };
     auto flushAt = [&](unsigned end) { FlushAt(sym, numNewObs, end); };
@@ -792,8 +810,8 @@ class TDeflater {
     };
     // Enters p; returns its chain head and in cur3 the latest earlier
     // position of its first three bytes.
-    auto insert = [&](unsigned p, unsigned& cur3) {
-      const auto [slot, slot3] = slotsOf(p);
+    auto enter = [&](unsigned p, TSlots slots, unsigned& cur3) {
+      const auto [slot, slot3] = slots;
       cur3 = *slot3;
       *slot3 = uint16_t(p);
       const unsigned cur = *slot;
@@ -801,22 +819,27 @@ class TDeflater {
       *slot = uint16_t(p);
       return cur;
     };
+    auto insert = [&](unsigned p, unsigned& cur3) { return enter(p, slotsOf(p), cur3); };
     auto prefetch = [&](unsigned p) {
-      const auto [slot, slot3] = slotsOf(p);
-      __builtin_prefetch(slot, 1);
-      __builtin_prefetch(slot3, 1);
+      nextSlots = slotsOf(p);
+      nextPos = p;
+      __builtin_prefetch(nextSlots.first, 1);
+      __builtin_prefetch(nextSlots.second, 1);
     };
     // Enters pos and returns the longest match there longer than best (best
-    // when there is none), its start in matchStart.
-    auto search = [&](unsigned walk, unsigned best) {
+    // when there is none), its start in matchStart. Inline, with the search
+    // of a chain: a call for each position costs more than the search.
+    auto search = [&](unsigned walk, unsigned best) __attribute__((always_inline)) {
       const unsigned left = last - pos;
       if (left < kMinMatch) return best;
       unsigned cur3;
-      const unsigned cur = insert(pos, cur3);
-      // The next search is most often at the next position.
+      const unsigned cur = enter(pos, pos == nextPos ? nextSlots : slotsOf(pos), cur3);
       prefetch(pos + 1);
       if (best >= left || (cur | cur3) == 0) return best;
       const unsigned maxLen = std::min(kMaxMatch, left);
+      const unsigned limit = pos > kMaxDist ? pos - kMaxDist : 0;
+      // Without a chain in reach only the three-byte entry is left.
+      if (cur <= limit) return best < kMinMatch ? Match3At(win, pos, cur3, limit, best, maxLen, matchStart) : best;
       return MatchAt(win, pos, cur, cur3, best, walk, maxLen, std::min(nice, maxLen), matchStart,
                      [prev](unsigned c) { return unsigned(prev[c & kWMask]); });
     };

@@ -462,7 +462,7 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     for (size_t i = 0; i < starts.size(); ++i) {
       nearest = std::min(nearest, starts[i] > half ? starts[i] - half : half - starts[i]);
       if (i > 0) {
-        EXPECT_GE(starts[i] - starts[i - 1], 10000u) << "level " << level << " block " << i;
+        EXPECT_GE(starts[i] - starts[i - 1], 3000u) << "level " << level << " block " << i;
       }
     }
     EXPECT_LT(nearest, 8000u) << "level " << level;
