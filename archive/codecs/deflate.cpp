@@ -878,7 +878,10 @@ class TDeflater {
         if (curLen < lazyBelow && last - pos >= curLen) {
           if (last - pos < kMinLookahead) fill();
           start = pos - 1;
-          const unsigned nextLen = search(depth >> 1, curLen - 1);
+          // A pending three-byte match gives way only to a longer one: one
+          // as short but nearer seldom pays for its search, which data full
+          // of three-byte matches would make at nearly every match.
+          const unsigned nextLen = search(depth >> 1, curLen == kMinMatch ? kMinMatch : curLen - 1);
           const unsigned nextDist = pos - matchStart;
           ++pos;
           if (Better(nextLen, nextDist, curLen, curDist, 2)) {
