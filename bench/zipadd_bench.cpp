@@ -2,8 +2,9 @@
 // one run under Wine: 10,000 small files and one 100 MB file, or a copy of
 // the host folder given. Rounds alternate the two sides after a warm-up;
 // each side's archive is checked by unzip -t every round; medians are
-// printed. zip is timed by the host script around the process, ours around
-// TZipBridge.Add. Windows build only.
+// printed. Both sides are timed as whole processes: zip by the host script
+// around it, ours around a child of this program that loads ZIPENG.DLL and
+// adds the files, as a program using the library would. Windows build only.
 // Usage: zipadd_bench [rounds [host-folder]]
 #include <windows.h>
 
@@ -39,8 +40,8 @@ bool PeerRound(double& Seconds) {
   return Seconds >= 0;
 }
 
-bool OurRound(double& Time, int Files) {
-  DeleteFile(Local(HostDir + "/work/ours.zip"));
+// The child's side: one add, exit status 0 only when every file went in.
+int AddOnce(int Files) {
   TZipBridge Z(nullptr);
   Z.SetDLLDirectory(Local(HostDir + "/dll"));
   Z.Unattended = true;
@@ -48,17 +49,38 @@ bool OurRound(double& Time, int Files) {
   Z.AddOptions = SetOf(AddDirNames, AddRecurseDirs);
   Z.SetZipFileName(Local(HostDir + "/work/ours.zip"));
   Z.FSpecArgs()->Add("src\\*.*");
-  Time = Seconds([&] { Z.Add(); });
-  if (Z.SuccessCnt != Files) {
-    std::fprintf(stderr, "ours added %d files: %s\n", Z.SuccessCnt, Z.Message.c_str());
-    return false;
-  }
-  return RunHostScript(HostDir, "cd " + HostDir + "/work && unzip -tqq ours.zip");
+  Z.Add();
+  if (Z.SuccessCnt == Files) return 0;
+  std::fprintf(stderr, "ours added %d files: %s\n", Z.SuccessCnt, Z.Message.c_str());
+  return 1;
+}
+
+bool OurRound(double& Time, int Files) {
+  DeleteFile(Local(HostDir + "/work/ours.zip"));
+  char Self[MAX_PATH];
+  GetModuleFileNameA(nullptr, Self, MAX_PATH);
+  std::string Cmd = std::string(1, '"').append(Self).append("\" --add ").append(std::to_string(Files));
+  STARTUPINFOA Si{};
+  Si.cb = sizeof Si;
+  PROCESS_INFORMATION Pi{};
+  DWORD Code = 1;
+  Time = Seconds([&] {
+    if (!CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) return;
+    WaitForSingleObject(Pi.hProcess, INFINITE);
+    GetExitCodeProcess(Pi.hProcess, &Code);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+  });
+  return Code == 0 && RunHostScript(HostDir, "cd " + HostDir + "/work && unzip -tqq ours.zip");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--add") {
+    SetCurrentDir(Local(HostDir + "/work"));
+    return AddOnce(atoi(argv[2]));
+  }
   int Rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
   const std::string Given = argc > 2 ? argv[2] : "";
   std::string Setup =
