@@ -509,13 +509,14 @@ class TDeflater {
         }
       } while ((cur = next(cur)) > limit && --chain != 0);
     }
-    return best < kMinMatch ? Match3At(win, strStart, cur3, limit, best, maxLen, matchStart) : best;
+    return Match3At(win, strStart, cur3, limit, best, maxLen, matchStart);
   }
-  // The three-byte match at cur3 when it lies within limit, else best.
+  // Without a match of three bytes yet, the one at cur3 when it lies within
+  // limit; else best.
   static inline unsigned Match3At(const uint8_t* win, unsigned strStart, unsigned cur3, unsigned limit, unsigned best,
                                   unsigned maxLen, unsigned& matchStart) {
     const uint8_t* const scan = win + strStart;
-    if (cur3 <= limit || ((Load32(win + cur3) ^ Load32(scan)) & 0xFFFFFF) != 0) return best;
+    if (best >= kMinMatch || cur3 <= limit || ((Load32(win + cur3) ^ Load32(scan)) & 0xFFFFFF) != 0) return best;
     unsigned len = kMinMatch;
     while (len < maxLen && win[cur3 + len] == scan[len]) ++len;
     matchStart = cur3;
@@ -839,7 +840,7 @@ class TDeflater {
       const unsigned maxLen = std::min(kMaxMatch, left);
       const unsigned limit = pos > kMaxDist ? pos - kMaxDist : 0;
       // Without a chain in reach only the three-byte entry is left.
-      if (cur <= limit) return best < kMinMatch ? Match3At(win, pos, cur3, limit, best, maxLen, matchStart) : best;
+      if (cur <= limit) return Match3At(win, pos, cur3, limit, best, maxLen, matchStart);
       return MatchAt(win, pos, cur, cur3, best, walk, maxLen, std::min(nice, maxLen), matchStart,
                      [prev](unsigned c) { return unsigned(prev[c & kWMask]); });
     };
