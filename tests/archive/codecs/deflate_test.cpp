@@ -407,28 +407,31 @@ TEST(Deflate, SmallIncompressibleInputGoesOutPlainOnlyWhenAllowed) {
   }
 }
 
-TEST(Deflate, ShortMatchesFarBackAreDroppedAtLazyLevels) {
+TEST(Deflate, ShortMatchesFarBackAreDroppedFromLevel3) {
   // Twenty letters at random: most three-letter strings recur only several
   // thousand bytes back, and longer repeats are rare.
   std::mt19937 rng(16);
   std::vector<uint8_t> data(30000);
   for (uint8_t& b : data) b = uint8_t('a' + rng() % 20);
+  // How far back a three-byte match may lie per level: the greedy level 3
+  // keeps only near ones, the lazy levels drop those beyond 4 KB.
+  const unsigned reach[10] = {0, 32768, 32768, 1024, 4096, 4096, 4096, 4096, 4096, 4096};
   for (int level = 1; level <= 9; ++level) {
     const std::vector<uint8_t> stream = Compress(data, level);
     ASSERT_TRUE(Decompress(stream) == data);
-    unsigned farShort = 0, nearShort = 0, matches = 0;
+    unsigned far = 0, beyondReach = 0, nearShort = 0, matches = 0;
     for (const TSymbol& s : TSymbolReader(stream).ReadAll()) {
       matches += s.Dist != 0;
-      farShort += s.Dist > 4096 && s.Value == 3;
-      nearShort += s.Dist != 0 && s.Dist <= 4096 && s.Value == 3;
+      if (s.Dist == 0 || s.Value != 3) continue;
+      far += s.Dist > 4096;
+      beyondReach += s.Dist > reach[level];
+      nearShort += s.Dist <= reach[level];
     }
     EXPECT_GT(matches, 1000u) << "level " << level;
-    if (level <= 3) {
-      EXPECT_GT(farShort, 100u) << "level " << level;
-    } else {
-      // Three-byte matches are taken where they are near, never far.
-      EXPECT_GT(nearShort, 100u) << "level " << level;
-      EXPECT_EQ(farShort, 0u) << "level " << level;
+    EXPECT_GT(nearShort, 100u) << "level " << level;
+    EXPECT_EQ(beyondReach, 0u) << "level " << level;
+    if (level <= 2) {
+      EXPECT_GT(far, 100u) << "level " << level;
     }
   }
 }
