@@ -1,6 +1,7 @@
 #include "archive/codecs/deflate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -25,8 +26,10 @@ constexpr unsigned kTooFar = 4096;
 // Level 3, the slowest greedy one, takes three-byte matches only this near:
 // farther back one costs about what its three literals would, and being
 // greedy it shuts out a longer match starting a byte later. Text comes out
-// some 0.7% smaller. Levels 1 and 2 keep them all: without them they search
-// more positions, which costs them more time than the bytes are worth.
+// up to 1% smaller; binary data often wants farther ones, so the reach is
+// a compromise that leaves text and mixed data both smaller on the whole.
+// Levels 1 and 2 keep them all: without them they search more positions,
+// which costs them more time than the bytes are worth.
 constexpr unsigned kNear3 = 1024;
 // Through data without matches, such as packed data, the step from one
 // search to the next grows by one every 1 << kSkipShift positions; the
@@ -213,10 +216,17 @@ void Rebase(uint16_t* table, size_t count) {
 #endif
 }
 
+// Bit reversal by bytes, not bit by bit: each block builds its few hundred
+// codes anew, and data whose mix keeps changing has a block every few KB.
+constexpr auto kReversedByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i)
+    for (unsigned b = 0; b < 8; ++b) t[i] = uint8_t(t[i] | ((i >> b) & 1) << (7 - b));
+  return t;
+}();
+// code's low len bits (len 1-15) in reverse order.
 inline unsigned Reverse(unsigned code, unsigned len) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < len; ++i, code >>= 1) r = (r << 1) | (code & 1);
-  return r;
+  return unsigned(kReversedByte[code & 0xFF] << 8 | kReversedByte[(code >> 8) & 0xFF]) >> (16 - len);
 }
 
 // Optimal prefix code lengths (in place, over frequencies sorted ascending;
