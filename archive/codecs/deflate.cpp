@@ -1,7 +1,6 @@
 #include "archive/codecs/deflate.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -216,19 +215,6 @@ void Rebase(uint16_t* table, size_t count) {
 #endif
 }
 
-// Bit reversal by bytes, not bit by bit: each block builds its few hundred
-// codes anew, and data whose mix keeps changing has a block every few KB.
-constexpr auto kReversedByte = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned i = 0; i < 256; ++i)
-    for (unsigned b = 0; b < 8; ++b) t[i] = uint8_t(t[i] | ((i >> b) & 1) << (7 - b));
-  return t;
-}();
-// code's low len bits (len 1-15) in reverse order.
-inline unsigned Reverse(unsigned code, unsigned len) {
-  return unsigned(kReversedByte[code & 0xFF] << 8 | kReversedByte[(code >> 8) & 0xFF]) >> (16 - len);
-}
-
 // Optimal prefix code lengths (in place, over frequencies sorted ascending;
 // Moffat and Katajainen's method): afterwards a[i] is the depth of leaf i.
 void MinimumRedundancy(uint32_t* a, int n) {
@@ -335,7 +321,7 @@ void BuildCodes(const uint8_t* lens, unsigned n, uint16_t* codes) {
     next[b] = code;
   }
   for (unsigned s = 0; s < n; ++s)
-    codes[s] = lens[s] ? uint16_t(Reverse(next[lens[s]]++, lens[s])) : 0;
+    codes[s] = lens[s] ? uint16_t(deflate_tables::ReverseBits(next[lens[s]]++, lens[s])) : 0;
 }
 
 struct TFixedCodes {

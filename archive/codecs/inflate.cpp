@@ -44,22 +44,6 @@ constexpr size_t kPreTableSize = 1u << kPreBits;
 // value then comes out 0), so a length's entry needs no flag for them.
 constexpr uint32_t kLiteral = 0x1000, kEndBlock = 0x2000, kLink = 0x4000, kInvalid = 0x8000;
 
-
-struct TReverseTable {
-  uint8_t Byte[256];
-  constexpr TReverseTable() : Byte() {
-    for (unsigned b = 0; b < 256; ++b)
-      for (unsigned i = 0; i < 8; ++i) Byte[b] |= uint8_t((b >> i & 1) << (7 - i));
-  }
-};
-constexpr TReverseTable kReverse;
-
-// The low len (at most 16) bits of code in reverse order; by bytes, as every
-// table build reverses each of up to 288 codes.
-inline unsigned ReverseBits(unsigned code, unsigned len) {
-  return unsigned(kReverse.Byte[code & 0xFF] << 8 | kReverse.Byte[code >> 8 & 0xFF]) >> (16 - len);
-}
-
 // Fills a decode table from code lengths. Fails for an over-subscribed code
 // and for an incomplete one, except a lone one-bit code and, when allowEmpty,
 // no code at all; the unused patterns of those decode as kInvalid.
@@ -127,7 +111,7 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     if (size == 0) size = size_t(1) << len;
     for (; size < (size_t(1) << len); size *= 2) std::memcpy(table + size, table, size * sizeof *table);
     for (const unsigned end = k + lenCount[len]; k < end; ++k, ++code)
-      table[ReverseBits(code, len)] = symbols[sorted[k]] + len * 0x101;
+      table[deflate_tables::ReverseBits(code, len)] = symbols[sorted[k]] + len * 0x101;
   }
   unsigned prevLen = rootBits + 1;
   if (size == 0) {
@@ -144,7 +128,7 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     const unsigned sym = sorted[k], len = lens[sym];
     code <<= len - prevLen;
     prevLen = len;
-    const unsigned rev = ReverseBits(code, len);
+    const unsigned rev = deflate_tables::ReverseBits(code, len);
     if ((rev & (rootSize - 1)) != prefix) {
       // The subtable grows until the codes that remain fill it.
       unsigned bits = len - rootBits;
