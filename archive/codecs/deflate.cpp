@@ -509,7 +509,7 @@ class TDeflater {
   // The greedy levels' search over one bucket, newest candidate first, as
   // MatchAt would walk it; a three-byte match counts only within kFar3 back.
   // Unrolled over its few candidates, the loop's state stays in registers:
-  // some 12% fewer instructions for the whole encoder.
+  // some 12% fewer instructions for the whole encoder at level 2.
   template <unsigned kFar3, unsigned kWays, class TBucket>
   static inline unsigned BucketMatchAt(const uint8_t* win, unsigned strStart, TBucket b, unsigned cur3, unsigned maxLen,
                                        unsigned nice, unsigned& matchStart) {
