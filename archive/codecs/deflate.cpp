@@ -494,7 +494,19 @@ class TDeflater {
       do {
         const uint8_t* const m = win + cur;
         if (Load16(m + endOff) != end2 || Load32(m) != start4) continue;
-        const unsigned len = std::min(MatchLength(scan, m, maxLen), maxLen);
+        // MatchLength's loop, written out: through the call the chain walk
+        // compiles to some 1.5% more instructions.
+        unsigned len = 4;
+        for (;;) {
+          const size_t x = LoadWord(scan + len) ^ LoadWord(m + len);
+          if (x) {
+            len += EqualBytes(x);
+            break;
+          }
+          len += sizeof(size_t);
+          if (len >= maxLen) break;
+        }
+        if (len > maxLen) len = maxLen;
         if (len > best) {
           matchStart = cur;
           best = len;
