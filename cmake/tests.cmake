@@ -121,8 +121,20 @@ if(MORV_WIN32)
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
-      add_dependencies(test_app morv)
+      add_dependencies(test_app morv product)
     endif()
+    # The Help commands open the product folder's help file in a recording
+    # stand-in viewer.
+    if(TARGET morv_standin)
+      add_dependencies(test_app morv_standin)
+    endif()
+  endif()
+  # The help file of the product folder, read back with chmls.
+  if(TARGET morv)
+    find_program(MORV_PYTHON python3 REQUIRED)
+    add_test(NAME help_file
+      COMMAND ${MORV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/help/check_chm.py ${CMAKE_BINARY_DIR}/product/MORV.CHM
+              ${CMAKE_SOURCE_DIR})
   endif()
 endif()
 
