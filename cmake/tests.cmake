@@ -129,6 +129,12 @@ if(MORV_WIN32)
       add_dependencies(test_app morv_standin)
     endif()
   endif()
+  # The setup program, installed and removed again in the test prefix; its
+  # test reuses the shell extension's data object and menu reader.
+  if(TARGET morv AND TARGET brimshex)
+    morv_test_folder(setup LIBS morv_shellext EXTRA ${CMAKE_SOURCE_DIR}/tests/shellext/helpers.cpp)
+    add_dependencies(test_setup setup)
+  endif()
   # The help file of the product folder, read back with chmls.
   if(TARGET morv)
     find_program(MORV_PYTHON python3 REQUIRED)
@@ -141,7 +147,7 @@ endif()
 # Programs that drive windows through the one display's mouse, keyboard focus
 # and foreground take turns; the others run beside them.
 foreach(t test_framework_ui test_controls_views test_controls_commands test_app test_dialogs test_zipbridge
-          test_shellext)
+          test_shellext test_setup)
   if(TEST ${t})
     set_tests_properties(${t} PROPERTIES RESOURCE_LOCK desktop)
   endif()

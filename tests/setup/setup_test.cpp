@@ -1,0 +1,392 @@
+// The setup program as an administrator runs it: a silent install puts the
+// product folder in place, registers Brimshex and binds its handlers; the
+// handlers Explorer would create from those bindings work and hand over to
+// the installed morv.exe; the silent uninstall takes back all of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shellext/server.h"
+#include "tests/shellext/shellext_test.h"
+#include "tests/support/testsupport.h"
+
+#include <shlwapi.h>
+
+namespace {
+
+using namespace shexttest;
+
+const std::string SetupExe = std::string(MORV_BINARY_DIR) + "/QuillonSetup.exe";
+const std::string ProductDir = std::string(MORV_BINARY_DIR) + "/product";
+const std::string GeneralKey = "Software\\Quillon\\General";
+
+bool Exists(const std::string& Name) { return GetFileAttributesA(Name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Lower(std::string S) {
+  CharLowerBuffA(S.data(), DWORD(S.size()));
+  return S;
+}
+
+std::optional<std::string> ReadString(HKEY Root, const std::string& Key, const std::string& Name) {
+  char data[2048] = {};
+  DWORD size = sizeof data - 1, type = 0;
+  if (RegGetValueA(Root, Key.c_str(), Name.empty() ? nullptr : Name.c_str(), RRF_RT_REG_SZ, &type, data, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(data);
+}
+
+bool KeyExists(HKEY Root, const std::string& Key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(Root, Key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+// Every key and value below Root\Path, as "path" and "path\[name]" mapped to
+// type and bytes.
+void Walk(HKEY Key, const std::string& Path, std::map<std::string, std::string>& Out) {
+  Out[Path] = "";
+  for (DWORD i = 0;; ++i) {
+    char name[16384];
+    DWORD nameSize = sizeof name, type = 0, dataSize = 0;
+    LONG r = RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) break;
+    std::string data(dataSize, '\0');
+    nameSize = sizeof name;
+    RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &dataSize);
+    data.resize(dataSize);
+    Out[Path + "\\[" + name + "]"] = std::to_string(type) + ":" + data;
+  }
+  std::vector<std::string> subkeys;
+  for (DWORD i = 0;; ++i) {
+    char name[1024];
+    DWORD nameSize = sizeof name;
+    if (RegEnumKeyExA(Key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subkeys.push_back(name);
+  }
+  for (const std::string& s : subkeys) {
+    HKEY sub = nullptr;
+    if (RegOpenKeyExA(Key, s.c_str(), 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    Walk(sub, Path + "\\" + s, Out);
+    RegCloseKey(sub);
+  }
+}
+
+// The parts of the registry an installer of shell extensions writes to.
+// (Software\Quillon holds the settings of the installed program's own run,
+// which are the user's; the one value the setup program writes there is
+// checked by itself.)
+std::map<std::string, std::string> Snapshot() {
+  const struct {
+    HKEY Root;
+    const char* Name;
+    const char* Path;
+  } trees[] = {
+      {HKEY_LOCAL_MACHINE, "HKLM", "Software\\Classes"},
+      {HKEY_CURRENT_USER, "HKCU", "Software\\Classes"},
+      {HKEY_LOCAL_MACHINE, "HKLM", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+      {HKEY_LOCAL_MACHINE, "HKLM", "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions"},
+  };
+  std::map<std::string, std::string> out;
+  for (const auto& t : trees) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(t.Root, t.Path, 0, KEY_READ, &k) != ERROR_SUCCESS) continue;
+    Walk(k, std::string(t.Name) + "\\" + t.Path, out);
+    RegCloseKey(k);
+  }
+  return out;
+}
+
+std::vector<std::string> Differences(const std::map<std::string, std::string>& Before,
+                                     const std::map<std::string, std::string>& After) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : After) {
+    auto b = Before.find(k);
+    if (b == Before.end()) out.push_back("added " + k);
+    else if (b->second != v) out.push_back("changed " + k);
+  }
+  for (const auto& [k, v] : Before)
+    if (!After.count(k)) out.push_back("removed " + k);
+  return out;
+}
+
+// Runs a command line and waits until it and every process it started have
+// ended (an uninstaller hands over to a copy of itself); its exit code, or
+// -1 when it did not end within the time.
+int RunAndWait(const std::string& Line, DWORD Ms = 180000) {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = Line;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(job);
+    return -2;
+  }
+  AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
+  DWORD code = DWORD(-1);
+  const DWORD start = GetTickCount();
+  bool ended = WaitForSingleObject(pi.hProcess, Ms) == WAIT_OBJECT_0;
+  if (ended) GetExitCodeProcess(pi.hProcess, &code);
+  for (;;) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+        info.ActiveProcesses == 0)
+      break;
+    if (GetTickCount() - start > Ms) {
+      ended = false;
+      break;
+    }
+    Sleep(100);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(job);
+  return ended ? int(code) : -1;
+}
+
+std::vector<std::string> FolderFiles(const std::string& Folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((Folder + "\\*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(f.cFileName);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string CommonPrograms() {
+  char path[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, path);
+  return path;
+}
+
+// What the handler named under a binding key shows, created from that key as
+// Explorer creates it. Folder is the drop folder of a right-drag.
+template <class Use>
+void WithHandler(const std::string& BindingKey, REFIID Iid, Use Fn) {
+  const std::optional<std::string> text = ReadString(HKEY_CLASSES_ROOT, BindingKey, "");
+  ASSERT_TRUE(text) << BindingKey;
+  CLSID id{};
+  const std::wstring wide(text->begin(), text->end());
+  ASSERT_EQ(CLSIDFromString(wide.c_str(), &id), S_OK) << *text;
+  IUnknown* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, Iid, reinterpret_cast<void**>(&object)), S_OK)
+      << BindingKey;
+  Fn(object);
+  object->Release();
+}
+
+std::vector<std::string> Captions(const std::vector<TMenuItem>& Items) {
+  std::vector<std::string> out;
+  for (const TMenuItem& i : Items)
+    if (!i.Separator) out.push_back(i.Caption);
+  return out;
+}
+
+class SetupProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Exists(morvtest::LocalPath(SetupExe))) << "QuillonSetup.exe is not built";
+    FDir = morvtest::TempDir();
+    FHost = morvtest::HostPath(FDir);
+    // A folder with a blank, as the program files folder has.
+    FInstall = FDir + "\\Program Files\\Quillon";
+    FHadSettings = KeyExists(HKEY_CURRENT_USER, "Software\\Quillon");
+    FHadPanel = KeyExists(HKEY_CURRENT_USER, "Software\\MORV");
+    FDirectory = ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory");
+    SHDeleteValueA(HKEY_CURRENT_USER, GeneralKey.c_str(), "Directory");
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    // After a failure the uninstaller still takes back what it can.
+    if (Exists(FInstall + "\\Uninstall.exe")) RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S");
+    // The installed program's own settings of its run go too.
+    if (!FHadSettings) SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon");
+    if (!FHadPanel) SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\MORV");
+    if (FDirectory) SHSetValueA(HKEY_CURRENT_USER, GeneralKey.c_str(), "Directory", REG_SZ, FDirectory->c_str(),
+                                DWORD(FDirectory->size() + 1));
+  }
+  int Peer(const std::string& Command, std::string* Out = nullptr) {
+    return morvtest::RunPeer("cd '" + FHost + "' && " + Command, Out);
+  }
+  std::string FDir, FHost, FInstall;
+  bool FHadSettings = false, FHadPanel = false;
+  std::optional<std::string> FDirectory;
+};
+
+TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
+  ASSERT_EQ(Peer("mkdir -p work out && echo report > work/report.txt && seq 1 3000 > work/pack.txt && "
+                 "cd work && zip -q ../pack.zip pack.txt"),
+            0);
+  const std::map<std::string, std::string> before = Snapshot();
+  const std::string menu = CommonPrograms() + "\\Quillon 2000";
+  ASSERT_FALSE(Exists(menu));
+
+  ASSERT_EQ(RunAndWait("\"" + morvtest::LocalPath(SetupExe) + "\" /S /D=" + FInstall), 0);
+
+  // Every file of the product folder, as built, and the uninstaller.
+  const std::vector<std::string> product = FolderFiles(morvtest::LocalPath(ProductDir));
+  ASSERT_FALSE(product.empty());
+  std::vector<std::string> expected = product;
+  expected.push_back("Uninstall.exe");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderFiles(FInstall), expected);
+  for (const std::string& name : product)
+    EXPECT_EQ(morvtest::ReadFile(FInstall + "\\" + name), morvtest::ReadFile(morvtest::LocalPath(ProductDir) + "\\" + name))
+        << name;
+
+  // Brimshex's classes, served from the installed library.
+  const std::string library = FInstall + "\\Brimshex.dll";
+  for (const brimshex::TServedClass& c : brimshex::ServedClasses) {
+    const std::string key = "CLSID\\" + brimshex::ClassIdText(*c.ClassId);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key, ""), std::optional<std::string>(c.Description)) << key;
+    const std::optional<std::string> server = ReadString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "");
+    ASSERT_TRUE(server) << key;
+    EXPECT_EQ(Lower(*server), Lower(library)) << key;
+  }
+  const std::string contextMenu = brimshex::ClassIdText(brimshex::CLSID_ContextMenu);
+  const struct {
+    const char* Key;
+    std::string ClassId;
+  } bindings[] = {
+      {"*\\shellex\\ContextMenuHandlers\\Quillon", contextMenu},
+      {"Directory\\shellex\\ContextMenuHandlers\\Quillon", contextMenu},
+      {"Directory\\shellex\\DragDropHandlers\\Quillon", brimshex::ClassIdText(brimshex::CLSID_DragDropContextMenu)},
+      {"SystemFileAssociations\\.zip\\shellex\\DropHandler", brimshex::ClassIdText(brimshex::CLSID_DropTarget)},
+  };
+  for (const auto& b : bindings) EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, b.Key, ""), b.ClassId) << b.Key;
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), FInstall + "\\morv.exe");
+  for (const char* link : {"Quillon 2000.lnk", "Quillon 2000 Help.lnk", "Uninstall Quillon 2000.lnk"})
+    EXPECT_TRUE(Exists(menu + "\\" + link)) << link;
+  const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon";
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName"), std::optional<std::string>("Quillon 2000"));
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString"), "\"" + FInstall + "\\Uninstall.exe\"");
+
+  // The handlers Explorer creates from the bindings, from the installed
+  // library.
+  const std::string report = FDir + "\\work\\report.txt";
+  std::vector<std::string> fileItems;
+  WithHandler(bindings[0].Key, IID_IShellExtInit, [&](IUnknown* Object) {
+    auto* init = static_cast<IShellExtInit*>(Object);
+    IDataObject* data = NewDropData({report});
+    ASSERT_EQ(init->Initialize(nullptr, data, nullptr), S_OK);
+    data->Release();
+    IContextMenu* cm = nullptr;
+    ASSERT_EQ(init->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&cm)), S_OK);
+    HMENU m = CreatePopupMenu();
+    const HRESULT added = cm->QueryContextMenu(m, 0, 100, 0x7FFF, CMF_NORMAL);
+    ASSERT_TRUE(SUCCEEDED(added));
+    const std::vector<TMenuItem> items = ReadMenu(m);
+    fileItems = Captions(items);
+    // "Add to Zip": the item that compresses into report.zip beside it.
+    auto it = std::find_if(items.begin(), items.end(),
+                           [](const TMenuItem& I) { return I.Caption == "&Compress to \"report.zip\""; });
+    ASSERT_NE(it, items.end());
+    CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = MAKEINTRESOURCEA(it->Id - 100);
+    info.nShow = SW_SHOWNORMAL;
+    EXPECT_EQ(cm->InvokeCommand(&info), S_OK);
+    cm->Release();
+    DestroyMenu(m);
+  });
+  EXPECT_NE(std::find(fileItems.begin(), fileItems.end(), "Compress to &ZIP + options..."), fileItems.end());
+  // The installed morv.exe made the archive, and unzip reads it back.
+  const DWORD start = GetTickCount();
+  std::string listed;
+  while (GetTickCount() - start < 120000 && Peer("unzip -t -q work/report.zip >/dev/null 2>&1") != 0) Sleep(250);
+  EXPECT_EQ(Peer("unzip -p work/report.zip report.txt", &listed), 0);
+  EXPECT_EQ(listed, "report\n");
+
+  WithHandler(bindings[1].Key, IID_IShellExtInit, [&](IUnknown* Object) {
+    auto* init = static_cast<IShellExtInit*>(Object);
+    IDataObject* data = NewDropData({FDir + "\\work"});
+    ASSERT_EQ(init->Initialize(nullptr, data, nullptr), S_OK);
+    data->Release();
+    IContextMenu* cm = nullptr;
+    ASSERT_EQ(init->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&cm)), S_OK);
+    HMENU m = CreatePopupMenu();
+    ASSERT_TRUE(SUCCEEDED(cm->QueryContextMenu(m, 0, 100, 0x7FFF, CMF_NORMAL)));
+    const std::vector<std::string> captions = Captions(ReadMenu(m));
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "&Compress to \"work.zip\""), captions.end());
+    cm->Release();
+    DestroyMenu(m);
+  });
+
+  WithHandler(bindings[2].Key, IID_IShellExtInit, [&](IUnknown* Object) {
+    auto* init = static_cast<IShellExtInit*>(Object);
+    PIDLIST_ABSOLUTE folder = ILCreateFromPathA((FDir + "\\out").c_str());
+    ASSERT_NE(folder, nullptr);
+    IDataObject* data = NewDropData({FDir + "\\pack.zip"});
+    ASSERT_EQ(init->Initialize(folder, data, nullptr), S_OK);
+    data->Release();
+    ILFree(folder);
+    IContextMenu* cm = nullptr;
+    ASSERT_EQ(init->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&cm)), S_OK);
+    HMENU m = CreatePopupMenu();
+    EXPECT_EQ(cm->QueryContextMenu(m, 0, 100, 0x7FFF, 0), MAKE_HRESULT(SEVERITY_SUCCESS, 0, 2));
+    const std::vector<std::string> captions = Captions(ReadMenu(m));
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0], "Extract &Here");
+    EXPECT_EQ(captions[1].rfind("E&xtract to ", 0), 0u) << captions[1];
+    cm->Release();
+    DestroyMenu(m);
+  });
+
+  WithHandler(bindings[3].Key, IID_IPersistFile, [&](IUnknown* Object) {
+    auto* file = static_cast<IPersistFile*>(Object);
+    const std::string target = FDir + "\\pack.zip";
+    const std::wstring wide(target.begin(), target.end());
+    ASSERT_EQ(file->Load(wide.c_str(), STGM_READ), S_OK);
+    IDropTarget* drop = nullptr;
+    ASSERT_EQ(file->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(&drop)), S_OK);
+    IDataObject* data = NewDropData({report});
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(drop->DragEnter(data, MK_LBUTTON, POINTL{0, 0}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(drop->DragLeave(), S_OK);
+    data->Release();
+    drop->Release();
+  });
+
+  // Every handler came from the installed library; it goes with the
+  // apartment, so the uninstaller can delete it.
+  char loaded[MAX_PATH] = {};
+  HMODULE module = GetModuleHandleA("Brimshex.dll");
+  ASSERT_NE(module, nullptr);
+  GetModuleFileNameA(module, loaded, sizeof loaded);
+  EXPECT_EQ(Lower(loaded), Lower(library));
+  CoUninitialize();
+  EXPECT_EQ(GetModuleHandleA("Brimshex.dll"), nullptr);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
+  EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
+  EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
+  EXPECT_FALSE(Exists(menu));
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), std::nullopt);
+  const std::map<std::string, std::string> after = Snapshot();
+  const std::vector<std::string> diff = Differences(before, after);
+  std::string shown;
+  for (size_t i = 0; i < diff.size() && i < 40; ++i) shown += diff[i] + "\n";
+  EXPECT_TRUE(diff.empty()) << diff.size() << " differences:\n" << shown;
+}
+
+}  // namespace
