@@ -56,6 +56,8 @@ class TFuzzInput : public TDeflateIO {
   size_t ReadInput(uint8_t* buf, size_t count) override {
     if (count == 0) __builtin_trap();
     const size_t n = std::min({count, FSize - FPos, FPiece});
+    // An empty input may have no buffer at all.
+    if (n == 0) return 0;
     std::memcpy(buf, FData + FPos, n);
     FPos += n;
     return n;

@@ -15,6 +15,7 @@
 #include "archive/core/arcutil.h"
 #include "archive/core/crc.h"
 #include "archive/core/untypedfile.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 
 // A volume file as a source, holding the open file.
@@ -44,6 +45,22 @@ inline std::unique_ptr<TArcSource> OpenVolumeFile(const std::string& Name) {
 
 // A set is never longer; a chain of names past it is a loop.
 constexpr int kMaxVolumes = 1000;
+
+// The volumes one walk has opened: a set that names one of them again as
+// its next volume is a loop, broken at once.
+class TVolumesOpened {
+ public:
+  // False when Name was opened already (nothing is added then).
+  bool Add(const std::string& Name) {
+    const std::string Key = FileNameKey(ExpandFileName(Name), false);
+    if (std::find(FKeys.begin(), FKeys.end(), Key) != FKeys.end()) return false;
+    FKeys.push_back(Key);
+    return true;
+  }
+
+ private:
+  std::vector<std::string> FKeys;
+};
 
 // How a library opens and finds volumes; tests and fuzz targets replace both.
 struct TVolumeAccess {

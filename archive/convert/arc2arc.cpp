@@ -41,7 +41,21 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   }
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
-  X->OnError = OnError;
+  // Entries that did not come out whole (refused, undecodable, failing
+  // their CRC), each with the first code met, in the order met: the new
+  // archive would lack them or hold them damaged under a fresh CRC. An
+  // entry that comes out sound after all (a second password) is dropped.
+  std::vector<std::pair<std::string, int>> Failed;
+  const auto Fail = [&Failed](const std::string& Name, int Code) {
+    for (const auto& F : Failed)
+      if (F.first == Name) return;
+    Failed.emplace_back(Name, Code);
+  };
+  X->OnError = [this, &Fail](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                             const std::string& VolumeID, int Code) {
+    Fail(FN, Code);
+    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+  };
   X->OnGetPassword = OnGetPassword;
   X->OnNextVolume = OnNextVolume;
   X->OnProgress = OnProgress;
@@ -51,9 +65,13 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   // its entry's date once the extraction is over, whatever became of the
   // date the extractor gave it on the way.
   std::vector<std::pair<std::string, int>> Dates;
-  X->OnEnd = [this, &Dates](TObject* Sender, const std::string& FN, bool Pass) {
+  X->OnEnd = [this, &Dates, &Failed, &Fail](TObject* Sender, const std::string& FN, bool Pass) {
     if (const auto* From = dynamic_cast<const TZipCommon*>(Sender); From && Pass)
       Dates.emplace_back(FN, DateTimeToFileDate(From->Entry.Date));
+    if (Pass)
+      std::erase_if(Failed, [&FN](const auto& F) { return F.first == FN; });
+    else
+      Fail(FN, errCrcCheck);
     if (OnExtractEnd) OnExtractEnd(Sender, FN, Pass);
   };
   X->OnDeactivate = OnExtractDeactivate;
@@ -63,14 +81,30 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   X->OverwriteMode = TOverwriteMode::omOverwrite;
   // A .tgz converts as the tar inside it; the tar file itself is no entry.
   auto* Gz = dynamic_cast<TUnGZIP*>(X);
-  if (Gz) Gz->SetUnTar(new TUnTAR(Gz));
+  if (Gz) {
+    // Its entries count as the archive's own: their failures and dates too.
+    auto* Tar = new TUnTAR(Gz);
+    Tar->OnError = X->OnError;
+    Tar->OnEnd = X->OnEnd;
+    Gz->SetUnTar(Tar);
+  }
   X->Extract();
   if (Gz && !Gz->FileName().empty() && Gz->UnTar()->ArcType() == atTar) DeleteFile(Gz->FileName());
   for (const auto& [Name, Age] : Dates)
     if (FileExists(Name)) FileSetDate(Name, Age);
   SetCurrentArcComponent(this);
   if (X->Cancel) Cancel = true;
-  return !Cancel;
+  if (Cancel) return false;
+  if (!Failed.empty()) {
+    // Named as stored, not by their place in the temporary folder.
+    std::string Names;
+    for (const auto& [Name, Code] : Failed) {
+      if (!Names.empty()) Names += ", ";
+      Names += Name.compare(0, Folder.size(), Folder) == 0 ? Name.substr(Folder.size()) : Name;
+    }
+    RaiseError(Names, Failed.front().second);
+  }
+  return true;
 }
 
 bool TArc2Arc::Build(const std::string& Folder, const std::string& Archive, std::string& Written) {

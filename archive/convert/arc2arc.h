@@ -29,11 +29,14 @@ class TArc2Arc : public TZipCommon {
   TOnIntegrityStatus OnIntegrityStatus;
 
   // Converts ArchiveFile into OutArchiveFile; true when the new archive was
-  // written (and passed the test when one ran).
+  // written (and passed the test when one ran). An extraction that could not
+  // take every entry over whole raises, naming those entries, and nothing is
+  // built: an existing target stays as it was.
   bool Activate();
   void SetCancel(bool Value);
 
  private:
+  // False on a cancel; raises when an entry failed.
   bool Extract(const std::string& Folder);
   // Builds Archive from the files below Folder; Written is the file made
   // (for a .tgz the gzip file). False when nothing was made or on a cancel.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "archive/core/unbase.h"
 #include "framework/core/os.h"
@@ -105,6 +106,8 @@ class TUnLibrary : public TUnBase {
   // Reopens the archive and reads up to the Index-th header again.
   bool Rewind(int Index, const TLibEntry& E);
 
+  // The volumes of the walk since the archive was opened, by FileNameKey.
+  std::vector<std::string> FVolumes;
   std::exception_ptr FPending;
   bool FOpen = false;
   bool FSkipping = false;

@@ -44,8 +44,10 @@ std::string FormatDateText(const TShortDateFormat& Format, TDateTime Date) {
     size_t j = i;
     while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
     const int n = static_cast<int>(j - i);
+    // Two digits read back as 1950..2049: any other year is written in
+    // full, so that the text never reads back as another date.
     if (c == 'y')
-      out += n <= 2 ? Padded(y % 100, 2) : Padded(y, 4);
+      out += n <= 2 && y >= 1950 && y <= 2049 ? Padded(y % 100, 2) : Padded(y, 4);
     else if (c == 'm')
       out += Padded(m, n >= 2 ? 2 : 1);
     else if (c == 'd')

@@ -13,6 +13,7 @@ struct TShortDateFormat {
   char Separator = '/';
 };
 
+// A two-letter year outside 1950..2049 is written with four digits.
 std::string FormatDateText(const TShortDateFormat& Format, TDateTime Date);
 // "hh:nn" of the time part.
 std::string FormatTimeText(TDateTime Time);

@@ -28,6 +28,9 @@ struct TAceHandle {
   TAceProcessDataProc DataProc = nullptr;
   std::string Password;
   int Volumes = 1;
+  TVolumesOpened Opened;
+  // The set named a volume it had opened already as its next one.
+  bool Repeated = false;
 
   bool OpenVolume(const std::string& Name) {
     std::unique_ptr<TArcSource> S = Access.OpenSource(Name);
@@ -37,6 +40,7 @@ struct TAceHandle {
     Src = std::move(S);
     Main = M;
     Volume = Name;
+    if (Volumes == 1) Opened.Add(Name);
     Pos = M.NextPos;
     return true;
   }
@@ -49,6 +53,10 @@ struct TAceHandle {
     if (++Volumes >= kMaxVolumes) return false;
     std::string Name = NextVolumeName();
     if (!FindNextVolume(Access, VolProc, ACE_VOL_ASK, ACE_VOL_NOTIFY, Name)) return false;
+    if (!Opened.Add(Name)) {
+      Repeated = true;
+      return false;
+    }
     return OpenVolume(Name);
   }
 
@@ -60,7 +68,7 @@ struct TAceHandle {
       if (!ReadAceFileHeader(*Src, Pos, H, Err)) {
         if (Err != 0) return Err == rdHeaderCrc ? ACE_BAD_CRC : ACE_BAD_ARCHIVE;
         if (NextVolume()) continue;
-        return ACE_END_ARCHIVE;
+        return Repeated ? ACE_BAD_ARCHIVE : ACE_END_ARCHIVE;
       }
       Pos = H.NextPos;
       if (H.ContinuedFromPrev()) continue;
@@ -114,7 +122,7 @@ struct TAceHandle {
       if (Count < Part.PackedSize) return ACE_BAD_CRC;
       if (!Part.ContinuedInNext()) break;
       // The rest of the file opens the next volume.
-      if (!NextVolume()) return ACE_FILE_NOT_FOUND;
+      if (!NextVolume()) return Repeated ? ACE_BAD_ARCHIVE : ACE_FILE_NOT_FOUND;
       AceFileHeader Next;
       int Err = 0;
       if (!ReadAceFileHeader(*Src, Pos, Next, Err) || !Next.ContinuedFromPrev() || Next.FileName != Cur.FileName)

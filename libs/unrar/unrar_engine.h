@@ -33,6 +33,9 @@ struct TRarHandle {
   TRarProcessDataProc DataProc = nullptr;
   std::string Password;
   int Volumes = 1;
+  TVolumesOpened Opened;
+  // The set named a volume it had opened already as its next one.
+  bool Repeated = false;
 
   bool OpenVolume(const std::string& Name) {
     std::unique_ptr<TArcSource> S = Access.OpenSource(Name);
@@ -43,6 +46,7 @@ struct TRarHandle {
     Src = std::move(S);
     Arc = A;
     Volume = Name;
+    if (Volumes == 1) Opened.Add(Name);
     Pos = A.FirstBlockPos;
     if (Arc.Main.Flags & RarMainNewNumbering) NewNaming = true;
     return true;
@@ -57,6 +61,10 @@ struct TRarHandle {
     if (++Volumes >= kMaxVolumes) return false;
     std::string Name = NextVolumeName();
     if (!FindNextVolume(Access, VolProc, RAR_VOL_ASK, RAR_VOL_NOTIFY, Name)) return false;
+    if (!Opened.Add(Name)) {
+      Repeated = true;
+      return false;
+    }
     return OpenVolume(Name);
   }
 
@@ -69,7 +77,8 @@ struct TRarHandle {
         if (Err != 0) return ERAR_BAD_DATA;
         const bool More = B.HeadType == RarEndBlock ? (B.Flags & kEndNextVolume) != 0 : Arc.Volume;
         if (More && NextVolume()) continue;
-        return ERAR_END_ARCHIVE;
+        // ERAR_UNKNOWN is what the callers take for a broken chain.
+        return Repeated ? ERAR_UNKNOWN : ERAR_END_ARCHIVE;
       }
       Pos = B.NextPos;
       if (!B.IsFile() || B.SplitBefore()) continue;
@@ -128,7 +137,7 @@ struct TRarHandle {
       if (Count < Part.PackedSize) return ERAR_BAD_DATA;
       if (!Part.SplitAfter()) break;
       // The rest of the file is at the start of the next volume.
-      if (!NextVolume()) return ERAR_EOPEN;
+      if (!NextVolume()) return Repeated ? ERAR_UNKNOWN : ERAR_EOPEN;
       RarBlock Next;
       int Err = 0;
       if (!ReadRarBlock(*Src, Pos, Next, Err) || !Next.IsFile() || !Next.SplitBefore() ||

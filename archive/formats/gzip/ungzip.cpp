@@ -211,6 +211,12 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
     ReportError(Entry.FileName, "", errBadFileName);
     return;
   }
+  // A stored name that is empty names no file: the archive's own name
+  // would be a guess, and the file is the archive's only content.
+  if (H.HasName && H.FileName.empty()) {
+    ReportError(ArchiveFile(), "", errBadFileName);
+    return;
+  }
   if (!SetEntryFileName(Stored)) return;
 
   bool Exists = false, Extract = false;

@@ -229,7 +229,10 @@ void TTar::SetListedEntryInfo() {
 void TTar::AfterArchive() {
   FGzipArchiveName.clear();
   if (CompressMethod() != TCompressMethod::cmGzipTar) return;
-  const std::string TarFile = ArchiveFile();
+  // The tar was written where ArchiveFile names it from the current folder,
+  // which need not be DefaultDir: the gzip step takes it, and puts its own
+  // file beside it, by that one full name.
+  const std::string TarFile = ExpandFileName(ArchiveFile());
   if (!FileExists(TarFile)) return;
   auto Gz = std::make_unique<TGZip>(nullptr);
   Gz->SetArchiveFile(ChangeFileExt(TarFile, Gz->DefaultExt()));
@@ -237,20 +240,35 @@ void TTar::AfterArchive() {
   Gz->Switch = TSwitch::swMove;
   Gz->RecurseDirs = false;
   Gz->StoredDirNames = TStoredDirNames::sdNone;
-  Gz->SetDefaultDir(DefaultDir());
+  Gz->SetDefaultDir(ExtractFilePath(TarFile));
   Gz->SetTempDir(TempDir());
   Gz->OnBegin = OnBegin;
   Gz->OnEnd = OnEnd;
   Gz->OnRead = OnRead;
   Gz->OnProgress = OnProgress;
-  Gz->OnError = OnError;
+  int Reported = 0;
+  std::string Kept;
+  Gz->OnError = [this, &Reported, &Kept](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                                         const std::string& VolumeID, int Code) {
+    if (!Reported) Reported = Code, Kept = MsgEx;
+    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+  };
   Gz->Compress();
-  if (Gz->Cancel) SetComponentCancel(this, true);
-  // The tar goes only once its gzip file exists: a failed step keeps it.
+  SetCurrentArcComponent(this);
+  if (Gz->Cancel) {
+    SetComponentCancel(this, true);
+    return;
+  }
+  // The tar goes only once its gzip file exists: a failed step keeps it,
+  // and the run fails, as the .tgz asked for was not made.
   if (Gz->FilesAdded() > 0) {
     FGzipArchiveName = Gz->LastGzipFile();
     if (FileExists(TarFile)) DeleteFile(TarFile);
+    return;
   }
+  const std::string GzFile = Gz->OutputName(TarFile);
   Gz.reset();
-  SetCurrentArcComponent(this);
+  // Reported already; a finished gzip file kept apart is named again.
+  if (Reported) throw Kept.empty() ? E_RAISE(Reported) : E_RAISE(ArcMessage(Reported) + ": " + Kept);
+  RaiseError(GzFile, errWriteFile);
 }

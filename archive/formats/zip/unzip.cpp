@@ -220,8 +220,11 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
     if (!Folder && !Done) {
       TZipName Name = ZipHeaderName(NameExtra.substr(0, NameLen), Rec.Flags, Extra);
       const std::string Ansi = Name.Ansi();
-      // A name ending in a separator is a folder whatever its attributes.
-      const bool Selected = !Ansi.empty() && Ansi.back() != '\\' && IsFileIncluded(Ansi);
+      // A name ending in a separator is a folder whatever its attributes;
+      // one of nothing but separators and dots names nothing at all, and is
+      // taken in so that its extraction reports it.
+      const bool Nameless = Ansi.find_first_not_of("\\.") == std::string::npos;
+      const bool Selected = (Nameless || Ansi.back() != '\\') && IsFileIncluded(Ansi);
       if (Selected) {
         RunTotal += Rec.UnpackedSize;
         FoundList().AddRec(Rec);

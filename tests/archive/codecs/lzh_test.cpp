@@ -183,6 +183,22 @@ TEST(LzhCodec, Lh1RoundTripsThroughOneCodec) {
   }
 }
 
+// An empty file: the input side gives nothing at once, and an empty stream
+// decodes to nothing.
+TEST(LzhCodec, Lh1EmptyInputRoundTrips) {
+  TLzhufCodec codec;
+  const std::vector<uint8_t> none;
+  bool unpackable = false;
+  const auto packed = Lh1Encode(codec, none, &unpackable);
+  if (!unpackable) {
+    EXPECT_TRUE(Lh1Decode(codec, packed, 0).empty());
+  }
+  EXPECT_TRUE(Lh1Decode(codec, {}, 0).empty());
+  // The codec goes on with the next entry as before.
+  const auto text = morvtest::TextData(3000, 8);
+  EXPECT_EQ(Lh1Decode(codec, Lh1Encode(codec, text), text.size()), text);
+}
+
 TEST(LzhCodec, EncodersGiveUpOnIncompressibleInput) {
   TLzhEncoder enc;
   TLzhufCodec lh1;

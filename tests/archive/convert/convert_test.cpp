@@ -379,6 +379,103 @@ TEST_F(ConvertTest, AnExistingTargetIsReplacedOnlyByACompleteCheckedArchive) {
   }
 }
 
+// Sets the method of the entry Name in its local and central header.
+void SetZipMethod(std::vector<uint8_t>& Zip, const std::string& Name, uint16_t Method) {
+  for (const TZipEntryView& E : ReadZipDirectory(Zip)) {
+    if (E.Name != Name) continue;
+    Zip[E.LocalOffset + 8] = uint8_t(Method);
+    Zip[E.LocalOffset + 9] = uint8_t(Method >> 8);
+  }
+  for (size_t P = 0; P + 46 <= Zip.size(); ++P) {
+    if (GetLE32(&Zip[P]) != 0x02014B50 || GetLE16(&Zip[P + 28]) != Name.size() ||
+        std::string(reinterpret_cast<const char*>(&Zip[P + 46]), Name.size()) != Name)
+      continue;
+    Zip[P + 10] = uint8_t(Method);
+    Zip[P + 11] = uint8_t(Method >> 8);
+  }
+}
+
+// An extraction that could not take every entry over whole (a method it
+// refuses, data failing its CRC) fails the conversion, names those entries
+// as stored, builds nothing (so nothing re-packs a damaged entry under a
+// fresh CRC) and leaves an existing target byte for byte.
+TEST_F(ConvertTest, AnIncompleteExtractionFailsNamingItsEntriesAndKeepsTheTarget) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  // Stored, so that a flipped byte is a CRC failure and nothing else.
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(Make("s.zip", "zip -0 -qr \"$NAME\" ."));
+  PutFile(Src, "keep.txt", morvtest::TextData(500, 6));
+  const std::vector<uint8_t> Old = morvtest::ReadFile(Make("old.zip", "zip -q \"$NAME\" keep.txt"));
+  const auto Damaged = [&](bool Crc, bool Method) {
+    std::vector<uint8_t> Zip = Sound;
+    if (Crc) {
+      const std::vector<TZipEntryView> Entries = ReadZipDirectory(Zip);
+      const TZipEntryView* B = FindEntry(Entries, "sub/b.bin");
+      EXPECT_NE(B, nullptr);
+      if (B) {
+        const uint8_t* L = &Zip[B->LocalOffset];
+        Zip[B->LocalOffset + 30 + GetLE16(L + 26) + GetLE16(L + 28) + 100] ^= 0x55;
+      }
+    }
+    // LZMA, which the extractors do not decode.
+    if (Method) SetZipMethod(Zip, "sub/deeper/c.txt", 14);
+    return Zip;
+  };
+  const std::string B = Join("sub", "b.bin"), C = Join("sub", Join("deeper", "c.txt"));
+  const struct {
+    const char* What;
+    bool Crc, Method;
+    std::string Names;
+    int Code;
+  } Cases[] = {
+      {"CRC failure", true, false, B, errCrcCheck},
+      {"refused method", false, true, C, errBadMethod},
+      {"both", true, true, B + ", " + C, errCrcCheck},
+  };
+  int Run = 0;
+  for (const auto& K : Cases) {
+    for (TOutArcMethod Method : {TOutArcMethod::amCreateNew, TOutArcMethod::amAddToArc}) {
+      SCOPED_TRACE(std::string(K.What) + (Method == TOutArcMethod::amAddToArc ? ", adding" : ", new"));
+      const std::string Out = Join(Dir, "out" + std::to_string(++Run));
+      const std::string From = PutFile(Dir, "bad" + std::to_string(Run) + ".zip", Damaged(K.Crc, K.Method));
+      const std::string Target = PutFile(Out, "t.zip", Old);
+      TComponent Owner(nullptr);
+      TArc2Arc* A = new TArc2Arc(&Owner);
+      A->SetArchiveFile(From);
+      A->OutArchiveFile = Target;
+      A->OutArcType = TOutArcType::tyZip;
+      A->OutArcMethod = Method;
+      A->SetTempDir(Temp);
+      A->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) {
+        M = TOverwriteMode::omOverwrite;
+      };
+      std::vector<std::pair<std::string, int>> Errors;
+      A->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+        Errors.emplace_back(FN, Code);
+      };
+      int Compressed = 0;
+      A->OnCompressBegin = [&](TObject*, const std::string&, int, bool&) { ++Compressed; };
+      std::vector<bool> Checked;
+      A->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { Checked.push_back(Pass); };
+      bool Result = false, Raised = false;
+      try {
+        Result = A->Activate();
+      } catch (const E_RAISE&) {
+        Raised = true;
+      }
+      EXPECT_FALSE(Result);
+      EXPECT_TRUE(Raised);
+      ASSERT_FALSE(Errors.empty());
+      EXPECT_EQ(Errors.back(), std::make_pair(K.Names, K.Code));
+      EXPECT_EQ(Compressed, 0);
+      EXPECT_TRUE(Checked.empty());
+      EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
+      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"t.zip"});
+      EXPECT_EQ(Listing(Temp), ".\n");
+    }
+  }
+}
+
 TEST_F(ConvertTest, IntegrityCheckNeedsItsStatusEvent) {
   const std::string Temp = Join(Dir, "temp");
   ForceDirectories(Temp);

@@ -40,6 +40,8 @@ class TFakeLib : public TUnLibrary {
   };
   std::vector<TItem> Items;
   int Opens = 0;
+  bool Chained = false;
+  int VolumeAsks = 0;
   std::vector<std::string> Processed;  // names the library wrote or tested
   bool ReturnedAfterThrow = false;
 
@@ -58,6 +60,13 @@ class TFakeLib : public TUnLibrary {
   }
   void LibClose() override {}
   int LibReadHeader(TLibEntry& E) override {
+    // A set whose further volumes hold no new entry: the library asks for
+    // the next one as long as the answer is yes, up to a thousand.
+    for (int Volume = 1; FAt >= Items.size() && Chained && Volume < 1000; ++Volume) {
+      char Buf[260] = "next.vol";
+      ++VolumeAsks;
+      if (VolumeProc(Buf, 0) <= 0) break;
+    }
     if (FAt >= Items.size()) return kEnd;
     const TItem& I = Items[FAt++];
     E = TLibEntry();
@@ -189,6 +198,49 @@ TEST_F(UnLibraryTest, ExceptionInsideTheCallbackWaitsForTheLibraryToReturn) {
   std::string Left;
   morvtest::RunPeer("ls " + morvtest::HostPath(Out), &Left);
   EXPECT_EQ(Left, "");
+}
+
+// The walk through a set stops at the first volume named a second time, with
+// the broken-chain error, however the library would go on asking.
+TEST_F(UnLibraryTest, RepeatedVolumeBreaksTheChain) {
+  const std::string V1 = Join(Dir, "fake.c00"), V2 = Join(Dir, "fake.c01");
+  morvtest::WriteFile(V1, std::string("one"));
+  morvtest::WriteFile(V2, std::string("two"));
+  const struct {
+    const char* What;
+    std::vector<std::string> Answers;
+    int Asks;
+  } Cases[] = {
+      {"the first volume again", {Arc}, 1},
+      {"a new volume, then itself", {V1, V1}, 2},
+      {"two new volumes, then the first again", {V1, V2, Arc}, 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    // Its only entry began in an earlier volume: nothing is wanted here,
+    // and the library looks for the next volume at once.
+    TFakeLib F;
+    F.Chained = true;
+    F.SetArchiveFile(Arc);
+    F.SetExtractDir(Out);
+    F.FileSpec()->Add("*.*");
+    F.ConfirmOverwrites = false;
+    std::vector<int> Codes;
+    F.OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+      Codes.push_back(Code);
+    };
+    size_t Next = 0;
+    F.OnNextVolume = [&](TObject*, std::string& Name, const std::string&, bool, bool& Cancelled) {
+      if (Next < C.Answers.size())
+        Name = C.Answers[Next++];
+      else
+        Cancelled = true;
+    };
+    EXPECT_EQ(F.Extract(), 0);
+    EXPECT_EQ(F.VolumeAsks, C.Asks);
+    EXPECT_EQ(Next, C.Answers.size());
+    EXPECT_EQ(Codes, std::vector<int>{errBrokenChain});
+  }
 }
 
 TEST_F(UnLibraryTest, TestModeChecksTheDataCrc) {

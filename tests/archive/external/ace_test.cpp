@@ -185,6 +185,17 @@ TEST_F(AceTest, SetWithoutVolumeHandlerStopsAtTheVolumeChange) {
   EXPECT_FALSE(Errors.Codes.empty());
 }
 
+// A volume named again as the next one breaks the chain at once, with the
+// error a cabinet set gives, instead of a thousand questions and a quiet
+// end.
+TEST_F(AceTest, RepeatedVolumeBreaksTheChain) {
+  // No entry of the set is wanted: the walk goes on to the next volume.
+  const externaltest::TRepeatRun R =
+      externaltest::ExtractAnsweringTheSameVolume<TUnACE>(Fixture("Ace.store.split.ace"), Dir, "none.txt");
+  EXPECT_EQ(R.Asked, 1);
+  EXPECT_EQ(R.Errors, std::vector<int>{errBrokenChain});
+}
+
 // Without unace.dll the program still starts, and an extraction reports
 // 25260. Run in a child process started with the library disabled.
 TEST_F(AceTest, MissingLibraryFailsOnlyTheOperation) {

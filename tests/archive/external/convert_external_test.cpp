@@ -116,6 +116,43 @@ TEST_F(ConvertExternalTest, LibrarySourcesAndCabinetTargetConvertCheckedByThePee
   }
 }
 
+// A RAR whose entries the library refuses (compressed) converts nothing:
+// the run fails naming them, and an existing target stays byte for byte.
+TEST_F(ConvertExternalTest, RefusedLibraryEntriesFailTheConversionAndKeepTheTarget) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  const std::vector<uint8_t> Old = {'o', 'l', 'd'};
+  const std::string Target = PutFile(Join(Dir, "out"), "t.zip", Old);
+  TComponent Owner(nullptr);
+  TArc2Arc* C = new TArc2Arc(&Owner);
+  C->SetArchiveFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.rar"));
+  C->OutArchiveFile = Target;
+  C->OutArcType = TOutArcType::tyZip;
+  C->SetTempDir(Temp);
+  C->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) { M = TOverwriteMode::omOverwrite; };
+  std::vector<std::pair<std::string, int>> Errors;
+  C->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+    Errors.emplace_back(FN, Code);
+  };
+  C->OnIntegrityStatus = [](TObject*, const std::string&, bool) {};
+  bool Raised = false;
+  try {
+    C->Activate();
+  } catch (const E_RAISE&) {
+    Raised = true;
+  }
+  EXPECT_TRUE(Raised);
+  ASSERT_FALSE(Errors.empty());
+  EXPECT_EQ(Errors.back().second, errBadArcType);
+  for (const char* Name : {"exe\\test.exe", "jpg\\test.jpg"})
+    EXPECT_NE(Errors.back().first.find(Name), std::string::npos) << Errors.back().first;
+  EXPECT_TRUE(morvtest::ReadFile(Target) == Old);
+  EXPECT_EQ(FilesIn(Join(Dir, "out")), std::vector<std::string>{"t.zip"});
+  std::string Left;
+  Peer("ls -A " + Host(Temp), &Left);
+  EXPECT_EQ(Left, "");
+}
+
 TEST_F(ConvertExternalTest, EveryTestableFixturePassesAndItsFlippedTwinFails) {
   fixturesweep::ExpectSweepsClean({"rar", "ace"}, Dir);
 }

@@ -27,6 +27,35 @@ inline uint32_t FileCrc(const std::string& Name) {
   return ~Crc;
 }
 
+// A volume of a set alone in Dir, each volume question answered with the
+// volume itself (at most a thousand times): the questions asked and the
+// errors reported.
+struct TRepeatRun {
+  int Asked = 0;
+  std::vector<int> Errors;
+};
+template <class TUn>
+TRepeatRun ExtractAnsweringTheSameVolume(const std::string& Volume, const std::string& Dir,
+                                         const std::string& Spec = "*.*") {
+  const std::string Arc = writerstest::PutFile(Dir, ExtractFileName(Volume), morvtest::ReadFile(Volume));
+  TRepeatRun R;
+  TComponent Owner(nullptr);
+  TUn* U = new TUn(&Owner);
+  U->SetArchiveFile(Arc);
+  U->SetExtractDir(writerstest::Join(Dir, "out"));
+  U->FileSpec()->Add(Spec);
+  U->ConfirmOverwrites = false;
+  U->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+    R.Errors.push_back(Code);
+  };
+  U->OnNextVolume = [&](TObject*, std::string& Name, const std::string&, bool, bool& Cancelled) {
+    Name = Arc;
+    Cancelled = ++R.Asked >= 1000;
+  };
+  U->Extract();
+  return R;
+}
+
 // The names the lister shows for the entries of Name.
 inline std::vector<std::string> ListedNames(const std::string& Name) {
   std::vector<std::string> Names;

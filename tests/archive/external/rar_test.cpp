@@ -127,6 +127,17 @@ TEST_F(RarTest, OemNameIsListedSelectedAndWrittenAsAnsi) {
   EXPECT_EQ(externaltest::FileCrc(Join(Out, Ansi)), 0x088814e3u);
 }
 
+// A volume named again as the next one breaks the chain at once, with the
+// error a cabinet set gives, instead of a thousand questions and a quiet
+// end.
+TEST_F(RarTest, RepeatedVolumeBreaksTheChain) {
+  // The middle part of a set: its only block goes on from the part before.
+  const externaltest::TRepeatRun R = externaltest::ExtractAnsweringTheSameVolume<TUnRAR>(
+      morvtest::SharedPath("fixtures/rar/sharpcompress/Rar4.multi.part03.rar"), Dir);
+  EXPECT_EQ(R.Asked, 1);
+  EXPECT_EQ(R.Errors, std::vector<int>{errBrokenChain});
+}
+
 // Without unrar.dll the program still starts, and an extraction reports
 // 25258. Run in a child process started with the library disabled.
 TEST_F(RarTest, MissingLibraryFailsOnlyTheOperation) {

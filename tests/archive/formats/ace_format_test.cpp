@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "libs/unace/unace_engine.h"
 #include "tests/archive/external/crafted.h"
 #include "tests/archive/formats/readers_util.h"
@@ -130,4 +132,36 @@ TEST(UnaceEngine, StoredEntryOfAnotherSizeThanDeclaredFails) {
     ASSERT_EQ(h.ReadHeader(&hd), ACE_SUCCESS);
     EXPECT_EQ(h.Process(ACE_TEST, nullptr), ACE_SUCCESS);
   }
+}
+
+namespace {
+
+int GVolumeAsks = 0;
+// Answers every volume question with the volume the walk began in.
+int ACE_API SameVolumeAgain(char* Name, int) {
+  ++GVolumeAsks;
+  std::strcpy(Name, "t.ace");
+  return 1;
+}
+
+}  // namespace
+
+// A set whose next volume is one it opened already stops there, at once and
+// with an error, not after a thousand questions and a quiet end.
+TEST(UnaceEngine, RepeatedVolumeBreaksTheChainAtOnce) {
+  // The first volume of a set, its last entry going on in the next.
+  const std::vector<uint8_t> d = Fixture("ace/sharpcompress/Ace.store.split.ace");
+  TAceHandle h;
+  h.Access.OpenSource = [&](const std::string&) -> std::unique_ptr<TArcSource> {
+    return std::make_unique<TMemorySource>(d.data(), d.size());
+  };
+  h.Access.VolumeExists = [](const std::string& N) { return N == "t.ace"; };
+  h.VolProc = SameVolumeAgain;
+  ASSERT_TRUE(h.OpenVolume("t.ace"));
+  GVolumeAsks = 0;
+  ACEHeaderData hd{};
+  int r = ACE_SUCCESS;
+  for (int i = 0; i < 10 && (r = h.ReadHeader(&hd)) == ACE_SUCCESS; ++i) h.Process(ACE_SKIP, nullptr);
+  EXPECT_EQ(r, ACE_BAD_ARCHIVE);
+  EXPECT_EQ(GVolumeAsks, 1);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "libs/unrar/unrar_engine.h"
 #include "tests/archive/external/crafted.h"
 #include "tests/archive/formats/readers_util.h"
@@ -232,4 +234,35 @@ TEST(UnrarEngine, StoredEntryOfAnotherSizeThanDeclaredFails) {
     ASSERT_EQ(h.ReadHeader(&hd), ERAR_SUCCESS);
     EXPECT_EQ(h.Process(RAR_TEST, nullptr, nullptr), ERAR_SUCCESS);
   }
+}
+
+namespace {
+
+int GVolumeAsks = 0;
+// Answers every volume question with the first volume again.
+int RAR_API SameVolumeAgain(char* Name, int) {
+  ++GVolumeAsks;
+  std::strcpy(Name, "t.rar");
+  return 1;
+}
+
+}  // namespace
+
+// A set whose next volume is one it opened already stops there, at once and
+// with the result taken for a broken chain, not after a thousand questions.
+TEST(UnrarEngine, RepeatedVolumeBreaksTheChainAtOnce) {
+  // The middle part of a set: its only block continues from the part before
+  // and goes on in the next.
+  const std::vector<uint8_t> d = Fixture("rar/sharpcompress/Rar4.multi.part03.rar");
+  TRarHandle h;
+  h.Access.OpenSource = [&](const std::string&) -> std::unique_ptr<TArcSource> {
+    return std::make_unique<TMemorySource>(d.data(), d.size());
+  };
+  h.Access.VolumeExists = [](const std::string& N) { return N == "t.rar"; };
+  h.VolProc = SameVolumeAgain;
+  ASSERT_TRUE(h.OpenVolume("t.rar"));
+  GVolumeAsks = 0;
+  RARHeaderData hd{};
+  EXPECT_EQ(h.ReadHeader(&hd), ERAR_UNKNOWN);
+  EXPECT_EQ(GVolumeAsks, 1);
 }

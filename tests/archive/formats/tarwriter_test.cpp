@@ -193,6 +193,59 @@ TEST_F(TarWriter, GzipTarStep) {
   ExpectSameTree(Dest, Src);
 }
 
+// A relative ArchiveFile counts from the current folder for the tar and for
+// its gzip step alike, whatever DefaultDir says; a gzip step that cannot
+// write fails the run, and the tar stays.
+TEST_F(TarWriter, GzipTarStepFindsARelativeTarAndFailsAloud) {
+  PutFile(Src, "a.txt", morvtest::TextData(5000, 17));
+  const std::string Work = Join(Root, "work");
+  ForceDirectories(Work);
+  const std::string Here = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(Work));
+  struct TBack {
+    std::string Dir;
+    ~TBack() { SetCurrentDir(Dir); }
+  } Back{Here};
+  const auto Write = [&](const std::string& Name) {
+    TTar W(nullptr);
+    W.SetArchiveFile(Name);
+    W.SetDefaultDir(Src);
+    W.FileSpec()->Add(Join(Src, "*.*"));
+    W.SetCompressMethod(TCompressMethod::cmGzipTar);
+    Codes.clear();
+    W.OnError = [this](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+      Codes.push_back(Code);
+    };
+    bool Raised = false;
+    try {
+      W.Compress();
+    } catch (const E_RAISE&) {
+      Raised = true;
+    }
+    GzipName = W.GzipArchiveName();
+    return Raised;
+  };
+  EXPECT_FALSE(Write("rel.tar"));
+  EXPECT_TRUE(Codes.empty());
+  EXPECT_EQ(GzipName, Join(Work, "rel.tar.GZ"));
+  EXPECT_FALSE(FileExists(Join(Work, "rel.tar")));
+  std::string Msg;
+  EXPECT_EQ(Peer("tar -tzf " + Host(Join(Work, "rel.tar.GZ")), &Msg), 0) << Msg;
+  EXPECT_EQ(Msg, "a.txt\n");
+  EXPECT_TRUE(FilesIn(Src) == std::vector<std::string>{"a.txt"});
+
+  // The gzip file's place is taken by a read-only file nobody allowed to
+  // replace.
+  const std::string Taken = PutFile(Work, "kept.tar.GZ", {'o', 'l', 'd'});
+  ASSERT_EQ(FileSetAttr(Taken, faReadOnly), 0);
+  EXPECT_TRUE(Write("kept.tar"));
+  EXPECT_EQ(Codes, std::vector<int>{errWriteFile});
+  EXPECT_EQ(GzipName, "");
+  EXPECT_TRUE(FileExists(Join(Work, "kept.tar")));
+  EXPECT_EQ(morvtest::ReadFile(Taken), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  FileSetAttr(Taken, 0);
+}
+
 // Moving files into a .tgz: the sources go once the tar holds them, and the
 // gzip file is what remains.
 TEST_F(TarWriter, GzipTarMoveDeletesSources) {

@@ -53,6 +53,7 @@ struct TMember {
   std::vector<uint8_t> Extra;
   bool HasExtra = false;
   std::string Name, Comment;
+  bool NameFlag = false;  // the name field is there even when Name is empty
   bool HeaderCrc = false;
   bool BadHeaderCrc = false;
   std::vector<uint8_t> Deflate;
@@ -61,7 +62,7 @@ struct TMember {
   std::vector<uint8_t> Bytes() const {
     uint8_t Flags = ExtraFlags;
     if (HasExtra) Flags |= 4;
-    if (!Name.empty()) Flags |= 8;
+    if (!Name.empty() || NameFlag) Flags |= 8;
     if (!Comment.empty()) Flags |= 0x10;
     if (HeaderCrc) Flags |= 2;
     std::vector<uint8_t> B = {0x1F, Id2, Method, Flags, 0, 0, 0, 0, 0, 3};
@@ -71,7 +72,7 @@ struct TMember {
       B.push_back(uint8_t(Extra.size() >> 8));
       B.insert(B.end(), Extra.begin(), Extra.end());
     }
-    if (!Name.empty()) B.insert(B.end(), Name.c_str(), Name.c_str() + Name.size() + 1);
+    if (!Name.empty() || NameFlag) B.insert(B.end(), Name.c_str(), Name.c_str() + Name.size() + 1);
     if (!Comment.empty()) B.insert(B.end(), Comment.c_str(), Comment.c_str() + Comment.size() + 1);
     if (HeaderCrc) {
       const uint32_t C = Crc32Bytes(B.data(), B.size()) + (BadHeaderCrc ? 1 : 0);
@@ -230,6 +231,31 @@ TEST_F(UnGzip, NoNameAndNoTime) {
   EXPECT_EQ(Written, Name);
   EXPECT_EQ(morvtest::ReadFile(Name), Bytes("no name, no time"));
   EXPECT_LT(std::fabs(FileDateToDateTime(FileAge(Name)) - Now()), 5.0 / 1440);
+}
+
+// A stored name that is empty names no file: reported as an invalid name,
+// nothing written under the archive's name instead. Testing says the same.
+TEST_F(UnGzip, EmptyStoredNameIsReported) {
+  TMember M = Member(Bytes("whose name is empty"));
+  M.NameFlag = true;
+  const std::string Arc = Join(Root, "empty.txt.gz");
+  morvtest::WriteFile(Arc, M.Bytes());
+  for (bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "test" : "extract");
+    TUnGZIP U(nullptr);
+    Log = TRunLog();
+    Log.Attach(U);
+    U.SetArchiveFile(Arc);
+    U.SetExtractDir(Out);
+    U.FileSpec()->Add("*.*");
+    EXPECT_EQ(Test ? U.TestArchive() : U.Extract(), 0);
+    EXPECT_EQ(Log.Codes(), std::vector<int>{errBadFileName});
+    ASSERT_EQ(Log.Errors.size(), 1u);
+    EXPECT_EQ(Log.Errors[0].FN, Arc);
+    EXPECT_TRUE(Log.Ends.empty());
+    EXPECT_FALSE(FileExists(Join(Out, "empty.txt")));
+    EXPECT_FALSE(FileExists(Join(Root, "empty.txt")));
+  }
 }
 
 // Flags and methods the reader refuses, and damaged headers.

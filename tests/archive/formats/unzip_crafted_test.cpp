@@ -471,6 +471,26 @@ TEST_F(UnzipCrafted, NamesStayInsideExtractDir) {
   EXPECT_EQ(Found, "");
 }
 
+// A name that names no file (empty, or a bare separator) is reported as an
+// invalid name, in extraction and in testing alike, and the other entries
+// go on; a plain folder entry is passed over without a word.
+TEST_F(UnzipCrafted, NamelessEntriesAreReported) {
+  const std::vector<TRawEntry> Entries = {StoredEntry("", Bytes("lost one")), StoredEntry("/", Bytes("lost two")),
+                                          StoredEntry("dir/", {}), StoredEntry("kept.txt", Bytes("kept"))};
+  for (bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "test" : "extract");
+    EXPECT_EQ(Run(Entries, Test), 1);
+    std::vector<std::string> Named;
+    for (const auto& E : Log.Errors) Named.push_back(E.FN);
+    EXPECT_EQ(Log.Codes(), (std::vector<int>{errBadFileName, errBadFileName}));
+    EXPECT_EQ(Named, (std::vector<std::string>{"", "/"}));
+    EXPECT_TRUE(Log.Passed("kept.txt"));
+    if (!Test) {
+      EXPECT_EQ(FilesBelow(Out), std::set<std::string>{"kept.txt"});
+    }
+  }
+}
+
 // Offsets and lengths from the directory are checked against the file.
 TEST_F(UnzipCrafted, BadOffsetsAreReportedAndSkipped) {
   TRawEntry Far = StoredEntry("far.txt", Bytes("far"));

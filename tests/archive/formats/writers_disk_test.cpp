@@ -48,7 +48,7 @@ const std::vector<TWriterCase> kWriters = {
        T->SetCompressMethod(TCompressMethod::cmGzipTar);
        return T;
      },
-     false, "more", "a.tar"},
+     true, "more", "a.tar"},
 };
 
 class WriterDisk : public ::testing::TestWithParam<TWriterCase> {

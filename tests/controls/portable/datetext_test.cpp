@@ -29,6 +29,31 @@ TEST(DateText, FormatAndParseByOrder) {
   EXPECT_EQ(v, EncodeDate(1950, 1, 1));
 }
 
+// Whatever date a text reads as, the text written for that date reads back
+// as the same date: a two-letter year outside 1950..2049 is written in full.
+TEST(DateText, WrittenDatesReadBackAsTheSameDate) {
+  struct Case {
+    TShortDateFormat Format;
+    const char* Typed;
+    const char* Written;
+  } cases[] = {{{"yy-m-d", '-'}, "606-4-2", "0606-4-2"},
+               {{"mm/dd/yy", '/'}, "12/31/1949", "12/31/1949"},
+               {{"mm/dd/yy", '/'}, "01/01/2050", "01/01/2050"},
+               {{"d.m.yy", '.'}, "1.2.49", "1.2.49"},
+               {{"d.m.yy", '.'}, "1.2.1950", "1.2.50"},
+               {{"yyyy/mm/dd", '/'}, "99/1/2", "1999/01/02"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TDateTime d = 0, back = -1;
+    ASSERT_TRUE(TryParseDateText(c.Format, c.Typed, d));
+    const std::string written = FormatDateText(c.Format, d);
+    EXPECT_EQ(written, c.Written);
+    ASSERT_TRUE(TryParseDateText(c.Format, written, back));
+    EXPECT_EQ(back, d);
+  }
+  EXPECT_EQ(DateEditText({"mm/dd/yy", '/'}, EncodeDate(1949, 3, 4)), "03/04/1949");
+}
+
 TEST(DateText, TypedDigitsAndEditText) {
   const TShortDateFormat mdy{"mm/dd/yyyy", '/'};
   EXPECT_EQ(EditDateFormat(mdy), "mmddyyyy");
