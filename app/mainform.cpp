@@ -318,6 +318,16 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     BringToFront();
     M.Result = 0;
   });
+  // The menu bar serves the keyboard's menus. The system's keyboard menu of a
+  // window without a menu is a modal loop over its system menu that nothing
+  // shows: a command chosen on the bar meanwhile (Exit) could not end the run.
+  SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& M) {
+    if ((M.WParam & 0xFFF0) == SC_KEYMENU && M.LParam != ' ') {
+      M.Result = 0;
+      return;
+    }
+    Inherited(M);
+  });
   SetMessageHandler(WM_INSTANCECOMMANDLINE, [this](TMessage& M) { ForwardedCommandLine(M); });
   AppMessageBoxHandler = AppMessageBox;
   OnApplySystemFonts = [this](const TSystemFonts& Fonts) { ApplyFonts(Fonts); };
