@@ -659,6 +659,11 @@ void TMainForm::BuildControls() {
     if (ExtractorRunning || CompressorRunning || FZipRunning) return;
     // In the web-page style a click with Shift or Ctrl held only selects.
     if (AsWebPage == 1 && !NoModifierKeys) return;
+    // The Enter that opens the entry has already queued its character; read
+    // while the entry is being taken out, it would stop that as a key press.
+    MSG enter;
+    if (PeekMessageW(&enter, FileList->Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) && enter.wParam == VK_RETURN)
+      PeekMessageW(&enter, FileList->Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
     OpenEntryClick(S);
   };
   FileList->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
