@@ -276,6 +276,35 @@ void TLed::SetLedOn(bool Value) {
 
 // ---- TMainForm ----
 
+namespace {
+
+struct TQuestionSearch {
+  HWND Owner;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindQuestion(HWND Wnd, LPARAM Param) {
+  auto* s = reinterpret_cast<TQuestionSearch*>(Param);
+  if (Wnd == s->Owner || !IsWindowVisible(Wnd) || !IsWindowEnabled(Wnd)) return TRUE;
+  for (HWND o = GetWindow(Wnd, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+    if (o == s->Owner) {
+      s->Found = Wnd;
+      return FALSE;
+    }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FrontQuestion(HWND Main) {
+  if (!Main || IsWindowEnabled(Main)) return nullptr;
+  HWND last = GetLastActivePopup(Main);
+  if (last && last != Main && IsWindowVisible(last) && IsWindowEnabled(last)) return last;
+  TQuestionSearch search{Main};
+  EnumThreadWindows(GetWindowThreadProcessId(Main, nullptr), FindQuestion, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 void PlaceQuestion(TCustomForm* Dlg) {
   // A job hides the main window: its questions stand over the job's
   // progress window, and in front of any other program's window, since a
@@ -316,6 +345,13 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
     BringToFront();
+    // A question already up over the window (a box about the archive handed
+    // over with this request) is what the user must see and answer: raising
+    // the disabled window alone would leave it behind, the window frozen.
+    if (HWND question = FrontQuestion(Handle())) {
+      SetWindowPos(question, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      SetForegroundWindow(question);
+    }
     M.Result = 0;
   });
   // The menu bar serves the keyboard's menus. The system's keyboard menu of a

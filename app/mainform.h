@@ -72,6 +72,9 @@ int NextSortOrder(int Current, int K);
 std::string SelectionStatusText(const std::vector<int>& SelectedRows);
 // "Total 1 file, 1 kB [1 kB]" (with "; n dirs" in the Explorer style).
 std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
+// The window the user answers while Main is disabled under it (a modal box
+// or dialog it owns); nullptr while Main itself takes input.
+HWND FrontQuestion(HWND Main);
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
 
