@@ -458,8 +458,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   SettingsHooks.PanelSize = [this] { return AdvSplitter1->Position(); };
   SettingsHooks.ApplyFirstRun = [this] {
     SetBounds(Screen->Width() / 2 - 477 / 2, Screen->Height() / 2 - 350 / 2, 477, 350);
-    ToggleShortcut(IncDeskTop, DesktopShortcutPresent, "Desktop");
-    ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
+    // The shortcuts are offered once the window is up; nothing is made unasked.
+    ShortcutOfferPending = true;
   };
   LoadSettings();
   UpdateHistoryMenu();
@@ -887,6 +887,18 @@ void TMainForm::BuildMenus() {
   InstallToolActions(this);
   for (TMenu* menu : std::initializer_list<TMenu*>{MainMenu1, SortPopUp, FilePopUp}) GreyOutIdleItems(menu->Items());
   InstallMainMenus(this);
+}
+
+void TMainForm::OfferShortcuts() {
+  if (!ShortcutOfferPending) return;
+  ShortcutOfferPending = false;
+  if (DesktopShortcutPresent == 1 && StartMenuShortcutPresent == 1) return;
+  if (AppMessageBox("Include Quillon on the Desktop and in the Start menu?\r\rThe Options menu adds or removes "
+                    "either shortcut later.",
+                    mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  if (DesktopShortcutPresent != 1) ToggleShortcut(IncDeskTop, DesktopShortcutPresent, "Desktop");
+  if (StartMenuShortcutPresent != 1) ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
 }
 
 void TMainForm::ToggleShortcut(TMenuItem* Item, uint8_t& Present, const std::string& FolderValue) {

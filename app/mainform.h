@@ -319,6 +319,10 @@ class TMainForm : public TForm {
   TMenuItem* FoldersBarItem = nullptr;
   TMenuItem* IncDeskTop = nullptr;
   TMenuItem* IncStartMenu = nullptr;
+  // Set by a first start (no stored settings): the start-up routine asks
+  // whether to put Quillon on the Desktop and in the Start menu.
+  bool ShortcutOfferPending = false;
+  void OfferShortcuts();
   // Commands enabled while an archive is open.
   std::vector<TMenuItem*> ArchiveItems;
   std::vector<TControl*> ArchiveButtons;
