@@ -276,6 +276,35 @@ void TLed::SetLedOn(bool Value) {
 
 // ---- TMainForm ----
 
+namespace {
+
+struct TQuestionSearch {
+  HWND Owner;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindQuestion(HWND Wnd, LPARAM Param) {
+  auto* s = reinterpret_cast<TQuestionSearch*>(Param);
+  if (Wnd == s->Owner || !IsWindowVisible(Wnd) || !IsWindowEnabled(Wnd)) return TRUE;
+  for (HWND o = GetWindow(Wnd, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+    if (o == s->Owner) {
+      s->Found = Wnd;
+      return FALSE;
+    }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FrontQuestion(HWND Main) {
+  if (!Main || IsWindowEnabled(Main)) return nullptr;
+  HWND last = GetLastActivePopup(Main);
+  if (last && last != Main && IsWindowVisible(last) && IsWindowEnabled(last)) return last;
+  TQuestionSearch search{Main};
+  EnumThreadWindows(GetWindowThreadProcessId(Main, nullptr), FindQuestion, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 void PlaceQuestion(TCustomForm* Dlg) {
   // A job hides the main window: its questions stand over the job's
   // progress window, and in front of any other program's window, since a
@@ -316,7 +345,24 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
     BringToFront();
+    // A question already up over the window (a box about the archive handed
+    // over with this request) is what the user must see and answer: raising
+    // the disabled window alone would leave it behind, the window frozen.
+    if (HWND question = FrontQuestion(Handle())) {
+      SetWindowPos(question, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      SetForegroundWindow(question);
+    }
     M.Result = 0;
+  });
+  // The menu bar serves the keyboard's menus. The system's keyboard menu of a
+  // window without a menu is a modal loop over its system menu that nothing
+  // shows: a command chosen on the bar meanwhile (Exit) could not end the run.
+  SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& M) {
+    if ((M.WParam & 0xFFF0) == SC_KEYMENU && M.LParam != ' ') {
+      M.Result = 0;
+      return;
+    }
+    Inherited(M);
   });
   SetMessageHandler(WM_INSTANCECOMMANDLINE, [this](TMessage& M) { ForwardedCommandLine(M); });
   AppMessageBoxHandler = AppMessageBox;
@@ -412,8 +458,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   SettingsHooks.PanelSize = [this] { return AdvSplitter1->Position(); };
   SettingsHooks.ApplyFirstRun = [this] {
     SetBounds(Screen->Width() / 2 - 477 / 2, Screen->Height() / 2 - 350 / 2, 477, 350);
-    ToggleShortcut(IncDeskTop, DesktopShortcutPresent, "Desktop");
-    ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
+    // The shortcuts are offered once the window is up; nothing is made unasked.
+    ShortcutOfferPending = true;
   };
   LoadSettings();
   UpdateHistoryMenu();
@@ -649,6 +695,11 @@ void TMainForm::BuildControls() {
     if (ExtractorRunning || CompressorRunning || FZipRunning) return;
     // In the web-page style a click with Shift or Ctrl held only selects.
     if (AsWebPage == 1 && !NoModifierKeys) return;
+    // The Enter that opens the entry has already queued its character; read
+    // while the entry is being taken out, it would stop that as a key press.
+    MSG enter;
+    if (PeekMessageW(&enter, FileList->Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) && enter.wParam == VK_RETURN)
+      PeekMessageW(&enter, FileList->Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
     OpenEntryClick(S);
   };
   FileList->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
@@ -836,6 +887,18 @@ void TMainForm::BuildMenus() {
   InstallToolActions(this);
   for (TMenu* menu : std::initializer_list<TMenu*>{MainMenu1, SortPopUp, FilePopUp}) GreyOutIdleItems(menu->Items());
   InstallMainMenus(this);
+}
+
+void TMainForm::OfferShortcuts() {
+  if (!ShortcutOfferPending) return;
+  ShortcutOfferPending = false;
+  if (DesktopShortcutPresent == 1 && StartMenuShortcutPresent == 1) return;
+  if (AppMessageBox("Include Quillon on the Desktop and in the Start menu?\r\rThe Options menu adds or removes "
+                    "either shortcut later.",
+                    mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  if (DesktopShortcutPresent != 1) ToggleShortcut(IncDeskTop, DesktopShortcutPresent, "Desktop");
+  if (StartMenuShortcutPresent != 1) ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
 }
 
 void TMainForm::ToggleShortcut(TMenuItem* Item, uint8_t& Present, const std::string& FolderValue) {

@@ -72,6 +72,9 @@ int NextSortOrder(int Current, int K);
 std::string SelectionStatusText(const std::vector<int>& SelectedRows);
 // "Total 1 file, 1 kB [1 kB]" (with "; n dirs" in the Explorer style).
 std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
+// The window the user answers while Main is disabled under it (a modal box
+// or dialog it owns); nullptr while Main itself takes input.
+HWND FrontQuestion(HWND Main);
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
 
@@ -316,6 +319,10 @@ class TMainForm : public TForm {
   TMenuItem* FoldersBarItem = nullptr;
   TMenuItem* IncDeskTop = nullptr;
   TMenuItem* IncStartMenu = nullptr;
+  // Set by a first start (no stored settings): the start-up routine asks
+  // whether to put Quillon on the Desktop and in the Start menu.
+  bool ShortcutOfferPending = false;
+  void OfferShortcuts();
   // Commands enabled while an archive is open.
   std::vector<TMenuItem*> ArchiveItems;
   std::vector<TControl*> ArchiveButtons;

@@ -231,6 +231,7 @@ void TMainForm::StartUpForms(TObject*) {
 
   if (!AssociationCheckPending) return;
   AssociationCheckPending = 0;
+  if (!IsJob(params)) OfferShortcuts();
   RunAssociationSteps(IsJob(params), [this] { (new TAssociateForm(this))->ShowModal(); });
   if (TipAtStartup(TipOfTheDay, params)) TipoftheDayClick(this);
   if (params.empty() && ShowOpenOnStartup == 1) OpenArchiveClick(this);

@@ -165,6 +165,7 @@ void TArcLister::StepTar() {
   FWalkPos = int64_t(t.NextPos);
   TFound E;
   E.Name = t.FileName;
+  E.Utf8 = TarNameIsUtf8(t.FileName);
   E.Folder = t.IsDirectory;
   E.Date = UnixToLocalDateTime(t.MTime);
   E.Packed = E.Unpacked = int64_t(t.Size);
@@ -178,6 +179,6 @@ void TArcLister::StepTar() {
     Report(E, start, frFilter);
   } else {
     ++FHeadersMet;
-    if (OnReadFile) OnReadFile(this, OemToAnsiStr(E.Name));
+    if (OnReadFile) OnReadFile(this, TarNameToAnsi(E.Name));
   }
 }

@@ -541,10 +541,16 @@ bool TCustomMenuBarX::HandleKey(UINT Msg, WPARAM Key, LPARAM LParam) {
   auto items = BarItems();
   const int n = static_cast<int>(items.size());
   if (Msg == WM_SYSKEYUP || (Msg == WM_KEYUP && (Key == VK_MENU || Key == VK_F10))) {
+    // The letter taken with Alt is let go first, as a rule; only the menu
+    // key's own release ends what its press began.
+    if (Key != VK_MENU && Key != VK_F10) return false;
     const bool ignore = FIgnoreRelease;
     FIgnoreRelease = false;
-    if (Key != VK_MENU && Key != VK_F10) return false;
-    if (ignore || Msg == WM_KEYUP) return Msg == WM_SYSKEYUP;
+    // After a letter the bar took, Alt's release (a plain key-up then) is the
+    // bar's too: the window would take it for a lone Alt and start the
+    // system's keyboard menu, a modal loop the bar's keys never end.
+    if (ignore) return true;
+    if (Msg == WM_KEYUP) return false;
     if (TrackMode == 0 && n > 0) {
       HideCaretCounted();
       FSelectFirstOnDrop = true;

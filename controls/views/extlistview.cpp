@@ -424,6 +424,57 @@ void TCustomExtListView::DoVMStateChanged(NMLVODSTATECHANGE& StateInfo) {
   if (OnVMStateChanged) OnVMStateChanged(this, StateInfo);
 }
 
+bool TCustomExtListView::ClearSelectionFirst(const TMessage& Message, int& Row) {
+  Row = -1;
+  if (!FVirtualMode || !HandleAllocated()) return false;
+  const UINT msg = Message.Msg;
+  if (msg == WM_KEYDOWN) {
+    switch (Message.WParam) {
+      case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+        break;
+      default:
+        return false;
+    }
+    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return false;
+  } else if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONUP) {
+    if (Message.WParam & (MK_SHIFT | MK_CONTROL)) return false;
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+    Row = static_cast<int>(SendMessageW(FHandle, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    const bool selected =
+        Row >= 0 && (SendMessageW(FHandle, LVM_GETITEMSTATE, WPARAM(Row), LVIS_SELECTED) & LVIS_SELECTED);
+    // A press on a selected row may start dragging the whole selection; the
+    // list settles it on the release.
+    if (msg != WM_LBUTTONUP && selected) return false;
+    if (msg == WM_LBUTTONUP && !selected) return false;
+  } else {
+    return false;
+  }
+  // A large selection is cleared as fast by the list itself.
+  const LRESULT count = SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0);
+  if (count <= 0 || count > 64) return false;
+  LVITEMW clear{};
+  clear.stateMask = LVIS_SELECTED;
+  for (int i = int(SendMessageW(FHandle, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0;
+       i = int(SendMessageW(FHandle, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED)))
+    SendMessageW(FHandle, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&clear));
+  return true;
+}
+
+void TCustomExtListView::Dispatch(TMessage& Message) {
+  int row = -1;
+  const bool cleared = ClearSelectionFirst(Message, row);
+  TCustomEnhListView::Dispatch(Message);
+  if (!cleared || !HandleAllocated() || SendMessageW(FHandle, LVM_GETSELECTEDCOUNT, 0, 0) > 0) return;
+  // Where the list moved nothing (a key at the last row, a release after a
+  // drag), the row the user is on keeps the selection.
+  if (Message.Msg == WM_KEYDOWN) row = int(SendMessageW(FHandle, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (row < 0) return;
+  LVITEMW select{};
+  select.stateMask = select.state = LVIS_SELECTED;
+  SendMessageW(FHandle, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&select));
+}
+
 void TCustomExtListView::CNNotify(TMessage& Message) {
   auto* h = reinterpret_cast<NMHDR*>(Message.LParam);
   Message.Result = 0;

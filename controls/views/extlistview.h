@@ -153,6 +153,7 @@ class TCustomExtListView : public TCustomEnhListView {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
+  void Dispatch(TMessage& Message) override;
   void CNNotify(TMessage& Message) override;
   void WMNotify(TMessage& Message) override;
   void DefaultDrawItem(int Index, TRect Rect, TOwnerDrawState State, bool FullRowSelect) override;
@@ -172,6 +173,13 @@ class TCustomExtListView : public TCustomEnhListView {
   virtual void DoVMStateChanged(NMLVODSTATECHANGE& StateInfo);
 
  private:
+  // A plain click or move key makes one row the selection. Before the list
+  // does so in virtual mode, the rows selected now are cleared one by one:
+  // the common control would otherwise clear every row of the list, which
+  // costs its whole length on every click. Message is the one about to be
+  // handled; true when rows were cleared, Row the row that is to take the
+  // selection (-1: the list decides).
+  bool ClearSelectionFirst(const TMessage& Message, int& Row);
   TLVExtendedStyles FExtendedStyles = 0;
   std::vector<int> FSavedOrder;
   std::unique_ptr<TExtListColumns> FColumnsFormat;

@@ -89,9 +89,18 @@ TEST_F(MorvExeFirstStart, OffersAssociationThenTipThenOpenAndTheShellThenOpensZi
   {
     TMorvProcess morv("");
     ASSERT_TRUE(morv.Started());
+    // Nothing is put on the Desktop or into the Start menu before the user
+    // says so: that question comes first.
+    HWND ask = WaitForWindow(morv.Pid(), {"TMessageForm", "TAssociateForm", "TTipForm"});
+    ASSERT_NE(ask, nullptr) << "nothing came up; running: " << morv.Running();
+    ASSERT_EQ(ClassOf(ask), "TMessageForm") << "the shortcut question comes first";
+    for (const char* f : {"Desktop", "Start Menu"}) EXPECT_FALSE(FileExists(Dir + "\\" + f + "\\Quillon.lnk")) << f;
+    Shot(ask, "firststart-0-shortcut-question");
+    ASSERT_TRUE(ClickButton(ask, "&Yes"));
+
     HWND offer = WaitForWindow(morv.Pid(), {"TAssociateForm", "TTipForm"});
     ASSERT_NE(offer, nullptr) << "nothing came up; running: " << morv.Running();
-    ASSERT_EQ(ClassOf(offer), "TAssociateForm") << "the association offer comes first";
+    ASSERT_EQ(ClassOf(offer), "TAssociateForm") << "the association offer comes next";
     EXPECT_EQ(WindowTitle(offer), "Quillon");
     Shot(offer, "firststart-1-association-offer");
     ASSERT_TRUE(ClickButton(offer, "&Yes"));

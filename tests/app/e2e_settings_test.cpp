@@ -164,17 +164,23 @@ TEST_F(MorvExeSettings, FirstStartWritesEveryDefaultAndNothingElse) {
   // window shows the archive.
   ASSERT_NE(morv.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - first.zip"), nullptr);
 
-  // A first run sizes the window 477 x 350, centred, and puts the program
-  // on the desktop and into the Start menu.
+  // A first run sizes the window 477 x 350, centred, and asks before it
+  // puts the program on the desktop and into the Start menu.
   RECT r{};
   ASSERT_TRUE(GetWindowRect(morv.WaitForMainWindow(0), &r));
   EXPECT_EQ(r.right - r.left, 477);
   EXPECT_EQ(r.bottom - r.top, 350);
   EXPECT_EQ(r.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 477 / 2);
+  HWND ask = nullptr;
+  ASSERT_TRUE(WaitUntil(FirstWindowMs, [&] { return (ask = VisibleWindow(morv.Pid(), "TMessageForm")) != nullptr; }))
+      << "shown: " << ShownWindows(morv.Pid());
+  for (const char* folder : {"Desktop", "Start Menu"}) EXPECT_FALSE(FileExists(ShortcutFileName(folder))) << folder;
+  ASSERT_TRUE(PressButton(ask, "Yes")) << BoxText(ask);
+  ASSERT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(ask); }));
   for (const char* folder : {"Desktop", "Start Menu"}) {
     const std::string link = ShortcutFileName(folder);
     ASSERT_FALSE(link.empty()) << folder;
-    EXPECT_TRUE(FileExists(link)) << link;
+    EXPECT_TRUE(WaitUntil(20000, [&] { return FileExists(link); })) << link;
   }
 
   const std::vector<TValue> expected = DefaultValues();

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "archive/core/arcutil.h"
+#include "framework/core/sysutils.h"
+
 namespace {
 
 uint64_t RoundBlocks(uint64_t n) { return (n + TarBlockSize - 1) / TarBlockSize * TarBlockSize; }
@@ -101,6 +104,35 @@ uint32_t TarChecksum(const uint8_t* block, bool signedBytes) {
       sum += signedBytes ? int64_t(int8_t(block[i])) : int64_t(block[i]);
   }
   return uint32_t(sum);
+}
+
+bool TarNameIsUtf8(const std::string& Name) {
+  const auto* p = reinterpret_cast<const uint8_t*>(Name.data());
+  const size_t n = Name.size();
+  bool wide = false;
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || len > n - i) return false;
+    uint32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    wide = true;
+    i += len;
+  }
+  return wide;
+}
+
+std::string TarNameToAnsi(const std::string& Name) {
+  return TarNameIsUtf8(Name) ? Utf8ToAnsi(Name) : OemToAnsiStr(Name);
 }
 
 bool ReadTarHeader(TArcSource& src, uint64_t pos, TarHeader& out, int& err) {

@@ -27,6 +27,13 @@ struct TarHeader {
   uint64_t NextPos = 0;      // data rounded up to whole blocks
 };
 
+// Whether a stored name is UTF-8 (pax names always are, and tars of today
+// write their names in it): some byte above 127, and every such byte in a
+// well-formed sequence. An older tar's name in a DOS code page fails this.
+bool TarNameIsUtf8(const std::string& Name);
+// The name in the ANSI code page, read as UTF-8 or as OEM by the rule above.
+std::string TarNameToAnsi(const std::string& Name);
+
 // Value of an octal field (digits taken, other characters skipped), or of a
 // GNU base-256 field (lead byte 0x80 / 0xFF).
 uint64_t TarOctal(const uint8_t* field, size_t n);

@@ -48,7 +48,7 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
       continue;
     }
     InBadRun = false;
-    const std::string Name = OemToAnsiStr(H.FileName);
+    const std::string Name = TarNameToAnsi(H.FileName);
     // A name that leaves nothing to write ("", "/", "../..") is selected so
     // that its extraction reports it; the walk goes on past its data.
     if (IsRegularFile(H) && IsFileIncluded(Name)) {
@@ -79,7 +79,7 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
   // header promises.
   const uint64_t Held = H.DataPos < uint64_t(ArchiveSize) ? uint64_t(ArchiveSize) - H.DataPos : 0;
   const int64_t Count = int64_t(std::min(H.Size, Held));
-  Entry.FileName = OemToAnsiStr(H.FileName);
+  Entry.FileName = TarNameToAnsi(H.FileName);
   Entry.Encrypted = false;
   Entry.PackedSize = Entry.UnpackedSize = uint32_t(std::min<uint64_t>(H.Size, UINT32_MAX));
   Entry.Crc = 0;
@@ -88,7 +88,10 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
   Entry.ExternalAttr = faArchive;
   Entry.Date = UnixToLocalDateTime(H.MTime);
   const int DosDate = DateTimeToFileDate(Entry.Date);
-  if (!SetEntryFileName(H.FileName)) return true;
+  // A UTF-8 name goes to disk under its real characters, also those the
+  // ANSI code page lacks.
+  if (!(TarNameIsUtf8(H.FileName) ? SetEntryFileNameUtf8(H.FileName, H.FileName) : SetEntryFileName(H.FileName)))
+    return true;
   if (!OutFileName.empty() && IsPathDelimiter(OutFileName, int(OutFileName.size()) - 1)) {
     RunRemaining -= Count;
     return true;

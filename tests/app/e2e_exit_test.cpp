@@ -1,0 +1,86 @@
+// Every way a user ends morv.exe from its window ends the process: File >
+// Exit chosen from the keyboard as from the menu bar's own keys, and the
+// system's Alt+F4. The keys go through the program's message loop as typed
+// keys do (to the window with the focus, which the loop's hooks watch).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/e2e_util.h"
+
+using namespace e2e;
+
+namespace {
+
+struct TKey {
+  UINT Msg;
+  WPARAM Key;
+};
+
+// The key message as the keyboard makes it: repeat count 1, the scan code,
+// the context bit while Alt is held, the up bits on a release.
+LPARAM KeyData(const TKey& K, bool AltHeld) {
+  const UINT scan = MapVirtualKeyA(static_cast<UINT>(K.Key), 0);
+  LPARAM data = 1 | (LPARAM(scan & 0xFF) << 16);
+  if (AltHeld) data |= LPARAM(1) << 29;
+  if (K.Msg == WM_KEYUP || K.Msg == WM_SYSKEYUP) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+  return data;
+}
+
+// The window of the process's user-interface thread with the keyboard focus
+// (its main window when none has it).
+HWND FocusOf(HWND Main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(Main, nullptr);
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
+  return Main;
+}
+
+class MorvExeExit : public TMorvExeTest {};
+
+}  // namespace
+
+TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
+  struct TWay {
+    const char* Name;
+    std::vector<TKey> Keys;
+  };
+  const TWay ways[] = {
+      // Alt let go after F, then X: the menu bar's File menu takes the X.
+      {"Alt+F, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSKEYUP, 'F'}, {WM_KEYUP, VK_MENU},
+                    {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
+      // Alt let go before F is.
+      {"Alt+F (Alt up first), X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_KEYUP, VK_MENU},
+                                   {WM_KEYUP, 'F'}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
+      // Alt alone opens the bar, Enter drops File, X chooses Exit.
+      {"Alt, Enter, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN},
+                         {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
+      {"Alt+F4", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_SYSKEYUP, VK_F4}, {WM_KEYUP, VK_MENU}}},
+  };
+  StoreSettings(1);
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    TMorvProcess morv("");
+    ASSERT_TRUE(morv.Started());
+    HWND main = morv.WaitForMainWindow(FirstWindowMs);
+    ASSERT_NE(main, nullptr) << "no main window; running: " << morv.Running();
+    // The start-up routine has run once the window answers.
+    DWORD_PTR reply = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 20000, &reply));
+    bool alt = false;
+    for (const TKey& k : way.Keys) {
+      if (k.Key == VK_MENU) alt = k.Msg == WM_SYSKEYDOWN;
+      PostMessageA(FocusOf(main), k.Msg, k.Key, KeyData(k, alt && k.Key != VK_MENU));
+      // Each key is taken before the next comes, as typing leaves them.
+      SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &reply);
+      Sleep(150);
+    }
+    EXPECT_TRUE(morv.WaitForExit(30000)) << "still running; shown: " << ShownWindows(morv.Pid())
+                                         << "; main window visible: " << (IsWindowVisible(main) != FALSE);
+    if (!morv.Running()) {
+      EXPECT_EQ(morv.ExitCode(), 0u);
+    }
+  }
+}
