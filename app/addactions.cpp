@@ -1,6 +1,7 @@
 #include "app/addactions.h"
 
 #include <algorithm>
+#include <map>
 
 #include "app/mainform.h"
 #include "app/operation.h"
@@ -62,6 +63,53 @@ int RunCompressor(TCompBase* Writer) {
   CompressorRunning = 0;
   ActiveCompressor = nullptr;
   return CompressorFailures > 0 || stopped ? -1 : written;
+}
+
+namespace {
+
+// The files below Folder (depth-limited; junctions are not followed), each
+// with its name relative to Folder.
+void CollectBelow(const std::string& Folder, const std::string& Relative, int Depth, bool IncludeHidden,
+                  std::vector<std::pair<std::string, std::string>>& Files) {
+  if (Depth > 64) return;
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Folder) + "*.*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string n = f.cFileName;
+    if (n == "." || n == ".." || (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!IncludeHidden && (f.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) continue;
+    const std::string full = IncludeTrailingBackslash(Folder) + n;
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      CollectBelow(full, Relative + n + "\\", Depth + 1, IncludeHidden, Files);
+    else
+      Files.emplace_back(Relative + n, full);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+}
+
+}  // namespace
+
+std::string SameStoredName(const std::vector<std::string>& Picked, bool KeepSubfolders, bool IncludeHidden,
+                           const std::string& Skip) {
+  std::vector<std::pair<std::string, std::string>> files;  // stored name, file
+  for (const std::string& p : Picked) {
+    if (!DirectoryExists(p)) {
+      files.emplace_back(ExtractFileName(p), p);
+      continue;
+    }
+    std::vector<std::pair<std::string, std::string>> below;
+    CollectBelow(p, "", 0, IncludeHidden, below);
+    for (auto& [stored, full] : below) files.emplace_back(KeepSubfolders ? stored : ExtractFileName(full), full);
+  }
+  const std::string skip = Skip.empty() ? std::string() : AnsiLowerCase(ExpandFileName(Skip));
+  std::map<std::string, std::string> seen;
+  for (const auto& [stored, full] : files) {
+    if (!skip.empty() && AnsiLowerCase(ExpandFileName(full)) == skip) continue;
+    auto [it, fresh] = seen.emplace(AnsiLowerCase(stored), full);
+    if (!fresh && !SameText(it->second, full)) return it->second + "\r" + full;
+  }
+  return {};
 }
 
 TAddChoices AddChoices(const std::string& Ext, bool MethodNames) {

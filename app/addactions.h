@@ -24,6 +24,15 @@ TAddChoices AddChoices(const std::string& Ext, bool MethodNames = false);
 // rather than by the Zip component.
 bool IsCompressorFormat(const std::string& Ext);
 
+// Two files that one add would store under one name, the later silently
+// replacing the earlier: Picked are files and folders; a folder's files are
+// stored below it with their sub-folders when KeepSubfolders, else, like
+// every picked file, under their bare names. Hidden and system files count
+// only when IncludeHidden; Skip (the archive itself) never. The first two
+// such files ("a\\x.txt\rb\\x.txt"), or '' when all names differ.
+std::string SameStoredName(const std::vector<std::string>& Picked, bool KeepSubfolders, bool IncludeHidden = true,
+                           const std::string& Skip = "");
+
 // The one run of a main-window writer, whoever starts it (a dialog, a drop,
 // a job): it is the ActiveCompressor while CompressorRunning is 1, so a
 // click or key interrupts it; the window shows the operation; a failure is

@@ -98,37 +98,6 @@ bool ApplyOption(const std::string& Option, TAddTarget& T) {
   return true;
 }
 
-// Without stored folders, every file below the named folders is stored
-// under its bare name: two files of one name would leave one of them out.
-// The first pair found ("a\\x.txt" and "b\\x.txt"), or '' when all differ.
-void CollectFiles(const std::string& Name, int Depth, std::vector<std::string>& Files) {
-  if (!IsFolder(Name)) {
-    Files.push_back(Name);
-    return;
-  }
-  if (Depth > 64) return;
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(Name) + "*.*").c_str(), &f);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string n = f.cFileName;
-    if (n == "." || n == ".." || (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    CollectFiles(IncludeTrailingBackslash(Name) + n, Depth + 1, Files);
-  } while (FindNextFileA(h, &f));
-  FindClose(h);
-}
-
-std::string BareNameCollision(const std::vector<std::string>& Names) {
-  std::vector<std::string> files;
-  for (const std::string& n : Names) CollectFiles(n, 0, files);
-  std::map<std::string, std::string> seen;
-  for (const std::string& f : files) {
-    auto [it, fresh] = seen.emplace(Lower(ExtractFileName(f)), f);
-    if (!fresh && !SameText(it->second, f)) return it->second + "\r" + f;
-  }
-  return {};
-}
-
 std::string CompressingCaption(const std::string& Ext) {
   if (Ext == ".bh") return "Quillon - Compressing [Bh]...";
   if (Ext == ".lzh") return "Quillon - Compressing [LHA]...";
@@ -193,7 +162,7 @@ int AddFromCommandLine(TMainForm* Form, const std::vector<std::string>& P) {
     return 1;
   }
   const bool bareNames = t.Writer ? t.Writer->StoredDirNames == TStoredDirNames::sdNone : !(t.Zip.Options & zaDirNames);
-  const std::string clash = bareNames ? BareNameCollision(names) : std::string();
+  const std::string clash = bareNames ? SameStoredName(names, false) : std::string();
   if (!clash.empty()) {
     ShowAppMessage("Nothing was added: these files would be stored under one name:\r" + clash +
                        "\rAdd them with -s to keep their folders.",
@@ -285,7 +254,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   if (ArchiveExt == ".tgz") {
     tempTar = UnpackTgz(Form->UnGZIP1, archive, GetTempDir());
     if (tempTar.empty()) {
-      ShowAppMessage("Cannot read " + archive + ".", mtError, mbOK);
+      ShowAppMessage(archive + "\r\r" + UnreadableArchiveText(archive), mtError, mbOK);
       return 1;
     }
     archive = tempTar;
@@ -294,7 +263,14 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     // As opening does: the content decides (".Z" is read as gzip, ".uue"
     // and ".xxe" by the decoder).
     const std::string detected = Form->DetectedArchiveExt(archive);
-    if (!detected.empty()) ArchiveExt = detected;
+    if (!detected.empty()) {
+      ArchiveExt = detected;
+    } else if (!ArchiveKindOf(archive).empty()) {
+      // No reader knows it: it is named as what its extension says, not
+      // handed to the Zip component to be called no Zip file.
+      ShowAppMessage(archive + "\r\r" + UnreadableArchiveText(archive), mtError, mbOK);
+      return 1;
+    }
   }
   // Existing files go through the overwrite question unless "Extract
   // overwrite" is set; its answer All holds for the rest of the job.

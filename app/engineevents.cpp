@@ -173,6 +173,8 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
       LogLine(FN + ": " + reason);
     }
   };
+  // Refusing a password gives up the protected entries only.
+  Reader->PasswordFailsEntryOnly = true;
   if (Reader == UnARJ1 || Reader == UnRAR1 || Reader == UnBH || Reader == UnACE1)
     Reader->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
       AskReaderPassword(Password, Accept);

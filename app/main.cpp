@@ -48,6 +48,6 @@ int CreateMainWindowAndRun() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (HandOverToRunningInstance()) return 0;
+  if (HandOverToRunningInstance()) return int(HandedOverExitCode);
   return CreateMainWindowAndRun();
 }

@@ -1096,10 +1096,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       const std::string why = ListerReadError();
       if (!why.empty()) return refuse(why);
     } else {
-      AppMessageBox("Quillon cannot open this file. It does not appear to be a Zip file.\r\rIf it is a "
-                    "self-extracting file it is either not in the standard Zip file format or it s a corrupt.\r\r"
-                    "If you are trying to open a spannning disk, please open last archive of that set.",
-                    mtError, mbOK);
+      AppMessageBox(UnreadableArchiveText(Name), mtError, mbOK);
       UpdateHistoryMenu();
       CloseArchiveClick(this);
       return false;
@@ -1627,7 +1624,10 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
     return;
   }
   if (!line.empty() && line[0] == '-') {
-    StartJobProcess(line);
+    HANDLE process = nullptr;
+    if (!StartJobProcess(line, &process)) return;
+    Message.Result = JobProcessForCaller(process, DWORD(Message.LParam));
+    CloseHandle(process);
     return;
   }
   const std::string name = ForwardedArchiveName(line);

@@ -17,6 +17,7 @@ HWND RunningInstanceWindow = nullptr;
 ATOM ForwardAtom = 0;
 std::string ForwardedCommandLine;
 UINT ForwardReplyTimeout = 60000;
+DWORD HandedOverExitCode = 0;
 
 namespace {
 
@@ -106,12 +107,24 @@ bool ForwardToRunningInstance() {
   PostMessageA(RunningInstanceWindow, WM_INSTANCEACTIVATE, 0, 0);
   if (!ForwardAtom) return true;
   DWORD_PTR reply = 0;
+  // A job's result is this process's exit code: the running window hands
+  // back the process it starts for the job, to be waited for here.
+  const bool job = line[0] == '-';
+  HandedOverExitCode = 0;
   // The running window may take a while to open the archive; it reads the
   // atom first. A hung window gets nothing, and the line runs here.
-  const LRESULT sent = SendMessageTimeoutA(RunningInstanceWindow, WM_INSTANCECOMMANDLINE, ForwardAtom, 0,
-                                           SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
+  const LRESULT sent =
+      SendMessageTimeoutA(RunningInstanceWindow, WM_INSTANCECOMMANDLINE, ForwardAtom,
+                          job ? LPARAM(GetCurrentProcessId()) : 0, SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
   GlobalDeleteAtom(ForwardAtom);
   ForwardAtom = 0;
+  if (sent && job && reply > 1) {
+    const HANDLE process = reinterpret_cast<HANDLE>(reply);
+    DWORD code = 1;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) code = 1;
+    CloseHandle(process);
+    HandedOverExitCode = code;
+  }
   if (sent) return true;
   // Still handling messages after the wait, the window is inside its handler
   // (asking the user about the archive, say): it has the line, and running
@@ -144,7 +157,18 @@ std::string ForwardedArchiveName(const std::string& Line) {
   return Trim(name);
 }
 
-bool StartJobProcess(const std::string& Line) {
+LRESULT JobProcessForCaller(HANDLE Process, DWORD CallerPid) {
+  if (!Process || !CallerPid) return 1;
+  const HANDLE caller = OpenProcess(PROCESS_DUP_HANDLE, FALSE, CallerPid);
+  if (!caller) return 1;
+  HANDLE theirs = nullptr;
+  const BOOL ok = DuplicateHandle(GetCurrentProcess(), Process, caller, &theirs,
+                                  SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0);
+  CloseHandle(caller);
+  return ok && reinterpret_cast<LRESULT>(theirs) > 1 ? reinterpret_cast<LRESULT>(theirs) : 1;
+}
+
+bool StartJobProcess(const std::string& Line, HANDLE* Process) {
   std::string cmd = "\"" + ProgramFileName() + "\" " + Line;
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -156,7 +180,8 @@ bool StartJobProcess(const std::string& Line) {
   SetEnvironmentVariableA(JobMarker, nullptr);
   if (!ok) return false;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (Process) *Process = pi.hProcess;
+  else CloseHandle(pi.hProcess);
   return true;
 }
 

@@ -48,6 +48,10 @@ bool ForwardToRunningInstance();
 // ForwardedCommandLine is taken from the process's command line, the running
 // instances are probed and the line forwarded. True: this process ends now.
 bool HandOverToRunningInstance();
+// The exit code of a job line that was handed over: the result of the job
+// the running window started for it, once that has ended (0 where the
+// window could not hand its process over).
+extern DWORD HandedOverExitCode;
 
 // The running window's side.
 // The reply to WM_INSTANCEPROBE: InstanceProbeReply when ReuseWindows is 1
@@ -61,7 +65,12 @@ std::string ForwardedArchiveName(const std::string& Line);
 // Starts a new process of this program for a forwarded job line
 // ("-..."): "<quoted program path> <line>", shown normally. The new process
 // knows it runs a forwarded job and never forwards it again.
-bool StartJobProcess(const std::string& Line);
+// With Process, its handle is kept for the caller, who closes it.
+bool StartJobProcess(const std::string& Line, HANDLE* Process = nullptr);
+// The reply to a forwarded job line whose sender (CallerPid, the message's
+// lParam) waits for the job's result: the job's process handle made valid
+// in the sender, which closes it; 1 when there is none to give.
+LRESULT JobProcessForCaller(HANDLE Process, DWORD CallerPid);
 // True in a process that StartJobProcess started. The mark is taken out of
 // the environment on the first call, so the job's own children do not
 // inherit it: call it early (HandOverToRunningInstance does).

@@ -271,3 +271,24 @@ std::vector<TListedDrive> ListedDrives(uint32_t Hidden) {
   }
   return drives;
 }
+
+std::string ArchiveKindOf(const std::string& Name) {
+  static const std::pair<const char*, const char*> Kinds[] = {
+      {".arj", "ARJ"}, {".gz", "GZIP"}, {".z", "GZIP (.Z)"}, {".tgz", "TGZ (gzipped TAR)"}, {".tar", "TAR"},
+      {".rar", "RAR"}, {".cab", "CAB"}, {".arc", "ARC"},      {".zoo", "ZOO"},               {".ace", "ACE"},
+      {".lzh", "LHA"}, {".lha", "LHA"}, {".bh", "BH"},        {".uue", "UUE"},               {".xxe", "XXE"}};
+  const std::string ext = AnsiLowerCase(ExtractFileExt(Name));
+  for (const auto& [e, kind] : Kinds)
+    if (ext == e) return kind;
+  return {};
+}
+
+std::string UnreadableArchiveText(const std::string& Name) {
+  const std::string kind = ArchiveKindOf(Name);
+  if (kind.empty())
+    return "Quillon cannot open this file. It does not appear to be a Zip file.\r\rIf it is a self-extracting file "
+           "it is either not in the standard Zip file format or it s a corrupt.\r\rIf you are trying to open a "
+           "spannning disk, please open last archive of that set.";
+  return "Quillon cannot open this file. It does not appear to be a readable " + kind +
+         " archive: it is damaged, cut short or of another type.";
+}

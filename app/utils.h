@@ -62,3 +62,11 @@ struct TListedDrive {
   unsigned Type;     // GetDriveType's answer
 };
 std::vector<TListedDrive> ListedDrives(uint32_t Hidden);
+
+// What a file that could not be read as an archive is called by its
+// extension ("ARJ", "GZIP", ...); '' for the Zip family and for names of no
+// archive type.
+std::string ArchiveKindOf(const std::string& Name);
+// The error text for Name that no reader could open: it names the type the
+// extension promises, and the Zip format only where that is the one.
+std::string UnreadableArchiveText(const std::string& Name);

@@ -147,23 +147,70 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
   const auto savedCrc = Zip->OnCRC32Error;
   const auto savedOverwrite = Zip->OnExtractOverwrite;
   const auto savedSkipped = Zip->OnExtractSkipped;
-  Zip->OnProgress = [&Job](TObject*, ProgressType Type, const std::string& Name, int64_t Size) {
+  // The library names a failed entry last, by its skip report; the error
+  // text before it is the reason. A text that no entry claims is passed on
+  // as a message.
+  std::string pending, crcFile;
+  int pendingCode = 0;
+  auto flush = [&] {
+    if (!pending.empty() && Job.Message) Job.Message(pendingCode, pending);
+    pending.clear();
+  };
+  Zip->OnProgress = [&](TObject*, ProgressType Type, const std::string& Name, int64_t Size) {
+    if (Type == ptNewFile && Job.Failed) {
+      flush();
+      crcFile.clear();
+    }
     if (Job.Progress && Type <= ptEndOfBatch) Job.Progress(int(Type), Name, Size);
   };
-  Zip->OnMessage = [&Job](TObject*, int Code, const std::string& Text) {
+  Zip->OnMessage = [&](TObject*, int Code, const std::string& Text) {
+    if (Code != 0 && Job.Failed) {
+      flush();
+      pending = Text;
+      pendingCode = Code;
+      return;
+    }
     if (Job.Message) Job.Message(Code, Text);
   };
-  Zip->OnCRC32Error = [&Job](TObject*, const std::string& File, uint32_t, uint32_t, bool& DoExtract) {
+  Zip->OnCRC32Error = [&](TObject*, const std::string& File, uint32_t, uint32_t, bool& DoExtract) {
     DoExtract = Job.ExtractBadCrc ? Job.ExtractBadCrc(File) : false;
+    if (Job.Failed) {
+      crcFile = File;
+      Job.Failed(File, "CRC error");
+    }
   };
   Zip->OnExtractOverwrite = [&Job](TObject*, const std::string& File, bool, bool& DoOverwrite) {
     if (Job.OverwriteFile) DoOverwrite = Job.OverwriteFile(File);
   };
-  if (Job.Skipped)
-    Zip->OnExtractSkipped = [&Job](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
-      Job.Skipped(File, int(Type));
+  if (Job.Skipped || Job.Failed)
+    Zip->OnExtractSkipped = [&](TObject*, const std::string& File, UnZipSkipTypes Type, int ExtError) {
+      if (Job.Skipped) Job.Skipped(File, int(Type));
+      if (!Job.Failed) return;
+      // A refused overwrite and an older entry are the user's choice.
+      const bool failed = Type == stUnsafeName || Type == stBadPassword || Type == stBadEntry ||
+                          (Type == stFileExists && ExtError != 0);
+      if (!failed || SameText(File, crcFile)) {
+        crcFile.clear();
+        return;
+      }
+      std::string reason = pending;
+      pending.clear();
+      // "Bad compressed data (3): a\\b.txt" names the entry again.
+      const size_t colon = reason.rfind(": ");
+      if (colon != std::string::npos) {
+        const std::string tail = reason.substr(colon + 2);
+        if (File.size() >= tail.size() && SameText(File.substr(File.size() - tail.size()), tail))
+          reason.erase(colon);
+      }
+      if (reason.empty())
+        reason = Type == stUnsafeName    ? "Unsafe name: it would be written outside the folder or onto a device"
+                 : Type == stBadPassword ? "No password, or a wrong one"
+                 : Type == stFileExists  ? "Another entry of the archive was extracted to the same file"
+                                         : "Damaged entry";
+      Job.Failed(File, reason);
     };
   Zip->Extract();
+  flush();
   Zip->OnProgress = savedProgress;
   Zip->OnMessage = savedMessage;
   Zip->OnCRC32Error = savedCrc;

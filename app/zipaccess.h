@@ -54,6 +54,10 @@ struct TZipExtractJob {
   std::function<bool(const std::string& File)> ExtractBadCrc;
   std::function<bool(const std::string& File)> OverwriteFile;
   std::function<void(const std::string& File, int SkipType)> Skipped;
+  // Once for each entry that did not come out (damaged, cut short, not
+  // written, refused), with the reason. When set, the library's error texts
+  // about an entry reach the job here instead of through Message.
+  std::function<void(const std::string& File, const std::string& Reason)> Failed;
 };
 void SetZipPassword(TZipBridge* Zip, const std::string& Value);
 // How many times the component asks for an entry's password (1 to 15), and

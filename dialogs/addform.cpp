@@ -471,6 +471,21 @@ void TAddForm::AddButtClick(TObject*) {
   SpanningMAXVolumeSize = maxSize;
   SpanningFreeSize = freeSize;
   DefaultCompression = uint8_t(std::max(CompressionBox->ItemIndex(), 0));
+  // Without folder information two picked files of one name would be stored
+  // as one entry and one of them lost: refused before anything is written,
+  // with the dialog left open to choose otherwise.
+  if (!SaveExtraDirInfo->Checked() && !CheckBox1->Checked()) {
+    std::vector<std::string> picked;
+    for (int r : SelectedRows()) picked.push_back(BrowserFolder + BrowserEntries[size_t(r)].Name);
+    const bool zip = !IsCompressorFormat(ArchiveExt);
+    const std::string clash = SameStoredName(picked, zip, !zip || IncSystemHidden->Checked(), ArchiveName);
+    if (!clash.empty()) {
+      AppMessageBox("Nothing was added: these files would be stored under one name:\r" + clash +
+                        "\rTick \"Save extra folder info\" to keep their folders.",
+                    mtError, mbOK);
+      return;
+    }
+  }
   StartOperationLog();
   Close();
   Application->ProcessMessages();

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "app/appstate.h"
 #include "app/settings.h"
 #include "app/utils.h"
@@ -48,8 +50,18 @@ bool ConvVolumeQuery(const std::string& Caption, const std::string& Prompt, std:
 }
 
 std::string ConvOutputExt(int Index) {
-  static const char* const Exts[] = {".BH", ".CAB", ".LHA", ".ZIP", ".TAR", ".TAR"};
+  static const char* const Exts[] = {".BH", ".CAB", ".LHA", ".ZIP", ".TAR", ".TGZ"};
   return Index >= 0 && Index < 6 ? Exts[Index] : ".ZIP";
+}
+
+bool ConvExtensionFits(const std::string& Name, int Index) {
+  static const std::vector<std::vector<std::string>> Fitting = {
+      {".bh"}, {".cab"}, {".lha", ".lzh"}, {".zip", ".jar"}, {".tar"}, {".tgz", ".gz"}};
+  if (Index < 0 || Index >= int(Fitting.size())) return true;
+  const std::string ext = AnsiLowerCase(ExtractFileExt(ExtractFileName(Name)));
+  for (const std::string& e : Fitting[size_t(Index)])
+    if (ext == e) return true;
+  return false;
 }
 
 std::string ConvOutputName(const std::string& Input, int Index) {
@@ -132,7 +144,9 @@ TARCConvForm::TARCConvForm(TComponent* AOwner) : TForm(AOwner, "TARCConvForm") {
   OpenDialog1->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
   Arc2Arc1 = new TArc2Arc(this);
   Arc2Arc1->SetName("Arc2Arc1");
-  Arc2Arc1->DateAttribute = TDateAttribute::daSysDate;
+  // Each entry keeps its own date.
+  Arc2Arc1->DateAttribute = TDateAttribute::daFileDate;
+  Arc2Arc1->NameAsGiven = true;
   BindEvents();
 
   OnShow = [this](TObject*) { FormShow(); };
@@ -326,6 +340,18 @@ void TARCConvForm::BindEvents() {
 
 void TARCConvForm::btnOKClick(TObject*) {
   FConverted = false;
+  // The output's extension says what it holds: a name without one gets the
+  // type's, another type's is used only when the user insists.
+  const int type = RadioGroup1->ItemIndex();
+  if (!ConvExtensionFits(Edit2->Text(), type)) {
+    if (ExtractFileExt(ExtractFileName(Edit2->Text())).empty()) {
+      SetOutput(Edit2->Text() + ConvOutputExt(type));
+    } else if (AppMessageBox("The output file " + Edit2->Text() + " does not have the extension of the chosen type (" +
+                                 ConvOutputExt(type) + ").\rConvert it under this name all the same?",
+                             mtWarning, mbYes | mbNo) != mrYes) {
+      return;
+    }
+  }
   for (TProgressBar* p : {ProgressBar1, ProgressBar2}) {
     p->SetPosition(0);
     p->SetVisible(true);

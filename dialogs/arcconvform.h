@@ -17,8 +17,10 @@ class TOpenDialog;
 bool ConvVolumeQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
 // The extension proposed for output type Index (".BH", ".CAB", ".LHA",
-// ".ZIP", ".TAR", ".TAR").
+// ".ZIP", ".TAR", ".TGZ").
 std::string ConvOutputExt(int Index);
+// Whether Name's extension is one that the output type of Index is known by.
+bool ConvExtensionFits(const std::string& Name, int Index);
 // Input with the extension of type Index; never the input itself (compared
 // as full paths, case ignored): then "_1", "_2"... go before the extension.
 std::string ConvOutputName(const std::string& Input, int Index);

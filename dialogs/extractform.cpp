@@ -227,14 +227,26 @@ void TExtractForm::ExtractButtClick(TObject*) {
   } else {
     int64_t total = 0;
     const std::vector<std::string> specs = FileSpecs(&total);
-    if (specs.empty()) AppMessageBox("No files in the open archive match the specified files.", mtError, mbOK);
-    else RunZip(folder, specs, total);
+    if (specs.empty()) {
+      AppMessageBox("No files in the open archive match the specified files.", mtError, mbOK);
+    } else {
+      const int failures = RunZip(folder, specs, total);
+      if (failures < 0) {
+        AppMessageBox("The archive " + ArchiveName + " could not be read.", mtError, mbOK);
+      } else if (failures > 0) {
+        LogLine(" Warning: " + std::to_string(failures) + " file(s) not extracted from " +
+                ExtractFileName(ArchiveName));
+        AppMessageBox(std::to_string(failures) + " file(s) could not be extracted.\rSee View Last Output for the "
+                          "reasons.",
+                      mtError, mbOK);
+      }
+    }
   }
   RememberDestination(folder);
   SetBusyState(false);
 }
 
-void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::string>& Specs, int64_t Total) {
+int TExtractForm::RunZip(const std::string& Folder, const std::vector<std::string>& Specs, int64_t Total) {
   TOperationScope op(TByteProgress::MaxFor(Total));
   TZipExtractJob job;
   job.Archive = ArchiveName;
@@ -248,9 +260,26 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
     if (ZipCancelled(ZipBridge1)) return;
     op.ZipProgress(Type, "Extracting \"" + Name + "\"", Bytes);
   };
-  job.Message = [](int, const std::string& Text) {
-    if (Text == "Error writing to a file") AppMessageBox("Error writing. Posible casue: Disk full", mtError, mbOK);
+  bool diskFullShown = false;
+  auto diskFull = [&diskFullShown] {
+    if (!diskFullShown) AppMessageBox("Error writing. Posible casue: Disk full", mtError, mbOK);
+    diskFullShown = true;
+  };
+  job.Message = [diskFull](int, const std::string& Text) {
+    if (Text == "Error writing to a file") diskFull();
     else LogLine(Text);
+  };
+  // Each entry that did not come out says why; a file of its name that was
+  // there before stays, and the log says so, so that it is not taken for
+  // the extracted one.
+  int failures = 0;
+  const bool dirNames = job.DirNames;
+  job.Failed = [&failures, diskFull, dirNames](const std::string& File, const std::string& Reason) {
+    ++failures;
+    if (Reason == "Error writing to a file") diskFull();
+    const std::string target = ExtractDestination + (dirNames ? File : ExtractFileName(File));
+    LogLine(File + ": not extracted -- " + Reason +
+            (FileExists(target) ? "; the file already there was kept as it was" : ""));
   };
   job.ExtractBadCrc = [](const std::string& File) {
     return AppMessageBox("There is CRC error on file: " + File + "\r\rDo you want to skip this file?", mtError,
@@ -273,8 +302,9 @@ void TExtractForm::RunZip(const std::string& Folder, const std::vector<std::stri
   job.Skipped = [](const std::string& File, int Type) { ZipEntrySkipped(File, Type); };
   SetZipRunning(true);
   CancelZip(ZipBridge1, false);
-  ExtractZip(ZipBridge1, job);
+  const bool read = ExtractZip(ZipBridge1, job);
   SetZipRunning(false);
+  return read ? failures : -1;
 }
 
 void TExtractForm::RunReader(const std::string& Folder) {

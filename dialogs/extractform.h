@@ -48,7 +48,9 @@ class TExtractForm : public TForm {
  private:
   void FormShow();
   void DestinationChange();
-  void RunZip(const std::string& Folder, const std::vector<std::string>& Specs, int64_t Total);
+  // The number of entries that did not come out; -1 when the archive could
+  // not be read.
+  int RunZip(const std::string& Folder, const std::vector<std::string>& Specs, int64_t Total);
   void RunReader(const std::string& Folder);
   std::unique_ptr<TDriveTree> FTree;
 };

@@ -220,12 +220,17 @@ bool TArc2Arc::Activate() {
   // replaces only when complete: a full disk, a cancel or a failed test
   // leaves an existing target as it was.
   const TRemove Staged{*this, CreateTempFolder()};
-  const std::string Building = Staged.Folder + ExtractFileName(OutArchiveFile);
+  // A gzipped tar named as given is built as a tar that the gzip step then
+  // packs beside it: under the target's own name (".gz", ".tgz") the two
+  // would meet.
+  const bool TarFirst = NameAsGiven && OutArcType == TOutArcType::tyGzipTar;
+  const std::string Building = Staged.Folder + (TarFirst ? ChangeFileExt(ExtractFileName(OutArchiveFile), ".tar")
+                                                         : ExtractFileName(OutArchiveFile));
   if (OutArcMethod == TOutArcMethod::amAddToArc && FileExists(OutArchiveFile)) CopyTarget(Building);
   std::string Written;
   if (!Build(Extracted.Folder, Building, Written)) return false;
   if (IntegrityCheck && OnIntegrityStatus && !Check(Written)) return false;
-  const std::string Target = OutDir + ExtractFileName(Written);
+  const std::string Target = OutDir + ExtractFileName(NameAsGiven ? OutArchiveFile : Written);
   // Put in place as every replacing write is: a new name takes it at once,
   // an existing file only once it stands complete beside it.
   TSafeOutput Placed;

@@ -16,6 +16,9 @@ class TArc2Arc : public TZipCommon {
   TOutArcMethod OutArcMethod = TOutArcMethod::amCreateNew;
   TOutArcType OutArcType = TOutArcType::tyZip;
   std::string OutArchiveFile;
+  // The new archive takes exactly the name OutArchiveFile gives, also where
+  // its writer names its own file otherwise (the gzip step of tyGzipTar).
+  bool NameAsGiven = false;
 
   TNotifyEvent OnExtractActivate, OnExtractDeactivate;
   TOnBegin OnExtractBegin;

@@ -45,6 +45,7 @@ enum : int {
   errNoCabinet = 25259,
   errNoAce = 25260,
   errEventMissing = 25270,
+  errPasswordProtected = 25290,
   errSeek = 25292,
   errBadMethod = 25326,
   errUserAborted = 25400,

@@ -182,6 +182,9 @@ int TCompBase::ExecCompress() {
   FTempKept = false;
   FTempName.clear();
   FMoved.clear();
+  // A writer whose run ended without its own cleaning (or raised) must not
+  // hand its files to the next run.
+  ClearWorkList();
   BytesToRead = BytesRead = PackedBytes = FileSize = 0;
   RunTotal = RunRemaining = 0;
   ProgressByFile = ProgressByArchive = 0;

@@ -275,6 +275,8 @@ class TCompBase : public TZipCommon {
   // Turns the FileSpec lines into work-list items (RunTotal grows by their
   // sizes).
   void ExpandFileSpecs();
+  // Forgets the work list; each run starts from an empty one.
+  void ClearWorkList();
 
  private:
   int ExecCompress();
@@ -288,7 +290,6 @@ class TCompBase : public TZipCommon {
   // they are; returns the bytes copied.
   int64_t CopyRaw(int64_t Count);
   void DeleteMovedFiles();
-  void ClearWorkList();
 
   TArcType FWriterArcType = atBh;
   TCompressMethod FCompressMethod = TCompressMethod::cmDeflate;

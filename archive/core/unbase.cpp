@@ -52,6 +52,7 @@ int TUnBase::ExecExtract() {
   SetCurrentArcComponent(this);
   FEntriesBegun = 0;
   FFilesExtracted = 0;
+  FPasswordDeclined = false;
   FFileName.clear();
   FWritten.clear();
   RunTotal = RunRemaining = 0;
@@ -255,10 +256,17 @@ TUnBase::TPasswordResult TUnBase::CheckPassword(const uint8_t (&Header)[12], uin
     case TPasswordSearch::psNoEvent:
       ReportError(ReportName(), "OnGetPassword", errEventMissing);
       return TPasswordResult::prSkip;
-    default:
+    case TPasswordSearch::psDeclined:
+      if (!PasswordFailsEntryOnly) break;
+      ReportError(ReportName(), "(no password given)", errPasswordProtected);
+      return TPasswordResult::prSkip;
+    case TPasswordSearch::psAllWrong:
+      if (!PasswordFailsEntryOnly) break;
       ReportError(ReportName(), "", errPasswordFailed);
-      return TPasswordResult::prEndRun;
+      return TPasswordResult::prSkip;
   }
+  ReportError(ReportName(), "", errPasswordFailed);
+  return TPasswordResult::prEndRun;
 }
 
 TUnBase::TPasswordSearch TUnBase::SearchPassword(const std::function<bool(const std::string&)>& Opens) {
@@ -273,6 +281,7 @@ TUnBase::TPasswordSearch TUnBase::SearchPassword(const std::function<bool(const 
   }
   Password = Given;
   if (!OnGetPassword) return TPasswordSearch::psNoEvent;
+  if (FPasswordDeclined) return TPasswordSearch::psDeclined;
   const std::string Name = ReportName();
   for (int Attempt = 0; Attempt < PasswordAttempts; ++Attempt) {
     std::string P;
@@ -280,7 +289,10 @@ TUnBase::TPasswordSearch TUnBase::SearchPassword(const std::function<bool(const 
     Timer().Pause();
     OnGetPassword(this, Name, P, TryAgain);
     Timer().Resume();
-    if (!TryAgain) return TPasswordSearch::psDeclined;
+    if (!TryAgain) {
+      FPasswordDeclined = PasswordFailsEntryOnly;
+      return TPasswordSearch::psDeclined;
+    }
     Password = P;
     if (Opens(P)) {
       List.Insert(0, P);

@@ -21,6 +21,12 @@ class TUnBase : public TZipCommon {
   ~TUnBase() override;
 
   bool RestoreFileAttr = true;
+  // A password question that is declined (or answered empty), or whose
+  // answers all fail, then fails only that protected entry and the run goes
+  // on; once declined, the later protected entries of the run fail without
+  // asking again. Off (as the readers are made), a declined question ends
+  // the run.
+  bool PasswordFailsEntryOnly = false;
   TCpuType CpuType = TCpuType::cptAuto;  // stored only
 
   // Extracts the entries that FileSpec selects into files; returns the number
@@ -150,4 +156,5 @@ class TUnBase : public TZipCommon {
   int FEntriesBegun = 0;
   std::string FFileName;
   int FFilesExtracted = 0;
+  bool FPasswordDeclined = false;
 };

@@ -470,12 +470,15 @@ void TEngine::ProcessEntry(const TEntry& E) {
   }
 
   bool Ok = false, Known = true;
+  // What failed the entry, for the skip report that closes it.
+  int32_t Why = ueBadArchive;
   try {
     Known = Decode(E, IO, Packed);
     Ok = Known;
     if (!Known) Error(ueError, "Unsupported compression method " + IntToStr(E.Method) + ": " + E.Name);
   } catch (const TAborted&) {
   } catch (const TWriteFailed&) {
+    Why = ueDisk;
     Error(ueDisk, WriteErrorText);
   } catch (const TTooLong&) {
     Error(ueBadArchive, "Entry data longer than its stated size: " + E.Name);
@@ -519,6 +522,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
       Placed = Output.Commit();
       if (!Placed) {
         Ok = false;
+        Why = ueDisk;
         Error(ueDisk, "Error creating a file: " + Target);
       }
     } else {
@@ -527,7 +531,10 @@ void TEngine::ProcessEntry(const TEntry& E) {
     }
     if (Placed) FWritten.insert(Key);
   }
+  // Every entry that did not come out whole is reported once by its name,
+  // so that the caller can count it and say why.
   if (!Known) Skip(E, stBadEntry, ueError);
+  else if (!Ok && !FAborted) Skip(E, stBadEntry, Why);
   if (Ok) FCount++;
 }
 

@@ -104,13 +104,8 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   ASSERT_NE(main, nullptr);
 
   const std::string job = "-? \"x y\"";
-  {
-    TMorvProcess forwarding(job, exe);
-    ASSERT_TRUE(forwarding.Started());
-    EXPECT_TRUE(forwarding.WaitForExit(HandOverMs)) << "ended after " << forwarding.Elapsed() << " ms";
-    EXPECT_EQ(forwarding.ExitCode(), 0u);
-    EXPECT_TRUE(forwarding.Spawned(0).empty());
-  }
+  TMorvProcess forwarding(job, exe);
+  ASSERT_TRUE(forwarding.Started());
   // The running window starts the job in a process of its own.
   ASSERT_TRUE(WaitUntil(10000, [&] { return !first.Spawned(100).empty(); })) << "no job process started";
   const DWORD pid = first.Spawned(0).front();
@@ -129,6 +124,22 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   if (jobMain) {
     EXPECT_EQ(ProbeReply(jobMain), 0);
   }
+  // The start that handed the job over waits for it, and ends with its
+  // result once the job's windows are closed.
+  EXPECT_TRUE(forwarding.Running());
+  HANDLE jobProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  ASSERT_NE(jobProcess, nullptr);
+  EXPECT_TRUE(WaitUntil(JobMs, [&] {
+    if (!forwarding.Running()) return true;
+    for (HWND w : JobWindows(pid)) PostMessageA(w, WM_CLOSE, 0, 0);
+    return false;
+  })) << "still waiting after " << forwarding.Elapsed() << " ms";
+  DWORD jobCode = STILL_ACTIVE;
+  WaitForSingleObject(jobProcess, 10000);
+  GetExitCodeProcess(jobProcess, &jobCode);
+  CloseHandle(jobProcess);
+  EXPECT_EQ(forwarding.ExitCode(), jobCode);
+  EXPECT_TRUE(forwarding.Spawned(0).empty());
   EXPECT_EQ(ProbeReply(main), InstanceProbeReply);
   EXPECT_EQ(WindowTitle(main), "Quillon 2000 - one.zip");
   {

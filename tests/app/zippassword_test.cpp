@@ -67,17 +67,20 @@ TEST_F(ZipPasswordTest, ExtractAsksTwiceModallyAndSkipsAfterTwoWrongAnswers) {
     UiDriver::TModalAnswerer answer;
     AnswerPassword(answer, "bad1");
     AnswerPassword(answer, "bad2");
-    answer.Then([&boxes](HWND, TCustomForm* F) {
-      if (!F) return false;
-      boxes.push_back(UiDriver::Find<TLabel>(F, "Message")->Caption());
-      F->SetModalResult(mrOk);
-      return true;
-    });
+    for (int i = 0; i < 2; ++i)
+      answer.Then([&boxes](HWND, TCustomForm* F) {
+        if (!F) return false;
+        boxes.push_back(UiDriver::Find<TLabel>(F, "Message")->Caption());
+        F->SetModalResult(mrOk);
+        return true;
+      });
     ExtractAllTo(Form.get(), FDir + "\\out2");
   }
   EXPECT_EQ(Modal.size(), 2u);
-  ASSERT_EQ(boxes.size(), 1u);
+  // The entry's own box, then the count of the run.
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "File \"d.txt\" is skipped because\rentered password for this file is incorrect.");
+  EXPECT_NE(boxes[1].find("1 file(s) could not be extracted"), std::string::npos) << boxes[1];
   EXPECT_FALSE(FileExists(FDir + "\\out2\\d.txt"));
   EXPECT_EQ(OperationFailed, 1);
   EXPECT_TRUE(Form->Enabled());

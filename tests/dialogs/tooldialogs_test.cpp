@@ -130,8 +130,7 @@ TEST_F(ToolDialogsTest, ConverterOutputsPassTheirPeers) {
     ASSERT_TRUE(boxes.Saw("Archive successfully converted.")) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
     EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.Texts[0];
     EXPECT_FALSE(d.Visible());
-    // The gzip step adds its extension to the tar's name.
-    if (c.Type == 5) out += ".GZ";
+    // Named as typed: the gzip step's own name for its file does not show.
     ASSERT_TRUE(FileExists(out)) << out;
     const std::string target = "'" + HostPath(out) + "'";
     std::string log;
@@ -356,7 +355,7 @@ TEST_F(ToolDialogsTest, ConverterTypeChoiceSetsMethodCheckAndExtension) {
   EXPECT_FALSE(d.RadioGroup2->Enabled());
   EXPECT_FALSE(d.CheckBox1->Enabled());
   UiDriver::SetValue(d.RadioGroup1, "5");
-  EXPECT_EQ(d.Edit2->Text(), "C:\\a\\b.TAR");
+  EXPECT_EQ(d.Edit2->Text(), "C:\\a\\b.TGZ");
   EXPECT_TRUE(d.RadioGroup2->Enabled());
   EXPECT_FALSE(d.CheckBox1->Enabled());
   UiDriver::SetValue(d.RadioGroup1, "3");
@@ -369,6 +368,97 @@ TEST_F(ToolDialogsTest, ConverterTypeChoiceSetsMethodCheckAndExtension) {
   EXPECT_EQ(d.Edit2->Text(), "C:\\a\\b_1.ZIP");
   EXPECT_EQ(ConvOutputName("C:\\a\\b.rar", 0), "C:\\a\\b.BH");
   EXPECT_EQ(ConvOutputName("C:\\a\\b.tar", 4), "C:\\a\\b_1.TAR");
+}
+
+// Each entry keeps its own date, and the output is the file typed: a .tgz
+// is not renamed by the gzip step. The peers read the dates back.
+TEST_F(ToolDialogsTest, ConverterKeepsEntryDatesAndTheTypedName) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && touch -d '2001-02-03 12:00:00' d.txt e.txt"
+                    " && zip -q ../dated.zip d.txt e.txt"),
+            0);
+  struct Case {
+    int Type;
+    const char* Name;
+    const char* Dates;  // prints one line per entry with its date, from $1
+  } cases[] = {
+      {5, "x.tgz", "tar tzvf \"$1\" --full-time | awk '{print $4}'"},
+      {3, "y.zip", "zipinfo -T \"$1\" | awk '$7 ~ /^[0-9]+[.][0-9]+$/ {print substr($7, 1, 8)}'"},
+      {4, "w.tar", "tar tvf \"$1\" --full-time | awk '{print $4}'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TARCConvForm d(nullptr);
+    d.Show();
+    UiDriver::SetValue(d.Edit1, FDir + "\\dated.zip");
+    UiDriver::SetValue(d.RadioGroup1, std::to_string(c.Type));
+    UiDriver::SetValue(d.Edit2, FDir + "\\" + c.Name);
+    TBoxes boxes;
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    ASSERT_TRUE(boxes.Saw("Archive successfully converted.")) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    std::string listing;
+    RunPeer("cd '" + FHost + "' && ls", &listing);
+    ASSERT_TRUE(FileExists(FDir + "\\" + c.Name)) << listing;
+    EXPECT_EQ(listing.find(std::string(c.Name) + "."), std::string::npos) << listing;
+    std::string dates;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && set -- '" + c.Name + "' && " + c.Dates, &dates), 0) << dates;
+    const std::string want = c.Type == 3 ? "20010203" : "2001-02-03";
+    EXPECT_EQ(dates, want + "\n" + want + "\n");
+  }
+}
+
+// An output whose extension belongs to another type is written only after
+// the user agrees; one without an extension gets the type's.
+TEST_F(ToolDialogsTest, ConverterOutputExtensionFollowsTheType) {
+  Open(FDir + "\\t.zip");
+  TARCConvForm d(nullptr);
+  d.Show();
+  Application->ProcessMessages();
+  UiDriver::SetValue(d.RadioGroup1, "0");
+  UiDriver::SetValue(d.Edit2, FDir + "\\bh.zip");
+  {
+    // Answered with OK, which is not Yes: nothing is converted.
+    TBoxes boxes;
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_NE(boxes.Texts[0].find("does not have the extension of the chosen type (.BH)"), std::string::npos)
+        << boxes.Texts[0];
+    EXPECT_FALSE(FileExists(FDir + "\\bh.zip"));
+    EXPECT_TRUE(d.Visible());
+  }
+  {
+    UiDriver::TModalAnswerer yes;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2; ++i)
+      yes.Then([&texts](HWND, TCustomForm* F) {
+        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
+        if (!message) return false;
+        texts.push_back(message->Caption());
+        F->SetModalResult(mrYes);
+        return true;
+      });
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Archive successfully converted.");
+    EXPECT_TRUE(FileExists(FDir + "\\bh.zip"));
+  }
+  d.Show();
+  UiDriver::SetValue(d.RadioGroup1, "2");
+  UiDriver::SetValue(d.Edit2, FDir + "\\plain");
+  TBoxes boxes;
+  UiDriver::Click(d.btnOK);
+  Application->ProcessMessages();
+  ASSERT_TRUE(boxes.Saw("Archive successfully converted.")) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
+  EXPECT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_TRUE(FileExists(FDir + "\\plain.LHA"));
+  EXPECT_FALSE(FileExists(FDir + "\\plain"));
+  if (HavePeer("lha")) {
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && lha t plain.LHA", &out), 0) << out;
+  }
 }
 
 // --- uuencode --------------------------------------------------------------

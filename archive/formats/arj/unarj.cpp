@@ -130,6 +130,10 @@ TUnARJ::TKey TUnARJ::FindPassword(TUntypedFile& F, const ArjHeader& H) {
       SetComponentCancel(this, true);
       return TKey::EndRun;
     case TPasswordSearch::psDeclined:
+      if (PasswordFailsEntryOnly) {
+        ReportError(ReportName(), "(no password given)", errPasswordProtected);
+        return TKey::EntryFails;
+      }
       SetComponentCancel(this, true);
       return TKey::EndRun;
     default:

@@ -310,6 +310,7 @@ void TMakeCAB::CompressArchive() {
     ~TCleanup() {
       C.DestroyContext();
       C.FSourceHandles.clear();
+      C.ClearWorkList();
       if (!Folder.empty()) RemoveTempFolder(Folder);
       if (!Temp.empty() && FileExists(Temp)) DeleteFile(Temp);
     }

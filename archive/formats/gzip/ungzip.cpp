@@ -16,7 +16,6 @@ namespace {
 constexpr int errHeaderId = 25238;
 constexpr int errHeaderCrc = 25237;
 constexpr int errMultiPart = 25262;
-constexpr int errPasswordProtected = 25290;
 
 // The inflater reads ahead of the end of its stream by at most its input
 // buffer (32 KB and a little); the trailer is looked for that far back.

@@ -1,0 +1,259 @@
+// Extractions through the Extract dialog where some entries cannot come out:
+// damaged or cut-short Zip entries and protected ARJ and BH entries whose password is refused. Each such entry is
+// logged with its reason, the others come out, and the run ends with a box
+// that counts exactly the entries not extracted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/operation.h"
+#include "app/settings.h"
+#include "archive/formats/bh/bhwriter.h"
+#include "archive/formats/bh/unbh.h"
+#include "dialogs/extractform.h"
+#include "dialogs/passwordform.h"
+#include "framework/core/classes.h"
+#include "framework/core/sysutils.h"
+#include "framework/ui/testdriver.h"
+#include "tests/app/mainform_fixture.h"
+#include "tests/support/testsupport.h"
+
+using namespace morvtest;
+
+namespace {
+
+// Answers every message box with Result and keeps the texts; other modal
+// windows are left to the test's own answerers.
+struct TMessageBoxes {
+  explicit TMessageBoxes(int Result = mrOk) {
+    for (int i = 0; i < 12; ++i)
+      Answer.Then([this, Result](HWND, TCustomForm* F) {
+        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
+        if (!message) return false;
+        Texts.push_back(message->Caption());
+        F->SetModalResult(Result);
+        return true;
+      });
+  }
+  // The boxes whose text holds Part.
+  int Count(const std::string& Part) const {
+    return int(std::count_if(Texts.begin(), Texts.end(),
+                             [&](const std::string& t) { return t.find(Part) != std::string::npos; }));
+  }
+  UiDriver::TModalAnswerer Answer;
+  std::vector<std::string> Texts;
+};
+
+// Answers the password window: Answers in turn ("" with OK for an empty
+// field, Cancel for "<cancel>"); the last answer holds for the rest.
+struct TPasswordAnswers {
+  TPasswordAnswers(TMainForm* Form, std::vector<std::string> Answers) : FAnswers(std::move(Answers)) {
+    for (int i = 0; i < 12; ++i)
+      Answer.Then([this, Form](HWND, TCustomForm* F) {
+        if (!F || F != Form->PasswordForm1) return false;
+        const std::string& a = FAnswers[std::min(size_t(Asked), FAnswers.size() - 1)];
+        ++Asked;
+        if (a == "<cancel>") {
+          UiDriver::Click(Form->PasswordForm1->CancelButt);
+        } else {
+          UiDriver::SetValue(Form->PasswordForm1->Password, a);
+          UiDriver::Click(Form->PasswordForm1->OKButt);
+        }
+        return true;
+      });
+  }
+  UiDriver::TModalAnswerer Answer;
+  int Asked = 0;
+
+ private:
+  std::vector<std::string> FAnswers;
+};
+
+class ExtractFailuresTest : public TMainFormFixture {
+ protected:
+  void BeforeShow() override { ResetExtractSettings(1); }
+  void SetUp() override {
+    TMainFormFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p src && cd src && seq 1 4000 > good.txt && seq 7 9000 > bad.txt"
+                      " && seq 3 500 > short.txt && echo new > ro.txt && echo plain > plain.txt"
+                      " && seq 1 2000 > secret.txt && seq 9 700 > hidden.txt"),
+              0);
+  }
+  void TearDown() override {
+    RunPeer("chmod -R u+w '" + FHost + "' 2>/dev/null");
+    TMainFormFixture::TearDown();
+  }
+  std::string Log() { return OperationLog()->Text(); }
+  bool Same(const std::string& A, const std::string& B) {
+    return RunPeer("cd '" + FHost + "' && cmp -s '" + A + "' '" + B + "'") == 0;
+  }
+};
+
+// A damaged entry and one shorter than its stated size (whose older file
+// stays) each fail alone, with their reasons; the sound entries come out
+// and the box counts the two.
+TEST_F(ExtractFailuresTest, ZipEntriesThatFailAreLoggedAndCounted) {
+  if (!HavePeer("unzip")) GTEST_SKIP() << "no unzip";
+  // bad.txt's deflated data is overwritten in its middle; short.txt is
+  // stored and says it holds 1000 bytes more than it does.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../t.zip good.txt bad.txt ro.txt && zip -q -0 ../t.zip short.txt"
+                    " && cd .. && python3 - <<'EOF'\n"
+                    "import struct\n"
+                    "d = bytearray(open('t.zip', 'rb').read())\n"
+                    "def local(name):\n"
+                    "    i = d.find(b'PK\\x03\\x04' )\n"
+                    "    while i >= 0:\n"
+                    "        n, e = struct.unpack_from('<HH', d, i + 26)\n"
+                    "        if d[i + 30:i + 30 + n] == name: return i, n, e\n"
+                    "        i = d.find(b'PK\\x03\\x04', i + 4)\n"
+                    "i, n, e = local(b'bad.txt')\n"
+                    "size = struct.unpack_from('<I', d, i + 18)[0]\n"
+                    "start = i + 30 + n + e + size // 3\n"
+                    "d[start:start + 40] = bytes((b ^ 0x5A) for b in d[start:start + 40])\n"
+                    "i, n, e = local(b'short.txt')\n"
+                    "real = struct.unpack_from('<I', d, i + 22)[0]\n"
+                    "struct.pack_into('<I', d, i + 22, real + 1000)\n"
+                    "c = d.find(b'PK\\x01\\x02')\n"
+                    "while c >= 0:\n"
+                    "    n = struct.unpack_from('<H', d, c + 28)[0]\n"
+                    "    if d[c + 46:c + 46 + n] == b'short.txt': struct.pack_into('<I', d, c + 24, real + 1000)\n"
+                    "    c = d.find(b'PK\\x01\\x02', c + 4)\n"
+                    "open('t.zip', 'wb').write(d)\n"
+                    "EOF"),
+            0);
+  std::string peer;
+  EXPECT_NE(RunPeer("cd '" + FHost + "' && unzip -tq t.zip", &peer), 0) << "the peer finds the damage: " << peer;
+  // An older short.txt is there already.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p out && echo old > out/short.txt"), 0);
+
+  Open(FDir + "\\t.zip");
+  TMessageBoxes boxes(mrYes);
+  ExtractAllTo(Form.get(), FDir + "\\out");
+  const std::string log = Log();
+  SCOPED_TRACE(log);
+  ASSERT_EQ(boxes.Count("could not be extracted"), 1) << ::testing::PrintToString(boxes.Texts);
+  EXPECT_NE(boxes.Texts.back().find("2 file(s) could not be extracted"), std::string::npos) << boxes.Texts.back();
+  EXPECT_TRUE(Same("out/good.txt", "src/good.txt"));
+  EXPECT_TRUE(Same("out/ro.txt", "src/ro.txt"));
+  EXPECT_FALSE(FileExists(FDir + "\\out\\bad.txt"));
+  EXPECT_EQ(RunPeer("cd '" + FHost + "' && grep -qx old out/short.txt"), 0);
+  EXPECT_NE(log.find("bad.txt: not extracted -- "), std::string::npos);
+  // The older file of the name is said to be the older one.
+  EXPECT_NE(log.find("short.txt: not extracted -- Entry data shorter than its stated size; the file already there "
+                     "was kept as it was"),
+            std::string::npos);
+  EXPECT_EQ(log.find("good.txt: not extracted"), std::string::npos);
+  EXPECT_TRUE(Form->Enabled());
+}
+
+// Refusing the password of a garbled ARJ entry (Cancel, or OK on an empty
+// field) gives up that entry only: the plain one still comes out and the
+// count is one. The right password brings out both.
+TEST_F(ExtractFailuresTest, RefusedArjPasswordFailsOnlyTheGarbledEntry) {
+  if (!HavePeer("arj")) GTEST_SKIP() << "no arj";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && arj a -gsecret ../g.arj secret.txt > /dev/null"
+                    " && arj a ../g.arj plain.txt > /dev/null"),
+            0);
+  struct Case {
+    const char* What;
+    std::vector<std::string> Answers;
+    int Failed;  // 0: no box
+  } cases[] = {
+      {"cancel", {"<cancel>"}, 1},
+      {"empty", {""}, 1},
+      {"right", {"secret"}, 0},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string out = "arj" + std::to_string(++run);
+    Open(FDir + "\\g.arj");
+    TMessageBoxes boxes;
+    TPasswordAnswers passwords(Form.get(), c.Answers);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_EQ(passwords.Asked, 1);
+    EXPECT_TRUE(Same(out + "/plain.txt", "src/plain.txt"));
+    EXPECT_EQ(FileExists(FDir + "\\" + out + "\\secret.txt"), c.Failed == 0);
+    if (c.Failed == 0) {
+      EXPECT_TRUE(Same(out + "/secret.txt", "src/secret.txt"));
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+    } else {
+      ASSERT_EQ(boxes.Texts.size(), 1u) << ::testing::PrintToString(boxes.Texts);
+      EXPECT_NE(boxes.Texts[0].find("(1 error(s))"), std::string::npos) << boxes.Texts[0];
+      EXPECT_NE(Log().find("Password protected"), std::string::npos) << Log();
+    }
+  }
+}
+
+// p.bh in Dir: secret.txt and hidden.txt enciphered with "secret" around
+// plain.txt, made again until the check bytes refuse "wrong" (one archive in
+// 256 would let it through to a CRC error instead).
+bool MakeBh(const std::string& Dir) {
+  const std::string archive = Dir + "\\p.bh";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    DeleteFile(archive);
+    for (const char* name : {"secret.txt", "plain.txt", "hidden.txt"}) {
+      TBh writer(nullptr);
+      if (std::string(name) != "plain.txt") writer.Password = "secret";
+      writer.SetArchiveFile(archive);
+      writer.SetDefaultDir(Dir + "\\src");
+      writer.StoredDirNames = TStoredDirNames::sdNone;
+      writer.Switch = TSwitch::swAdd;
+      writer.FileSpec()->Add(Dir + "\\src\\" + name);
+      if (writer.Compress() != 1) return false;
+    }
+    TUnBH reader(nullptr);
+    reader.SetArchiveFile(archive);
+    reader.SetExtractDir(Dir + "\\scratch" + std::to_string(attempt));
+    reader.Passwords()->Add("wrong");
+    TStringList spec;
+    spec.Add("*.*");
+    reader.SetFileSpec(&spec);
+    bool decoded = false;
+    reader.OnError = [&decoded](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+      if (Code != 25270) decoded = true;
+    };
+    reader.Extract();
+    if (!decoded) return true;
+  }
+  return false;
+}
+
+// Wrong BH passwords, or a declined question, fail the enciphered entries
+// one by one: the plain one comes out and the count is the number left
+// behind.
+TEST_F(ExtractFailuresTest, RefusedBhPasswordsFailOnlyTheEncipheredEntries) {
+  ASSERT_TRUE(MakeBh(FDir));
+  struct Case {
+    const char* What;
+    std::vector<std::string> Answers;
+    int Asked;
+  } cases[] = {
+      // Three tries for each enciphered entry.
+      {"wrong", {"wrong"}, 6},
+      // Declined once: the next entry is not asked about.
+      {"cancel", {"<cancel>"}, 1},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string out = "bh" + std::to_string(++run);
+    Open(FDir + "\\p.bh");
+    TMessageBoxes boxes;
+    TPasswordAnswers passwords(Form.get(), c.Answers);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_EQ(passwords.Asked, c.Asked);
+    EXPECT_TRUE(Same(out + "/plain.txt", "src/plain.txt"));
+    EXPECT_FALSE(FileExists(FDir + "\\" + out + "\\secret.txt"));
+    EXPECT_FALSE(FileExists(FDir + "\\" + out + "\\hidden.txt"));
+    ASSERT_GE(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Count("could not be extracted"), 1) << ::testing::PrintToString(boxes.Texts);
+    EXPECT_NE(boxes.Texts.back().find("(2 error(s))"), std::string::npos) << boxes.Texts.back();
+  }
+}
+
+}  // namespace
