@@ -53,4 +53,7 @@ enum : int {
   errPasswordFailed = 26522,
   errNothingToDo = 26859,
   errAskCreateDir = 26899,
+  errUnknownType = 25327,
+  errPrevVolume = 25902,
+  errNextVolume = 25903,
 };

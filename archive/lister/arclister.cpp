@@ -1,6 +1,7 @@
 #include "archive/lister/arclister.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "archive/core/arcerrors.h"
@@ -50,10 +51,7 @@ bool TArcLister::OpenFile(const std::string& Name) {
   return true;
 }
 
-void TArcLister::CloseFile() {
-  if (FFile) FFile->Close();
-  FFile.reset();
-}
+void TArcLister::CloseFile() { FFile.reset(); }
 
 std::string TArcLister::CurrentVolumeId() const { return IntToStr(FVolumeNumber); }
 
@@ -84,8 +82,10 @@ bool TArcLister::Report(TFound& E, int64_t Offset, TFolderRule Rule, bool CountF
   bool count = !E.Folder || CountFolders;
   if (count) {
     ++EntryCount;
-    FTotalPackedSize += std::max<int64_t>(E.Packed, 0);
-    FTotalUnpackedSize += std::max<int64_t>(E.Unpacked, 0);
+    // Sizes come from the archive: a Zip64 one may be anything.
+    auto add = [](int64_t& Sum, int64_t V) { Sum += std::min(std::max<int64_t>(V, 0), INT64_MAX - Sum); };
+    add(FTotalPackedSize, E.Packed);
+    add(FTotalUnpackedSize, E.Unpacked);
   }
   Entry.Encrypted = E.Encrypted;
   Entry.PackedSize = ClampU32(E.Packed);
@@ -153,11 +153,17 @@ bool TArcLister::Activate() {
     switch (ArcType()) {
       case atNA:
       case atUnknown:
-        RaiseError(ArchiveFile(), 25327, "", "0");
+        RaiseError(ArchiveFile(), errUnknownType, "", "0");
         break;
-      case atFileOpenErr:
-        RaiseError(ArchiveFile(), errFileNotFound, "", "0");
+      case atFileOpenErr: {
+        // The file is there (tested above): it is unreadable, or too short
+        // for any archive type, which makes it no archive at all.
+        const THandle h = FileOpen(ArchiveFile(), fmOpenRead | fmShareDenyNone);
+        if (h == InvalidHandle) RaiseError(ArchiveFile(), errOpenFile, "", "0");
+        FileClose(h);
+        RaiseError(ArchiveFile(), ArchiveSize < 20 ? errUnknownType : errReadFile, "", "0");
         break;
+      }
       default:
         break;
     }

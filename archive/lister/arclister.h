@@ -88,6 +88,9 @@ class TArcLister : public TZipCommon {
   std::string CurrentVolumeId() const;
 
   void PrepareZip();
+  // The first of a Zip's numbered parts: reads on through the later parts
+  // from the directory in the last. False when they do not make a whole.
+  bool OpenZipParts();
   void PrepareUue();
   void PrepareArj();
   void PrepareAce();
@@ -115,7 +118,7 @@ class TArcLister : public TZipCommon {
   bool ReadAceArchiveHeader(int64_t Pos, int64_t& Next);
   bool ReadCabHeader();
 
-  std::unique_ptr<TListerFile> FFile;
+  std::unique_ptr<TArcSource> FFile;
   std::string FOpenName;
   std::vector<uint8_t> FHdr;  // the bytes read at the current step
   size_t FHdrLen = 0;

@@ -85,7 +85,10 @@ void TArcLister::StepArj() {
   if (E.Folder) E.ExternalAttr |= 0x10;
   if (skipped) {
     ++FHeadersMet;
-    if (OnReadFile) OnReadFile(this, OemToAnsiStr(E.Name));
+    const std::string name = OemToAnsiStr(E.Name);
+    if (OnReadFile) OnReadFile(this, name);
+    // Its start lies in a volume before the one the listing began with.
+    if (!E.Folder && Included(name)) ReportError(name, "", errPrevVolume, CurrentVolumeId());
     return;
   }
   Report(E, start, frShowOnly);

@@ -6,12 +6,62 @@
 #include "archive/core/ziprecords.h"
 #include "archive/lister/arclister.h"
 #include "archive/formats/tar/tar_format.h"
+#include "archive/formats/zip/zipparts.h"
 #include "archive/lister/walk_util.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 using namespace lister;
+
+namespace {
+
+// The Zip64 sub-field's values of the fields that hold 0xFFFFFFFF, in the
+// format's order (unpacked, packed, local-header offset), each on its own:
+// a size beyond 32 bits keeps its width and does not hold back the others.
+void TakeZip64Values(std::string_view Extra, uint64_t& Unpacked, uint64_t& Packed, uint64_t* Offset) {
+  std::string_view data;
+  if (!FindZipExtra(Extra, ZipExtraZip64, data)) return;
+  ByteReader r(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  for (uint64_t* f : {&Unpacked, &Packed, Offset}) {
+    if (!f || *f != 0xFFFFFFFFu) continue;
+    const uint64_t wide = r.U64();
+    if (!r.Ok()) return;
+    *f = wide;
+  }
+}
+
+// The joined parts of a split Zip, owned by the walk.
+class TPartsSource : public TArcSource {
+ public:
+  explicit TPartsSource(std::unique_ptr<TZipPartsStream> S) : FParts(std::move(S)), FSource(*FParts) {}
+  uint64_t Size() override { return FSource.Size(); }
+  size_t ReadAt(uint64_t Pos, uint8_t* Buf, size_t N) override { return FSource.ReadAt(Pos, Buf, N); }
+
+ private:
+  std::unique_ptr<TZipPartsStream> FParts;
+  TStreamSource FSource;
+};
+
+}  // namespace
+
+bool TArcLister::OpenZipParts() {
+  const std::vector<std::string> Names = ZipPartNames(ArchiveFile());
+  if (Names.size() < 2) return false;
+  auto Parts = std::make_unique<TZipPartsStream>();
+  std::vector<TZipPartEntry> Entries;
+  int64_t Central = 0;
+  if (!Parts->Open(Names) || !ReadZipPartsDirectory(*Parts, Entries, Central)) return false;
+  FFile = std::make_unique<TPartsSource>(std::move(Parts));
+  ArchiveSize = int64_t(FFile->Size());
+  FWalkEnd = ArchiveSize;
+  FHeaderOffset = Central + 1;
+  DetectFlags |= zfEndFound | zfCentralFound | zfLocalFound;
+  return true;
+}
 
 void TArcLister::PrepareZip() {
   FHeaderOffset = int64_t(StartOffset) + 1;
@@ -39,6 +89,8 @@ void TArcLister::PrepareZip() {
     if (!OpenFile(ArchiveFile())) RaiseCode(errReadFile);
     FHeaderOffset = int64_t(StartOffset) + 1;
     FWalkEnd = ArchiveSize;
+  } else if (!(DetectFlags & zfCentralFound) && IsFirstZipPart(ArchiveFile()) && OpenZipParts()) {
+    // The parts joined are a sound archive: nothing to ask about.
   } else if (OnCorruptZipHeader && (DetectFlags & (1 | 8 | 16)) != (1 | 8 | 16)) {
     bool cancel = true;
     OnCorruptZipHeader(this, DetectFlags, cancel);
@@ -78,10 +130,10 @@ void TArcLister::StepZipCentral() {
   E.Date = DosDateTime(GetLE32(h + 12));
   E.VersionMadeBy = GetLE16(h + 4);
   E.VersionNeeded = GetLE16(h + 6);
-  uint32_t Packed = GetLE32(h + 20), Unpacked = GetLE32(h + 24), Offset = GetLE32(h + 42);
-  ApplyZip64Extra(Extra, Unpacked, Packed, &Offset);
-  E.Packed = Packed;
-  E.Unpacked = Unpacked;
+  uint64_t Packed = GetLE32(h + 20), Unpacked = GetLE32(h + 24), Offset = GetLE32(h + 42);
+  TakeZip64Values(Extra, Unpacked, Packed, &Offset);
+  E.Packed = int64_t(std::min<uint64_t>(Packed, INT64_MAX));
+  E.Unpacked = int64_t(std::min<uint64_t>(Unpacked, INT64_MAX));
   E.Crc = GetLE32(h + 16);
   E.Encrypted = flags & 1;
   E.Method = GetLE16(h + 10);
@@ -94,7 +146,7 @@ void TArcLister::StepZipCentral() {
   E.Folder = (E.ExternalAttr & 0x10) != 0 || (!E.Name.empty() && E.Name.back() == '/');
   if (E.Folder) E.ExternalAttr |= 0x10;
   FWalkPos += int64_t(n) + e + c;
-  Report(E, Offset, frShowOnly, false);
+  Report(E, int64_t(std::min<uint64_t>(Offset, INT64_MAX)), frShowOnly, false);
   if (ArcType() == atZipMV && FWalkPos >= FWalkEnd) NextZipDisk();
 }
 
@@ -134,14 +186,14 @@ void TArcLister::StepZipLocal() {
   uint16_t flags = GetLE16(h + 6);
   E.Date = DosDateTime(GetLE32(h + 10));
   E.VersionMadeBy = E.VersionNeeded = GetLE16(h + 4);
-  uint32_t Packed = GetLE32(h + 18), Unpacked = GetLE32(h + 22);
+  uint64_t Packed = GetLE32(h + 18), Unpacked = GetLE32(h + 22);
   if (Packed == 0xFFFFFFFFu || Unpacked == 0xFFFFFFFFu) {
     const std::vector<uint8_t> Extra = ReadUpTo(FWalkPos, e);
-    ApplyZip64Extra(std::string_view(reinterpret_cast<const char*>(Extra.data()), Extra.size()), Unpacked, Packed,
+    TakeZip64Values(std::string_view(reinterpret_cast<const char*>(Extra.data()), Extra.size()), Unpacked, Packed,
                     nullptr);
   }
-  E.Packed = Packed;
-  E.Unpacked = Unpacked;
+  E.Packed = int64_t(std::min<uint64_t>(Packed, INT64_MAX));
+  E.Unpacked = int64_t(std::min<uint64_t>(Unpacked, INT64_MAX));
   E.Crc = GetLE32(h + 14);
   E.Encrypted = flags & 1;
   E.Method = GetLE16(h + 8);
@@ -149,8 +201,15 @@ void TArcLister::StepZipLocal() {
   E.Utf8 = (flags & zgUtf8) != 0;
   E.InternalAttr = 0;
   E.ExternalAttr = 0;
-  FWalkPos += int64_t(e) + E.Packed;
+  // Data that runs past the end of the file leaves no next header to read.
+  const int64_t left = FWalkEnd - FWalkPos - int64_t(e);
+  const bool beyond = E.Packed > left;
+  FWalkPos = beyond ? FWalkEnd + 1 : FWalkPos + int64_t(e) + E.Packed;
   Report(E, offset, frFilter);
+  // The first part of a split archive whose other parts are not all there:
+  // the rest of it, and so what else it holds, lies in them.
+  if (beyond && IsFirstZipPart(ArchiveFile()))
+    ReportError(Entry.FileName, ExtractFileName(ZipPartName(ArchiveFile(), 2)), errNextVolume, CurrentVolumeId());
 }
 
 void TArcLister::StepTar() {

@@ -275,19 +275,40 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
   return Step;
 }
 
+void TUnARJ::ReportTailWithoutStart(TUntypedFile& F, uint64_t Pos, uint32_t Unpacked) {
+  TUntypedFileSource Src(F, ArchiveSize);
+  ArjHeader H;
+  int Err = 0;
+  const std::string Name = ReadArjHeader(Src, Pos, H, Err) ? OemToAnsiStr(H.FileName) : ArchiveFile();
+  ReportError(Name, "", errPrevVolume, IntToStr(VolumeNumber()));
+  RunRemaining -= Unpacked;
+  DoProgress(0, 0, RunRemaining, RunTotal);
+}
+
 void TUnARJ::ExtractArchive(TUntypedFile& ArcFile) {
   FirstPass(ArcFile, StartOffset - 1);
   while (FoundList().Count() == 0 && FMultiVolume)
     if (!NextVolume(ArcFile)) return;
+  // Whether the first entry of the volume now read is the tail just joined.
+  bool Joined = false;
   for (;;) {
     for (int i = 0; i < FoundList().Count();) {
       const TArjFoundRec Rec = FoundList().Rec<TArjFoundRec>(i++);
+      const bool Tail = Joined && i == 1;
+      Joined = false;
       // The tail of an entry begun in the previous volume is written only by
-      // joining it to its start.
-      if (Rec.Flags & ArjFlagExtFile) continue;
+      // joining it to its start; one whose start was not read (the set was
+      // opened at a later volume) is named, not passed over in silence.
+      if (Rec.Flags & ArjFlagExtFile) {
+        if (!Tail) ReportTailWithoutStart(ArcFile, Rec.Pos, Rec.UnpackedSize);
+        continue;
+      }
       switch (ExtractEntry(ArcFile, Rec.Pos)) {
         case TStep::Stop: return;
-        case TStep::Joined: i = 0; break;
+        case TStep::Joined:
+          i = 0;
+          Joined = true;
+          break;
         case TStep::Next: break;
       }
     }

@@ -30,6 +30,9 @@ class TUnARJ : public TUnBase {
   // Opens the next volume and collects its entries; False ends the run.
   bool NextVolume(TUntypedFile& F);
   TStep ExtractEntry(TUntypedFile& F, uint64_t Pos);
+  // The tail of an entry whose start lies in a volume before the first one
+  // read: reported, nothing written.
+  void ReportTailWithoutStart(TUntypedFile& F, uint64_t Pos, uint32_t Unpacked);
   // Finds the password of a garbled entry by the extractors' search.
   // Found: Password opens the entry; EntryFails: none did (reported);
   // EndRun: nothing to try, or the user declined.

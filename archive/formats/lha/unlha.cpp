@@ -17,9 +17,10 @@ TDateTime LhaEntryDate(const LhaHeader& H, TZipCommon& C) {
 }
 
 // The method character of a method decoded here, else '\0'. LArc's
-// -lz4-/-lz5- and PMarc's -pm?- share the method characters of -lh?- but not
-// their coding.
+// -lzs-/-lz5- and PMarc's -pm?- share the method characters of -lh?- but not
+// their coding; LArc's -lz4- is a stored copy, as -lh0- is.
 char DecodableMethod(const LhaHeader& H) {
+  if (H.MethodId == "-lz4-") return '0';
   const char M = H.MethodId.compare(0, 3, "-lh") == 0 ? H.MethodChar : '\0';
   return M == '0' || M == '1' || M == '4' || M == '5' || M == '6' ? M : '\0';
 }

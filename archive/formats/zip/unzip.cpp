@@ -9,6 +9,7 @@
 #include "archive/core/bytes.h"
 #include "archive/core/zipcrypt.h"
 #include "archive/core/ziprecords.h"
+#include "archive/formats/zip/zipparts.h"
 
 namespace {
 
@@ -229,7 +230,10 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
         RunTotal += Rec.UnpackedSize;
         FoundList().AddRec(Rec);
         FFoundNames.push_back(std::move(Name));
-        FFoundDamage.push_back(Wide ? errBadHeader : 0);
+        // Data that runs on into the next part cannot be read from this one.
+        const bool Beyond =
+            FFirstPart && Pos + int64_t(NameLen) + ExtraLen + int64_t(Rec.PackedSize) > ArchiveSize;
+        FFoundDamage.push_back(Wide ? errBadHeader : Beyond ? errNextVolume : 0);
         FoundSpan.push_back(Central ? Spans.size() - 1 : 0);
         if (Rec.DosDateTime > uint32_t(MaxFileDate)) MaxFileDate = int(Rec.DosDateTime);
       }
@@ -280,7 +284,8 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
     Same = SameZipName(ZipHeaderName(Raw, H.Flags, Extra), Name);
   }
   if (!Same) {
-    ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), "", Damage ? Damage : errLocalHeader);
+    const std::string Next = Damage == errNextVolume ? ExtractFileName(ZipPartName(ArchiveFile(), 2)) : "";
+    ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Next, Damage ? Damage : errLocalHeader);
     return true;
   }
   Entry.FileName = Name.Ansi();
@@ -354,11 +359,32 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
   return true;
 }
 
+void TUnZIP::ReportLaterParts(int64_t End) {
+  if (End <= ArchiveSize || Cancel) return;
+  const std::vector<std::string> Names = ZipPartNames(ArchiveFile());
+  TZipPartsStream Parts;
+  std::vector<TZipPartEntry> Entries;
+  int64_t Central = 0;
+  if (Names.size() < 2 || !Parts.Open(Names) || !ReadZipPartsDirectory(Parts, Entries, Central)) {
+    // Without the directory, which lies in the last part, nothing tells
+    // which entries those are.
+    ReportError(ArchiveFile(), ExtractFileName(ZipPartName(ArchiveFile(), 2)), errNextVolume);
+    return;
+  }
+  for (const TZipPartEntry& E : Entries) {
+    const std::string Ansi = E.Name.Ansi();
+    if (E.Folder || E.LocalOffset < ArchiveSize || Ansi.empty() || Ansi.back() == '\\' || !IsFileIncluded(Ansi))
+      continue;
+    ReportError(Ansi, ExtractFileName(Parts.PartAt(E.LocalOffset)), errNextVolume);
+  }
+}
+
 void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
   AsciiTranslation = false;
   int64_t Start = 0;
   bool Central = false;
   if (!PrepareWalk(ArcFile, Start, Central)) return;
+  FFirstPart = !Central && ArcType() != atZipMV && IsFirstZipPart(ArchiveFile());
   // A spanned set is walked disk by disk: the local headers of one disk, then
   // on from where the last entry's data ends on the next disk, until a walk
   // ends before its disk does (at the central directory).
@@ -369,6 +395,7 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
     for (int i = 0; i < FoundList().Count(); ++i)
       if (!ExtractEntry(ArcFile, FoundList().Rec<TZipFileRec>(i), FFoundNames[size_t(i)], FFoundDamage[size_t(i)]))
         return;
+    if (FFirstPart) ReportLaterParts(End);
     if (ArcType() != atZipMV || Cancel || End < DiskSize || !SpecsPending(*FileSpec(), 0)) return;
     if (VolumeNumber() == Disk && !NextZipDisk(*this, ArcFile)) return;
     if (VolumeNumber() != Disk + 1) return;

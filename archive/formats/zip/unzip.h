@@ -57,9 +57,15 @@ class TUnZIP : public TUnBase {
   bool ReadAt(TUntypedFile& F, int64_t Pos, uint8_t* Buf, size_t Count);
 
   // Beside the found list, by its index.
+  // The first of a Zip's numbered parts, read alone: the entries that lie
+  // in the later parts are named as out of reach. End is where the walk
+  // stopped.
+  void ReportLaterParts(int64_t End);
+
   std::vector<TZipName> FFoundNames;
   std::vector<int> FFoundDamage;
   TZipDecoders FDecoders;
+  bool FFirstPart = false;
 };
 
 // JAR archives are Zip archives.

@@ -148,8 +148,8 @@ TEST_F(UnLha, JlhaArchivesAtEveryLevel) {
 }
 
 // Every archive of the lhasa corpus: each entry of a method we decode passes
-// its CRC-16; -lh7-, LArc's and PMarc's methods report 25326 and the next
-// entry goes on.
+// its CRC-16 (LArc's -lz4- is stored); -lh7-, LArc's other methods and
+// PMarc's report 25326 and the next entry goes on.
 TEST(UnLhaCorpus, EveryEntryPassesOrNamesItsMethod) {
   namespace fs = std::filesystem;
   const std::string Base = morvtest::SharedPath("fixtures/lha/lhasa");
@@ -188,7 +188,8 @@ TEST(UnLhaCorpus, EveryEntryPassesOrNamesItsMethod) {
     int Unsupported = 0;
     for (size_t i = 0; i < Methods.size(); i++) {
       const std::string& M = Methods[i];
-      const bool Known = M == "-lh0-" || M == "-lh1-" || M == "-lh4-" || M == "-lh5-" || M == "-lh6-";
+      const bool Known =
+          M == "-lh0-" || M == "-lh1-" || M == "-lh4-" || M == "-lh5-" || M == "-lh6-" || M == "-lz4-";
       EXPECT_EQ(Log.Ends[i].second, Known) << i << " " << M;
       Known ? ++Passed : ++Unsupported;
     }
