@@ -927,6 +927,8 @@ void TMainForm::SetOpenArchiveState() {
 
 void TMainForm::CloseArchiveClick(TObject*) {
   const std::string closed = ArchiveName;
+  FNestedCopy.clear();
+  FNestedParent.clear();
   ZipPassword.clear();
   ArchiveName.clear();
   ArchiveExt.clear();
