@@ -206,6 +206,8 @@ class TMainForm : public TForm {
   // of an archive opened from inside another and the user, told that the
   // change reaches only that copy, declines.
   bool ConfirmNestedEdit();
+  // Lays out the entry list's icons again in the icon styles.
+  void ArrangeIcons();
   // Dragging the selected file entries out (app/dragout.cpp).
   void FileListMouseMove(TShiftState Shift);
   void DragExtractSelected();
