@@ -179,6 +179,7 @@ void TMainForm::AddButtonClick(TObject*) {
                   mtError, mbOK);
     return;
   }
+  if (!ConfirmNestedEdit()) return;
   const bool replace = ArchiveExt == ".cab" && FileCount > 0;
   if (replace &&
       AppMessageBox("Because CABINET.DLL doesn't allow you to add files to CAB archive that already has some files, "

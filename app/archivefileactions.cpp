@@ -134,6 +134,7 @@ void TMainForm::DeleteClick(TObject*) {
     AppMessageBox(SpannedText, mtError, mbOK);
     return;
   }
+  if (!ConfirmNestedEdit()) return;
   if (!DeleteForm) DeleteForm = new TDeleteForm(this);
   DeleteForm->Show();
 }
@@ -227,7 +228,7 @@ void TMainForm::CommentClick(TObject*) {
   // only a change of it is written back.
   const std::string shown = memo->Text();
   CommentForm->ShowModal();
-  if (editable && memo->Text() != shown) WriteZipComment(ZipBridge, memo->Text());
+  if (editable && memo->Text() != shown && ConfirmNestedEdit()) WriteZipComment(ZipBridge, memo->Text());
   memo->SetReadOnly(true);
 }
 
@@ -241,7 +242,7 @@ bool TMainForm::RenameEntryTo(int Row, std::string NewName) {
       AppMessageBox("The file name " + NewName + " already exists.", mtError, mbOK);
       return false;
     }
-  if (NewName == f.Name) return false;
+  if (NewName == f.Name || !ConfirmNestedEdit()) return false;
   const int code = RenameZipEntry(ZipBridge, f.Path + f.Name, f.Path + NewName, f.FileDate);
   if (code != 0) {
     AppMessageBox("Error " + std::to_string(code) + " occurred while renaming the Zip entry", mtCustom, mbOK);

@@ -38,6 +38,7 @@ void TMainForm::FileDrag1Drop(const std::vector<std::string>& Names) {
     if (OpenArchiveFile(Names.front())) FillFileList();
     return;
   }
+  if (!ConfirmNestedEdit()) return;
   if (!DragForm) DragForm = new TDragForm(this);
   DragForm->Dropped = Names;
   DragForm->Show();
@@ -101,13 +102,29 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   if (std::any_of(std::begin(archives), std::end(archives), [&](const char* a) { return ext == a; })) {
     // The copy stays on the list of Temp files, so that closing the nested
     // archive removes it; it never enters the recent list.
+    const std::string parent = ArchiveName;
     const int was = HistoryOpening;
     HistoryOpening = 1;
     const bool opened = OpenArchiveFile(file);
     HistoryOpening = was;
-    if (opened) FillFileList();
+    if (opened) {
+      FNestedCopy = ArchiveName;
+      FNestedParent = parent;
+      FillFileList();
+    }
     return;
   }
   if (!ViewForm) ViewForm = new TViewForm(this);
   ViewForm->OpenDocument(file, F.Name);
+}
+
+bool TMainForm::ConfirmNestedEdit() {
+  if (FNestedCopy.empty() || ArchiveName.empty() || !SameText(ArchiveName, FNestedCopy)) return true;
+  // Nothing writes the copy back into its parent, and closing the archive
+  // deletes the copy: the change would be lost without a word.
+  return AppMessageBox(ExtractFileName(ArchiveName) + " was opened from inside " + FNestedParent +
+                           ".\r\rChanges are made only to its copy in the temporary folder (" + ArchiveName +
+                           "), not to " + ExtractFileName(FNestedParent) +
+                           ", and the copy is deleted when the archive is closed.\r\rChange the copy anyway?",
+                       mtWarning, mbYes | mbNo) == mrYes;
 }

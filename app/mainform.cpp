@@ -990,6 +990,8 @@ void TMainForm::SetOpenArchiveState() {
 
 void TMainForm::CloseArchiveClick(TObject*) {
   const std::string closed = ArchiveName;
+  FNestedCopy.clear();
+  FNestedParent.clear();
   ZipPassword.clear();
   ArchiveName.clear();
   ArchiveExt.clear();
@@ -1280,9 +1282,19 @@ void TMainForm::FillFileList() {
   FQuietSelection = false;
   RowCache.Reset();
   FileList->SetItemCountEx(FileCount, 0);
+  ArrangeIcons();
   FileList->Invalidate();
   ShowSelectionStatus();
   OfferPackageInstall();
+}
+
+void TMainForm::ArrangeIcons() {
+  // The list places the icons of its owner-data rows only when asked: rows
+  // counted while it stood hidden, or in another style, all share the first
+  // place otherwise.
+  const TViewStyle style = FileList->ViewStyle();
+  if ((style == vsIcon || style == vsSmallIcon) && FileList->HandleAllocated())
+    SendMessageW(FileList->Handle(), LVM_ARRANGE, LVA_DEFAULT, 0);
 }
 
 void TMainForm::OfferPackageInstall() {

@@ -205,6 +205,12 @@ class TMainForm : public TForm {
   // opens in the window, any other file goes to the shell's "open" (the
   // Viewer program or the text viewer when nothing takes it).
   void OpenFileEntry(const TFile& F);
+  // Before a change to the open archive: true unless it is the copy in Temp
+  // of an archive opened from inside another and the user, told that the
+  // change reaches only that copy, declines.
+  bool ConfirmNestedEdit();
+  // Lays out the entry list's icons again in the icon styles.
+  void ArrangeIcons();
   // Dragging the selected file entries out (app/dragout.cpp).
   void FileListMouseMove(TShiftState Shift);
   void DragExtractSelected();
@@ -392,6 +398,9 @@ class TMainForm : public TForm {
   std::vector<TTreeNode*> FTreeNodes;
   bool FTreeBuilt = false;
   std::string FUueEntryName;
+  // The archive last opened from inside another: its copy in Temp and the
+  // archive it was taken from.
+  std::string FNestedCopy, FNestedParent;
   bool FChangingTree = false;
   // Set while the form itself changes many rows' selection.
   bool FQuietSelection = false;

@@ -96,6 +96,7 @@ void TMainForm::ListStyleClick(int Index) {
   ViewStyle = StyleValues[Index];
   CheckStyleItems();
   FileList->SetViewStyle(ListStyles[Index]);
+  ArrangeIcons();
   if (ListStyles[Index] == vsReport) MarkSortColumn();
 }
 

@@ -51,6 +51,17 @@ std::string DateNow() {
   return std::string(date) + " " + time;
 }
 
+// The last folder name of Folder (which ends in "\") with its "\": what a
+// file picked there is stored under with the extra folder information; ""
+// at a drive root.
+std::string StoreStartFolder(const std::string& Folder) {
+  if (Folder.size() < 2) return "";
+  const size_t cut = Folder.rfind('\\', Folder.size() - 2);
+  if (cut == std::string::npos) return "";
+  const std::string last = Folder.substr(cut + 1);
+  return last.size() >= 2 && last[last.size() - 2] == ':' ? std::string() : last;
+}
+
 }  // namespace
 
 TAddForm::TAddForm(TComponent* AOwner) : TForm(AOwner, "TAddForm") {
@@ -564,13 +575,19 @@ int TAddForm::RunZip() {
   // Then the files, without recursion.
   job.Specs.clear();
   job.Options = common | (SaveExtraDirInfo->Checked() || CheckBox1->Checked() ? zaDirNames : 0);
-  // With the extra folder information a file is named from the browser's
-  // folder (the current one): its full path would store the whole folder
-  // chain, as the full-information choice does.
-  SetCurrentDirectoryA(BrowserFolder.c_str());
+  // With the extra folder information a file is stored under the name of
+  // the folder it was picked in, as the other writers store it: named from
+  // that folder's parent (its full path would store the whole folder chain,
+  // as the full-information choice does). At a drive root it is stored alone.
+  std::string start = SaveExtraDirInfo->Checked() ? StoreStartFolder(BrowserFolder) : BrowserFolder;
+  if (SaveExtraDirInfo->Checked() &&
+      (start.empty() || !SetCurrentDirectoryA(BrowserFolder.substr(0, BrowserFolder.size() - start.size()).c_str()))) {
+    start.clear();
+    SetCurrentDirectoryA(BrowserFolder.c_str());
+  }
   for (int r : rows) {
     const afile& a = BrowserEntries[size_t(r)];
-    if (!a.SizeText.empty()) job.Specs.push_back((SaveExtraDirInfo->Checked() ? "" : BrowserFolder) + a.Name);
+    if (!a.SizeText.empty()) job.Specs.push_back(start + a.Name);
   }
   if (!job.Specs.empty()) AddToZip(ZipBridge1, job);
   SetZipRunning(false);

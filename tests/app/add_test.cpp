@@ -131,7 +131,8 @@ TEST_F(AddTest, ZipStoresThePathsOfEachFolderOption) {
     std::vector<std::string> Stored;
   } cases[] = {
       {"none", {"b/c.bin", "d.txt", "seed.txt", "x.txt"}},
-      {"SaveExtraDirInfo", {"a/b/c.bin", "a/x.txt", "d.txt", "seed.txt"}},
+      // A file keeps the name of the folder it was picked in, as in every format.
+      {"SaveExtraDirInfo", {"a/b/c.bin", "a/x.txt", "seed.txt", "src/d.txt"}},
       {"CheckBox1", {"seed.txt", full + "a/b/c.bin", full + "a/x.txt", full + "d.txt"}},
   };
   for (Case& c : cases) {

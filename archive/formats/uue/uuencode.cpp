@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kBlock = 32768;
 constexpr size_t kLineBytes = 45;
-constexpr int kHeaderLines = 3;  // what a volume's header counts for
+constexpr int kHeaderLines = 3;  // what the first volume's header counts for
 const char kVersion[] = "2.5213";
 const char kLibrary[] = "Morv archive library, https://morv.invalid/";
 
@@ -152,9 +152,10 @@ void TUUEncode::Encode() {
       Close();
       ++Number;
       Open(UueVolumeName(FOutFilename, Number, nvChangeExt));
-      Line("part " + std::to_string(Number));
-      Line("begin 644 " + StoredName);
-      Lines = kHeaderLines;
+      // Data lines only: the volumes joined in order are one encoded file for
+      // uudecode, and uudeview takes them as the parts of one file. A "begin"
+      // line here would open another file in both.
+      Lines = 0;
     }
     Line(DataLine(Alpha, P, N));
     ++Lines;

@@ -12,7 +12,8 @@ class TUUEncode : public TCompBase {
   void Loaded() override;
 
   // 0 = one file; otherwise each volume holds KBytesPerVolume x 16 lines,
-  // its header counted as three.
+  // the first volume's header counted as three. A continuation volume holds
+  // data lines only (the last one also the closing lines).
   int KBytesPerVolume = 0;
   // Writes the "table" header with the alphabet.
   bool WriteTableToFile = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/formats/uue/uudecode.h"
+#include "archive/formats/uue/uue_format.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 
@@ -163,29 +164,72 @@ TEST_F(UUEncodeTest, XxencodeReadByPeers) {
   }
 }
 
-// One kilobyte per volume: 16 lines each, the header counted as three; the
-// volumes .UUE, .UU1, .UU2 join again through our decoder. (uudeview takes
-// the "begin" line that opens each continuation for a file of its own.)
-TEST_F(UUEncodeTest, ThreeVolumesRoundTrip) {
-  const Bytes Data = morvtest::RandomData(45 * 13 * 3 - 10, 3);
-  for (bool XX : {false, true}) {
-    SCOPED_TRACE(XX);
-    const std::string Dir = Join(Root, XX ? "vx" : "vu");
+// One kilobyte per volume: 16 lines each, the first volume's header counted
+// as three, the continuations data lines only. The volumes .UUE, .UU1 ...
+// .U10 join again through our decoder, through uudecode reading them one
+// after the other (uuencode only: it has no xxencode) and through uudeview
+// given them in order.
+TEST_F(UUEncodeTest, VolumesReadByPeers) {
+  const bool HaveUudecode = morvtest::HavePeer("uudecode"), HaveUudeview = morvtest::HavePeer("uudeview");
+  struct TCase {
+    bool XX;
+    size_t Size;
+    int Volumes;
+  };
+  // 39 lines: 13 in the first volume, 16 in the second, 10 in the third; 185
+  // lines reach the two-digit volume names.
+  const TCase Cases[] = {{false, 45 * 39 - 10, 3}, {true, 45 * 39 - 10, 3}, {false, 45 * 185, 12},
+                         {true, 45 * 185 - 1, 12}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Size) + (C.XX ? " xx" : " uu"));
+    const Bytes Data = morvtest::RandomData(C.Size, uint32_t(C.Size) + (C.XX ? 7 : 3));
+    const std::string Tag = std::to_string(C.Size) + (C.XX ? "x" : "u");
+    const std::string Dir = Join(Root, "v" + Tag);
     ForceDirectories(Dir);
-    const std::string Out = Join(Dir, XX ? "set.XXE" : "set.UUE");
-    EXPECT_TRUE(Encode(Data, "joined.bin", Out, XX, 1).empty());
-    const std::string Base = Out.substr(0, Out.size() - 1);
-    const std::vector<std::string> V1 = Lines(morvtest::ReadFile(Out));
-    const std::vector<std::string> V2 = Lines(morvtest::ReadFile(Base + "1"));
-    const std::vector<std::string> V3 = Lines(morvtest::ReadFile(Base + "2"));
-    EXPECT_FALSE(FileExists(Base + "3"));
-    EXPECT_EQ(V1.size(), 16u);
-    EXPECT_EQ(V2.size(), 15u);  // "part 1", "begin", 13 data lines
-    EXPECT_EQ(V2[0], "part 1");
-    EXPECT_EQ(V2[1], "begin 644 joined.bin");
-    EXPECT_EQ(V3[0], "part 2");
-    EXPECT_EQ(V3.back(), "encoded into 2 file(s)");
+    const std::string Out = Join(Dir, C.XX ? "set.XXE" : "set.UUE");
+    EXPECT_TRUE(Encode(Data, "joined.bin", Out, C.XX, 1).empty());
+    std::vector<std::string> Names = {Out};
+    for (int N = 1; N < C.Volumes; ++N) Names.push_back(UueVolumeName(Out, N, nvChangeExt));
+    EXPECT_FALSE(FileExists(UueVolumeName(Out, C.Volumes, nvChangeExt)));
+    if (C.Volumes > 10) {
+      EXPECT_EQ(ExtractFileExt(Names[10]), C.XX ? ".X10" : ".U10");
+    }
+    const char Full = C.XX ? 'h' : 'M';
+    for (size_t V = 0; V < Names.size(); ++V) {
+      SCOPED_TRACE(Names[V]);
+      const std::vector<std::string> L = Lines(morvtest::ReadFile(Names[V]));
+      ASSERT_FALSE(L.empty());
+      if (V == 0) {
+        EXPECT_EQ(L.size(), 16u);
+        EXPECT_EQ(L[2], "begin 644 joined.bin");
+        continue;
+      }
+      // Nothing but whole data lines before the closing lines.
+      const size_t Body = V + 1 < Names.size() ? L.size() : L.size() - 4;
+      if (V + 1 < Names.size()) {
+        EXPECT_EQ(L.size(), 16u);
+      }
+      for (size_t I = 0; I < Body; ++I) {
+        EXPECT_TRUE((L[I].size() == 61 && L[I][0] == Full) || I + 1 == Body) << L[I];
+      }
+      EXPECT_EQ(L[0][0], Full);
+    }
+    const std::vector<std::string> Last = Lines(morvtest::ReadFile(Names.back()));
+    ASSERT_GE(Last.size(), 4u);
+    EXPECT_EQ(Last[Last.size() - 3], "end");
+    EXPECT_EQ(Last.back(), "encoded into " + std::to_string(C.Volumes - 1) + " file(s)");
+
     EXPECT_EQ(Decode(Out, Join(Dir, "our"), "joined.bin"), Data);
+    std::string Quoted;
+    for (const std::string& N : Names) Quoted += " " + Q(N);
+    if (HaveUudecode && !C.XX) {
+      EXPECT_EQ(Peer("cat" + Quoted + " | uudecode -o " + Q(Join(Dir, "peer.bin")), Join(Dir, "peer.bin")), Data);
+    }
+    if (HaveUudeview) {
+      const std::string Into = Join(Dir, "uv");
+      ForceDirectories(Into);
+      EXPECT_EQ(Peer("uudeview -i -o -q -p " + Q(Into) + Quoted, Join(Into, "joined.bin")), Data);
+    }
   }
 }
 
