@@ -71,8 +71,13 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
   FReal = RealName;
   FExisted = false;
   FPath.clear();
+  FReason.clear();
   const std::string Dir = ExtractFileDir(Name);
   std::string Home = Dir;
+  const auto Failed = [this] {
+    FReason = SysErrorMessage(OsLastError());
+    return false;
+  };
   if (RealName.empty()) {
     if (Create(Name, true)) {
       FPath = Name;
@@ -80,24 +85,27 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
     }
     const int Attr = FileGetAttr(Name);
     if (Attr == -1) {
-      if (!MakeFolders || Dir.empty() || !ForceDirectories(Dir) || !Create(Name, true)) return false;
+      if (!MakeFolders || Dir.empty()) return Failed();
+      if (!ForceDirectories(Dir) || !Create(Name, true)) return Failed();
       FPath = Name;
       return FPending = true;
     }
-    if (Attr & faDirectory) return false;
+    if (Attr & faDirectory) {
+      FReason = "A folder has this name.";
+      return false;
+    }
     FExisted = true;
   } else {
     FExisted = FileExistsUtf8(RealName);
     Home = TempHome.empty() ? Dir : RemoveBackslash(TempHome);
     if (MakeFolders && !Home.empty() && !DirectoryExists(Home)) ForceDirectories(Home);
   }
-  // Beside the target, so that putting it in place is a rename.
-  const std::string Temp = MakeTempFileName(Home.empty() ? std::string(".") : Home, "arc");
+  // Beside the target, so that putting it in place is a rename; made
+  // create-new only, so that no file of the folder is ever taken for it.
+  const std::string Temp =
+      CreateTempFile(Home.empty() ? std::string(".") : Home, "arc", [&Create](const std::string& P) { return Create(P, true); },
+                     &FReason);
   if (Temp.empty()) return false;
-  if (!Create(Temp, false)) {
-    DeleteFile(Temp);
-    return false;
-  }
   FPath = Temp;
   return FPending = true;
 }

@@ -50,6 +50,8 @@ class TSafeOutput {
   bool Pending() const { return FPending; }
   // A file of the name existed when Open made the output.
   bool Existed() const { return FExisted; }
+  // Why the last Open made nothing (the system's words).
+  const std::string& Reason() const { return FReason; }
   // The name the output ends up under (RealName or Name).
   const std::string& Target() const { return FReal.empty() ? FName : FReal; }
   // Puts the output in place; on failure the old file stays and the new
@@ -62,7 +64,7 @@ class TSafeOutput {
  private:
   bool Direct() const { return FPath == FName && FReal.empty(); }
 
-  std::string FName, FReal, FPath;
+  std::string FName, FReal, FPath, FReason;
   bool FExisted = false;
   bool FPending = false;
 };

@@ -323,7 +323,8 @@ bool TUnBase::WriteEntry(uint32_t Attr, int DosDateTime, const std::function<voi
   Done = false;
   TUntypedFile Out;
   try {
-    if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) RaiseError(OutFileName, errOpenFile);
+    if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName))
+      RaiseError(OutFileName, errOpenFile, OutputFailure());
     try {
       Write(Out);
       Done = true;

@@ -79,6 +79,11 @@ class TUnBase : public TZipCommon {
   // exists, else a temporary file beside it that EndEntry puts in its place;
   // under OutFileNameUtf8 instead when that is set.
   bool CreateOutputFile(TUntypedFile& F, const std::string& Name) override;
+  // Why the last CreateOutputFile made nothing, for the report's extra text.
+  const std::string& OutputFailure() const { return FOutput.Reason(); }
+  // Where the current entry's output is written (the name, or a temporary
+  // file beside it); empty when none is open.
+  std::string OutputPath() const { return FOutput.Pending() ? FOutput.Path() : std::string(); }
 
   // The format's extraction loop; ArcFile is open unless the type is read
   // through a library.

@@ -120,35 +120,32 @@ int TUnLibrary::ProcessEntry(const TLibEntry& E, bool& Pass) {
     Pass = Result == 0 && (Crc32 ^ 0xFFFFFFFFu) == E.Crc;
     return Result;
   }
-  std::string Dir = ExtractFilePath(OutFileName);
-  ForceDirectories(Dir);
-  std::string Temp = MakeTempFileName(Dir, "arc");
-  if (Temp.empty()) {
+  // Made as every extracted file is (a new name in place, an existing one
+  // beside it under a temporary name), then handed to the library to fill.
+  TUntypedFile Made;
+  if (!CreateOutputFile(Made, OutFileName)) {
     Skip();
-    ReportError(OutFileName, "", errOpenFile);
+    ReportError(OutFileName, OutputFailure(), errOpenFile);
     return -1;
   }
-  const int Result = LibProcess(opExtract, Dir.data(), Temp.data());
+  Made.Close();
+  std::string Dir = ExtractFilePath(OutFileName);
+  std::string Path = OutputPath();
+  const int Result = LibProcess(opExtract, Dir.data(), Path.data());
   if (FPending) {
-    DeleteFile(Temp);
+    DropOutput();
     RethrowPending();
   }
-  if (Result == 0) {
-    // The target gives way only to a complete, sound copy.
-    FileSetAttr(OutFileName, faArchive);
-    Pass = MoveFileReplace(Temp, OutFileName);
-    if (Pass) {
-      FileSetDate(OutFileName, DateAttribute == TDateAttribute::daMaxFileDate ? MaxFileDate : int(E.FileTime));
-      if (RestoreFileAttr && E.Attr != faArchive)
-        FileSetAttr(OutFileName, int(E.Attr & (faReadOnly | faHidden | faSysFile | faArchive)));
-    }
+  if (Result != 0) {
+    DropOutput();
+    return Result;
   }
-  if (FileExists(Temp)) DeleteFile(Temp);
-  if (Result == 0 && !Pass) {
-    // The copy was sound; the target could not take its place.
-    ReportError(OutFileName, "", errWriteFile);
-    return -1;
-  }
+  FileSetDate(Path, DateAttribute == TDateAttribute::daMaxFileDate ? MaxFileDate : int(E.FileTime));
+  if (RestoreFileAttr && E.Attr != faArchive)
+    FileSetAttr(Path, int(E.Attr & (faReadOnly | faHidden | faSysFile | faArchive)));
+  // Put in place by EndEntry: the target gives way only to a complete,
+  // sound copy.
+  Pass = true;
   return Result;
 }
 

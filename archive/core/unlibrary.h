@@ -91,10 +91,10 @@ class TUnLibrary : public TUnBase {
   void CloseLibrary();
   void Skip();
   // Runs the library over the current (wanted) entry: testing, or extracting
-  // into a temporary file beside the target, which replaces the target only
-  // when the library succeeded. Returns the library's result, or -1 when no
-  // temporary file could be made or the target could not be replaced
-  // (reported; the entry is passed over).
+  // into the entry's output (a temporary file beside an existing target),
+  // which EndEntry puts in place when the library succeeded (Pass) and which
+  // goes otherwise. Returns the library's result, or -1 when no output could
+  // be made (reported; the entry is passed over).
   int ProcessEntry(const TLibEntry& E, bool& Pass);
   // The password step of an encrypted entry: Password, else OnGetPassword up
   // to PasswordAttempts answers. A password the library refuses costs the

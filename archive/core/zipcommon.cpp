@@ -251,16 +251,23 @@ std::string TZipCommon::CreateTempFileName() {
 }
 
 std::string TZipCommon::CreateTempFolder() {
-  std::string Name;
-  try {
-    Name = CreateTempFileName();
-  } catch (const Exception&) {
-    RaiseError(TempDir(), errCreateDir);
+  // The folder is emptied and removed afterwards: it must be a new one, never
+  // a folder of that name that was there already.
+  std::string Dir;
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    std::string Name;
+    try {
+      Name = CreateTempFileName();
+    } catch (const Exception&) {
+      RaiseError(TempDir(), errCreateDir);
+    }
+    DeleteFile(Name);
+    const bool Tmp = Name.size() > 4 && SameText(Name.substr(Name.size() - 4), ".tmp");
+    Dir = Tmp ? Name.substr(0, Name.size() - 4) : Name;
+    if (CreateDir(Dir)) return IncludeTrailingBackslash(Dir);
   }
-  DeleteFile(Name);
-  const std::string Dir = Name.size() > 4 ? Name.substr(0, Name.size() - 4) : Name + "d";
-  if (!ForceDirectories(Dir)) RaiseError(Dir, errCreateDir);
-  return IncludeTrailingBackslash(Dir);
+  RaiseError(Dir, errCreateDir);
+  return std::string();
 }
 
 bool TZipCommon::RemoveTempFolder(const std::string& Dir, const std::function<void(const std::string&)>& Removed) {

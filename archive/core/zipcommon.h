@@ -131,8 +131,8 @@ class TZipCommon : public TReadWriteObj {
   // A new, empty file made in TempDir (else the system's temporary folder)
   // with the prefix "arc"; raises EFOpenError 25235 when none can be made.
   std::string CreateTempFileName();
-  // A new, empty folder in TempDir: a temporary file's name without its
-  // last four characters; raises 25150 when it cannot be made.
+  // A new, empty folder in TempDir, never one that was there: a temporary
+  // file's name without its ".tmp"; raises 25150 when it cannot be made.
   std::string CreateTempFolder();
   // Deletes every file under Dir (deepest folders first), calling Removed
   // with each file's name, then the folders and Dir itself; true when Dir is

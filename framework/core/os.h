@@ -4,6 +4,7 @@
 // live there too. No header includes <windows.h>.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/core/streams.h"
@@ -38,9 +39,18 @@ std::string SysErrorMessage(int ErrorCode);
 
 // The temp folder, with a trailing separator.
 std::string GetTempDir();
-// Creates a new empty file with a unique name in Dir and returns its name;
-// empty on failure.
+// Creates a new empty file with a unique name in Dir and returns its name
+// (CreateTempFile's); empty on failure.
 std::string MakeTempFileName(const std::string& Dir, const std::string& Prefix);
+// Makes a file under a name nothing in Dir has yet, through OpenNew, which
+// must create only a file that does not exist (create-new): an existing
+// file is never taken. The name is Prefix, four hex digits and ".tmp" where
+// that fits the longest full name the system takes, else the longest run of
+// letters and digits that fits, so it fits wherever a file of Dir fits.
+// Returns the full name; empty when none could be made, the cause then in
+// Reason when given.
+std::string CreateTempFile(const std::string& Dir, const std::string& Prefix,
+                           const std::function<bool(const std::string& Path)>& OpenNew, std::string* Reason = nullptr);
 
 // Minutes to add to local time to get UTC (Windows' sign: UTC+1 gives -60),
 // daylight saving included when it is in effect now.
@@ -102,8 +112,10 @@ bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName)
 bool FileExistsUtf8(const std::string& Name);
 bool ForceDirectoriesUtf8(const std::string& Dir);
 // One form for every spelling of a file name that the system takes as the
-// same file (in UTF-8; upper-cased where names ignore case). Name is UTF-8
-// with Utf8, else ANSI.
+// same file (in UTF-8; upper-cased where names ignore case). On Windows the
+// full name with "." and ".." resolved and the last part's trailing dots and
+// blanks dropped, and an existing file's short alias its long name. Name is
+// UTF-8 with Utf8, else ANSI.
 std::string FileNameKey(const std::string& Name, bool Utf8);
 
 // Deletes a file, into the recycle bin when AllowUndo is set and the system

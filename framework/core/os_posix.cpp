@@ -511,16 +511,6 @@ std::string GetTempDir() {
   return IncludeTrailingBackslash(Dir);
 }
 
-std::string MakeTempFileName(const std::string& Dir, const std::string& Prefix) {
-  std::string Template = OsPath(IncludeTrailingBackslash(Dir)) + Prefix + "XXXXXX.tmp";
-  std::vector<char> Buf(Template.begin(), Template.end());
-  Buf.push_back(0);
-  int Fd = ::mkstemps(Buf.data(), 4);
-  if (Fd < 0) return std::string();
-  ::close(Fd);
-  return Buf.data();
-}
-
 bool GetVolumeInfo(const std::string& Root, TVolumeInfo& Info) {
   struct statvfs V;
   if (::statvfs(OsPath(Root).c_str(), &V) != 0) return false;

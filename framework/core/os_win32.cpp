@@ -357,12 +357,6 @@ std::string GetTempDir() {
   return IncludeTrailingBackslash(std::string(Buf, N));
 }
 
-std::string MakeTempFileName(const std::string& Dir, const std::string& Prefix) {
-  char Buf[MAX_PATH + 1];
-  if (!GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Buf)) return std::string();
-  return Buf;
-}
-
 bool GetVolumeInfo(const std::string& Root, TVolumeInfo& Info) {
   char Label[MAX_PATH + 1], Fs[MAX_PATH + 1];
   DWORD Serial = 0, MaxLen = 0, Flags = 0;
@@ -427,13 +421,14 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName) {
   // when that volume fills up. Copy beside it, then rename over it.
   std::string Dir = ExtractFilePath(NewName);
   if (Dir.empty()) Dir = ".";
-  char Tmp[MAX_PATH];
-  if (!GetTempFileNameA(Dir.c_str(), "arc", 0, Tmp)) return false;
-  if (CopyFileA(OldName.c_str(), Tmp, FALSE) && MoveFileExA(Tmp, NewName.c_str(), Flags)) {
+  const std::string Tmp = MakeTempFileName(Dir, "arc");
+  if (Tmp.empty()) return false;
+  // Onto the empty file just made for it, which no one else has.
+  if (CopyFileA(OldName.c_str(), Tmp.c_str(), FALSE) && MoveFileExA(Tmp.c_str(), NewName.c_str(), Flags)) {
     DeleteFileA(OldName.c_str());
     return true;
   }
-  DeleteFileA(Tmp);
+  DeleteFileA(Tmp.c_str());
   return false;
 }
 
@@ -478,6 +473,23 @@ std::string FileNameKey(const std::string& Name, bool Utf8) {
   std::wstring W = WideOf(Name, Utf8 ? CP_UTF8 : CP_ACP);
   for (wchar_t& C : W)
     if (C == L'/') C = L'\\';
+  // The name as the system opens it: full, "." and ".." resolved, the
+  // trailing dots and blanks of the last part dropped.
+  const auto Through = [&W](DWORD (*Call)(const wchar_t*, wchar_t*, DWORD)) {
+    const DWORD N = Call(W.c_str(), nullptr, 0);
+    if (N == 0) return;
+    std::wstring R(N, L'\0');
+    const DWORD M = Call(W.c_str(), R.data(), N);
+    if (M == 0 || M >= N) return;
+    R.resize(M);
+    W = R;
+  };
+  if (!W.empty())
+    Through([](const wchar_t* In, wchar_t* Out, DWORD Size) { return GetFullPathNameW(In, Size, Out, nullptr); });
+  // The system's short aliases hold a "~": an alias of a file that exists
+  // stands for its long name.
+  if (W.find(L'~') != std::wstring::npos)
+    Through([](const wchar_t* In, wchar_t* Out, DWORD Size) { return GetLongPathNameW(In, Out, Size); });
   if (!W.empty()) CharUpperBuffW(W.data(), DWORD(W.size()));
   const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), nullptr, 0, nullptr, nullptr);
   std::string R(size_t(M > 0 ? M : 0), '\0');

@@ -1,5 +1,7 @@
 #include "framework/core/sysutils.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +115,50 @@ bool IsReservedDeviceName(const std::string& Part) {
   if (Base == "CON" || Base == "PRN" || Base == "AUX" || Base == "NUL") return true;
   return Base.size() == 4 && (Base.compare(0, 3, "COM") == 0 || Base.compare(0, 3, "LPT") == 0) && Base[3] >= '1' &&
          Base[3] <= '9';
+}
+
+std::string CreateTempFile(const std::string& Dir, const std::string& Prefix,
+                           const std::function<bool(const std::string& Path)>& OpenNew, std::string* Reason) {
+  const std::string Folder = IncludeTrailingBackslash(Dir.empty() ? std::string(".") : Dir);
+  auto Fail = [&](const std::string& Why) {
+    if (Reason) *Reason = Why;
+    return std::string();
+  };
+  const size_t Used = ExpandFileName(Folder + "x").size() - 1;
+  const size_t Room = Used < MaxPathLength ? MaxPathLength - Used : 0;
+  const bool Usual = Room >= Prefix.size() + 8;
+  const size_t Len = Usual ? 4 : std::min<size_t>(Room, 8);
+  if (Len == 0) return Fail("The folder " + Folder + " leaves no room for a file name.");
+  uint64_t Space = 1;
+  for (size_t I = 0; I < Len; ++I) Space *= Usual ? 16 : 36;
+  const uint64_t Tries = std::min<uint64_t>(Space, 0x10000);
+  // Another start for every call, so that names taken by earlier calls are
+  // rarely tried again.
+  static std::atomic<uint32_t> Calls{0};
+  const uint64_t Start = (uint64_t(GetTickCount()) * 2654435761u + Calls.fetch_add(40503u)) % Space;
+  static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (uint64_t I = 0; I < Tries; ++I) {
+    uint64_t K = (Start + I) % Space;
+    std::string Name(Len, '0');
+    for (size_t J = Len; J-- > 0; K /= Usual ? 16 : 36) Name[J] = Usual ? "0123456789ABCDEF"[K % 16] : Digits[K % 36];
+    if (Usual) Name = Prefix + Name + ".tmp";
+    // "con", "nul", "com1"... would open a device, not a file.
+    if (IsReservedDeviceName(Name)) continue;
+    const std::string Path = Folder + Name;
+    if (OpenNew(Path)) return Path;
+    const int Error = OsLastError();
+    if (FileGetAttr(Path) == -1) return Fail("Cannot create a file in " + Folder + ": " + SysErrorMessage(Error));
+  }
+  return Fail("Every temporary file name that fits in " + Folder + " is taken.");
+}
+
+std::string MakeTempFileName(const std::string& Dir, const std::string& Prefix) {
+  return CreateTempFile(Dir, Prefix, [](const std::string& Path) {
+    const THandle H = FileCreateNew(Path);
+    if (H == InvalidHandle) return false;
+    FileClose(H);
+    return true;
+  });
 }
 
 // ---- strings -----------------------------------------------------------

@@ -463,7 +463,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
   if (ToFile) {
     if (!CreateTarget(Output, IO.Out, Target, RealTarget)) IO.Out = InvalidHandle;
     if (IO.Out == InvalidHandle) {
-      Error(ueDisk, "Error creating a file: " + Target);
+      Error(ueDisk, "Error creating a file: " + Target + (Output.Reason().empty() ? "" : " (" + Output.Reason() + ")"));
       Skip(E, stBadEntry, ueDisk);
       return;
     }

@@ -14,6 +14,7 @@
 #include "archive/codecs/deflate.h"
 #include "archive/core/crc.h"
 #include "archive/core/zipcrypt.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/zipcrypt_refuses.h"
@@ -625,6 +626,62 @@ TEST_F(UnzEngTest, UnicodeNamesAreWrittenUnderTheirRealNames) {
   TSession Again(SharedPath("fixtures/zip/libarchive/test_read_format_zip_filename_utf8_ru.zip"));
   Again.Rec.Head.Overwrite = -1;
   EXPECT_EQ(Again.Run(Lib), 1);
+}
+
+// Names the system opens as one file ("./x.txt" and "x.txt", trailing dots
+// and blanks, a long name and its short alias) are one file for the run: the
+// later entry is refused and said so, and the first one's file stays.
+TEST_F(UnzEngTest, NamesTheSystemTakesAsOneFileAreWrittenOnce) {
+  const std::string Alias = morvtest::ShortAliasOf("longfilename.txt");
+  ASSERT_FALSE(Alias.empty());
+  const std::pair<std::string, std::string> Pairs[] = {{"x.txt", "./x.txt"},   {"dot.txt", "dot.txt."},
+                                                       {"spc.txt", "spc.txt "}, {"ds.txt", "ds.txt. . ."},
+                                                       {"d/y.txt", "d/./y.txt."}, {"longfilename.txt", Alias}};
+  std::vector<std::string> Want;
+  for (const auto& [First, Second] : Pairs) {
+    SCOPED_TRACE(Second);
+    TSession S(Archive("twice.zip", {{First, "first"}, {Second, "second"}}));
+    S.Rec.Head.DirNames = -1;
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
+    EXPECT_EQ(S.Of(cbSkipped)[0].Size, stFileExists);
+    EXPECT_EQ(S.Of(cbMessage).size(), 1u);
+    std::string Path = Dir + "\\out\\" + First;
+    std::replace(Path.begin(), Path.end(), '/', '\\');
+    const std::vector<uint8_t> Data = ReadFile(Path);
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), "first");
+    Want.push_back(First.substr(0, First.find('/')) + (First.find('/') != std::string::npos ? "\\" : ""));
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(NamesIn(Dir + "\\out"), Want);
+}
+
+// Where the folder leaves room for the target's name only, an existing file
+// is still replaced, through a temporary name as short as that. Where no
+// such name is free the entry fails and says why, and every file of the
+// folder stays as it was: no existing file is taken for a temporary one.
+TEST_F(UnzEngTest, ReplacingWhereOnlyTheTargetsNameFits) {
+  const std::string Tight = morvtest::FolderOfLength(Dir + "\\tight", MaxPathLength - 6);
+  WriteFile(Tight + "\\a.txt", std::string("old"));
+  ASSERT_TRUE(SetCurrentDir(Tight));
+  TSession S(Archive("t.zip", {{"a.txt", "new"}}));
+  S.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(S.Run(Lib), 1);
+  EXPECT_EQ(ReadWide(Tight, "a.txt"), "new");
+  EXPECT_EQ(NamesIn(Tight), std::vector<std::string>{"a.txt"});
+
+  const std::string Full = morvtest::FolderOfLength(Dir + "\\full", MaxPathLength - 2);
+  const std::string Names = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (char C : Names) WriteFile(Full + "\\" + C, std::string("keep ") + C);
+  ASSERT_TRUE(SetCurrentDir(Full));
+  TSession F(Archive("f.zip", {{"a", "new"}}));
+  F.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(F.Run(Lib), 0);
+  ASSERT_EQ(F.Of(cbMessage).size(), 1u);
+  EXPECT_NE(F.Of(cbMessage)[0].Text.find("taken"), std::string::npos) << F.Of(cbMessage)[0].Text;
+  for (char C : Names) EXPECT_EQ(ReadWide(Full, std::string(1, C)), std::string("keep ") + C);
+  EXPECT_EQ(NamesIn(Full).size(), Names.size());
 }
 
 // An end record full of escapes leads to the Zip64 end record; the entries'

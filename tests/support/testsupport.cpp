@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "framework/core/sysutils.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +197,36 @@ bool DefineWineDrive(char letter, const std::string& hostFolder) {
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string FolderOfLength(const std::string& Base, size_t Length) {
+  std::string Dir = ExcludeTrailingBackslash(ExpandFileName(Base));
+  while (Dir.size() < Length) {
+    const size_t Left = Length - Dir.size() - 1;
+    // Never one character short: a separator alone cannot follow.
+    const size_t Part = Left > 200 ? std::min<size_t>(200, Left - 2) : Left;
+    Dir += PathDelim + std::string(Part, 'd');
+  }
+  ForceDirectories(Dir);
+  return Dir;
+}
+
+std::string ShortAliasOf(const std::string& Name) {
+#ifdef _WIN32
+  const std::string Scratch = LocalPath(std::string(MORV_BINARY_DIR) + "/testtmp/alias-probe-" + TestId());
+  fs::remove_all(fs::path(Scratch));
+  fs::create_directories(fs::path(Scratch));
+  const std::string Long = Scratch + "\\" + Name;
+  WriteFile(Long, std::string("probe"));
+  char Buf[MAX_PATH + 1];
+  const DWORD N = GetShortPathNameA(Long.c_str(), Buf, sizeof Buf);
+  std::string Alias = N > 0 && N < sizeof Buf ? ExtractFileName(std::string(Buf, N)) : std::string();
+  fs::remove_all(fs::path(Scratch));
+  return Alias == Name ? std::string() : Alias;
+#else
+  (void)Name;
+  return std::string();
+#endif
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {

@@ -64,6 +64,16 @@ inline std::string Join(const std::string& dir, std::string rel) {
 #endif
 }
 
+// A folder below Base whose full name is exactly Length characters, made
+// with its parents (parts of at most 200 characters); Base's own full name
+// must be shorter by two at least.
+std::string FolderOfLength(const std::string& Base, size_t Length);
+
+// The short (8.3) alias Windows gives a file named Name in an empty folder
+// (seen on such a file in a scratch folder of its own); "" natively, where
+// files have no alias.
+std::string ShortAliasOf(const std::string& Name);
+
 // Whole-file helpers on the program's own path form.
 std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);

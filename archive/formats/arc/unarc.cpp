@@ -57,7 +57,7 @@ bool TUnARC::WriteOutput(TUntypedFile& F, const ArcHeader& H, int64_t& Produced)
   TUntypedFile Out;
   const int DosDate = int(H.DosDateTime());
   if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) {
-    ReportError(OutFileName, "", errWriteFile);
+    ReportError(OutFileName, OutputFailure(), errWriteFile);
     RunRemaining -= H.UnpackedSize;
     return false;
   }

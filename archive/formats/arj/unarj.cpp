@@ -229,7 +229,7 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
 
   TUntypedFile Out;
   if (OutputMode == omFile && !CreateOutputFile(Out, OutFileName)) {
-    ReportError(OutFileName, "", errOpenFile);
+    ReportError(OutFileName, OutputFailure(), errOpenFile);
     return TStep::Next;
   }
   TStep Step = TStep::Next;

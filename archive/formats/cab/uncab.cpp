@@ -276,7 +276,7 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, 
   } else {
     TErrorModeGuard Quiet;
     if (!CreateOutputFile(FOut, OutFileName)) {
-      ReportError(OutFileName, "", errOpenFile);
+      ReportError(OutFileName, OutputFailure(), errOpenFile);
       RunRemaining -= Size;
       return 0;
     }

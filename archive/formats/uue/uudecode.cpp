@@ -212,7 +212,7 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
 
   TUntypedFile Out;
   if (OutputMode == omFile) {
-    if (!CreateOutputFile(Out, OutFileName)) RaiseError(OutFileName, errOpenFile);
+    if (!CreateOutputFile(Out, OutFileName)) RaiseError(OutFileName, errOpenFile, OutputFailure());
   }
 
   std::vector<uint8_t> OutBuf(kBlock + 3);

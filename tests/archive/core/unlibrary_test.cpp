@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/core/crc.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 
@@ -178,6 +179,23 @@ TEST_F(UnLibraryTest, ExistingTargetGivesWayOnlyToASoundCopy) {
   std::string Left;
   morvtest::RunPeer("ls " + morvtest::HostPath(Out), &Left);
   EXPECT_EQ(Left, "a.txt\nb.txt\n");
+}
+
+// A new name is written in place and an existing file beside itself, so
+// both come out in a folder that leaves room for the target's name only.
+TEST_F(UnLibraryTest, TargetsWhoseNameJustFitsTheirFolder) {
+  const std::string Tight = morvtest::FolderOfLength(Join(Dir, "tight"), MaxPathLength - 6);
+  morvtest::WriteFile(Join(Tight, "a.txt"), std::string("old a"));
+  L.SetExtractDir(Tight);
+  Out = Tight;
+  L.Items = {{"n.txt", "new", ""}, {"a.txt", "fresh", ""}};
+  EXPECT_EQ(L.Extract(), 2);
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Read("n.txt"), "new");
+  EXPECT_EQ(Read("a.txt"), "fresh");
+  std::string Left;
+  morvtest::RunPeer("ls " + morvtest::HostPath(Tight), &Left);
+  EXPECT_EQ(Left, "a.txt\nn.txt\n");
 }
 
 TEST_F(UnLibraryTest, UnsupportedEntryIsReportedAndTheNextGoesOn) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/core/zipcrypt.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/unzip_util.h"
 
@@ -240,6 +241,60 @@ TEST_F(UnzipCrafted, CommentedArchiveExtractsWithTheDefaults) {
             2);
   EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code;
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), Bytes("first entry"));
+}
+
+// Names that Windows opens as one file (trailing dots and blanks, a long
+// name and its short alias) are one file for the run: the later entry is
+// refused as an exact repeat is, and the first one's file stays. Natively
+// they are files of their own.
+TEST_F(UnzipCrafted, NamesTheSystemTakesAsOneFileAreWrittenOnce) {
+  const std::string Alias = morvtest::ShortAliasOf("longfilename.txt");
+  std::vector<std::pair<std::string, std::string>> Pairs = {
+      {"dot.txt", "dot.txt."}, {"spc.txt", "spc.txt "}, {"ds.txt", "ds.txt. . ."}, {"d/x.txt", "d/x.txt.."}};
+  if (!Alias.empty()) Pairs.push_back({"longfilename.txt", Alias});
+  for (const auto& [First, Second] : Pairs) {
+    SCOPED_TRACE(Second);
+    const int Done = Run({StoredEntry(First, Bytes("first")), StoredEntry(Second, Bytes("second"))}, false,
+                         [](TUnZIP& U) { U.ConfirmOverwrites = false; });
+    EXPECT_EQ(morvtest::ReadFile(Join(Out, First)), Bytes("first"));
+#ifdef _WIN32
+    EXPECT_EQ(Done, 1);
+    EXPECT_EQ(Log.Codes(), std::vector<int>{errDuplicateOutput});
+    EXPECT_EQ(FilesBelow(Out), std::set<std::string>{First});
+#else
+    EXPECT_EQ(Done, 2);
+    EXPECT_TRUE(Log.Errors.empty());
+    EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{First, Second}));
+#endif
+  }
+}
+
+// Where the folder leaves room for the target's name only, an existing file
+// is still replaced, through a temporary name as short as that. Where no
+// such name is free the entry fails and says why, and every file of the
+// folder stays as it was: no existing file is taken for a temporary one.
+TEST_F(UnzipCrafted, ReplacingWhereOnlyTheTargetsNameFits) {
+  const auto Into = [](const std::string& Dir) {
+    return [Dir](TUnZIP& U) {
+      U.SetExtractDir(Dir);
+      U.ConfirmOverwrites = false;
+    };
+  };
+  const std::string Tight = morvtest::FolderOfLength(Join(Root, "tight"), MaxPathLength - 6);
+  morvtest::WriteFile(Join(Tight, "a.txt"), std::string("old"));
+  EXPECT_EQ(Run({StoredEntry("a.txt", Bytes("new"))}, false, Into(Tight)), 1);
+  EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code;
+  EXPECT_EQ(morvtest::ReadFile(Join(Tight, "a.txt")), Bytes("new"));
+  EXPECT_EQ(FilesBelow(Tight), std::set<std::string>{"a.txt"});
+
+  const std::string Full = morvtest::FolderOfLength(Join(Root, "full"), MaxPathLength - 2);
+  const std::string Names = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (char C : Names) morvtest::WriteFile(Join(Full, std::string(1, C)), std::string("keep ") + C);
+  EXPECT_EQ(Run({StoredEntry("a", Bytes("new")), StoredEntry("b", Bytes("new"))}, false, Into(Full)), 0);
+  ASSERT_EQ(Log.Codes(), (std::vector<int>{errOpenFile, errOpenFile}));
+  EXPECT_NE(Log.Errors[0].MsgEx.find("taken"), std::string::npos) << Log.Errors[0].MsgEx;
+  for (char C : Names) EXPECT_EQ(morvtest::ReadFile(Join(Full, std::string(1, C))), Bytes(std::string("keep ") + C));
+  EXPECT_EQ(FilesBelow(Full).size(), Names.size());
 }
 
 // Names flagged as UTF-8 (bit 11) are reported in ANSI, "_" where a

@@ -401,6 +401,48 @@ TEST(OsServices, TempFolderDiskAndVolume) {
   EXPECT_EQ(GetDriveTypeOf(Root + "no such folder" + D), dtNoRootDir);
 }
 
+// A temporary name fits wherever a file of its folder fits: where only one
+// character is left, it has one. It is made only under a name nothing has,
+// so every file of the folder stays as it was, and when every name that
+// fits is taken, or the folder cannot take a file, it fails with the cause.
+TEST(OsServices, TempFilesFitTheirFolderAndNeverTakeAFile) {
+  const std::string Dir = morvtest::FolderOfLength(morvtest::TempDir(), MaxPathLength - 2);
+  ASSERT_TRUE(DirectoryExists(Dir));
+  const std::string Made = MakeTempFileName(Dir, "arc");
+  ASSERT_FALSE(Made.empty());
+  EXPECT_EQ(ExtractFileName(Made).size(), 1u) << Made;
+  EXPECT_EQ(ExpandFileName(Made).size(), MaxPathLength);
+  ASSERT_TRUE(DeleteFile(Made));
+
+  const std::string Names = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (char C : Names) morvtest::WriteFile(Dir + D + C, std::string("keep ") + C);
+  std::string Reason;
+  const auto OpenNew = [](const std::string& Path) {
+    const THandle H = FileCreateNew(Path);
+    if (H == InvalidHandle) return false;
+    FileWrite(H, "temp", 4);
+    FileClose(H);
+    return true;
+  };
+  EXPECT_EQ(CreateTempFile(Dir, "arc", OpenNew, &Reason), "");
+  EXPECT_NE(Reason.find("taken"), std::string::npos) << Reason;
+  for (char C : Names) {
+    const std::vector<uint8_t> Data = morvtest::ReadFile(Dir + D + C);
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), std::string("keep ") + C);
+  }
+  ASSERT_TRUE(DeleteFile(Dir + D + "q"));
+  EXPECT_EQ(ExtractFileName(CreateTempFile(Dir, "arc", OpenNew)), "q");
+
+  Reason.clear();
+  EXPECT_EQ(CreateTempFile(Dir + D + "missing", "arc", OpenNew, &Reason), "");
+  EXPECT_NE(Reason.find("missing"), std::string::npos) << Reason;
+
+  // The usual form where there is room.
+  const std::string Usual = MakeTempFileName(morvtest::TempDir(), "arc");
+  EXPECT_TRUE(CompareText(ExtractFileName(Usual).substr(0, 3), "arc") == 0 && ExtractFileName(Usual).size() == 11)
+      << Usual;
+}
+
 }  // namespace
 
 TEST_F(FilesTest, ShellDeleteRemovesTheFileEitherWay) {
