@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -184,11 +185,18 @@ class TMorvProcess {
       TerminateProcess(FPi.hProcess, 1);
       return;
     }
+    FWatcher = std::thread([this] { Watch(); });
     ResumeThread(FPi.hThread);
     FStarted = true;
   }
   ~TMorvProcess() {
     if (FJob) TerminateJobObject(FJob, 1);
+    if (FWatcher.joinable()) {
+      PostQueuedCompletionStatus(FPort, 0, StopKey, nullptr);
+      FWatcher.join();
+    }
+    for (const TJoined& j : FJoined)
+      if (j.Process) CloseHandle(j.Process);
     if (FPi.hProcess) {
       if (WaitForSingleObject(FPi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(FPi.hProcess, 1);
       CloseHandle(FPi.hProcess);
@@ -233,31 +241,64 @@ class TMorvProcess {
     return WaitForExit(Ms);
   }
 
-  // Processes that joined the job besides this one, collected for Ms.
+  // Processes of this program that joined the job besides this one,
+  // collected for Ms.
   const std::vector<DWORD>& Spawned(DWORD Ms) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      const long long left = Ms - MsSince(start);
-      DWORD message = 0;
-      ULONG_PTR key = 0;
-      LPOVERLAPPED data = nullptr;
-      if (!GetQueuedCompletionStatus(FPort, &message, &key, &data, left > 0 ? DWORD(left) : 0)) break;
-      const auto pid = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(data));
-      if (message == JOB_OBJECT_MSG_NEW_PROCESS && pid != Pid() &&
-          std::find(FSpawned.begin(), FSpawned.end(), pid) == FSpawned.end() && IsOurs(pid))
-        FSpawned.push_back(pid);
+    WaitUntil(Ms, [] { return false; });
+    std::vector<TJoined> joined;
+    {
+      // Whatever the job reported before now has been taken in: the port
+      // hands the watcher its messages in order.
+      std::unique_lock<std::mutex> lock(FMutex);
+      const unsigned long long sync = ++FSyncAsked;
+      if (FWatcher.joinable() && PostQueuedCompletionStatus(FPort, 0, SyncKey, nullptr))
+        FSynced.wait(lock, [&] { return FSyncDone >= sync; });
+      joined.assign(FJoined.begin() + FJudged, FJoined.end());
+      FJudged = FJoined.size();
     }
+    for (const TJoined& j : joined)
+      if (std::find(FSpawned.begin(), FSpawned.end(), j.Pid) == FSpawned.end() && IsOurs(j.Process))
+        FSpawned.push_back(j.Pid);
     return FSpawned;
   }
 
  private:
+  struct TJoined {
+    DWORD Pid;
+    HANDLE Process;  // opened as it joined; nullptr when it was gone already
+  };
+  static constexpr ULONG_PTR StopKey = 1, SyncKey = 2;
+
+  // Every process that joins the job is opened at once and held: one that
+  // ends soon after (a helper of Wine's) can still be told apart by its
+  // image when the test asks, however late; by then its id alone names
+  // nothing.
+  void Watch() {
+    for (;;) {
+      DWORD message = 0;
+      ULONG_PTR key = 0;
+      LPOVERLAPPED data = nullptr;
+      if (!GetQueuedCompletionStatus(FPort, &message, &key, &data, INFINITE) || key == StopKey) return;
+      if (key == SyncKey) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        ++FSyncDone;
+        FSynced.notify_all();
+        continue;
+      }
+      const auto pid = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(data));
+      if (message != JOB_OBJECT_MSG_NEW_PROCESS || pid == FPi.dwProcessId) continue;
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+      std::lock_guard<std::mutex> lock(FMutex);
+      FJoined.push_back({pid, process});
+    }
+  }
+
   // A process of this program. Wine's shell starts a helper of its own when
   // a link is saved (the recent documents): its menu builder, disabled in
   // the tests, which ends before it has an image. That is not the program's
   // doing. A process just starting has no image yet either, so one without
   // an image is watched until it has one or ends.
-  static bool IsOurs(DWORD Pid) {
-    HANDLE P = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, Pid);
+  static bool IsOurs(HANDLE P) {
     if (!P) return true;
     // Looked up by name: the headers declare it only for newer systems.
     using TQuery = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
@@ -271,7 +312,6 @@ class TMorvProcess {
       Ended = !Read && WaitForSingleObject(P, 0) == WAIT_OBJECT_0;
       return Read || Ended;
     });
-    CloseHandle(P);
     if (!Read) return !Ended;
     const char* Base = strrchr(Name, '\\');
     return _stricmp(Base ? Base + 1 : Name, "morv.exe") == 0;
@@ -282,6 +322,12 @@ class TMorvProcess {
   bool FStarted = false;
   HWND FMain = nullptr;
   std::chrono::steady_clock::time_point FStart;
+  std::thread FWatcher;
+  std::mutex FMutex;
+  std::condition_variable FSynced;
+  unsigned long long FSyncAsked = 0, FSyncDone = 0;
+  std::vector<TJoined> FJoined;
+  size_t FJudged = 0;
   std::vector<DWORD> FSpawned;
 };
 
