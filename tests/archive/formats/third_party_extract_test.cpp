@@ -100,7 +100,7 @@ TEST(ThirdPartyExtract, ZipFirstPartNamesEveryEntryItCannotReach) {
   EXPECT_TRUE(FilesBelow(Root + "/cut").empty());
   ASSERT_EQ(Cut.Codes(), (std::vector<int>{errNextVolume, errNextVolume}));
   EXPECT_EQ(Slashed(Cut.Errors[0].FN), "exe/test.exe");
-  EXPECT_EQ(Cut.Errors[1].FN, Alone);
+  EXPECT_EQ(Slashed(Cut.Errors[1].FN), Slashed(Alone));
   EXPECT_EQ(Cut.Errors[1].MsgEx, "Zip.deflate.split.002");
 }
 
