@@ -97,15 +97,13 @@ Section "Quillon 2000"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Removes a binding only while it still names our class, then the keys above
-; it that held nothing else.
-!macro UnbindHandler Key Parent Grandparent ClassId
+; Removes a binding only while it still names our class. The handler lists
+; above it are the system's own (every Windows has them), so they stay.
+!macro UnbindHandler Key ClassId
   ReadRegStr $0 HKCR "${Key}" ""
   ${If} $0 == "${ClassId}"
     DeleteRegKey HKCR "${Key}"
   ${EndIf}
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${Parent}"
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${Grandparent}"
 !macroend
 
 Function un.CloseQuillon
@@ -133,17 +131,17 @@ FunctionEnd
 Section "Uninstall"
   Call un.CloseQuillon
 
-  !insertmacro UnbindHandler "${BIND_FILES}" "*\shellex\ContextMenuHandlers" "*\shellex" "${CLSID_CONTEXTMENU}"
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "*"
-  !insertmacro UnbindHandler "${BIND_FOLDERS}" "Directory\shellex\ContextMenuHandlers" "Directory\shellex" "${CLSID_CONTEXTMENU}"
-  !insertmacro UnbindHandler "${BIND_RIGHTDRAG}" "Directory\shellex\DragDropHandlers" "Directory\shellex" "${CLSID_DRAGDROP}"
-  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "Directory"
-  !insertmacro UnbindHandler "${BIND_ZIPDROP}" "SystemFileAssociations\.zip\shellex" "SystemFileAssociations\.zip" "${CLSID_DROPTARGET}"
+  !insertmacro UnbindHandler "${BIND_FILES}" "${CLSID_CONTEXTMENU}"
+  !insertmacro UnbindHandler "${BIND_FOLDERS}" "${CLSID_CONTEXTMENU}"
+  !insertmacro UnbindHandler "${BIND_RIGHTDRAG}" "${CLSID_DRAGDROP}"
+  !insertmacro UnbindHandler "${BIND_ZIPDROP}" "${CLSID_DROPTARGET}"
+  ; The ".zip" type's own keys were ours, when nothing else is left in them.
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "SystemFileAssociations\.zip\shellex"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "SystemFileAssociations\.zip"
   DeleteRegKey /ifnosubkeys /ifnovalues HKCR "SystemFileAssociations"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_CONTEXTMENU}"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_DRAGDROP}"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_DROPTARGET}"
-  DeleteRegKey /ifnosubkeys /ifnovalues HKLM "${APPROVED_KEY}"
   UnRegDLL "$INSTDIR\Brimshex.dll"
 
   ; The program is gone: Brimshex must not find it any more. The other

@@ -235,6 +235,16 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   ASSERT_EQ(Peer("mkdir -p work out && echo report > work/report.txt && seq 1 3000 > work/pack.txt && "
                  "cd work && zip -q ../pack.zip pack.txt"),
             0);
+  // Every Windows has these handler lists; a fresh Wine prefix may not.
+  for (const char* Key : {"Software\\Classes\\*\\shellex\\ContextMenuHandlers",
+                          "Software\\Classes\\Directory\\shellex\\ContextMenuHandlers",
+                          "Software\\Classes\\Directory\\shellex\\DragDropHandlers",
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved"}) {
+    HKEY K = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_WRITE, nullptr, &K, nullptr), ERROR_SUCCESS)
+        << Key;
+    RegCloseKey(K);
+  }
   const std::map<std::string, std::string> before = Snapshot();
   const std::string menu = CommonPrograms() + "\\Quillon 2000";
   ASSERT_FALSE(Exists(menu));
