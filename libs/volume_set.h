@@ -46,22 +46,6 @@ inline std::unique_ptr<TArcSource> OpenVolumeFile(const std::string& Name) {
 // A set is never longer; a chain of names past it is a loop.
 constexpr int kMaxVolumes = 1000;
 
-// The volumes one walk has opened: a set that names one of them again as
-// its next volume is a loop, broken at once.
-class TVolumesOpened {
- public:
-  // False when Name was opened already (nothing is added then).
-  bool Add(const std::string& Name) {
-    const std::string Key = FileNameKey(ExpandFileName(Name), false);
-    if (std::find(FKeys.begin(), FKeys.end(), Key) != FKeys.end()) return false;
-    FKeys.push_back(Key);
-    return true;
-  }
-
- private:
-  std::vector<std::string> FKeys;
-};
-
 // How a library opens and finds volumes; tests and fuzz targets replace both.
 struct TVolumeAccess {
   std::function<std::unique_ptr<TArcSource>(const std::string&)> OpenSource = OpenVolumeFile;

@@ -1,5 +1,6 @@
 #include "archive/core/arcutil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -62,6 +63,14 @@ bool ForceDirs(const std::string& Dir) {
   std::string d = RemoveBackslash(Dir);
   if (d.size() < 3 || DirectoryExists(d)) return true;
   return ForceDirectories(d);
+}
+
+bool TVolumesOpened::Add(const std::string& Name) {
+  // Compared as the system opens names: two spellings of one file are one.
+  const std::string Key = FileNameKey(ExpandFileName(Name), false);
+  if (std::find(FKeys.begin(), FKeys.end(), Key) != FKeys.end()) return false;
+  FKeys.push_back(Key);
+  return true;
 }
 
 bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate& Create, const std::string& RealName,

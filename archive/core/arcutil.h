@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/core/sysutils.h"
 
@@ -20,6 +21,17 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 // names shorter than 3 characters count as existing. An empty name raises
 // Exception 25154 "Unable to create directory".
 bool ForceDirs(const std::string& Dir);
+
+// The volumes one walk has opened: a set that names one of them again as
+// its next volume is a loop, broken at once.
+class TVolumesOpened {
+ public:
+  // False when Name was opened already (nothing is added then).
+  bool Add(const std::string& Name);
+
+ private:
+  std::vector<std::string> FKeys;
+};
 
 // An output file that replaces an existing file of its name only once it is
 // complete. A new name is written in place (the create-new call that makes

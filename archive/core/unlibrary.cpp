@@ -74,12 +74,10 @@ int TUnLibrary::ChangeVolume(char* Name, int) {
   if (Chosen.size() >= kNameBuffer) return 0;
   // A set goes on only in a volume not read yet in this walk: one named
   // again would be read round and round.
-  const std::string Key = FileNameKey(ExpandFileName(Chosen), false);
-  if (std::find(FVolumes.begin(), FVolumes.end(), Key) != FVolumes.end()) {
+  if (!FVolumes.Add(Chosen)) {
     ReportError(Chosen, "", errBrokenChain);
     return 0;
   }
-  FVolumes.push_back(Key);
   std::memcpy(Name, Chosen.c_str(), Chosen.size() + 1);
   if (FRewinding) return 1;
   // The wanted entries that start in this volume.
@@ -90,7 +88,8 @@ int TUnLibrary::ChangeVolume(char* Name, int) {
 }
 
 void TUnLibrary::OpenLibrary() {
-  FVolumes.assign(1, FileNameKey(ExpandFileName(ArchiveFile()), false));
+  FVolumes = TVolumesOpened();
+  FVolumes.Add(ArchiveFile());
   const int R = LibOpen(ArchiveFile());
   RethrowPending();
   if (R != 0) {

@@ -106,8 +106,8 @@ class TUnLibrary : public TUnBase {
   // Reopens the archive and reads up to the Index-th header again.
   bool Rewind(int Index, const TLibEntry& E);
 
-  // The volumes of the walk since the archive was opened, by FileNameKey.
-  std::vector<std::string> FVolumes;
+  // The volumes of the walk since the archive was opened.
+  TVolumesOpened FVolumes;
   std::exception_ptr FPending;
   bool FOpen = false;
   bool FSkipping = false;

@@ -120,23 +120,28 @@ bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data) {
   return false;
 }
 
-bool ApplyZip64Extra(std::string_view Extra, uint32_t& Unpacked, uint32_t& Packed, uint32_t* LocalOffset) {
-  uint32_t* Fields[3] = {&Unpacked, &Packed, LocalOffset};
+bool ReadZip64Extra(std::string_view Extra, uint64_t& Unpacked, uint64_t& Packed, uint64_t* LocalOffset) {
   std::string_view data;
   const bool present = FindZipExtra(Extra, ZipExtraZip64, data);
   ByteReader r(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  uint32_t values[3];
-  for (int i = 0; i < 3; i++) {
-    if (!Fields[i]) continue;
-    values[i] = *Fields[i];
-    if (!Escaped(*Fields[i])) continue;
+  for (uint64_t* f : {&Unpacked, &Packed, LocalOffset}) {
+    if (!f || *f != 0xFFFFFFFFu) continue;
     if (!present) return false;
     const uint64_t wide = r.U64();
-    if (!r.Ok() || wide >= 0xFFFFFFFFu) return false;
-    values[i] = uint32_t(wide);
+    if (!r.Ok()) return false;
+    *f = wide;
   }
-  for (int i = 0; i < 3; i++)
-    if (Fields[i]) *Fields[i] = values[i];
+  return true;
+}
+
+bool ApplyZip64Extra(std::string_view Extra, uint32_t& Unpacked, uint32_t& Packed, uint32_t* LocalOffset) {
+  uint64_t u = Unpacked, p = Packed, o = LocalOffset ? *LocalOffset : 0;
+  if (!ReadZip64Extra(Extra, u, p, LocalOffset ? &o : nullptr)) return false;
+  // Only a value that fits 32 bits (the escape itself does not) is taken.
+  if (u >= 0xFFFFFFFFu || p >= 0xFFFFFFFFu || o >= 0xFFFFFFFFu) return false;
+  Unpacked = uint32_t(u);
+  Packed = uint32_t(p);
+  if (LocalOffset) *LocalOffset = uint32_t(o);
   return true;
 }
 

@@ -177,6 +177,10 @@ bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data);
 // no value there or its value needs more than 32 bits; the fields are then
 // unchanged.
 bool ApplyZip64Extra(std::string_view Extra, uint32_t& Unpacked, uint32_t& Packed, uint32_t* LocalOffset);
+// The same at full width, each field on its own: every field that holds
+// 0xFFFFFFFF and has its value takes it, however wide; false when one has no
+// value (the fields read before it keep theirs).
+bool ReadZip64Extra(std::string_view Extra, uint64_t& Unpacked, uint64_t& Packed, uint64_t* LocalOffset);
 
 // The name a header gives an entry. Unicode (UTF-8 in Text) when the header
 // says so: the UTF-8 flag, or an Info-ZIP Unicode path sub-field whose CRC

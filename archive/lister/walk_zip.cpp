@@ -19,21 +19,6 @@ using namespace lister;
 
 namespace {
 
-// The Zip64 sub-field's values of the fields that hold 0xFFFFFFFF, in the
-// format's order (unpacked, packed, local-header offset), each on its own:
-// a size beyond 32 bits keeps its width and does not hold back the others.
-void TakeZip64Values(std::string_view Extra, uint64_t& Unpacked, uint64_t& Packed, uint64_t* Offset) {
-  std::string_view data;
-  if (!FindZipExtra(Extra, ZipExtraZip64, data)) return;
-  ByteReader r(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  for (uint64_t* f : {&Unpacked, &Packed, Offset}) {
-    if (!f || *f != 0xFFFFFFFFu) continue;
-    const uint64_t wide = r.U64();
-    if (!r.Ok()) return;
-    *f = wide;
-  }
-}
-
 // The joined parts of a split Zip, owned by the walk.
 class TPartsSource : public TArcSource {
  public:
@@ -131,7 +116,7 @@ void TArcLister::StepZipCentral() {
   E.VersionMadeBy = GetLE16(h + 4);
   E.VersionNeeded = GetLE16(h + 6);
   uint64_t Packed = GetLE32(h + 20), Unpacked = GetLE32(h + 24), Offset = GetLE32(h + 42);
-  TakeZip64Values(Extra, Unpacked, Packed, &Offset);
+  ReadZip64Extra(Extra, Unpacked, Packed, &Offset);
   E.Packed = int64_t(std::min<uint64_t>(Packed, INT64_MAX));
   E.Unpacked = int64_t(std::min<uint64_t>(Unpacked, INT64_MAX));
   E.Crc = GetLE32(h + 16);
@@ -189,7 +174,7 @@ void TArcLister::StepZipLocal() {
   uint64_t Packed = GetLE32(h + 18), Unpacked = GetLE32(h + 22);
   if (Packed == 0xFFFFFFFFu || Unpacked == 0xFFFFFFFFu) {
     const std::vector<uint8_t> Extra = ReadUpTo(FWalkPos, e);
-    TakeZip64Values(std::string_view(reinterpret_cast<const char*>(Extra.data()), Extra.size()), Unpacked, Packed,
+    ReadZip64Extra(std::string_view(reinterpret_cast<const char*>(Extra.data()), Extra.size()), Unpacked, Packed,
                     nullptr);
   }
   E.Packed = int64_t(std::min<uint64_t>(Packed, INT64_MAX));

@@ -471,6 +471,21 @@ const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
+size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C) {
+  if (N == 0) return 0;
+  const unsigned char B = P[0];
+  const size_t Len = B < 0x80 ? 1 : (B & 0xE0) == 0xC0 ? 2 : (B & 0xF0) == 0xE0 ? 3 : (B & 0xF8) == 0xF0 ? 4 : 0;
+  if (Len == 0 || Len > N) return 0;
+  C = Len == 1 ? B : Len == 2 ? B & 0x1Fu : Len == 3 ? B & 0x0Fu : B & 0x07u;
+  for (size_t k = 1; k < Len; ++k) {
+    if ((P[k] & 0xC0) != 0x80) return 0;
+    C = (C << 6) | (P[k] & 0x3Fu);
+  }
+  // Overlong forms and surrogates are no characters.
+  static const uint32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return C >= Least[Len] && C <= 0x10FFFF && !(C >= 0xD800 && C <= 0xDFFF) ? Len : 0;
+}
+
 void AppendUtf8(std::string& Out, uint32_t C) {
   if (C < 0x80) {
     Out += char(C);

@@ -199,6 +199,10 @@ std::string Utf8ToAnsi(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
+// The character of the UTF-8 sequence at P (N bytes left) in C; returns its
+// length (1 to 4), or 0 when the bytes there are no character (malformed,
+// cut short, overlong, a surrogate, past 0x10FFFF).
+size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C);
 // The Windows-1252 byte of a Unicode character, Default when it has none.
 char UnicodeToCp1252(uint32_t C, char Default);
 uint32_t Cp1252ToUnicode(unsigned char B);

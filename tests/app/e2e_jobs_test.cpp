@@ -11,6 +11,7 @@
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/bh/unbh.h"
 #include "framework/core/classes.h"
+#include "tests/app/bhpassword.h"
 #include "tests/app/e2e_util.h"
 
 using namespace e2e;
@@ -24,25 +25,6 @@ std::vector<HWND> OthersDialogs() {
     GetWindowThreadProcessId(W, &pid);
     return pid != GetCurrentProcessId() && IsWindowVisible(W) && ClassOf(W) == "#32770";
   });
-}
-
-// Whether the enciphered entries of a BH archive refuse the password
-// "wrong" by their check byte; one archive in 256 lets it through, and the
-// entry would then fail on its CRC instead.
-bool BhRefusesWrong(const std::string& Archive, const std::string& Scratch) {
-  TUnBH reader(nullptr);
-  reader.SetArchiveFile(Archive);
-  reader.SetExtractDir(Scratch);
-  reader.Passwords()->Add("wrong");
-  TStringList spec;
-  spec.Add("*.*");
-  reader.SetFileSpec(&spec);
-  bool decoded = false;
-  reader.OnError = [&decoded](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
-    if (Code != 25270) decoded = true;
-  };
-  reader.Extract();
-  return !decoded;
 }
 
 // p.bh in Dir: src/b.txt enciphered with "secret", src/a.txt not.

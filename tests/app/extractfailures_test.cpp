@@ -18,6 +18,7 @@
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/bhpassword.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -206,19 +207,7 @@ bool MakeBh(const std::string& Dir) {
       writer.FileSpec()->Add(Dir + "\\src\\" + name);
       if (writer.Compress() != 1) return false;
     }
-    TUnBH reader(nullptr);
-    reader.SetArchiveFile(archive);
-    reader.SetExtractDir(Dir + "\\scratch" + std::to_string(attempt));
-    reader.Passwords()->Add("wrong");
-    TStringList spec;
-    spec.Add("*.*");
-    reader.SetFileSpec(&spec);
-    bool decoded = false;
-    reader.OnError = [&decoded](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
-      if (Code != 25270) decoded = true;
-    };
-    reader.Extract();
-    if (!decoded) return true;
+    if (BhRefusesWrong(archive, Dir + "\\scratch" + std::to_string(attempt))) return true;
   }
   return false;
 }

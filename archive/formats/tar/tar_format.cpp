@@ -111,21 +111,10 @@ bool TarNameIsUtf8(const std::string& Name) {
   const size_t n = Name.size();
   bool wide = false;
   for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || len > n - i) return false;
-    uint32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    wide = true;
+    uint32_t c = 0;
+    const size_t len = DecodeUtf8(p + i, n - i, c);
+    if (len == 0) return false;
+    wide = wide || len > 1;
     i += len;
   }
   return wide;

@@ -56,15 +56,16 @@ class TUnZIP : public TUnBase {
   bool ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name, int Damage);
   bool ReadAt(TUntypedFile& F, int64_t Pos, uint8_t* Buf, size_t Count);
 
-  // Beside the found list, by its index.
   // The first of a Zip's numbered parts, read alone: the entries that lie
   // in the later parts are named as out of reach. End is where the walk
   // stopped.
   void ReportLaterParts(int64_t End);
 
+  // Beside the found list, by its index.
   std::vector<TZipName> FFoundNames;
   std::vector<int> FFoundDamage;
   TZipDecoders FDecoders;
+  // The archive is the first of numbered parts, read alone.
   bool FFirstPart = false;
 };
 
