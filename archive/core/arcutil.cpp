@@ -65,11 +65,18 @@ bool ForceDirs(const std::string& Dir) {
   return ForceDirectories(d);
 }
 
+// Compared as the system opens names: two spellings of one file are one.
+// Letter case never tells volumes apart, on a native build either, so a set
+// walks the same wherever the library runs.
+static std::string VolumeKey(const std::string& Name) { return UpperCase(FileNameKey(ExpandFileName(Name), false)); }
+
+bool TVolumesOpened::Has(const std::string& Name) const {
+  return std::find(FKeys.begin(), FKeys.end(), VolumeKey(Name)) != FKeys.end();
+}
+
 bool TVolumesOpened::Add(const std::string& Name) {
-  // Compared as the system opens names: two spellings of one file are one.
-  const std::string Key = FileNameKey(ExpandFileName(Name), false);
-  if (std::find(FKeys.begin(), FKeys.end(), Key) != FKeys.end()) return false;
-  FKeys.push_back(Key);
+  if (Has(Name)) return false;
+  FKeys.push_back(VolumeKey(Name));
   return true;
 }
 

@@ -28,6 +28,7 @@ class TVolumesOpened {
  public:
   // False when Name was opened already (nothing is added then).
   bool Add(const std::string& Name);
+  bool Has(const std::string& Name) const;
 
  private:
   std::vector<std::string> FKeys;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/core/arcutil.h"
 #include "archive/core/zipcommon.h"
 
 class TArcSource;
@@ -152,7 +153,7 @@ class TArcLister : public TZipCommon {
     std::vector<uint16_t> FolderTypes;
     std::shared_ptr<CabHeader> Header;
     std::string NextName;
-    std::vector<std::string> Walked;  // the set's cabinets so far, to stop a loop
+    TVolumesOpened Walked;  // the set's cabinets so far, to stop a loop
   };
   std::unique_ptr<TCabState> FCab;
   std::unique_ptr<MsgzArchiveHeader> FMsGZ;  // with its name directory

@@ -229,7 +229,7 @@ bool TArcLister::ReadCabHeader() {
 
 void TArcLister::PrepareCab() {
   FCab = std::make_unique<TCabState>();
-  FCab->Walked.push_back(ExpandFileName(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName));
+  FCab->Walked.Add(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName);
   if (!ReadCabHeader()) {
     if (!Cancel) ReportCode(errBadHeader);
     FHeaderSize = 0;
@@ -243,12 +243,9 @@ bool TArcLister::NextCabinet() {
   // A cabinet that names itself or an earlier one of the set would be
   // walked again and again.
   auto loop = [&] {
-    for (const std::string& walked : FCab->Walked)
-      if (SameText(walked, ExpandFileName(name))) {
-        ReportCode(errBrokenChain, name);
-        return true;
-      }
-    return false;
+    if (!FCab->Walked.Has(name)) return false;
+    ReportCode(errBrokenChain, name);
+    return true;
   };
   if (loop()) return false;
   // Asked for also when it lies beside the first: the handler decides
@@ -264,7 +261,7 @@ bool TArcLister::NextCabinet() {
     ReportCode(errFileNotFound, name);
     return false;
   }
-  FCab->Walked.push_back(ExpandFileName(name));
+  FCab->Walked.Add(name);
   if (!OpenFile(name)) {
     ReportCode(errReadFile, name);
     return false;

@@ -193,7 +193,8 @@ void TUnCAB::ExtractArchive(TUntypedFile&) {
   if (!FileExists(Current)) RaiseError(Current, errFileNotFound);
   if (!IsCabinet(Current)) return;
   RunTotal = 0;
-  FWalked.assign(1, ExpandFileName(Current));
+  FWalked = TVolumesOpened();
+  FWalked.Add(Current);
   Scan(Current);
   for (;;) {
     FFirstInfo = true;
@@ -208,20 +209,16 @@ void TUnCAB::ExtractArchive(TUntypedFile&) {
       if (Repeats(Next) || !RequestNextVolume(nullptr, Next, FNextCabinet)) break;
     }
     if (Repeats(Next)) break;
-    FWalked.push_back(ExpandFileName(Next));
+    FWalked.Add(Next);
     Current = Next;
     Scan(Current);
   }
 }
 
 bool TUnCAB::Repeats(const std::string& Cabinet) {
-  const std::string Full = ExpandFileName(Cabinet);
-  for (const std::string& W : FWalked)
-    if (SameText(W, Full)) {
-      ReportError(Cabinet, "", errBrokenChain);
-      return true;
-    }
-  return false;
+  if (!FWalked.Has(Cabinet)) return false;
+  ReportError(Cabinet, "", errBrokenChain);
+  return true;
 }
 
 void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& NextDisk, const std::string& Path,

@@ -71,7 +71,7 @@ class TUnCAB : public TUnCABInterface {
   std::string FChosenNext;
   // The cabinets of the set read so far, full names: a set that names one
   // of them again is a loop.
-  std::vector<std::string> FWalked;
+  TVolumesOpened FWalked;
   int FSetId = 0, FCabinetNumber = 0;
   int64_t FFileLeft = 0, FFileSize = 0;
   int FDecision = 0;
