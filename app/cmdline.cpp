@@ -17,9 +17,9 @@
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/cab/makecab.h"
 #include "archive/formats/lha/lhawriter.h"
-#include "controls/views/browsedr.h"
 #include "dialogs/contaddform.h"
 #include "dialogs/lneform.h"
+#include "dialogs/seldirform.h"
 #include "dialogs/spanform.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
@@ -235,12 +235,20 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     return 1;
   }
   if (Switch == "-et") {
-    TBrowseDirectoryDlg dlg(Form);
-    dlg.SetCaption("Extract to...");
-    dlg.Title = "Extract " + archive + " &to:";
-    dlg.SetSelection(dest);
-    if (!dlg.Execute()) return 0;
-    dest = IncludeTrailingBackslash(dlg.Selection());
+    // The chooser proposes a folder named after the archive beside it.
+    ArchiveName = archive;
+    const std::string chosen = SelectFolder(Form, "Extract to...", "Extract " + archive + " &to:");
+    // The chooser gives its owner back enabled; the job's window stays out of reach.
+    Form->SetEnabled(false);
+    ArchiveName.clear();
+    if (chosen == "-1" || chosen.empty()) return 1;
+    // The recent list is a convenience: a registry that refuses it does not
+    // stop the extraction the user asked for.
+    try {
+      SaveRecentFolders();
+    } catch (const std::exception&) {
+    }
+    dest = IncludeTrailingBackslash(chosen);
   }
   // Made only now that the archive is known to be there, and only one
   // level: a mistyped path must not grow a tree.

@@ -31,6 +31,7 @@ int CreateMainWindowAndRun() {
   for (int i = 1; i <= Application->ParamCount(); ++i) params.push_back(Application->ParamStr(i));
   int exitCode = 0;
   if (IsCommandLineJob(params)) {
+    RunStartupStepsForJob();
     exitCode = RunCommandLineJob(form, params);
   } else {
     SetProgramIcon(form);

@@ -901,17 +901,32 @@ void TMainForm::OfferShortcuts() {
   if (StartMenuShortcutPresent != 1) ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
 }
 
+// The mark and the check follow the link on disk: they change only when
+// the link was really made or removed, and a failure is told.
 void TMainForm::ToggleShortcut(TMenuItem* Item, uint8_t& Present, const std::string& FolderValue) {
+  const std::string where = FolderValue == "Desktop" ? "on the Desktop" : "in the Start menu";
   const std::string link = ShortcutFileName(FolderValue);
+  if (link.empty()) {
+    AppMessageBox("Can't find the folder of the shortcut " + where + ": the value \"" + FolderValue +
+                      "\" under \"Shell Folders\" cannot be read.",
+                  mtError, mbOK);
+    return;
+  }
   if (Present == 1) {
+    if (FileExists(link) && !DeleteFile(link)) {
+      AppMessageBox("Can't remove the shortcut " + link + ".", mtError, mbOK);
+      return;
+    }
     Present = 0;
     Item->SetChecked(false);
-    if (!link.empty()) DeleteFile(link);
+    return;
+  }
+  if (!CreateShellLinkWithIcon(Application->ExeName(), link, "")) {
+    AppMessageBox("Can't create the shortcut " + link + ".", mtError, mbOK);
     return;
   }
   Present = 1;
   Item->SetChecked(true);
-  if (!link.empty()) CreateShellLinkWithIcon(Application->ExeName(), link, "");
 }
 
 void TMainForm::FormResize(TObject*) {
@@ -1631,13 +1646,21 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
   std::string line;
   try {
     line = ReadForwardedLine(Message.WParam);
-  } catch (const std::exception&) {
-    Message.Result = 0;
+  } catch (const std::exception& E) {
+    // The sender is let go first: it must not wait on the box.
+    ReplyMessage(0);
+    AppMessageBox(std::string("Another start of Quillon handed over a command line that cannot be read.\r") + E.what(),
+                  mtError, mbOK);
     return;
   }
   if (!line.empty() && line[0] == '-') {
     HANDLE process = nullptr;
-    if (!StartJobProcess(line, &process)) return;
+    if (!StartJobProcess(line, &process)) {
+      const std::string why = SysErrorMessage(int(GetLastError()));
+      ReplyMessage(0);
+      AppMessageBox("Can't start Quillon for the command line\r" + line + "\r" + why, mtError, mbOK);
+      return;
+    }
     Message.Result = JobProcessForCaller(process, DWORD(Message.LParam));
     CloseHandle(process);
     return;
@@ -1645,4 +1668,5 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
   const std::string name = ForwardedArchiveName(line);
   if (name.empty()) return;
   ReplaceArchive(name);
+  if (FileList->Enabled()) SetActiveControl(FileList);
 }

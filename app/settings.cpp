@@ -337,6 +337,14 @@ void SaveSettings() {
   WriteFavorites();
 }
 
+void SaveRecentFolders() {
+  TRegistry reg;
+  if (!reg.OpenKey(KeyPaths[skRoot], true)) throw ERegistryException(std::string("Failed to create key ") + KeyPaths[skRoot]);
+  for (const TSetting& s : Settings())
+    for (const std::string* d : {&SelDir1, &SelDir2, &SelDir3, &SelDir4, &SelDir5})
+      if (s.Str == d) reg.WriteString(s.Name, *s.Str);
+}
+
 bool ToolbarButtonVisible(int Button) {
   return Button >= 1 && static_cast<size_t>(Button) <= Buttons.size() && Buttons[static_cast<size_t>(Button - 1)] == '1';
 }

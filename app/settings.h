@@ -96,6 +96,9 @@ void LoadSettings();
 // Writes each value in place: values that others keep under the same keys
 // ("SupportConvertFormat", "About") stay. Then the favourites file.
 void SaveSettings();
+// Writes only the Select Folder chooser's recent folders ("SelDir1".."SelDir5"):
+// a job process keeps what its chooser was given and touches nothing else.
+void SaveRecentFolders();
 // The first-run defaults, set in the variables only.
 void SetDefaultSettings();
 

@@ -118,6 +118,8 @@ bool ForwardToRunningInstance() {
                           job ? LPARAM(GetCurrentProcessId()) : 0, SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
   GlobalDeleteAtom(ForwardAtom);
   ForwardAtom = 0;
+  // A job the window could not start (its reply 0) was not done.
+  if (sent && job && reply == 0) HandedOverExitCode = 1;
   if (sent && job && reply > 1) {
     const HANDLE process = reinterpret_cast<HANDLE>(reply);
     DWORD code = 1;
@@ -232,6 +234,16 @@ std::string NameAsStored(const std::string& Name) {
 bool TipAtStartup(uint8_t TipOfTheDay, const std::vector<std::string>& Params) {
   if (Params.empty()) return TipOfTheDay == 0 || TipOfTheDay == 1;
   return TipOfTheDay == 0 && !IsJob(Params) && HasExtension(Params[0], TipExts);
+}
+
+void RunStartupStepsForJob() {
+  if (!StartupDone) {
+    StartupDone = 1;
+    ApplySystemFonts();
+  }
+  if (!AssociationCheckPending) return;
+  AssociationCheckPending = 0;
+  RunAssociationSteps(true, nullptr);
 }
 
 void TMainForm::StartUpForms(TObject*) {

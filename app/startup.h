@@ -50,7 +50,7 @@ bool ForwardToRunningInstance();
 bool HandOverToRunningInstance();
 // The exit code of a job line that was handed over: the result of the job
 // the running window started for it, once that has ended (0 where the
-// window could not hand its process over).
+// window could not hand its process over, 1 where it could not start it).
 extern DWORD HandedOverExitCode;
 
 // The running window's side.
@@ -80,6 +80,10 @@ bool IsForwardedJobProcess();
 // Posted by every activation of the application, so that the routine and
 // its modal windows run from the message loop, after the window has shown.
 constexpr UINT WM_STARTUPFORMS = WM_APP + 110;
+// The steps of the first activation that a job process runs too, before its
+// job: the system fonts, and the file type's registration and association
+// check without the association dialog. Spends their one-shot flags.
+void RunStartupStepsForJob();
 // Binds the routine to the application's activations through an
 // application-events component on Form.
 void BindStartupRoutine(TMainForm* Form);

@@ -76,8 +76,8 @@ void TMainForm::CreateShortcutClick(TObject*) {
   }
   const std::string name = ExtractFileName(ArchiveName);
   const std::string link = IncludeTrailingBackslash(desktop) + name.substr(0, name.find('.')) + ".lnk";
-  if (!desktop.empty() && DirectoryExists(desktop)) CreateShellLink(ArchiveName, link, "Shortcut to " + ArchiveName);
-  if (desktop.empty() || !FileExists(link)) {
+  // Only the link written now counts: an older one of the name says nothing.
+  if (desktop.empty() || !DirectoryExists(desktop) || !CreateShellLink(ArchiveName, link, "Shortcut to " + ArchiveName)) {
     AppMessageBox("Can't create shortcut.", mtError, mbOK);
     return;
   }

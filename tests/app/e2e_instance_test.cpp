@@ -66,6 +66,37 @@ TEST_F(MorvExeInstance, SecondStartsHandTheirLineToTheRunningWindowAndEnd) {
   EXPECT_EQ(first.ExitCode(), 0u);
 }
 
+// A job line handed to a running window whose program file has gone (moved
+// away by an update, say) cannot start there: the window says so, and the
+// start that handed it over ends with a failure instead of a success.
+TEST_F(MorvExeInstance, AForwardedJobThatCannotStartIsToldAndFails) {
+  StoreSettings(1);
+  const std::string one = MakeZip("one.zip");
+  ASSERT_TRUE(CreateDir(Dir + "\\prog"));
+  const std::string copy = Dir + "\\prog\\morv.exe";
+  ASSERT_TRUE(CopyFileA(MorvExe().c_str(), copy.c_str(), FALSE));
+  TMorvProcess running("", copy);
+  ASSERT_TRUE(running.Started());
+  ASSERT_NE(running.WaitForMainWindow(FirstWindowMs), nullptr);
+  ASSERT_TRUE(MoveFileA(copy.c_str(), (copy + ".moved").c_str()));
+  {
+    TMorvProcess forwarding("-es " + Quoted(one));
+    ASSERT_TRUE(forwarding.Started());
+    EXPECT_TRUE(forwarding.WaitForExit(HandOverMs + 20000)) << "ended after " << forwarding.Elapsed() << " ms";
+    EXPECT_NE(forwarding.ExitCode(), 0u) << "the job was not done";
+  }
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitUntil(20000, [&] { return (box = VisibleWindow(running.Pid(), "TMessageForm")) != nullptr; }))
+      << "shown: " << ShownWindows(running.Pid());
+  EXPECT_TRUE(running.Spawned(0).empty());
+  EXPECT_FALSE(DirectoryExists(Dir + "\\one"));
+  if (box) {
+    EXPECT_TRUE(PressButton(box, "OK")) << BoxText(box);
+    EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(box); }));
+  }
+  EXPECT_TRUE(running.Close());
+}
+
 TEST_F(MorvExeInstance, ReuseWindowsOffGivesEachStartAWindowOfItsOwn) {
   StoreSettings(0);
   const std::string one = MakeZip("one.zip");

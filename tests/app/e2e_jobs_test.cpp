@@ -12,6 +12,7 @@
 #include "archive/formats/bh/unbh.h"
 #include "framework/core/classes.h"
 #include "tests/app/bhpassword.h"
+#include "tests/app/classes_fixture.h"
 #include "tests/app/e2e_util.h"
 
 using namespace e2e;
@@ -318,6 +319,172 @@ TEST_F(MorvExeJobs, UsageShowsThreePagesAndOtherSwitchesEnd) {
   }
   EXPECT_NE(Run("-tospan " + Quoted(Dir + "\\x.lzh"), &boxes), 0);
   EXPECT_EQ(boxes, 1);
+}
+
+// "-et" asks for the destination in the program's own Select Folder window:
+// a folder typed there (two levels that do not exist yet) receives the
+// archive and heads the chooser's recent list; Cancel writes nothing and the
+// job fails.
+TEST_F(MorvExeJobs, ExtractToAsksInTheSelectFolderWindow) {
+  ASSERT_EQ(Peer("zip -qr t.zip src"), 0);
+  const std::string archive = Dir + "\\t.zip";
+  const std::string chosen = Dir + "\\Chosen\\deeper";
+  int asked = 0, others = 0;
+  std::string title, proposed;
+  int code = RunJob("-et " + Quoted(archive), [&](HWND w) {
+    if (ClassOf(w) != "TSelDirForm") {
+      ++others;
+      return false;
+    }
+    ++asked;
+    title = WindowTitle(w);
+    const std::vector<HWND> combos = ChildrenOfClass(w, "combo");
+    if (combos.empty()) return false;
+    proposed = ControlText(combos.front());
+    ScreenshotOf(w, "job-extract-to-select-folder");
+    return SetControlText(combos.front(), chosen) && PressButton(w, "OK");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(title, "Extract to...");
+  EXPECT_TRUE(SameText(proposed, Dir + "\\t")) << "a folder named after the archive beside it: " << proposed;
+  Same("src", "Chosen/deeper/src");
+  const auto recent = apptest::QueryValue(apptest::Root, "SelDir1");
+  EXPECT_TRUE(recent && recent->Str() == AnsiLowerCase(chosen)) << (recent ? recent->Str() : "<none>");
+
+  std::string before, after;
+  ASSERT_EQ(Peer("find . | sort", &before), 0);
+  asked = 0;
+  code = RunJob("-et " + Quoted(archive), [&](HWND w) {
+    if (ClassOf(w) != "TSelDirForm") return false;
+    ++asked;
+    return PressButton(w, "Cancel");
+  });
+  EXPECT_NE(code, 0) << "a job the user cancelled did not do its work";
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(Peer("find . | sort", &after), 0);
+  EXPECT_EQ(after, before) << "nothing is written after Cancel";
+}
+
+// The job process runs the start-up's registration and association check
+// as a window start does, without ever showing the association dialog.
+TEST_F(MorvExeJobs, JobRegistersTheFileTypeWithoutTheAssociationDialog) {
+  classes::TClassesBackup fresh;
+  SetDefaultSettings();
+  TipOfTheDay = 2;
+  CheckForZipAssociation = 0;
+  AssociateWithZipFiles = 1;
+  AssociatedArchives = "10000000000000";
+  SaveSettings();
+  SetDefaultSettings();
+  int boxes = 0;
+  EXPECT_EQ(Run("-t", &boxes), 0);
+  EXPECT_EQ(boxes, 0) << "no association dialog for a job";
+  EXPECT_EQ(classes::Default("Quillon"), "Quillon file");
+  const auto command = classes::Default("Quillon\\Shell\\Open\\command");
+  EXPECT_TRUE(command && SameText(*command, "\"" + MorvExe() + "\" \"%1\"")) << command.value_or("<none>");
+  EXPECT_EQ(classes::Default(".zip"), "Quillon");
+  EXPECT_NE(classes::Default(".rar").value_or(""), "Quillon") << "only the wanted extensions";
+}
+
+// "-tospan" writes the spanned set that its window is given, of the size
+// chosen there; Info-ZIP joins it back to the archive's files.
+TEST_F(MorvExeJobs, SpanJobWritesAVolumeSetThePeerJoins) {
+  ASSERT_EQ(Peer("head -c 250000 /dev/urandom > big.bin && zip -q -0 one.zip big.bin src/a.txt src/b.txt"), 0);
+  std::vector<std::string> texts;
+  int windows = 0;
+  const int code = RunJob("-tospan " + Quoted(Dir + "\\one.zip"), [&](HWND w) {
+    if (ClassOf(w) != "TWriteSpanForm") {
+      texts.push_back(BoxText(w));
+      return false;
+    }
+    ++windows;
+    HWND target = nullptr;
+    for (HWND c : ChildrenOfClass(w, "edit"))
+      if (SameText(ControlText(c), "c:\\Spanned.zip")) target = c;
+    const std::vector<HWND> sizes = ChildrenOfClass(w, "combo");
+    if (!target || sizes.empty()) return false;
+    SendMessageTimeoutA(sizes.front(), CB_SETCURSEL, 1, 0, SMTO_ABORTIFHUNG, 5000, nullptr);  // "100 kb"
+    return SetControlText(target, Dir + "\\set.zip") && PressButton(w, "OK");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(windows, 1);
+  ASSERT_EQ(texts.size(), 1u) << "the success message";
+  std::string out;
+  ASSERT_EQ(Peer("ls set00*.zip | wc -l", &out), 0);
+  EXPECT_EQ(out, "3\n") << "250 KB in volumes of 100 KB";
+  EXPECT_EQ(Peer("test $(stat -c %s set001.zip) -le 102400 && test $(stat -c %s set002.zip) -le 102400"), 0);
+  EXPECT_EQ(Peer("mkdir iz && cp set001.zip iz/set.z01 && cp set002.zip iz/set.z02 && cp set003.zip iz/set.zip && "
+                 "cd iz && zip -q -s 0 set.zip --out whole.zip && unzip -q whole.zip && cmp big.bin ../big.bin && "
+                 "cmp src/b.txt ../src/b.txt",
+                 &out),
+            0)
+      << out;
+}
+
+// "-a -v<size>" writes volumes of that many kilobytes, "-a -v" volumes
+// sized by the disk (one here): both are joined by Info-ZIP.
+TEST_F(MorvExeJobs, AddJobWritesVolumesOfTheGivenSize) {
+  ASSERT_EQ(Peer("mkdir big && head -c 250000 /dev/urandom > big/r.bin && cp src/b.txt big/"), 0);
+  EXPECT_EQ(Run("-a -v100 " + Quoted(Dir + "\\vol.zip") + " " + Quoted(Dir + "\\big\\*.*")), 0);
+  std::string out;
+  ASSERT_EQ(Peer("ls vol00*.zip | wc -l", &out), 0);
+  EXPECT_EQ(out, "3\n");
+  EXPECT_EQ(Peer("for v in vol00*.zip; do test $(stat -c %s $v) -le 102400 || exit 1; done"), 0);
+  EXPECT_EQ(Peer("mkdir vz && cp vol001.zip vz/v.z01 && cp vol002.zip vz/v.z02 && cp vol003.zip vz/v.zip && cd vz && "
+                 "zip -q -s 0 v.zip --out whole.zip && unzip -q whole.zip && cmp r.bin ../big/r.bin && "
+                 "cmp b.txt ../big/b.txt",
+                 &out),
+            0)
+      << out;
+
+  EXPECT_EQ(Run("-a -v " + Quoted(Dir + "\\auto.zip") + " " + Quoted(Dir + "\\big\\*.*")), 0);
+  ASSERT_EQ(Peer("ls auto*.zip", &out), 0);
+  EXPECT_EQ(out, "auto001.zip\n") << "the whole disk is one volume";
+  EXPECT_EQ(Peer("mkdir az && cp auto001.zip az/a.zip && cd az && zip -q -s 0 a.zip --out whole.zip && "
+                 "unzip -q whole.zip && cmp r.bin ../big/r.bin && cmp b.txt ../big/b.txt",
+                 &out),
+            0)
+      << out;
+}
+
+// "-aB" and "-aL" add the list file's names to a BH or LHA archive beside
+// the first name, with their paths, and delete the list.
+TEST_F(MorvExeJobs, ListFileAddsToBhAndLha) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string list = IncludeTrailingBackslash(temp) + "morvce.dat";
+  const std::string src = Dir + "\\src";
+  for (const char* sw : {"-aL", "-aB"}) {
+    SCOPED_TRACE(sw);
+    morvtest::WriteFile(list, "3\r\n" + src + "\\sub\r\n" + src + "\\a.txt\r\n" + src + "\\b.txt\r\n");
+    int boxes = 0;
+    EXPECT_EQ(Run(sw, &boxes), 0);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(FileExists(list)) << "the list file is deleted";
+  }
+  std::string out;
+  EXPECT_EQ(Peer("cd src && lha t sub.lzh", &out), 0) << out;
+  ASSERT_EQ(Peer("mkdir lx && cd lx && lha xq ../src/sub.lzh && find . -type f | sed 's|.*/||' | sort", &out), 0);
+  EXPECT_EQ(out, "a.txt\nb.txt\nc.bin\nd.txt\n");
+  EXPECT_EQ(Peer("cmp \"$(find lx -name c.bin)\" src/sub/c.bin && cmp \"$(find lx -name b.txt)\" src/b.txt && "
+                 "find lx -path '*src/sub/d.txt' | grep -q ."),
+            0)
+      << "the files with their folders";
+
+  TUnBH reader(nullptr);
+  reader.SetArchiveFile(src + "\\sub.bh");
+  reader.SetExtractDir(Dir + "\\bx");
+  reader.UseStoredDirs = false;
+  TStringList spec;
+  spec.Add("*.*");
+  reader.SetFileSpec(&spec);
+  EXPECT_EQ(reader.Extract(), 4);
+  EXPECT_EQ(Peer("cmp bx/a.txt src/a.txt && cmp bx/b.txt src/b.txt && cmp bx/c.bin src/sub/c.bin && "
+                 "cmp bx/d.txt src/sub/d.txt"),
+            0);
+  DeleteFileA(list.c_str());
 }
 
 TEST_F(MorvExeJobs, AJobForwardedToARunningWindowRunsOnceWithBlanksInItsPath) {

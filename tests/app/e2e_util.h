@@ -484,6 +484,42 @@ inline bool PressButton(HWND Box, const std::string& Caption) {
   return false;
 }
 
+// The text of a control of another process, as the control itself holds it.
+inline std::string ControlText(HWND Wnd) {
+  char text[1024] = {};
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &got))
+    return "";
+  return std::string(text, std::min<size_t>(got, sizeof text - 1));
+}
+
+// The children of Parent whose class name holds Part (in any case).
+inline std::vector<HWND> ChildrenOfClass(HWND Parent, const std::string& Part) {
+  std::vector<HWND> found;
+  for (HWND c : ChildWindows(Parent)) {
+    std::string cls = ClassOf(c);
+    std::transform(cls.begin(), cls.end(), cls.begin(), ::tolower);
+    if (cls.find(Part) != std::string::npos) found.push_back(c);
+  }
+  return found;
+}
+
+// Sets the text of a control of another process as typing would (its
+// change notice included).
+inline bool SetControlText(HWND Wnd, const std::string& Text) {
+  return SendMessageTimeoutA(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                             nullptr) != 0;
+}
+
+// A picture of a window (of any process) as screenshots/Name.bmp in the
+// build folder, for looking at.
+inline void ScreenshotOf(HWND Wnd, const std::string& Name) {
+  const std::string dir = std::string(MORV_BINARY_DIR) + "/screenshots";
+  morvtest::RunPeer("mkdir -p '" + dir + "'");
+  RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  morvtest::SaveWindowShot(Wnd, morvtest::LocalPath(dir + "/" + Name + ".bmp"));
+}
+
 // Types Text into Box's first edit field and presses its OK button: a
 // password question, of the program's own kind or of the Zip component.
 inline bool AnswerPassword(HWND Box, const std::string& Text) {

@@ -120,6 +120,33 @@ TEST_F(StartupRoutineTest, FirstActivationOffersAssociationThenTipThenOpenAndNev
   EXPECT_TRUE(Activate().empty());
 }
 
+// A job process runs the fonts and the association steps before its job:
+// the file type is registered, a mismatch offers nothing, and the window's
+// own start-up finds those steps spent.
+TEST_F(StartupRoutineTest, JobProcessRunsTheFontAndAssociationStepsWithoutTheOffer) {
+  Application->SetParams({"-e", FDir + "\\x.zip"});
+  Form->FileList->Font()->SetName("Courier New");
+  int shown = 0;
+  {
+    UiDriver::TModalAnswerer answer;
+    answer.Then([&](HWND Dialog, TCustomForm* F) {
+      ++shown;
+      if (F) F->SetModalResult(mrCancel);
+      else PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    RunStartupStepsForJob();
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(shown, 0) << "no association offer for a job";
+  EXPECT_EQ(Form->FileList->Font()->Name(), GetSystemFonts().IconFace);
+  EXPECT_EQ(classes::Default("Quillon"), "Quillon file");
+  EXPECT_EQ(AssociateWithZipFiles, 0);
+  EXPECT_FALSE(classes::Default(".zip").has_value()) << "nothing is associated unasked";
+  EXPECT_EQ(StartupDone, 1);
+  EXPECT_EQ(AssociationCheckPending, 0);
+}
+
 TEST_F(StartupRoutineTest, OneArchiveParameterOpensItAsStoredOnDiskWithoutTheTip) {
   const std::string stored = MakeZip("MiXed Case.ZIP");
   // The user typed it in another case; the name shown keeps the disk's.

@@ -21,6 +21,7 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/appcore_fixture.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -118,6 +119,151 @@ TEST_F(WindowCommandsTest, CreateShortcutPutsALinkToTheArchiveOnTheDesktop) {
   EXPECT_TRUE(SameText(LinkTarget(link), archive)) << LinkTarget(link);
   EXPECT_EQ(boxes.Texts, std::vector<std::string>{"A shortcut to " + archive + " has been created on the desktop."});
   DeleteFile(link);
+}
+
+// "Create Shortcut" reports what it wrote now: an older link of the name
+// that the new one could not replace (held open by another program) is no
+// success, and stays as it was.
+TEST_F(WindowCommandsTest, CreateShortcutSaysSoWhenTheLinkWasNotWritten) {
+  const std::string desk = FDir + "\\desk";
+  ASSERT_TRUE(CreateDir(desk));
+  const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  apptest::TValueBackup saved(ShellFolders, "Desktop");
+  ASSERT_TRUE(apptest::SetString(ShellFolders, "Desktop", desk));
+  Open(MakeZip("held.zip", "a.txt"));
+  const std::string link = desk + "\\held.lnk";
+  morvtest::WriteFile(link, std::string("older"));
+  HANDLE held = CreateFileA(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  morvtest::TBoxes boxes(mrOk);
+  CoInitialize(nullptr);
+  UiDriver::ClickMenu(Form.get(), Item("CreateShortcut"));
+  Application->ProcessMessages();
+  CloseHandle(held);
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Can't create shortcut."});
+  const auto bytes = morvtest::ReadFile(link);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "older");
+  std::string left;
+  RunPeer("cd '" + morvtest::HostPath(desk) + "' && ls", &left);
+  EXPECT_EQ(left, "held.lnk\n") << "no temporary file is left";
+
+  // Once the old one is free the new link replaces it.
+  boxes.Texts.clear();
+  UiDriver::ClickMenu(Form.get(), Item("CreateShortcut"));
+  Application->ProcessMessages();
+  CoUninitialize();
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"A shortcut to " + ArchiveName + " has been created on the desktop."});
+  EXPECT_TRUE(SameText(LinkTarget(link), ArchiveName)) << LinkTarget(link);
+}
+
+// The Options items "Include Quillon on the Desktop" and "...in the Start
+// menu" check themselves, and mark the shortcut there, only when the link
+// was really made or removed; every failure is told.
+TEST_F(WindowCommandsTest, ShortcutOptionsFollowTheLinkOnDisk) {
+  const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  struct TCase {
+    const char* Value;
+    TMenuItem* TMainForm::*Item;
+    uint8_t* Present;
+  };
+  const TCase cases[] = {{"Desktop", &TMainForm::IncDeskTop, &DesktopShortcutPresent},
+                         {"Start Menu", &TMainForm::IncStartMenu, &StartMenuShortcutPresent}};
+  CoInitialize(nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    apptest::TValueBackup saved(ShellFolders, c.Value);
+    apptest::TValueBackup savedUser(apptest::UserShellFolders, c.Value);
+    const std::string folder = FDir + "\\" + c.Value;
+    ASSERT_TRUE(CreateDir(folder));
+    for (const char* key : {ShellFolders, apptest::UserShellFolders})
+      ASSERT_TRUE(apptest::SetString(key, c.Value, folder));
+    const std::string link = folder + "\\Quillon.lnk";
+    TMenuItem* item = Form.get()->*c.Item;
+    const uint8_t before = *c.Present;
+    *c.Present = 0;
+    item->SetChecked(false);
+    auto Click = [&] {
+      morvtest::TBoxes boxes(mrOk);
+      UiDriver::ClickMenu(Form.get(), item);
+      Application->ProcessMessages();
+      return boxes.Texts;
+    };
+
+    EXPECT_TRUE(Click().empty());
+    EXPECT_TRUE(FileExists(link));
+    EXPECT_TRUE(item->Checked());
+    EXPECT_EQ(*c.Present, 1);
+
+    // A link another program holds cannot go: it stays, and so do the
+    // check and the mark.
+    HANDLE held = CreateFileA(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Click(), std::vector<std::string>{"Can't remove the shortcut " + link + "."});
+    CloseHandle(held);
+    EXPECT_TRUE(FileExists(link));
+    EXPECT_TRUE(item->Checked());
+    EXPECT_EQ(*c.Present, 1);
+
+    EXPECT_TRUE(Click().empty());
+    EXPECT_FALSE(FileExists(link));
+    EXPECT_FALSE(item->Checked());
+    EXPECT_EQ(*c.Present, 0);
+
+    // A folder that is not there takes no link.
+    ASSERT_TRUE(apptest::SetString(ShellFolders, c.Value, folder + "\\gone"));
+    EXPECT_EQ(Click(), std::vector<std::string>{"Can't create the shortcut " + folder + "\\gone\\Quillon.lnk."});
+    EXPECT_FALSE(item->Checked());
+    EXPECT_EQ(*c.Present, 0);
+
+    // No "Shell Folders" value: nothing is known, nothing changes.
+    ASSERT_TRUE(apptest::DeleteValue(ShellFolders, c.Value));
+    const std::vector<std::string> told = Click();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"Shell Folders\" cannot be read"), std::string::npos) << told[0];
+    EXPECT_FALSE(item->Checked());
+    EXPECT_EQ(*c.Present, 0);
+    *c.Present = before;
+    item->SetChecked(before == 1);
+  }
+  CoUninitialize();
+}
+
+// An archive handed over by another start opens with the entry list as the
+// active control; a line that cannot be read is told, not dropped.
+TEST_F(WindowCommandsTest, ForwardedArchiveOpensWithTheEntryListActive) {
+  const std::string first = MakeZip("first.zip", "a.txt");
+  const std::string second = MakeZip("second.zip", "b.txt c.txt");
+  Open(first);
+  TWinControl* other = nullptr;
+  for (int i = 0; i < Form->ComponentCount() && !other; ++i) {
+    auto* c = dynamic_cast<TWinControl*>(Form->Components(i));
+    if (c && c != Form->FileList && !dynamic_cast<TCustomForm*>(c) && c->HandleAllocated() && c->CanFocus())
+      other = c;
+  }
+  ASSERT_NE(other, nullptr);
+  Form->SetActiveControl(other);
+  Application->ProcessMessages();
+  ASSERT_NE(Form->ActiveControl(), Form->FileList);
+
+  const ATOM atom = GlobalAddAtomA(("\"" + second + "\"").c_str());
+  ASSERT_NE(atom, 0);
+  SendMessageA(Form->Handle(), WM_INSTANCECOMMANDLINE, atom, 0);
+  GlobalDeleteAtom(atom);
+  Application->ProcessMessages();
+  EXPECT_TRUE(SameText(ArchiveName, second)) << ArchiveName;
+  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(Form->ActiveControl(), Form->FileList);
+  EXPECT_EQ(GetFocus(), Form->FileList->Handle());
+
+  // An atom gone before it was read.
+  const ATOM gone = GlobalAddAtomA("C:\\gone before read.zip");
+  GlobalDeleteAtom(gone);
+  morvtest::TBoxes boxes(mrOk);
+  SendMessageA(Form->Handle(), WM_INSTANCECOMMANDLINE, gone, 0);
+  Application->ProcessMessages();
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_NE(boxes.Texts[0].find("cannot be read"), std::string::npos) << boxes.Texts[0];
+  EXPECT_TRUE(SameText(ArchiveName, second)) << "the open archive stays";
 }
 
 TEST_F(WindowCommandsTest, ClosingPutsTheArchiveIntoTheRecentDocuments) {
