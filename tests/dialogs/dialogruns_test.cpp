@@ -183,6 +183,8 @@ TEST_F(DialogRunsTest, FailedSpannedDropShowsItsError) {
   Application->ProcessMessages();
   ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All() << LastLogLines(20);
   EXPECT_EQ(boxes.Texts[0], "Error Msg: This disk has not enough free space available");
+  // The set that could not be completed leaves no volume behind.
+  EXPECT_FALSE(FileExists(FDir + "\\t001.zip"));
   EXPECT_FALSE(FileExists(FDir + "\\t002.zip"));
   EXPECT_EQ(ZipNames("t.zip"), "c.bin d.txt e.txt");
 }
