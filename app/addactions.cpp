@@ -12,6 +12,7 @@
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/cab/makecab.h"
 #include "archive/formats/lha/lhawriter.h"
+#include "archive/formats/uue/uuencode.h"
 #include "dialogs/addform.h"
 #include "dialogs/lneform.h"
 #include "framework/core/sysutils.h"
@@ -40,9 +41,10 @@ void ShowEnginePercent(int Percent) {
   Application->ProcessMessages();
 }
 
-int RunCompressor(TCompBase* Writer) {
+int RunCompressor(TCompBase* Writer, std::string* Reason) {
   if (!Writer || !MainForm) return -1;
-  if (Writer->FileSpec()->Count() == 0) return 0;
+  // The encoder's one input is its ArchiveFile.
+  if (Writer->FileSpec()->Count() == 0 && Writer != MainForm->UUEncode1) return 0;
   ActiveCompressor = Writer;
   CompressorRunning = 1;
   CompressorFailures = 0;
@@ -54,6 +56,7 @@ int RunCompressor(TCompBase* Writer) {
       written = Writer->Compress();
     } catch (const std::exception& E) {
       LogLine(E.what());
+      if (Reason) *Reason = E.what();
       ++CompressorFailures;
     }
   }
@@ -140,12 +143,17 @@ void SetCompressorLevel(TCompBase* Writer, const std::string& Ext, int Index) {
 }
 
 TCompBase* TMainForm::CompressorFor(const std::string& Ext) {
-  TCompBase** slot = Ext == ".lzh" ? &Lha : Ext == ".cab" ? &MakeCAB : Ext == ".bh" ? &Bh : nullptr;
+  TCompBase** slot = Ext == ".lzh"   ? &Lha
+                     : Ext == ".cab" ? &MakeCAB
+                     : Ext == ".bh"  ? &Bh
+                     : Ext == ".uue" ? &UUEncode1
+                                     : nullptr;
   if (!slot) return nullptr;
   if (*slot) return *slot;
   TCompBase* w = nullptr;
   if (Ext == ".lzh") w = new TLha(this);
   else if (Ext == ".cab") w = new TMakeCAB(this);
+  else if (Ext == ".uue") w = new TUUEncode(this);
   else w = new TBh(this);
   w->OnBegin = [this](TObject*, const std::string& FN, int, bool&) {
     SPanel1->SetCaption("Compressing " + FN);
@@ -167,6 +175,15 @@ TCompBase* TMainForm::CompressorFor(const std::string& Ext) {
     ++CompressorFailures;
     LogLine((FN.empty() ? std::string() : FN + ": ") + ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
   };
+  if (Ext == ".uue") {
+    w->SetName("UUEncode1");
+    // The encoder's failure is the UUencode dialog's to tell.
+    w->OnError = [onError = w->OnError](TObject* S, const std::string& FN, const std::string& MsgEx,
+                                        const std::string& Volume, int Code) {
+      OperationFailed = 1;
+      onError(S, FN, MsgEx, Volume, Code);
+    };
+  }
   *slot = w;
   return w;
 }

@@ -36,8 +36,10 @@ std::string SameStoredName(const std::vector<std::string>& Picked, bool KeepSubf
 // The one run of a main-window writer, whoever starts it (a dialog, a drop,
 // a job): it is the ActiveCompressor while CompressorRunning is 1, so a
 // click or key interrupts it; the window shows the operation; a failure is
-// logged. The entries written, or -1 when anything failed or it was stopped.
-int RunCompressor(TCompBase* Writer);
+// logged. The entries written, or -1 when anything failed or it was stopped;
+// Reason, when given, takes the text of the failure that ended the run. The
+// encoder (CompressorFor(".uue")) runs here too, on its ArchiveFile.
+int RunCompressor(TCompBase* Writer, std::string* Reason = nullptr);
 // An engine's percent on the main window's bar and on the job's progress
 // window, with pending messages let through now and then so both repaint
 // and a click or key can interrupt.

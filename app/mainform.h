@@ -289,7 +289,8 @@ class TMainForm : public TForm {
   void CreateNewArchive(std::string Name, int FilterIndex);
   TSaveDialog* NewBox = nullptr;
   TAddForm* AddForm = nullptr;
-  TCompBase *Lha = nullptr, *MakeCAB = nullptr, *Bh = nullptr;
+  // The writers; CompressorFor(".uue") is the encoder UUEncode1.
+  TCompBase *Lha = nullptr, *MakeCAB = nullptr, *Bh = nullptr, *UUEncode1 = nullptr;
   TUnGZIP* UnGZIP1 = nullptr;
   TUUDecode* UUDecode1 = nullptr;
   TZipBridge* ZipBridge = nullptr;

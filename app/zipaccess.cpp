@@ -351,8 +351,19 @@ int AddToZip(TZipBridge* Zip, const TZipAddJob& Job) {
     Zip->OnProgress = [&Job](TObject*, ProgressType Type, const std::string& Name, int64_t Size) {
       if (Type <= ptEndOfBatch) Job.Progress(int(Type), Name, Size);
     };
+  // Writing the volumes reports a failure that ends it (a disk that cannot
+  // be formatted, has no room, takes no label) with code 0, as it reports
+  // its progress: the failure, the message the component keeps as its error,
+  // reaches the job with its own code, so that it is told as an error. A
+  // cancel by the user is not one.
+  const bool spanned = Job.Options & (zaDiskSpan | zaDiskSpanErase);
   if (Job.Message)
-    Zip->OnMessage = [&Job](TObject*, int Code, const std::string& Text) { Job.Message(Code, Text); };
+    Zip->OnMessage = [&Job, Zip, spanned](TObject*, int Code, const std::string& Text) {
+      if (Code == 0 && spanned && Zip->ErrCode != 0 && Zip->ErrCode != zmUserCancel && Text == Zip->Message)
+        Code = Zip->ErrCode;
+      Job.Message(Code, Text);
+    };
+  Zip->ErrCode = 0;
   Zip->Add();
   Zip->OnProgress = oldProgress;
   Zip->OnMessage = oldMessage;

@@ -5,6 +5,7 @@
 #include "app/zipaccess.h"
 #include "controls/views/gradcaption.h"
 #include "dialogs/controltable.h"
+#include "dialogs/renameform.h"
 #include "framework/core/sysutils.h"
 
 void SplitAtFirstDot(const std::string& FileName, std::string& Base, std::string& Ext) {
@@ -61,6 +62,11 @@ void TRenameForm::FormShow() {
 }
 
 void TRenameForm::Button1Click(TObject*) {
+  // A folder part would move the archive elsewhere: the user types again.
+  if (NameHoldsPath(Edit1->Text())) {
+    RefusePathName(Edit1->Text());
+    return;
+  }
   const std::string target = ExtractFilePath(ArchiveName) + Edit1->Text() + Label5->Caption();
   // The shown name follows the file only when it really moved.
   if (target == ArchiveName) {

@@ -13,6 +13,14 @@ bool EntryNameTaken(int Row, const std::string& NewName) {
   return false;
 }
 
+bool NameHoldsPath(const std::string& Name) {
+  return Name.find_first_of("\\/:") != std::string::npos || Name == "." || Name == "..";
+}
+
+void RefusePathName(const std::string& Name) {
+  AppMessageBox("The name " + Name + " holds a folder part; type a file name only.", mtError, mbOK);
+}
+
 TRenameFForm::TRenameFForm(TComponent* AOwner) : TForm(AOwner, "TRenameFForm") {
   SetName("RenameFForm");
   SetCaption("Rename");
@@ -48,6 +56,10 @@ void TRenameFForm::FormShow() {
 
 void TRenameFForm::OKClick(TObject*) {
   const std::string name = FileName->Text();
+  if (NameHoldsPath(name)) {
+    RefusePathName(name);
+    return;
+  }
   if (EntryNameTaken(FRow, name)) {
     AppMessageBox("The file name " + name + " already exists.", mtError, mbOK);
     return;
@@ -56,9 +68,11 @@ void TRenameFForm::OKClick(TObject*) {
     TFile& f = FileTable[size_t(FRow)];
     RefreshZipArchive(MainZipBridge(), ArchiveName);
     const int result = RenameZipEntry(MainZipBridge(), f.Path + f.Name, f.Path + name, f.FileDate);
+    // The table keeps the old name when the archive kept it.
     if (result != 0)
-      AppMessageBox("Error " + std::to_string(result) + " occurred while renaming the Zip entry", mtError, mbOK);
-    f.Name = name;
+      AppMessageBox("Error " + std::to_string(result) + " occured in rename zip " + "specification(s)", mtError, mbOK);
+    else
+      f.Name = name;
     RefreshArchiveList();
   }
   Close();

@@ -1,5 +1,6 @@
 #include "dialogs/uuencodeform.h"
 
+#include "app/addactions.h"
 #include "app/appstate.h"
 #include "archive/formats/uue/uuencode.h"
 #include "archive/lister/arclister.h"
@@ -66,8 +67,6 @@ TUUEncodeForm::TUUEncodeForm(TComponent* AOwner) : TForm(AOwner, "TUUEncodeForm"
   RadioGroup1->SetColumns(2);
   RadioGroup1->Items()->Add("UUencode");
   RadioGroup1->Items()->Add("XXencode");
-  UUEncode1 = new TUUEncode(this);
-  UUEncode1->SetName("UUEncode1");
 
   OnShow = [this](TObject*) { FormShow(); };
   OnKeyPress = [this](TObject*, char& Key) {
@@ -109,28 +108,36 @@ void TUUEncodeForm::BrowseClick(TObject*) {
   DestFile->SetText(IncludeTrailingBackslash(dlg.Selection()) + ExtractFileName(DestFile->Text()));
 }
 
+TUUEncode* TUUEncodeForm::Encoder() { return dynamic_cast<TUUEncode*>(CompressorFor(".uue")); }
+
 void TUUEncodeForm::OKClick(TObject*) {
+  TUUEncode* encoder = Encoder();
+  if (!encoder) return;
   OperationFailed = 0;
   const std::string dest = DestFile->Text();
+  // Nothing is tried where nothing can be written: the user picks another
+  // place.
   if (!CanCreateFile(dest)) {
     OperationFailed = 1;
     AppMessageBox("Can't create file: " + dest, mtError, mbOK);
+    return;
   }
-  UUEncode1->SetArchiveFile(SourceFile->Text());
-  UUEncode1->SetOutFilename(dest);
-  UUEncode1->KBytesPerVolume = UUVolumeKBytes(SpanningMode->ItemIndex());
-  UUEncode1->WriteTableToFile = CheckBox1->Checked();
+  encoder->SetArchiveFile(SourceFile->Text());
+  encoder->SetOutFilename(dest);
+  encoder->KBytesPerVolume = UUVolumeKBytes(SpanningMode->ItemIndex());
+  encoder->WriteTableToFile = CheckBox1->Checked();
   const HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-  UUEncode1->SetCompressMethod(RadioGroup1->ItemIndex() == 1 ? TCompressMethod::cmXXEncode
-                                                            : TCompressMethod::cmUUEncode);
+  encoder->SetCompressMethod(RadioGroup1->ItemIndex() == 1 ? TCompressMethod::cmXXEncode
+                                                          : TCompressMethod::cmUUEncode);
   Close();
-  // A failure is the encoder's to report; it only keeps the success box away.
-  try {
-    if (UUEncode1->Compress() < 1) OperationFailed = 1;
-  } catch (const std::exception&) {
-    OperationFailed = 1;
-  }
+  StartOperationLog();
+  std::string reason;
+  const int written = RunCompressor(encoder, &reason);
   ::SetCursor(old);
+  if (written < 1) OperationFailed = 1;
   if (OperationFailed == 0)
-    AppMessageBox("Archive encoded as " + UUEncode1->OutFilename() + ".", mtInformation, mbOK);
+    AppMessageBox("Archive encoded as " + encoder->OutFilename() + ".", mtInformation, mbOK);
+  else
+    AppMessageBox("Archive not encoded: " + (reason.empty() ? std::string("it was interrupted.") : reason), mtError,
+                  mbOK);
 }

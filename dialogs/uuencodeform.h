@@ -1,5 +1,6 @@
 // TUUEncodeForm ("UUEncode / XXEncode"): encodes the open archive's file as
-// uuencoded or xxencoded text, optionally in volumes.
+// uuencoded or xxencoded text, optionally in volumes, with the main window's
+// encoder, whose events show the progress and mark a failure.
 #pragma once
 #include <string>
 
@@ -29,8 +30,8 @@ class TUUEncodeForm : public TForm {
   TRadioGroup* RadioGroup1 = nullptr;
   TCheckBox* CheckBox1 = nullptr;
   TComboBox* SpanningMode = nullptr;
-  // The encoder the dialog drives.
-  TUUEncode* UUEncode1 = nullptr;
+  // The main window's encoder, which the dialog drives (null without one).
+  static TUUEncode* Encoder();
 
  private:
   void FormShow();

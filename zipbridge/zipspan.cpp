@@ -447,6 +447,11 @@ int TZipBridge::WriteSpannedSet(const std::string& InFile, const std::string& Ou
     FOutFile = InvalidHandle;
     DeleteFile(FOutName);
   }
+  // The volumes finished before the failure are files beside each other: a
+  // set that cannot be completed leaves none of them. Those on other disks
+  // are out of reach.
+  if (Result != 0 && IsFixed(FDriveType))
+    for (int i = 0; i < FDiskNr; i++) DeleteFile(VolumeFileName(i));
   CloseZipFile();
   FWorkFile = SavedWork;
   FSetName = SavedSet;
