@@ -258,22 +258,6 @@ std::string ShortenHistoryPath(const std::string& Name) {
   return out + Name.substr(slash + 1);
 }
 
-// ---- TLed ----
-
-TLed::TLed(TComponent* AOwner, TColor LitColor, TColor DarkColor)
-    : TPanel(AOwner), FLit(LitColor), FDark(DarkColor) {
-  SetBevelOuter(bvLowered);
-  SetParentColor(false);
-  SetColor(FDark);
-  SetWidth(12);
-  SetHeight(12);
-}
-
-void TLed::SetLedOn(bool Value) {
-  FOn = Value;
-  SetColor(FOn ? FLit : FDark);
-}
-
 // ---- TMainForm ----
 
 namespace {
@@ -482,6 +466,9 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   FileList->SetSmallImages(SmallSysImages);
   FileList->SetLargeImages(LargeSysImages);
   MarkSortColumn();
+  // Saved whenever the list's window goes, once what was stored is shown.
+  FileList->LoadSettings();
+  FileList->SaveSettings()->AutoSave = true;
   // Placement is restored at every show and saved at closing.
   FormStorage1->Loaded();
 
@@ -571,13 +558,14 @@ void TMainForm::BuildControls() {
   ProgressBar1->SetName("ProgressBar1");
   ProgressBar1->SetVisible(false);
   ProgressBar1->SetParent(StatusLine);
-  LedOn = new TLed(this, clLime, clGreen);
+  // Green: ready; red: busy.
+  LedOn = new TAdvLed(this);
   LedOn->SetName("LedOn");
-  LedOn->SetCaption("");
   LedOn->SetParent(StatusLine);
-  LedOff = new TLed(this, clRed, clMaroon);
+  LedOff = new TAdvLed(this);
   LedOff->SetName("LedOff");
-  LedOff->SetCaption("");
+  LedOff->SetColorOn(clRed);
+  LedOff->SetColorOff(clMaroon);
   LedOff->SetParent(StatusLine);
 
   FolderBar = new TPanel(this);
@@ -662,6 +650,10 @@ void TMainForm::BuildControls() {
     // The sort mark sits left of the caption, where a narrow column keeps it.
     FileList->ColumnsFormat()->Add()->SetImageAlignment(ciaLeftOfText);
   }
+  // Widths and dragged order are kept beside the panel size; the sort is the
+  // window's own setting, not the list's.
+  FileList->SaveSettings()->RegistryKey = "Software\\MORV";
+  FileList->SaveSettings()->SaveCurrentSort = false;
   FileList->OnVMGetItemInfo = [this](TObject*, int Item, int SubItem, TLVVMMaskItems& Mask, int& Image, LPARAM&,
                                      UINT&, UINT&, int&, std::string& Text) {
     if (Item < 0 || Item >= int(FileTable.size()) || SubItem < 0 || SubItem > 5) return;
@@ -932,8 +924,8 @@ void TMainForm::ToggleShortcut(TMenuItem* Item, uint8_t& Present, const std::str
 void TMainForm::FormResize(TObject*) {
   if (!StatusLine || !FileList) return;
   const int w = StatusLine->ClientWidth();
-  LedOff->SetBounds(w - 19, 5, 12, 12);
-  LedOn->SetBounds(LedOff->Left() - 18, 5, 12, 12);
+  LedOff->SetBounds(w - 19, 4, TAdvLed::LedSize, TAdvLed::LedSize);
+  LedOn->SetBounds(LedOff->Left() - 18, 4, TAdvLed::LedSize, TAdvLed::LedSize);
   if (!ArchiveName.empty()) {
     const int half = std::max(LedOn->Left() / 2 - 8, 10);
     SPanel1->SetBounds(0, 1, half, 20);

@@ -11,6 +11,7 @@
 #include "app/entrytable.h"
 #include "app/maintoolbar.h"
 #include "app/rowcache.h"
+#include "controls/views/advled.h"
 #include "controls/views/advsplitter.h"
 #include "controls/views/extlistview.h"
 #include "framework/ui/comctrls.h"
@@ -77,18 +78,6 @@ std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
 HWND FrontQuestion(HWND Main);
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
-
-// A status light: a small panel lit or dark in its colour.
-class TLed : public TPanel {
- public:
-  TLed(TComponent* AOwner, TColor LitColor, TColor DarkColor);
-  bool LedOn() const { return FOn; }
-  void SetLedOn(bool Value);
-
- private:
-  TColor FLit, FDark;
-  bool FOn = false;
-};
 
 class TListExport;
 class TMainForm : public TForm {
@@ -305,8 +294,8 @@ class TMainForm : public TForm {
   TPanel* SPanel1 = nullptr;
   TPanel* SPanel2 = nullptr;
   TProgressBar* ProgressBar1 = nullptr;
-  TLed* LedOn = nullptr;
-  TLed* LedOff = nullptr;
+  TAdvLed* LedOn = nullptr;
+  TAdvLed* LedOff = nullptr;
   TAdvSplitter* AdvSplitter1 = nullptr;
   TTreeView* TreeView1 = nullptr;
   TExtListView* FileList = nullptr;

@@ -64,7 +64,7 @@ void TMainForm::AddViewOptionItems(TMenuItem* View, TMenuItem* Options, TMenuIte
   AddItem(Help, "About1", "&About Quillon...", [this](TObject* S) { AboutClick(S); });
 
   MainToolbar.SelectItem->OnClick = [this](TObject* S) { SelectButtonsClick(S); };
-  for (TLed* led : {LedOn, LedOff})
+  for (TAdvLed* led : {LedOn, LedOff})
     led->OnClick = [](TObject*) {
       AppMessageBox(std::string("The red light on the right of the Quillon's status ") + "\r" +
                         "line is on when Quillon is busy (for example " + "\r" +

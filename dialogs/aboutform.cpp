@@ -30,7 +30,7 @@ TAboutForm::TAboutForm(TComponent* AOwner) : TForm(AOwner, "TAboutForm") {
   SetBounds(0, 0, 380, 250);
   SetKeyPreview(true);
   BuildControlTable(this, {
-      {"ProductLabel", TControlKind::Label, "Quillon 2000", 16, 12, 240, 24},
+      {"ProductLabel", TControlKind::ShadowLabel, "Quillon 2000", 16, 12, 240, 24},
       {"VersionLabel", TControlKind::Label, "Version 2.0 for Windows (32-bit)", 16, 40, 240, 16},
       {"CreditLabel", TControlKind::Label,
        "An archive manager for ZIP, CAB, LHA, BH, TAR, GZIP, ARC, ARJ, ZOO, RAR, ACE and UUE files.", 16, 62, 240,
@@ -42,8 +42,13 @@ TAboutForm::TAboutForm(TComponent* AOwner) : TForm(AOwner, "TAboutForm") {
       {"FAQButt", TControlKind::Button, "&FAQ", 280, 76, 84, 25},
       {"AckButt", TControlKind::Button, "&Thanks to...", 280, 108, 84, 25},
   });
-  Ctl<TLabel>(this, "ProductLabel")->Font()->SetSize(14);
-  Ctl<TLabel>(this, "ProductLabel")->Font()->SetStyle(fsBold);
+  ProductLabel = Ctl<TShadowLabel>(this, "ProductLabel");
+  ProductLabel->Font()->SetSize(14);
+  ProductLabel->Font()->SetStyle(fsBold);
+  // A dark shadow down and right lifts the title off the face.
+  ProductLabel->SetShadowColor(clBtnShadow);
+  ProductLabel->SetShadowPos(spRightBottom);
+  ProductLabel->SetShadowSize(2);
   Ctl<TLabel>(this, "CreditLabel")->SetAutoSize(false);
   Ctl<TLabel>(this, "CreditLabel")->SetWordWrap(true);
   WebLabel = Ctl<TLabel>(this, "WebLabel");

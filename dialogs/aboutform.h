@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "controls/views/shadowlabel.h"
 #include "framework/ui/forms.h"
 #include "framework/ui/stdctrls.h"
 
@@ -13,6 +14,7 @@ class TAboutForm : public TForm {
   // nullptr darkens both.
   void HighlightLink(TLabel* Link);
 
+  TShadowLabel* ProductLabel = nullptr;
   TLabel *WebLabel = nullptr, *MailLabel = nullptr;
   TButton *OKButt = nullptr, *WebButt = nullptr, *FAQButt = nullptr, *AckButt = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "controls/commands/linkedit.h"
 #include "controls/commands/tbbutton.h"
 #include "controls/views/placement.h"
+#include "controls/views/shadowlabel.h"
 #include "framework/ui/comctrls.h"
 #include "framework/ui/extctrls.h"
 #include "framework/ui/stdctrls.h"
@@ -27,6 +28,12 @@ void BuildControlTable(TCustomForm* Form, std::initializer_list<TControlRow> Row
           l->SetAutoSize(false);
           l->SetWordWrap(true);
         }
+        l->SetCaption(r.Caption);
+        c = l;
+        break;
+      }
+      case TControlKind::ShadowLabel: {
+        auto* l = new TShadowLabel(Form);
         l->SetCaption(r.Caption);
         c = l;
         break;

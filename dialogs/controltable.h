@@ -12,10 +12,11 @@ class TComboBox;
 // FlatButton is the toolbar library's flat push button (TFlatButton),
 // ToolButton its glyph button (TToolbarButtonX), EditX its flat edit,
 // LinkEdit its flat edit with a browse button (TLinkEditX);
-// WrapLabel a label of fixed size whose caption wraps.
+// WrapLabel a label of fixed size whose caption wraps; ShadowLabel a title
+// drawn over its shadow (TShadowLabel).
 enum class TControlKind {
   Label, Button, DefaultButton, CancelButton, Edit, Combo, Check, Radio, Group, Tree, Memo, Panel,
-  FlatButton, ToolButton, EditX, WrapLabel, Image, LinkEdit
+  FlatButton, ToolButton, EditX, WrapLabel, Image, LinkEdit, ShadowLabel
 };
 
 class TFormPlacement;

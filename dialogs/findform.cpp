@@ -138,7 +138,8 @@ void TFindForm::FormShow() {
   PageControl1->SetActivePage(ScopePage);
   ftype->SetText("*.*");
   AllDates->SetChecked(true);
-  DateRange->SetDateFrom(EncodeDate(1980, 1, 1));
+  // An empty "from" field: every entry up to today until the user picks a day.
+  DateRange->SetDateFrom(0);
   DateRange->SetDateTo(Date());
   SizeMode->SetItemIndex(0);
   AllSizes->SetChecked(true);

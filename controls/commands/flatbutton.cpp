@@ -9,6 +9,9 @@ TFlatButton::TFlatButton(TComponent* AOwner) : TButton(AOwner) {
 
 void TFlatButton::CreateParams(TCreateParams& Params) {
   TButton::CreateParams(Params);
+  // Made default before its window existed, the button learns it only from
+  // the style it is created with.
+  FIsDefault = (Params.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   Params.Style = (Params.Style & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW;
 }
 

@@ -7,6 +7,7 @@
 #include "controls/commands/mxbuttons.h"
 #include "controls/commands/mxmenubar.h"
 #include "controls/commands/mxstdcmds.h"
+#include "controls/commands/toolwindow.h"
 #include "framework/ui/comctrls.h"
 
 unsigned TPopupMenuXForm::SubmenuDelay = 250;
@@ -841,6 +842,9 @@ HWND TPopupMenuXForm::OwnerFormWindow() const {
       if (form) break;
     }
   }
+  // A floating toolbar's form is the hidden host it hangs in; its menus
+  // belong to the form the toolbar serves.
+  if (auto* host = dynamic_cast<TFloatingWindowParent*>(form); host && host->ParentForm()) form = host->ParentForm();
   if (!form && Application) form = Application->MainForm();
   if (!form || !form->HandleAllocated()) return nullptr;
   HWND h = form->Handle();
@@ -1015,8 +1019,7 @@ void TPopupMenuXForm::Dispatch(TMessage& Message) {
       if (HWND form = OwnerFormWindow(); form && GetActiveWindow() != form) SetActiveWindow(form);
       return;
     case WM_SETFOCUS:
-      if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
-        ::SetFocus(Application->MainForm()->Handle());
+      if (HWND form = OwnerFormWindow()) ::SetFocus(form);
       return;
     case WM_ERASEBKGND:
       Message.Result = 1;

@@ -1,6 +1,7 @@
 #include "controls/views/dateedit.h"
 
 #include "controls/views/viewutils.h"
+#include "framework/ui/forms.h"
 
 TDateEditX::TDateEditX(TComponent* AOwner)
     : TCustomEdit(AOwner),
@@ -91,8 +92,7 @@ void TDateEditX::SetValid(bool Value) {
 
 void TDateEditX::SetOptions(TDateOptions Value) {
   FOptions = Value;
-  const bool tabStop = (Value & (1u << doButtonTabStop)) != 0;
-  (void)tabStop;  // speed buttons take no focus of their own
+  SetButtonFocus(-1);
   FBtnPopup->SetEnabled((Value & (1u << doCanPopup)) != 0 && Enabled());
   if ((Value & (1u << doCanClear)) && !FBtnClear) FBtnClear = MakeButton("BtnClear", "BTNCLEAR", 2, [this] { ClearClick(); });
   if (!(Value & (1u << doCanClear)) && FBtnClear) {
@@ -153,12 +153,82 @@ void TDateEditX::EnabledChanged() {
   FBtnPopup->SetEnabled(Enabled() && (FOptions & (1u << doCanPopup)));
 }
 
+std::vector<TSpeedButton*> TDateEditX::TabButtons() const {
+  std::vector<TSpeedButton*> out;
+  if (!(FOptions & (1u << doButtonTabStop)) || !FEnabled) return out;
+  for (TSpeedButton* b : {FBtnClear, FBtnPopup, FBtnValidate})
+    if (b && b->Enabled() && b->Visible()) out.push_back(b);
+  return out;
+}
+
+TSpeedButton* TDateEditX::FocusedButton() const {
+  const std::vector<TSpeedButton*> buttons = TabButtons();
+  return FButtonFocus >= 0 && FButtonFocus < int(buttons.size()) ? buttons[size_t(FButtonFocus)] : nullptr;
+}
+
+void TDateEditX::SetButtonFocus(int Index) {
+  if (Index == FButtonFocus) return;
+  // The buttons have no window to take the focus: the edit keeps it and
+  // marks the button the keyboard is on.
+  for (TSpeedButton* b : TabButtons()) b->Invalidate();
+  FButtonFocus = Index;
+  if (HandleAllocated()) {
+    if (Index >= 0) SendMessageW(Handle(), EM_SETSEL, WPARAM(-1), 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+  }
+}
+
+void TDateEditX::DrawButtonFocus() {
+  TSpeedButton* b = FocusedButton();
+  if (!b || !HandleAllocated() || GetFocus() != Handle()) return;
+  HDC dc = GetDC(Handle());
+  RECT r{b->Left() + 2, b->Top() + 2, b->Left() + b->Width() - 2, b->Top() + b->Height() - 2};
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &r);
+  ReleaseDC(Handle(), dc);
+}
+
+void TDateEditX::TabFromButtons(bool Back) {
+  const int count = int(TabButtons().size());
+  const int next = FButtonFocus + (Back ? -1 : 1);
+  if (next >= -1 && next < count && !(Back && FButtonFocus < 0)) {
+    SetButtonFocus(next);
+    if (next < 0) SelectAll();
+    return;
+  }
+  SetButtonFocus(-1);
+  TCustomForm* form = GetParentForm();
+  if (!form || !form->HandleAllocated()) return;
+  if (HWND to = GetNextDlgTabItem(form->Handle(), Handle(), Back ? TRUE : FALSE); to && to != Handle()) ::SetFocus(to);
+}
+
 void TDateEditX::KeyPress(char& Key) {
+  if (FButtonFocus >= 0) {
+    Key = 0;
+    return;
+  }
   if (!((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\r' || Key == 27)) Key = 0;
   TCustomEdit::KeyPress(Key);
 }
 
 void TDateEditX::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      TCustomEdit::Dispatch(Message);
+      if (!TabButtons().empty()) Message.Result |= DLGC_WANTTAB;
+      if (FButtonFocus >= 0 && Message.WParam == VK_RETURN) Message.Result |= DLGC_WANTALLKEYS;
+      return;
+    case WM_PAINT:
+      TCustomEdit::Dispatch(Message);
+      DrawButtonFocus();
+      return;
+    case WM_KILLFOCUS:
+      SetButtonFocus(-1);
+      break;
+    default:
+      break;
+  }
   // The edit is multi-line only so that its text rectangle can be set: Enter
   // must not break the line.
   if (Message.Msg == WM_CHAR && (Message.WParam == '\r' || Message.WParam == '\n')) {
@@ -172,6 +242,18 @@ void TDateEditX::Dispatch(TMessage& Message) {
 void TDateEditX::KeyDown(WORD& Key, TShiftState Shift) {
   const bool alt = (Shift & ssAlt) != 0, ctrl = (Shift & ssCtrl) != 0;
   const bool shiftOk = FShortCuts->KeyAlt() ? alt : FShortCuts->KeyCtrl() ? ctrl : true;
+  if (Key == VK_TAB && !(Shift & (ssAlt | ssCtrl)) && !TabButtons().empty()) {
+    TabFromButtons((Shift & ssShift) != 0);
+    Key = 0;
+    return;
+  }
+  if (TSpeedButton* b = FocusedButton(); b && (Key == VK_SPACE || Key == VK_RETURN)) {
+    Key = 0;
+    if (b == FBtnClear) ClearClick();
+    else if (b == FBtnPopup) PopupClick();
+    else ValidateClick();
+    return;
+  }
   if (shiftOk && Enabled() && Key != 0) {
     if (Key == FShortCuts->BtnClear && FBtnClear) ClearClick();
     else if (Key == FShortCuts->BtnPopup && FBtnPopup) PopupClick();

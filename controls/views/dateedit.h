@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/views/dtcalx.h"
 #include "framework/ui/buttons.h"
@@ -52,6 +53,9 @@ class TDateEditX : public TCustomEdit {
   TSpeedButton* PopupButton() const { return FBtnPopup; }
   TSpeedButton* ValidateButton() const { return FBtnValidate; }
   TDtCalPopX* PopupForm() const { return FPopup; }
+  // With doButtonTabStop the buttons are tab stops after the text: the one
+  // the keyboard is on (Space or Enter presses it), nullptr on the text.
+  TSpeedButton* FocusedButton() const;
   // Reads the typed text as leaving the field does; EConvertError when it is
   // too short or not a date.
   void ReadText();
@@ -79,7 +83,14 @@ class TDateEditX : public TCustomEdit {
   void LayoutButtons();
   void StyleButtons();
   void PopupHidden();
+  // The buttons in tab order (left to right), those that can be pressed.
+  std::vector<TSpeedButton*> TabButtons() const;
+  void SetButtonFocus(int Index);
+  void DrawButtonFocus();
+  // Tab or Shift+Tab from the text or a button; false when it leaves the edit.
+  void TabFromButtons(bool Back);
   TDateTime FDate = 0;
+  int FButtonFocus = -1;
   bool FValid = true;
   TDateBtnStyle FButtonDateStyle = btsCalendar;
   TButtonStyle FButtonStyle = bsAutoDetect;

@@ -99,6 +99,8 @@ class TMainFormFixture : public ::testing::Test {
     FDir = TempDir();
     FHost = HostPath(FDir);
     TRegistry().DeleteKey("\\" + DefaultRegistryKey() + "\\TMainForm");
+    // Columns another test dragged or widened would be shown again.
+    TRegistry().DeleteKey("\\Software\\MORV\\Columns");
     ZipDllFolder = LocalPath(std::string(MORV_BINARY_DIR) + "/app/");
     Form.reset(new TMainForm(Application));
     // A favourites file another test left behind could make opening an

@@ -554,6 +554,7 @@ TEST_F(ToolDialogsTest, FindByMaskSizeAndDate) {
       {"exact", [&](TFindForm& d) { size(d, "1234", 2); }, {"f.dat"}},
       {"range", [&](TFindForm& d) { date(d, EncodeDate(2001, 5, 10), EncodeDate(2003, 2, 1)); }, {"d.txt"}},
       {"to today", [&](TFindForm& d) { date(d, EncodeDate(1980, 1, 1), Date()); }, {"d.txt", "e.txt"}},
+      {"empty from", [](TFindForm& d) { UiDriver::Click(d.FindDates); }, {"d.txt", "e.txt"}},
       {"mask and size", [&](TFindForm& d) {
          UiDriver::SetValue(d.ftype, "*.txt");
          size(d, "100", 1);

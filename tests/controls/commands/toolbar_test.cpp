@@ -1382,4 +1382,127 @@ TEST_F(ToolbarTest, ScreenshotWithDockedAndFloatingToolbars) {
   morvtest::SaveWindowShot(GetDesktopWindow(), morvtest::LocalPath(std::string(MORV_BINARY_DIR) + "/toolbars.bmp"));
 }
 
+// A user's double click at a screen point: press, release, press, release.
+void DoubleClickAt(int X, int Y) {
+  SetCursorPos(X, Y);
+  for (DWORD Flags : {DWORD(MOUSEEVENTF_MOVE), DWORD(MOUSEEVENTF_LEFTDOWN), DWORD(MOUSEEVENTF_LEFTUP),
+                      DWORD(MOUSEEVENTF_LEFTDOWN), DWORD(MOUSEEVENTF_LEFTUP)}) {
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dwFlags = Flags;
+    SendInput(1, &In, sizeof In);
+  }
+}
+
+// A double click on the drag handle floats a docked toolbar; one on the
+// floating toolbar's caption docks it again where it was: same dock, row and
+// place.
+TEST_F(ToolbarTest, DoubleClickFloatsAndReturnsToTheLastDockedPlace) {
+  Build();
+  Bar->SetDockedTo(Left);
+  Bar->SetDockPos(40);
+  Pump();
+  ASSERT_EQ(Bar->DockedTo(), Left);
+  const int Row = Bar->DockRow(), Pos = Bar->DockPos();
+  RECT W = WindowRect(Bar);
+  // The handle runs across the top of a toolbar on a left dock.
+  DoubleClickAt((W.left + W.right) / 2, W.top + 4);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return !Bar->Docked(); }, 3000));
+  EXPECT_EQ(Bar->LastDock(), Left);
+  EXPECT_TRUE(IsWindowVisible(Bar->Handle()));
+  EXPECT_EQ(Left->Width(), 0);
+  Pump();
+  W = WindowRect(Bar);
+  DoubleClickAt((W.left + W.right) / 2, W.top + 5);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return Bar->Docked(); }, 3000));
+  EXPECT_EQ(Bar->DockedTo(), Left);
+  EXPECT_EQ(Bar->DockRow(), Row);
+  // The double click's first press is a drag without a move, whose outline
+  // the grab proportions may place a pixel off.
+  EXPECT_NEAR(Bar->DockPos(), Pos, 1);
+  // Without a last dock it goes to its default dock, first on the top row.
+  Bar->SetDockedTo(nullptr);
+  Bar->SetUseLastDock(false);
+  Bar->SetDefaultDock(Top);
+  Pump();
+  W = WindowRect(Bar);
+  DoubleClickAt((W.left + W.right) / 2, W.top + 5);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return Bar->Docked(); }, 3000));
+  EXPECT_EQ(Bar->DockedTo(), Top);
+  EXPECT_EQ(Bar->DockRow(), 0);
+}
+
+// The flat push button seen on the screen: flat until the pointer is over
+// it, the outer frame when default or focused, and the focus rectangle only
+// when both. One made default before its window exists shows it too.
+TEST_F(ToolbarTest, FlatButtonHoverDefaultAndFocusLooks) {
+  TForm* F = MakeForm(420, 200);
+  auto* Def = new TFlatButton(F);
+  Def->SetCaption("OK");
+  Def->SetDefault(true);
+  Def->SetBounds(40, 60, 90, 25);
+  Def->SetParent(F);
+  auto* Plain = new TFlatButton(F);
+  Plain->SetCaption("No");
+  Plain->SetBounds(200, 60, 90, 25);
+  Plain->SetParent(F);
+  SetCursorPos(2, 2);
+  F->Show();
+  Pump();
+  auto Pixel = [](TFlatButton* B, int X, int Y) {
+    B->Update();
+    HDC DC = GetDC(B->Handle());
+    const COLORREF C = GetPixel(DC, X < 0 ? B->Width() + X : X, Y < 0 ? B->Height() + Y : Y);
+    ReleaseDC(B->Handle(), DC);
+    return C;
+  };
+  // Pixels of column X (inside the frames, left of the caption) that are not
+  // the face: the focus rectangle's dots.
+  auto FocusDots = [&](TFlatButton* B) {
+    int N = 0;
+    for (int Y = 6; Y < B->Height() - 6; ++Y) N += Pixel(B, 4, Y) != GetSysColor(COLOR_BTNFACE);
+    return N;
+  };
+  const COLORREF Text = GetSysColor(COLOR_WINDOWTEXT), Shadow = GetSysColor(COLOR_BTNSHADOW),
+                 Light = GetSysColor(COLOR_BTNHIGHLIGHT), Face = GetSysColor(COLOR_BTNFACE);
+  const int Mid = 12;
+  F->SetActiveControl(nullptr);
+  ::SetFocus(F->Handle());
+  Pump();
+  ASSERT_NE(GetFocus(), Def->Handle());
+  ASSERT_NE(GetFocus(), Plain->Handle());
+  // Default, not focused, not hot: the outer frame, flat edges inside it, no
+  // focus rectangle.
+  EXPECT_TRUE(Def->IsDefault());
+  EXPECT_EQ(Pixel(Def, 0, Mid), Text);
+  EXPECT_EQ(Pixel(Def, 1, Mid), Light);
+  EXPECT_EQ(Pixel(Def, -2, Mid), Shadow);
+  EXPECT_EQ(Pixel(Def, -3, Mid), Face);
+  EXPECT_EQ(FocusDots(Def), 0);
+  // Neither: no frame, flat.
+  EXPECT_FALSE(Plain->IsDefault());
+  EXPECT_EQ(Pixel(Plain, 0, Mid), Light);
+  EXPECT_EQ(Pixel(Plain, -1, Mid), Shadow);
+  EXPECT_EQ(Pixel(Plain, -2, Mid), Face);
+  // The pointer over it raises it; leaving flattens it again.
+  TPoint P = Plain->ClientToScreen(Point(45, 12));
+  MoveTo(P.x, P.y);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { Pump(); return Plain->DrawnHot(); }, 3000));
+  EXPECT_EQ(Pixel(Plain, -1, Mid), Text);
+  EXPECT_EQ(Pixel(Plain, -2, Mid), Shadow);
+  MoveTo(2, 2);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { Pump(); return !Plain->DrawnHot(); }, 3000));
+  EXPECT_EQ(Pixel(Plain, -1, Mid), Shadow);
+  EXPECT_EQ(Pixel(Plain, -2, Mid), Face);
+  // Focused: the frame; the focus rectangle only on the default button.
+  Plain->SetFocus();
+  Pump();
+  EXPECT_EQ(Pixel(Plain, 0, Mid), Text);
+  EXPECT_EQ(FocusDots(Plain), 0);
+  Def->SetFocus();
+  Pump();
+  EXPECT_EQ(Pixel(Def, 0, Mid), Text);
+  EXPECT_GT(FocusDots(Def), 2);
+}
+
 }  // namespace

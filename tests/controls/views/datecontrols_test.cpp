@@ -299,6 +299,45 @@ TEST_F(DateEditTest, TypedDigitsClearAndPopup) {
   EXPECT_EQ(edit->Date(), 0);
 }
 
+// The buttons are tab stops only with doButtonTabStop, and only while they
+// can be pressed; without them Tab goes from field to field.
+TEST_F(DateEditTest, ButtonTabStopsFollowTheOption) {
+  TForm* form = MakeForm(420, 200);
+  auto* first = new TDateEditX(form);
+  first->SetParent(form);
+  first->SetBounds(10, 10, 160, 22);
+  auto* second = new TDateEditX(form);
+  second->SetParent(form);
+  second->SetBounds(10, 50, 160, 22);
+  form->Show();
+  Application->ProcessMessages();
+  struct Case {
+    const char* Name;
+    TDateOptions Options;
+    int Stops;  // button stops between the two fields
+  } cases[] = {
+      {"clear and calendar", DateOptionsOf({doButtonTabStop, doCanClear, doCanPopup}), 2},
+      {"calendar disabled", DateOptionsOf({doButtonTabStop, doCanClear}), 1},
+      {"with validate", DateOptionsOf({doButtonTabStop, doCanClear, doCanPopup, doCanValidate}), 3},
+      {"no tab stops", DateOptionsOf({doCanClear, doCanPopup}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    first->SetOptions(c.Options);
+    first->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(GetFocus(), first->Handle());
+    for (int i = 0; i < c.Stops; ++i) {
+      UiDriver::PressKey(first, VK_TAB);
+      EXPECT_EQ(GetFocus(), first->Handle());
+      EXPECT_NE(first->FocusedButton(), nullptr);
+    }
+    UiDriver::PressKey(first, VK_TAB);
+    EXPECT_EQ(GetFocus(), second->Handle());
+    EXPECT_EQ(first->FocusedButton(), nullptr);
+  }
+}
+
 TEST_F(DateEditTest, ButtonGlyphsAndStyles) {
   TForm* form = MakeForm(420, 200);
   auto* edit = new TDateEditX(form);
