@@ -136,6 +136,8 @@ TCheckOut::TCheckOut(TComponent* AOwner) : TForm(AOwner, "TCheckOut") {
   Cancel = Ctl<TButton>(this, "Cancel");
   HelpButt = Ctl<TButton>(this, "HelpButt");
   ZipBridge1 = CreateZipBridge(this, nullptr, "ZipBridge1");
+  // A mistyped password gets a second try before the entry is skipped.
+  SetZipPasswordReqCount(ZipBridge1, 2);
 
   OnShow = [this](TObject*) { FormShow(); };
   CloseLikeMainDialog(this);

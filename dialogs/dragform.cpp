@@ -87,8 +87,9 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
   Button2->OnClick = [this](TObject*) { Close(); };
   HelpButt->OnClick = [](TObject*) { OpenHelpTopic("dragdrop04.html"); };
   FlatButton1->OnClick = [this](TObject*) {
-    const std::string first = AskPassword("Enter password", this);
-    SetPasswordAnswers(first, first.empty() ? std::string() : AskPassword("Re-enter password", this));
+    const int most = ArchiveExt == ".bh" ? 0 : ZipAddPasswordMax;
+    const std::string first = AskPassword("Enter password", this, most);
+    SetPasswordAnswers(first, first.empty() ? std::string() : AskPassword("Re-enter password", this, most));
   };
   Button3->OnClick = [this](TObject*) {
     newbox->InitialDir = InitialFolder();

@@ -34,6 +34,7 @@
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/zipcrypt_refuses.h"
 
 using namespace morvtest;
 
@@ -556,6 +557,48 @@ TEST_F(EntryCommandsTest, CheckOutThroughAReader) {
   EXPECT_EQ(AnsiLowerCase(ResolveShellLink(FDir + "\\Programs\\t\\read.txt.lnk")),
             AnsiLowerCase(FDir + "\\lz\\x\\a\\read.txt"));
   EXPECT_TRUE(FileExists(FDir + "\\Programs\\t\\z.wri.lnk"));
+}
+
+// A mistyped password gets a second try in the component's own window; the
+// check-out then goes on as if typed right the first time.
+TEST_F(EntryCommandsTest, CheckOutAllowsASecondPasswordTry) {
+  bool refused = false;
+  for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src p.zip && mkdir src && cd src && seq 1 3000 > d.txt && "
+                      "zip -q -P secret ../p.zip d.txt"),
+              0);
+    refused = EveryEntryRefuses(FDir + "\\p.zip", {"wrong"});
+  }
+  ASSERT_TRUE(refused);
+  UseOwnProgramsFolder();
+  Open(FDir + "\\p.zip");
+  Form->CheckoutFClick(nullptr);
+  Application->ProcessMessages();
+  TCheckOut* c = Form->CheckOutForm;
+  UiDriver::SetValue(c->FolderName, FDir + "\\pw");
+  UiDriver::SetValue(c->GroupName, "pw");
+  std::vector<std::string> answers = {"wrong", "secret"};
+  int asked = 0;
+  {
+    UiDriver::TModalAnswerer answer;
+    for (size_t i = 0; i < answers.size(); ++i)
+      answer.Then(
+          [&, i](HWND, TCustomForm*) {
+            HWND dlg = FindWindowA("TPasswordDlg", nullptr);
+            if (!dlg || !IsWindowVisible(dlg)) return false;
+            ++asked;
+            SetWindowTextA(GetDlgItem(dlg, 100), answers[i].c_str());
+            SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+          },
+          false);
+    UiDriver::Click(c->OK);
+    Application->ProcessMessages();
+    EXPECT_TRUE(answer.Done());
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/d.txt' '" + FHost + "/pw/d.txt'"), 0);
+  EXPECT_TRUE(FileExists(FDir + "\\Programs\\pw\\d.txt.lnk"));
 }
 
 TEST(DropSource, AnswersOfTheDragLoop) {
