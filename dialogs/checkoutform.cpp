@@ -167,6 +167,8 @@ std::vector<std::string> TCheckOut::EntryPaths() {
     RefreshZipArchive(ZipBridge1, ArchiveName);
     return ZipFileNames(ZipBridge1);
   }
+  // The folder view lists one folder: the files below it are in the archive.
+  if (ExplorerStyle) return ReaderEntryPaths();
   std::vector<std::string> paths;
   for (const TFile& f : FileTable)
     if (!IsFolderRecord(f)) paths.push_back(f.Path + f.Name);

@@ -559,6 +559,45 @@ TEST_F(EntryCommandsTest, CheckOutThroughAReader) {
   EXPECT_TRUE(FileExists(FDir + "\\Programs\\t\\z.wri.lnk"));
 }
 
+// In the folder view the list shows one folder; the files in the folders
+// below it get their shortcuts all the same, whatever the format.
+TEST_F(EntryCommandsTest, CheckOutInTheFolderViewLinksFilesInSubFolders) {
+  const struct {
+    const char* Peer;
+    const char* Name;
+    const char* Make;
+  } Cases[] = {{"zip", "t.zip", "zip -q -r ../t.zip a z.wri"},
+               {"lha", "t.lzh", "lha aq ../t.lzh a/b/read.txt z.wri"},
+               {"tar", "t.tar", "tar cf ../t.tar a z.wri"}};
+  UseOwnProgramsFolder();
+  Form->SetExplorerStyle(true);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!HavePeer(C.Peer)) continue;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src && mkdir -p src/a/b && cd src && seq 1 900 > a/b/read.txt && "
+                      "echo z > z.wri && " + C.Make),
+              0);
+    Open(FDir + "\\" + C.Name);
+    Form->CheckoutFClick(nullptr);
+    Application->ProcessMessages();
+    TCheckOut* c = Form->CheckOutForm;
+    const std::string out = FDir + "\\fv\\" + C.Peer;
+    UiDriver::SetValue(c->FolderName, out);
+    UiDriver::SetValue(c->GroupName, C.Name);
+    UiDriver::Click(c->OK);
+    Application->ProcessMessages();
+    const std::string group = FDir + "\\Programs\\" + C.Name + "\\";
+    EXPECT_TRUE(FileExists(group + "read.txt.lnk"));
+    EXPECT_EQ(AnsiLowerCase(ResolveShellLink(group + "read.txt.lnk")), AnsiLowerCase(out + "\\a\\b\\read.txt"));
+    EXPECT_TRUE(FileExists(group + "z.wri.lnk"));
+    // Closing would offer to delete what the check-out made.
+    CheckoutFolder.clear();
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+  Form->SetExplorerStyle(false);
+}
+
 // A mistyped password gets a second try in the component's own window; the
 // check-out then goes on as if typed right the first time.
 TEST_F(EntryCommandsTest, CheckOutAllowsASecondPasswordTry) {
