@@ -122,3 +122,26 @@ void ShowNotExtracted(const std::string& Name) {
                     "\rSee View Last Output for the reason.",
                 mtError, mbOK);
 }
+
+std::vector<std::string> ReaderEntryPaths() {
+  std::vector<std::string> paths;
+  if (!MainForm || !MainForm->ArcLister1) return paths;
+  TArcLister* L = MainForm->ArcLister1;
+  L->SetArchiveFile(ArchiveName);
+  TStringList spec;
+  spec.Add("*.*");
+  L->SetFileSpec(&spec);
+  L->Cancel = false;
+  L->OnRead = [L, &paths](TObject*, int, int) {
+    std::string p = L->Entry.FileName;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    // Folders, by name or by attribute, are no files.
+    if (p.empty() || p.back() == '\\' || (L->Entry.ExternalAttr & 0x10)) return;
+    while (!p.empty() && p.front() == '\\') p.erase(0, 1);
+    paths.push_back(p);
+  };
+  L->Activate();
+  L->OnRead = nullptr;
+  L->Cancel = false;
+  return paths;
+}

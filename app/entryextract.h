@@ -35,6 +35,9 @@ struct TEntryExtract {
 // and messages go to the main window and its log. -1 when nothing could be
 // started, else the number of failures (0: every entry came out).
 int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
+// The paths ("a\\b.txt") of every file in the open archive of a reader
+// format, in the archive's order, whatever part of it the list shows.
+std::vector<std::string> ReaderEntryPaths();
 // The error box of an entry (or, with an empty Name, of several) that did not
 // come out, pointing at the log, which it enables.
 void ShowNotExtracted(const std::string& Name);

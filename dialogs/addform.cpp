@@ -179,7 +179,9 @@ TAddForm::TAddForm(TComponent* AOwner) : TForm(AOwner, "TAddForm") {
   SaveExtraDirInfo->OnClick = [this, exclusive](TObject*) { exclusive(SaveExtraDirInfo, CheckBox1); };
   CheckBox1->OnClick = [this, exclusive](TObject*) { exclusive(CheckBox1, SaveExtraDirInfo); };
   // The program's own password window, over this dialog.
-  AskPassword = [this](const std::string& Caption) { return ::AskPassword(Caption, this); };
+  AskPassword = [this](const std::string& Caption) {
+    return ::AskPassword(Caption, this, IsCompressorFormat(ArchiveExt) ? 0 : ZipAddPasswordMax);
+  };
 }
 
 void TAddForm::FormShow() {

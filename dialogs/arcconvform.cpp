@@ -1,5 +1,6 @@
 #include "dialogs/arcconvform.h"
 
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <vector>
@@ -129,6 +130,9 @@ TARCConvForm::TARCConvForm(TComponent* AOwner) : TForm(AOwner, "TARCConvForm") {
   for (TProgressBar* p : {ProgressBar1, ProgressBar2}) {
     p->SetVisible(false);
     p->SetHint("Click when red to cancel operation");
+    p->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
+      if (Button == mbLeft && FRunning) Arc2Arc1->SetCancel(true);
+    };
   }
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
@@ -355,6 +359,7 @@ void TARCConvForm::btnOKClick(TObject*) {
   for (TProgressBar* p : {ProgressBar1, ProgressBar2}) {
     p->SetPosition(0);
     p->SetVisible(true);
+    SendMessageW(p->Handle(), PBM_SETBARCOLOR, 0, RGB(255, 0, 0));
   }
   Status("");
   ListBox1->Items()->Clear();
@@ -372,11 +377,13 @@ void TARCConvForm::btnOKClick(TObject*) {
   bool ok = false;
   // A failure was shown by the error handler; it must not end in the
   // success message nor escape the click.
+  FRunning = true;
   try {
     ok = Arc2Arc1->Activate();
   } catch (const std::exception&) {
     ok = false;
   }
+  FRunning = false;
   btnOK->SetEnabled(true);
   for (TProgressBar* p : {ProgressBar1, ProgressBar2}) {
     p->SetVisible(false);

@@ -58,4 +58,5 @@ class TARCConvForm : public TForm {
   std::string Shortened(const std::string& Name);
   bool FConverted = false;
   bool FFailed = false;  // an error was reported during the run
+  bool FRunning = false;  // the bars are red: a click on them cancels
 };

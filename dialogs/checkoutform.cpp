@@ -136,6 +136,8 @@ TCheckOut::TCheckOut(TComponent* AOwner) : TForm(AOwner, "TCheckOut") {
   Cancel = Ctl<TButton>(this, "Cancel");
   HelpButt = Ctl<TButton>(this, "HelpButt");
   ZipBridge1 = CreateZipBridge(this, nullptr, "ZipBridge1");
+  // A mistyped password gets a second try before the entry is skipped.
+  SetZipPasswordReqCount(ZipBridge1, 2);
 
   OnShow = [this](TObject*) { FormShow(); };
   CloseLikeMainDialog(this);
@@ -165,6 +167,8 @@ std::vector<std::string> TCheckOut::EntryPaths() {
     RefreshZipArchive(ZipBridge1, ArchiveName);
     return ZipFileNames(ZipBridge1);
   }
+  // The folder view lists one folder: the files below it are in the archive.
+  if (ExplorerStyle) return ReaderEntryPaths();
   std::vector<std::string> paths;
   for (const TFile& f : FileTable)
     if (!IsFolderRecord(f)) paths.push_back(f.Path + f.Name);

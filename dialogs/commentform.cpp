@@ -8,6 +8,7 @@
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/dialogs.h"
+#include "framework/ui/richedit.h"
 
 TCommentForm::TCommentForm(TComponent* AOwner) : TForm(AOwner, "TCommentForm") {
   SetName("CommentForm");
@@ -15,14 +16,20 @@ TCommentForm::TCommentForm(TComponent* AOwner) : TForm(AOwner, "TCommentForm") {
   SetBounds(0, 0, 420, 300);
   SetBorderIcons(biSystemMenu);
   SetKeyPreview(true);
+  // A plain-text rich edit: one font for the whole comment, which the
+  // archive stores as plain text anyway.
+  CommentText = new TRichEdit(this);
+  CommentText->SetName("CommentText");
+  CommentText->SetParent(this);
+  CommentText->SetBounds(0, 0, 420, 240);
+  CommentText->SetPlainText(true);
+  CommentText->SetScrollBars(ssVertical);
   BuildControlTable(this, {
-      {"CommentText", TControlKind::Memo, "", 0, 0, 420, 240},
       {"CloseButt", TControlKind::CancelButton, "C&lose", 8, 246, 75, 25},
       {"FontButt", TControlKind::Button, "&Font", 90, 246, 75, 25},
       {"ClearButt", TControlKind::Button, "&Clear", 172, 246, 75, 25},
       {"InsertButt", TControlKind::Button, "&Insert from file", 254, 246, 110, 25},
   });
-  CommentText = Ctl<TMemo>(this, "CommentText");
   CommentText->SetReadOnly(false);
   CommentText->SetMaxLength(MaxCommentLength);
   CloseButt = Ctl<TButton>(this, "CloseButt");

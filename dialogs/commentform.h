@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/ui/forms.h"
+#include "framework/ui/richedit.h"
 #include "framework/ui/stdctrls.h"
 
 class TFormStorage;
@@ -20,7 +21,7 @@ class TCommentForm : public TForm {
   // characters); false when it cannot be read.
   bool InsertFromFile(const std::string& FileName);
 
-  TMemo* CommentText = nullptr;
+  TRichEdit* CommentText = nullptr;
   TButton *CloseButt = nullptr, *FontButt = nullptr, *ClearButt = nullptr, *InsertButt = nullptr;
   TOpenDialog* OpenDialog1 = nullptr;
   TFormStorage* FormStorage1 = nullptr;

@@ -149,12 +149,13 @@ void TContAddForm::ApplyTargetFormat() {
 }
 
 void TContAddForm::PasswordClick() {
-  const std::string first = AskPassword("Enter password", this);
+  const int most = ArchiveExt == ".bh" ? 0 : ZipAddPasswordMax;
+  const std::string first = AskPassword("Enter password", this, most);
   if (first.empty()) {
     ZipPassword.clear();
     return;
   }
-  if (AskPassword("Re-enter password", this) != first) return;
+  if (AskPassword("Re-enter password", this, most) != first) return;
   // A BH target keeps the entry too: emptied here, the password asked for
   // would never reach the BH writer and its files would go in unciphered.
   if (ArchiveExt == ".bh") BhPassword = first;

@@ -87,8 +87,9 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
   Button2->OnClick = [this](TObject*) { Close(); };
   HelpButt->OnClick = [](TObject*) { OpenHelpTopic("dragdrop04.html"); };
   FlatButton1->OnClick = [this](TObject*) {
-    const std::string first = AskPassword("Enter password", this);
-    SetPasswordAnswers(first, first.empty() ? std::string() : AskPassword("Re-enter password", this));
+    const int most = ArchiveExt == ".bh" ? 0 : ZipAddPasswordMax;
+    const std::string first = AskPassword("Enter password", this, most);
+    SetPasswordAnswers(first, first.empty() ? std::string() : AskPassword("Re-enter password", this, most));
   };
   Button3->OnClick = [this](TObject*) {
     newbox->InitialDir = InitialFolder();
@@ -248,13 +249,23 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
   // The folders' files are encrypted as the loose files are.
   if (!FPassword.empty()) common |= zaEncrypt;
   SetZipPassword(ZipBridge1, FPassword);
-  job.Progress = [&op](int Type, const std::string& Name, int64_t Bytes) {
+  // A click in the list or a key asks the interrupt question, as during
+  // an add from the Add dialog; No stops the component at its next file.
+  bool stopped = false;
+  job.Progress = [this, &op, &stopped](int Type, const std::string& Name, int64_t Bytes) {
+    if (ZipCancelRequested()) {
+      stopped = true;
+      CancelZip(ZipBridge1, true);
+    }
+    if (stopped) return;
     op.ZipProgress(Type, "Adding \"" + Name + "\"", Bytes);
   };
   job.Message = [this](int ErrCode, const std::string& Text) {
     LogLine(Text);
     if (ErrCode > 0) AppMessageBox("Error Msg: " + Text, mtError, mbOK);
   };
+  SetZipRunning(true);
+  CancelZip(ZipBridge1, false);
   if (!folders.empty()) {
     job.Options = common | zaRecurseDirs | zaDirNames;
     if (CheckBox1->Checked()) {
@@ -265,6 +276,7 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
     } else {
       // Each folder's content goes in below its own name-less root.
       for (const std::string& f : folders) {
+        if (stopped) break;
         SetCurrentDir(f);
         job.Specs = {"*.*"};
         AddToZip(ZipBridge1, job);
@@ -274,12 +286,19 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
   // Only the files' pass writes a spanned set; the folders went into the
   // archive named, in the unspanned pass before.
   bool spanned = false;
-  if (!files.empty()) {
+  if (!files.empty() && !stopped) {
     job.Options = common | (CheckBox1->Checked() ? zaDirNames : 0);
     SetSpanning(job, Spanning, MaxSize, FreeSize);
     job.Specs = files;
     spanned = AddToZip(ZipBridge1, job) > 0 && Spanning != 2;
   }
   SetZipPassword(ZipBridge1, "");
+  CancelZip(ZipBridge1, false);
+  SetZipRunning(false);
+  if (stopped) {
+    LogLine(" Interrupted: " + ExtractFileName(target) + " was not completed");
+    AppMessageBox("Not every dropped file was added to " + target + ".\rSee View Last Output for the reasons.", mtError,
+                  mbOK);
+  }
   return spanned;
 }

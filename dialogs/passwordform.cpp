@@ -28,7 +28,10 @@ TPasswordForm::TPasswordForm(TComponent* AOwner) : TForm(AOwner, "TPasswordForm"
     ArchivePassword.clear();
     if (Password->CanFocus()) Password->SetFocus();
   };
-  OnClose = [this](TObject*, TCloseAction&) { SetCaption("Password"); };
+  OnClose = [this](TObject*, TCloseAction&) {
+    SetCaption("Password");
+    MaxLength = 0;
+  };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key != 27) return;
     EnteredPassword.clear();
@@ -36,6 +39,14 @@ TPasswordForm::TPasswordForm(TComponent* AOwner) : TForm(AOwner, "TPasswordForm"
     SetModalResult(mrCancel);
   };
   OKButt->OnClick = [this](TObject*) {
+    // Cut short silently, it would encrypt with a password other than the
+    // one the user keeps.
+    if (MaxLength > 0 && Password->Text().size() > size_t(MaxLength)) {
+      AppMessageBox("The password is too long: it can be at most " + std::to_string(MaxLength) + " characters.",
+                    mtError, mbOK);
+      if (Password->CanFocus()) Password->SetFocus();
+      return;
+    }
     EnteredPassword = Password->Text();
     ArchivePassword = EnteredPassword;
     SetModalResult(mrOk);
@@ -45,11 +56,12 @@ TPasswordForm::TPasswordForm(TComponent* AOwner) : TForm(AOwner, "TPasswordForm"
 
 std::function<std::string(const std::string& Caption)> PasswordPrompt;
 
-std::string AskPassword(const std::string& Caption, TCustomForm* Over) {
+std::string AskPassword(const std::string& Caption, TCustomForm* Over, int MaxLength) {
   if (PasswordPrompt) return PasswordPrompt(Caption);
   TPasswordForm* f = MainPasswordForm();
   if (!f) return std::string();
   f->SetCaption(Caption);
+  f->MaxLength = MaxLength;
   if (Over) CentreOnForm(f, Over);
   else PlaceQuestion(f);
   f->ShowModal();

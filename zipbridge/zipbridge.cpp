@@ -156,7 +156,7 @@ void TZipBridge::SetZipFileName(const std::string& Value) {
   if (!(ComponentState() & csDesigning)) List();
 }
 
-void TZipBridge::SetPassword(const std::string& Value) { FPassword = Value.substr(0, 255); }
+void TZipBridge::SetPassword(const std::string& Value) { FPassword = Value.substr(0, ZipBridgeMaxPassword); }
 
 void TZipBridge::SetDLLDirectory(const std::string& Value) {
   if (Value == FDLLDirectory) return;

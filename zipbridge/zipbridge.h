@@ -186,6 +186,9 @@ TPasswordDlgHook& PasswordDlgHook();
 // Window class and control ids of the built-in password dialog.
 constexpr const char* PasswordDlgClass = "TPasswordDlg";
 enum : int { PasswordDlgLabelId = 101, PasswordDlgEditId = 100 };
+// The longest password the component keeps and hands to the unzip library
+// whole; the add record takes only ZipMaxPasswordLen of it.
+constexpr int ZipBridgeMaxPassword = 255;
 
 // Owns a library command record and every text it points to for one call.
 class TZipLibRecord {
@@ -362,7 +365,8 @@ class TZipBridge : public TComponent {
   static TFormatEntry& FormatEntryHook();
 
   // Password prompts.
-  bool ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text);
+  bool ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text,
+                       int MaxLength = ZipMaxPasswordLen);
   void AskAddPassword(std::string& Result);
   void AskExtractPassword(std::string& Result);
 

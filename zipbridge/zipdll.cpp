@@ -219,8 +219,9 @@ void TZipBridge::BuildUnzipCmd(TZipLibRecord& Holder, int LibVersion, const std:
   H->Version = ZipRecordVersion;
   H->Callback = ZipCallback;
   H->Trace = Flag(Trace);
-  // Capped like the add record, so that what was encrypted can be decrypted.
-  std::string Pw = FPassword.substr(0, ZipMaxPasswordLen);
+  // Whole: an archive made elsewhere may have a longer password than our
+  // add record takes.
+  std::string Pw = FPassword;
   if (LibVersion < ZipEngStreamVersion && Unattended && InSet(AddOptions, AddEncrypt) && Pw.empty())
     Pw.assign(ZipMaxPasswordLen, '\x7F');
   H->Password = Holder.AddText(Pw);
@@ -327,6 +328,9 @@ int32_t ZIPENG_CALL ZipCallback(ZipCallbackRec* Rec) {
 void TZipBridge::HandlePasswordRequest(ZipCallbackRec& Rec, const std::string& Text) {
   std::string Answer;
   uint32_t RepeatCount = uint32_t(Rec.FileSize);
+  // The zip library's buffer takes ZipMaxPasswordLen characters; the
+  // unzip library reads the whole answer.
+  const size_t Most = (Rec.ErrorCode & 1) ? size_t(ZipMaxPasswordLen) : size_t(ZipTextSize - 1);
   FPasswordDlgFlag = false;
   if (OnPasswordError) {
     OnPasswordError(this, Answer, Text, RepeatCount);
@@ -338,7 +342,7 @@ void TZipBridge::HandlePasswordRequest(ZipCallbackRec& Rec, const std::string& T
     AskExtractPassword(Answer);
   }
   if (!Answer.empty()) {
-    size_t N = std::min(Answer.size(), size_t(ZipMaxPasswordLen));
+    size_t N = std::min(Answer.size(), Most);
     std::memcpy(Rec.Text, Answer.data(), N);
     Rec.Text[N] = '\0';
     Rec.ErrorCode = 1;
@@ -377,7 +381,7 @@ void TZipBridge::AskExtractPassword(std::string& Result) {
     return;
   }
   std::string Text;
-  if (ShowPasswordDlg(ZipMsgText(zmPasswordTitle), Prompt, Text) && !Text.empty()) {
+  if (ShowPasswordDlg(ZipMsgText(zmPasswordTitle), Prompt, Text, ZipBridgeMaxPassword) && !Text.empty()) {
     Result = Text;
     if (FPasswordDlgFlag) SetPassword(Text);
   }

@@ -55,7 +55,7 @@ HWND Child(TPasswordDlg& Dlg, const char* Class, const std::string& Caption, DWO
   return C;
 }
 
-bool RunPasswordDlg(HWND Owner, const std::string& Title, const std::string& Prompt, std::string& Text) {
+bool RunPasswordDlg(HWND Owner, const std::string& Title, const std::string& Prompt, std::string& Text, int MaxLength) {
   static bool Registered = false;
   if (!Registered) {
     WNDCLASSA C{};
@@ -81,7 +81,7 @@ bool RunPasswordDlg(HWND Owner, const std::string& Title, const std::string& Pro
   Dlg.Edit = Child(Dlg, "EDIT", "", WS_EX_CLIENTEDGE, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, PasswordDlgEditId, 20,
                    40, 297, 21);
   SendMessageA(Dlg.Edit, EM_SETPASSWORDCHAR, '*', 0);
-  SendMessageA(Dlg.Edit, EM_LIMITTEXT, ZipMaxPasswordLen, 0);
+  SendMessageA(Dlg.Edit, EM_LIMITTEXT, WPARAM(MaxLength), 0);
   Child(Dlg, "BUTTON", ZipMsgText(zmOk), 0, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 44, 72, 90, 28);
   Child(Dlg, "BUTTON", ZipMsgText(zmCancel), 0, BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 205, 72, 90, 28);
 
@@ -114,8 +114,9 @@ bool RunPasswordDlg(HWND Owner, const std::string& Title, const std::string& Pro
 
 }  // namespace
 
-bool TZipBridge::ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text) {
+bool TZipBridge::ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text,
+                                 int MaxLength) {
   Text.clear();
   if (PasswordDlgHook()) return PasswordDlgHook()(Title, Prompt, Text);
-  return RunPasswordDlg(static_cast<HWND>(FHandle), Title, Prompt, Text);
+  return RunPasswordDlg(static_cast<HWND>(FHandle), Title, Prompt, Text, MaxLength);
 }

@@ -54,7 +54,7 @@ bool ReadCommand(void* Record, int32_t LibVersion, TCommand& C) {
   C.Handle = H.Handle;
   C.Caller = H.Caller;
   C.Callback = H.Callback;
-  C.Password = ZipRecText(H.Password, ZipMaxPasswordLen);
+  C.Password = ZipRecText(H.Password, ZipTextSize - 1);
   C.Test = H.Test != 0;
   C.Verbose = H.Verbose != 0;
   C.Update = H.Update != 0;
@@ -328,7 +328,7 @@ bool TEngine::FindPassword(const TEntry& E, const uint8_t (&Header)[ZipEncryptHe
   for (int i = 0; i < FCmd.PasswordReqCount && !FAborted; i++) {
     Call(cbPassword, 0, Request, E.Name);
     if (FAborted || FRec.ErrorCode != 1) break;
-    std::string Answer = ZipRecText(FRec.Text, ZipMaxPasswordLen);
+    std::string Answer = ZipRecText(FRec.Text, ZipTextSize - 1);
     if (!Answer.empty() && ZipCheckDecryptHeader(Answer, Header, Check)) {
       FGoodPassword = Answer;
       return true;

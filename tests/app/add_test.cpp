@@ -172,7 +172,8 @@ TEST_F(AddTest, ZipStoresThePathsOfEachFolderOption) {
 TEST_F(AddTest, SetPasswordAsksThroughThePasswordWindow) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && zip -q ../p.zip seed.txt"), 0);
   Open(FDir + "\\p.zip");
-  const std::string longOne(300, 'k');
+  // The most a Zip's password can hold.
+  const std::string longOne(80, 'k');
   struct {
     std::vector<std::string> Answers;
     bool Mismatch;
@@ -180,7 +181,7 @@ TEST_F(AddTest, SetPasswordAsksThroughThePasswordWindow) {
   } cases[] = {
       {{"pw", "pw"}, false, "pw", "pw"},
       {{"pw", "px"}, true, "", ""},
-      {{longOne, longOne}, false, longOne, longOne.substr(0, 255)},
+      {{longOne, longOne}, false, longOne, longOne},
       // An empty first answer asks once and clears what the Zip would use.
       {{""}, false, "", ""},
   };
@@ -224,6 +225,47 @@ TEST_F(AddTest, SetPasswordAsksThroughThePasswordWindow) {
     d->Close();
     Application->ProcessMessages();
   }
+}
+
+// A password longer than a Zip can encrypt with is refused in the password
+// window with a message, instead of being cut short; the window stays for
+// another answer.
+TEST_F(AddTest, PasswordWindowRefusesAPasswordTooLongForAZip) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && zip -q ../p.zip seed.txt"), 0);
+  Open(FDir + "\\p.zip");
+  TAddForm* d = ShowAdd();
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> messages;
+  std::string kept;
+  UiDriver::TModalAnswerer answer;
+  answer.Then([&](HWND, TCustomForm* F) {
+    if (!F || F->Name() != "PasswordForm") return false;
+    UiDriver::SetValue(UiDriver::Find<TEditX>(F, "Password"), std::string(81, 'k'));
+    // Posted: the box it brings must come up in the window's own loop.
+    PostMessageA(UiDriver::Find<TButton>(F, "OKButt")->Handle(), BM_CLICK, 0, 0);
+    return true;
+  });
+  answer.Then([&](HWND, TCustomForm* F) {
+    if (!F || F->Name() == "PasswordForm") return false;
+    messages.push_back(UiDriver::Find<TLabel>(F, "Message")->Caption());
+    F->SetModalResult(mrOk);
+    return true;
+  });
+  answer.Then([&](HWND, TCustomForm* F) {
+    if (!F || F->Name() != "PasswordForm") return false;
+    kept = UiDriver::Find<TEditX>(F, "Password")->Text();
+    PostMessageA(UiDriver::Find<TButton>(F, "CancelButt")->Handle(), BM_CLICK, 0, 0);
+    return true;
+  });
+  UiDriver::Click(d->SetPasswordButt);
+  Application->ProcessMessages();
+  EXPECT_TRUE(answer.Done());
+  EXPECT_EQ(messages, std::vector<std::string>{"The password is too long: it can be at most 80 characters."});
+  EXPECT_EQ(kept, std::string(81, 'k'));
+  EXPECT_EQ(d->AddPassword, "");
+  EXPECT_EQ(GetZipPassword(d->ZipBridge1), "");
+  d->Close();
+  Application->ProcessMessages();
 }
 
 TEST_F(AddTest, ZipPasswordIsAskedTwiceAndEncrypts) {

@@ -34,6 +34,7 @@
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/zipcrypt_refuses.h"
 
 using namespace morvtest;
 
@@ -556,6 +557,87 @@ TEST_F(EntryCommandsTest, CheckOutThroughAReader) {
   EXPECT_EQ(AnsiLowerCase(ResolveShellLink(FDir + "\\Programs\\t\\read.txt.lnk")),
             AnsiLowerCase(FDir + "\\lz\\x\\a\\read.txt"));
   EXPECT_TRUE(FileExists(FDir + "\\Programs\\t\\z.wri.lnk"));
+}
+
+// In the folder view the list shows one folder; the files in the folders
+// below it get their shortcuts all the same, whatever the format.
+TEST_F(EntryCommandsTest, CheckOutInTheFolderViewLinksFilesInSubFolders) {
+  const struct {
+    const char* Peer;
+    const char* Name;
+    const char* Make;
+  } Cases[] = {{"zip", "t.zip", "zip -q -r ../t.zip a z.wri"},
+               {"lha", "t.lzh", "lha aq ../t.lzh a/b/read.txt z.wri"},
+               {"tar", "t.tar", "tar cf ../t.tar a z.wri"}};
+  UseOwnProgramsFolder();
+  Form->SetExplorerStyle(true);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!HavePeer(C.Peer)) continue;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src && mkdir -p src/a/b && cd src && seq 1 900 > a/b/read.txt && "
+                      "echo z > z.wri && " + C.Make),
+              0);
+    Open(FDir + "\\" + C.Name);
+    Form->CheckoutFClick(nullptr);
+    Application->ProcessMessages();
+    TCheckOut* c = Form->CheckOutForm;
+    const std::string out = FDir + "\\fv\\" + C.Peer;
+    UiDriver::SetValue(c->FolderName, out);
+    UiDriver::SetValue(c->GroupName, C.Name);
+    UiDriver::Click(c->OK);
+    Application->ProcessMessages();
+    const std::string group = FDir + "\\Programs\\" + C.Name + "\\";
+    EXPECT_TRUE(FileExists(group + "read.txt.lnk"));
+    EXPECT_EQ(AnsiLowerCase(ResolveShellLink(group + "read.txt.lnk")), AnsiLowerCase(out + "\\a\\b\\read.txt"));
+    EXPECT_TRUE(FileExists(group + "z.wri.lnk"));
+    // Closing would offer to delete what the check-out made.
+    CheckoutFolder.clear();
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+  Form->SetExplorerStyle(false);
+}
+
+// A mistyped password gets a second try in the component's own window; the
+// check-out then goes on as if typed right the first time.
+TEST_F(EntryCommandsTest, CheckOutAllowsASecondPasswordTry) {
+  bool refused = false;
+  for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src p.zip && mkdir src && cd src && seq 1 3000 > d.txt && "
+                      "zip -q -P secret ../p.zip d.txt"),
+              0);
+    refused = EveryEntryRefuses(FDir + "\\p.zip", {"wrong"});
+  }
+  ASSERT_TRUE(refused);
+  UseOwnProgramsFolder();
+  Open(FDir + "\\p.zip");
+  Form->CheckoutFClick(nullptr);
+  Application->ProcessMessages();
+  TCheckOut* c = Form->CheckOutForm;
+  UiDriver::SetValue(c->FolderName, FDir + "\\pw");
+  UiDriver::SetValue(c->GroupName, "pw");
+  std::vector<std::string> answers = {"wrong", "secret"};
+  int asked = 0;
+  {
+    UiDriver::TModalAnswerer answer;
+    for (size_t i = 0; i < answers.size(); ++i)
+      answer.Then(
+          [&, i](HWND, TCustomForm*) {
+            HWND dlg = FindWindowA("TPasswordDlg", nullptr);
+            if (!dlg || !IsWindowVisible(dlg)) return false;
+            ++asked;
+            SetWindowTextA(GetDlgItem(dlg, 100), answers[i].c_str());
+            SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+          },
+          false);
+    UiDriver::Click(c->OK);
+    Application->ProcessMessages();
+    EXPECT_TRUE(answer.Done());
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/d.txt' '" + FHost + "/pw/d.txt'"), 0);
+  EXPECT_TRUE(FileExists(FDir + "\\Programs\\pw\\d.txt.lnk"));
 }
 
 TEST(DropSource, AnswersOfTheDragLoop) {

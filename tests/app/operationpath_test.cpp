@@ -189,6 +189,54 @@ TEST_F(OperationPathTest, DropAndDeleteStopAtTheInterruptQuestion) {
   }
 }
 
+// A drop on a Zip stops at a click in the list and at a key, as an add from
+// the Add dialog does: No ends the add, the archive keeps what it held and
+// the run says it was not completed.
+TEST_F(OperationPathTest, ZipDropStopsAtTheInterruptQuestion) {
+  // The component stops between files: many of them.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir many && for i in $(seq 1 60); do head -c 500000 /dev/urandom > "
+                    "many/f$i.bin; done"),
+            0);
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "key" : "click");
+    const std::string name = key ? "k.zip" : "c.zip";
+    Form->CreateNewArchive(FDir + "\\" + name, 1);
+    Drop({FDir + "\\src\\x.txt"});
+    ASSERT_EQ(FileCount, 1);
+    const std::vector<uint8_t> before = ReadFile(FDir + "\\" + name);
+    {
+      TBoxes boxes(mrNo);
+      UiDriver::TModalAnswerer stop;
+      stop.Then(
+          [this, key](HWND, TCustomForm*) {
+            if (!Form->FZipRunning) return false;
+            const HWND list = Form->FileList->Handle();
+            if (key) {
+              PostMessageW(list, WM_CHAR, 'q', 0);
+            } else {
+              PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+              PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+            }
+            return true;
+          },
+          false);
+      Drop({FDir + "\\many"});
+      EXPECT_TRUE(stop.Done());
+      ASSERT_EQ(boxes.Texts.size(), 2u);
+      EXPECT_EQ(boxes.Texts[0], "Archive Operation Interrupted. Continue?");
+      EXPECT_EQ(boxes.Texts[1].rfind("Not every dropped file was added", 0), 0u) << boxes.Texts[1];
+      EXPECT_NE(Log().find(" Interrupted: " + name), std::string::npos) << Log();
+      EXPECT_FALSE(Form->FZipRunning);
+    }
+    EXPECT_EQ(ReadFile(FDir + "\\" + name), before);
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq " + name, &out), 0) << out;
+    EXPECT_EQ(FileCount, 1);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
 // The tester of a 10,000-entry tar stops at a click and at a key.
 TEST_F(OperationPathTest, TestOfALongTarStopsAtAClickOrAKey) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport tarfile,io\nt=tarfile.open('many.tar','w')\n"

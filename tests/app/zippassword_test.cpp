@@ -86,4 +86,34 @@ TEST_F(ZipPasswordTest, ExtractAsksTwiceModallyAndSkipsAfterTwoWrongAnswers) {
   EXPECT_TRUE(Form->Enabled());
 }
 
+// A password longer than the Zip library's add record holds, set by the
+// peer that made the archive, opens it: extraction hands it over whole.
+TEST_F(ZipPasswordTest, LongPasswordOfAnArchiveMadeElsewhereExtracts) {
+  const struct {
+    const char* Peer;
+    size_t Length;
+    const char* Make;  // $1 the password
+  } Cases[] = {{"zip", 100, "zip -q -P \"$1\" ../long.zip d.txt"},
+               {"7zz", 200, "7zz a -tzip -bso0 -bsp0 -p\"$1\" ../long.zip d.txt"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Peer);
+    if (!HavePeer(C.Peer)) continue;
+    std::string password;
+    for (size_t i = 0; i < C.Length; ++i) password += char('a' + i % 26);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src long.zip out && mkdir src && cd src && seq 1 3000 > d.txt && "
+                      "set -- " + password + " && " + C.Make),
+              0);
+    Open(FDir + "\\long.zip");
+    {
+      UiDriver::TModalAnswerer answer;
+      AnswerPassword(answer, password);
+      ExtractAllTo(Form.get(), FDir + "\\out");
+      EXPECT_TRUE(answer.Done());
+    }
+    EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/d.txt' '" + FHost + "/out/d.txt'"), 0);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
+#include "archive/convert/arc2arc.h"
 #include "archive/lister/arclister.h"
 #include "controls/commands/editx.h"
 #include "controls/views/placement.h"
@@ -31,6 +32,8 @@
 #include "framework/ui/winapi.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
+
+#include <richedit.h>
 
 using namespace morvtest;
 
@@ -181,6 +184,57 @@ TEST_F(ToolDialogsTest, ConverterRefusesInputAsOutput) {
   Application->ProcessMessages();
   EXPECT_FALSE(more.Saw("Archive successfully converted."));
   EXPECT_FALSE(FileExists(FDir + "\\out.ZIP"));
+}
+
+// A click on the red progress bar while the conversion runs cancels it: an
+// existing target and the source keep their bytes, a new target is not made.
+TEST_F(ToolDialogsTest, ConverterClickOnItsBarCancels) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../old.zip e.txt"), 0);
+  const struct {
+    const char* Out;
+    int Method;
+  } Cases[] = {{"old.zip", 1}, {"fresh.zip", 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Out);
+    const std::string out = FDir + "\\" + C.Out;
+    const std::vector<uint8_t> source = ReadFile(FDir + "\\t.zip");
+    const bool existed = FileExists(out);
+    const std::vector<uint8_t> before = existed ? ReadFile(out) : std::vector<uint8_t>();
+    TARCConvForm d(nullptr);
+    d.Show();
+    UiDriver::SetValue(d.Edit1, FDir + "\\t.zip");
+    UiDriver::SetValue(d.RadioGroup1, "3");
+    UiDriver::SetValue(d.RadioGroup2, std::to_string(C.Method));
+    UiDriver::SetValue(d.Edit2, out);
+    EXPECT_EQ(d.ProgressBar1->Hint(), "Click when red to cancel operation");
+    // The click reaches the bar through the queue, as the user's does, once
+    // the first entry is under way.
+    bool clicked = false;
+    auto begin = d.Arc2Arc1->OnExtractBegin;
+    d.Arc2Arc1->OnExtractBegin = [&](TObject* S, const std::string& FN, int N, bool& Skip) {
+      begin(S, FN, N, Skip);
+      if (clicked) return;
+      clicked = true;
+      EXPECT_TRUE(d.ProgressBar2->Visible());
+      PostMessageA(d.ProgressBar2->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+      PostMessageA(d.ProgressBar2->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    };
+    TBoxes boxes;
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(d.Arc2Arc1->Cancel);
+    EXPECT_FALSE(boxes.Saw("Archive successfully converted."));
+    EXPECT_FALSE(d.Converted());
+    EXPECT_TRUE(d.Visible());
+    EXPECT_EQ(d.StatusBar1->SimpleText(), "User canceled...");
+    EXPECT_EQ(ReadFile(FDir + "\\t.zip"), source);
+    EXPECT_EQ(FileExists(out), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFile(out), before);
+    }
+    d.Close();
+  }
 }
 
 // An enciphered source entry asks for the password in the password window;
@@ -713,6 +767,41 @@ TEST_F(ToolDialogsTest, CommentEditorButtonsFollowReadOnly) {
   EXPECT_FALSE(d.ClearButt->Enabled());
   EXPECT_FALSE(d.InsertButt->Enabled());
   d.Close();
+}
+
+// The editor is the system's rich edit in plain-text mode, and the font
+// chosen for it comes back with the next window.
+TEST_F(ToolDialogsTest, CommentEditorIsAPlainRichEditKeepingItsFont) {
+  const std::string face = "Courier New";
+  {
+    TCommentForm d(nullptr);
+    d.Show();
+    Application->ProcessMessages();
+    HWND edit = d.CommentText->Handle();
+    char cls[64] = {};
+    GetClassNameA(edit, cls, sizeof cls);
+    EXPECT_STRNE(cls, "Edit");
+    EXPECT_EQ(SendMessageW(edit, EM_GETTEXTMODE, 0, 0) & (TM_PLAINTEXT | TM_RICHTEXT), TM_PLAINTEXT);
+    UiDriver::TypeText(d.CommentText, "typed");
+    Application->ProcessMessages();
+    EXPECT_EQ(d.CommentText->Text(), "typed");
+    ASSERT_NE(d.CommentText->Font()->Name(), face);
+    TFont font;
+    font.SetName(face);
+    font.SetSize(d.CommentText->Font()->Size() + 3);
+    d.CommentText->SetFont(&font);
+    d.Close();
+    Application->ProcessMessages();
+  }
+  TCommentForm again(nullptr);
+  again.Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(again.CommentText->Font()->Name(), face);
+  CHARFORMATW cf = {};
+  cf.cbSize = sizeof cf;
+  SendMessageW(again.CommentText->Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+  EXPECT_EQ(Narrow(cf.szFaceName), face);
+  again.Close();
 }
 
 }  // namespace

@@ -172,8 +172,12 @@ TEST_F(CallbackTest, PasswordHandlerAnswers) {
   Call(cbPassword, 0, 1, "dir/secret.txt");
   EXPECT_EQ(Rec.ErrorCode, 1);
   EXPECT_EQ(Rec.FileSize, 15);
-  EXPECT_EQ(RecText(), std::string(80, 'k'));
+  EXPECT_EQ(RecText(), std::string(100, 'k')) << "the unzip library takes the whole answer";
   EXPECT_EQ(Z.Password(), "") << "answers to the library are not kept";
+  // The zip library's buffer holds 80 characters.
+  Call(cbPassword, 1, 1, "dir/secret.txt");
+  EXPECT_EQ(Rec.ErrorCode, 1);
+  EXPECT_EQ(RecText(), std::string(80, 'k'));
 }
 
 class PromptTest : public CallbackTest {
@@ -280,7 +284,7 @@ TEST_F(RecordTest, ShortUnzipRecord) {
   EXPECT_EQ(R->Head.Caller, &Z);
   EXPECT_EQ(R->Head.Version, 160);
   EXPECT_EQ(R->Head.Callback, &ZipCallback);
-  EXPECT_EQ(Text(R->Head.Password), std::string(80, 'p')) << "capped like the add record";
+  EXPECT_EQ(Text(R->Head.Password), std::string(120, 'p')) << "whole: another program may have encrypted with it";
   EXPECT_EQ(R->Head.Test, -1);
   EXPECT_EQ(R->Head.Reserved40, -1);
   EXPECT_EQ(R->Head.Verbose, -1);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/core/bytes.h"
@@ -239,6 +240,164 @@ TEST_F(SfxTest, SelfExtractorRunsAndExtracts) {
   EXPECT_EQ(Message, "These are the test files.");
   std::string Diff = Shell(Dir, "diff -r src " + Quote(HostPath(Out)) + " && echo same");
   EXPECT_NE(Diff.find("same"), std::string::npos) << Diff;
+}
+
+// Drives a self-extractor as its user does: its windows are found by class
+// among the windows of its process.
+class TSfxRun {
+ public:
+  TSfxRun(const std::string& Exe, const std::string& Dir) {
+    STARTUPINFOA Si = {};
+    Si.cb = sizeof Si;
+    std::string Cmd = "\"" + Exe + "\"";
+    Started = CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, Dir.c_str(), &Si, &Pi);
+  }
+  ~TSfxRun() {
+    if (!Started) return;
+    if (WaitForSingleObject(Pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(Pi.hProcess, 9);
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+  }
+  // The visible window of the class, or nullptr once the program ended or
+  // a minute passed.
+  HWND Wait(const char* Class) {
+    for (int i = 0; Started && i < 1200; i++) {
+      HWND W = HWND(morvtest::FindProcessWindow(Pi.dwProcessId, Class));
+      if (W && IsWindowVisible(W)) return W;
+      if (WaitForSingleObject(Pi.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+  // The main window with Folder typed in and confirmed.
+  HWND Confirm(const std::string& Folder) {
+    HWND W = Wait("MorvSfxStub");
+    if (!W) return nullptr;
+    SendMessageA(GetDlgItem(W, 100), WM_SETTEXT, 0, LPARAM(Folder.c_str()));
+    PostMessageA(W, WM_COMMAND, IDOK, 0);
+    return W;
+  }
+  // A message box's text, answered with Button.
+  std::string Answer(int Button) {
+    HWND Box = Wait("#32770");
+    if (!Box) return "(no box)";
+    char Text[1024] = {};
+    GetWindowTextA(GetDlgItem(Box, 0xFFFF), Text, sizeof Text);
+    PostMessageA(Box, WM_COMMAND, WPARAM(Button), 0);
+    return Text;
+  }
+  int ExitCode() {
+    DWORD Code = 0;
+    if (!Started || WaitForSingleObject(Pi.hProcess, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(Pi.hProcess, &Code))
+      return -1;
+    return int(Code);
+  }
+
+ private:
+  bool Started = false;
+  PROCESS_INFORMATION Pi = {};
+};
+
+std::string Same(const std::string& Dir, const std::string& A, const std::string& B) {
+  return Shell(Dir, "cmp " + A + " " + Quote(HostPath(B)) + " && echo same");
+}
+
+// "Ask for files" offers the archive's files, all chosen; the files left
+// chosen come out, the others do not. Without it no list is shown.
+TEST_F(SfxTest, AskForFilesOffersTheList) {
+  for (bool Ask : {true, false}) {
+    SCOPED_TRACE(Ask);
+    Z.SFXOptions = Ask ? SetOf(SFXAskFiles, SFXCheckSize, SFXNoSuccessMsg) : SetOf(SFXCheckSize, SFXNoSuccessMsg);
+    Z.SetZipFileName(Zip());
+    ASSERT_EQ(Z.ConvertZipToSfx(), 0) << Z.Message;
+    const std::string Out = Dir + (Ask ? "\\chosen" : "\\all");
+    TSfxRun Run(Exe(), Dir);
+    HWND W = Run.Wait("MorvSfxStub");
+    ASSERT_TRUE(W);
+    HWND List = GetDlgItem(W, 103);
+    EXPECT_EQ(List != nullptr, Ask);
+    if (List) {
+      std::vector<std::string> Names;
+      for (int i = 0, N = int(SendMessageA(List, LB_GETCOUNT, 0, 0)); i < N; i++) {
+        // Wide: the system carries only that form to another process whole.
+        wchar_t Name[MAX_PATH] = {};
+        SendMessageW(List, LB_GETTEXT, WPARAM(i), LPARAM(Name));
+        Names.push_back(std::string(Name, Name + wcslen(Name)));
+        EXPECT_GT(SendMessageA(List, LB_GETSEL, WPARAM(i), 0), 0) << Names.back();
+      }
+      std::sort(Names.begin(), Names.end());
+      EXPECT_EQ(Names, (std::vector<std::string>{"a.txt", "sub/numbers.txt", "sub/random.bin"}));
+      const LRESULT Index = SendMessageW(List, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(L"sub/numbers.txt"));
+      ASSERT_GE(Index, 0);
+      SendMessageA(List, LB_SETSEL, FALSE, Index);
+    }
+    ASSERT_TRUE(Run.Confirm(Out));
+    EXPECT_EQ(Run.ExitCode(), 0);
+    EXPECT_NE(Same(Dir, "src/a.txt", Out + "\\a.txt").find("same"), std::string::npos);
+    EXPECT_NE(Same(Dir, "src/sub/random.bin", Out + "\\sub\\random.bin").find("same"), std::string::npos);
+    EXPECT_EQ(FileExists(Out + "\\sub\\numbers.txt"), !Ask);
+    DeleteFileA(Exe().c_str());
+    WriteFile(Zip(), Original);
+  }
+}
+
+// "Check size": a self-extractor that is longer or shorter than its archive
+// says is refused with the message before anything comes out. Without the
+// option the program goes on with what it finds.
+TEST_F(SfxTest, CheckSizeRefusesADamagedProgram) {
+  const struct {
+    const char* Name;
+    bool Grown;
+    bool Check;
+  } Cases[] = {{"grown, checked", true, true}, {"cut, checked", false, true}, {"grown, unchecked", true, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Z.SFXOptions = C.Check ? SetOf(SFXCheckSize, SFXNoSuccessMsg) : SetOf(SFXNoSuccessMsg);
+    Z.SetZipFileName(Zip());
+    ASSERT_EQ(Z.ConvertZipToSfx(), 0) << Z.Message;
+    std::vector<uint8_t> Sfx = ReadFile(Exe());
+    if (C.Grown) Sfx.insert(Sfx.end(), 100, 0x55);
+    else Sfx.resize(Sfx.size() - 10);
+    WriteFile(Exe(), Sfx);
+    const std::string Out = Dir + "\\out " + std::to_string(&C - Cases);
+    TSfxRun Run(Exe(), Dir);
+    if (C.Check) {
+      EXPECT_NE(Run.Answer(IDOK).find("damaged or incomplete"), std::string::npos);
+      EXPECT_EQ(Run.ExitCode(), 1);
+      EXPECT_FALSE(DirectoryExists(Out));
+    } else {
+      ASSERT_TRUE(Run.Confirm(Out));
+      EXPECT_EQ(Run.ExitCode(), 0);
+      EXPECT_NE(Same(Dir, "src/sub/numbers.txt", Out + "\\sub\\numbers.txt").find("same"), std::string::npos);
+    }
+    DeleteFileA(Exe().c_str());
+    WriteFile(Zip(), Original);
+  }
+}
+
+// "Hide overwrite box": an existing file is replaced without the question;
+// without it the question comes, and No keeps the file.
+TEST_F(SfxTest, HideOverwriteBoxReplacesWithoutAsking) {
+  for (bool Hide : {true, false}) {
+    SCOPED_TRACE(Hide);
+    Z.SFXOptions = Hide ? SetOf(SFXCheckSize, SFXHideOverWriteBox, SFXNoSuccessMsg) : SetOf(SFXCheckSize, SFXNoSuccessMsg);
+    Z.SFXOverWriteMode = OvrConfirm;
+    Z.SetZipFileName(Zip());
+    ASSERT_EQ(Z.ConvertZipToSfx(), 0) << Z.Message;
+    const std::string Out = Dir + (Hide ? "\\hidden" : "\\asked");
+    ForceDirectories(Out);
+    WriteFile(Out + "\\a.txt", std::string("old\n"));
+    TSfxRun Run(Exe(), Dir);
+    ASSERT_TRUE(Run.Confirm(Out));
+    if (!Hide) {
+      EXPECT_NE(Run.Answer(IDNO).find("Overwrite"), std::string::npos);
+    }
+    EXPECT_EQ(Run.ExitCode(), 0);
+    const std::vector<uint8_t> A = ReadFile(Out + "\\a.txt");
+    EXPECT_EQ(std::string(A.begin(), A.end()), Hide ? "hello\n" : "old\n");
+    EXPECT_NE(Same(Dir, "src/sub/numbers.txt", Out + "\\sub\\numbers.txt").find("same"), std::string::npos);
+    DeleteFileA(Exe().c_str());
+    WriteFile(Zip(), Original);
+  }
 }
 
 }  // namespace
