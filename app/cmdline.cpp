@@ -403,10 +403,14 @@ int CompressNames(TCompBase* Writer, const std::string& Archive, const std::vect
 }
 
 int RunZipAdd(TZipAddJob& Job) {
+  // The component clears its stop flag when a run starts: a cancel given
+  // while the files were still being gathered would be forgotten.
+  if (LnEForm->Cancelled) return 0;
   Job.Progress = [](int Type, const std::string&, int64_t Bytes) {
     if (Type == 1) LnEForm->AddBytes(true, Bytes);
   };
-  return AddToZip(LnEForm->ZipBridge2, Job);
+  const int added = AddToZip(LnEForm->ZipBridge2, Job);
+  return LnEForm->Cancelled ? 0 : added;
 }
 
 std::vector<std::string> UsagePages() {

@@ -1,0 +1,86 @@
+// The progress window of a command-line job: its Cancel button and Esc stop
+// the running add and end the program, leaving the archive whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/e2e_util.h"
+#include "tests/support/testsupport.h"
+
+#include <commctrl.h>
+
+using namespace e2e;
+
+namespace {
+
+class MorvExeJobCancel : public TMorvExeTest {
+ protected:
+  void SetUp() override {
+    TMorvExeTest::SetUp();
+    if (IsSkipped()) return;
+    StoreSettings(0);
+    Host = morvtest::HostPath(Dir);
+    // Enough bytes that do not compress for the add to outlast the cancel.
+    ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && mkdir -p src && for i in $(seq 1 60); do "
+                                "head -c 2000000 /dev/urandom > src/f$i.bin; done && echo old > old.txt"),
+              0);
+  }
+  std::string Host;
+};
+
+// The window's first child of class Class and text Text.
+HWND Child(HWND Parent, const char* Class, const char* Text) {
+  HWND found = nullptr;
+  struct TFind {
+    const char *Class, *Text;
+    HWND* Found;
+  } find{Class, Text, &found};
+  EnumChildWindows(
+      Parent,
+      [](HWND W, LPARAM P) -> BOOL {
+        auto* f = reinterpret_cast<TFind*>(P);
+        if (ClassOf(W) != f->Class && !(std::string(f->Class) == "Button" && ClassOf(W).find("Button") != std::string::npos))
+          return TRUE;
+        if (WindowTitle(W) != f->Text) return TRUE;
+        *f->Found = W;
+        return FALSE;
+      },
+      LPARAM(&find));
+  return found;
+}
+
+// A cancel given while the files are still being gathered, and one given
+// while the component is writing.
+TEST_F(MorvExeJobCancel, CancelAndEscEndTheJobAndTheProgram) {
+  for (bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "Esc while writing" : "Cancel at once");
+    ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && rm -f dest.zip && zip -q dest.zip old.txt && cp dest.zip before.zip"), 0);
+    TMorvProcess morv("-a " + Quoted(Dir + "\\dest.zip") + " " + Quoted(Dir + "\\src\\*.*"));
+    ASSERT_TRUE(morv.Started());
+    HWND progress = nullptr;
+    ASSERT_TRUE(WaitUntil(60000, [&] {
+      progress = VisibleWindow(morv.Pid(), "TLnEForm");
+      return progress != nullptr || !morv.Running();
+    }));
+    ASSERT_NE(progress, nullptr) << "the job ended before its window was seen";
+    HWND cancel = Child(progress, "Button", "Cancel");
+    ASSERT_NE(cancel, nullptr) << ShownWindows(morv.Pid());
+    if (esc) {
+      HWND bar = FindWindowExA(progress, nullptr, "TProgressBar", nullptr);
+      ASSERT_NE(bar, nullptr) << ShownWindows(morv.Pid());
+      ASSERT_TRUE(WaitUntil(60000, [&] { return !morv.Running() || SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }));
+      ASSERT_TRUE(morv.Running()) << "the add ended before it could be cancelled";
+      PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      PostMessageA(cancel, WM_CHAR, 27, 0x00010001);
+    } else {
+      PostMessageA(cancel, BM_CLICK, 0, 0);
+    }
+    ASSERT_TRUE(morv.WaitForExit(30000)) << "the program goes on after the cancel";
+    EXPECT_NE(morv.ExitCode(), 0u) << "a cancelled add is not a success";
+    // The archive is as it was.
+    std::string out;
+    EXPECT_EQ(morvtest::RunPeer("cd '" + Host + "' && cmp dest.zip before.zip && unzip -tq dest.zip", &out), 0) << out;
+  }
+}
+
+}  // namespace
