@@ -365,6 +365,8 @@ class TZipBridge : public TComponent {
   bool ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text);
   void AskAddPassword(std::string& Result);
   void AskExtractPassword(std::string& Result);
+  // The same question about the entry ForFile, asked before an extraction.
+  void AskExtractPassword(std::string& Result, const std::string& ForFile);
 
   // Adding, deleting and renaming entries (zipadd.cpp, ziprename.cpp).
   void Add();
