@@ -247,6 +247,7 @@ void TMainForm::CreateNewArchive(std::string Name, int FilterIndex) {
   if (ArchiveExt == ".jar" || ArchiveExt == ".pk3") ArchiveExt = ".zip";
   CurrentFolder = "\\";
   SetOpenArchiveState();
+  NoteOpenedArchive(Name);
   ShowSelectionStatus();
   if (FileList->Visible() && FileList->Enabled()) FileList->SetFocus();
   if (FileCount == 0 && AutoAdd == 1) AddButtonClick(this);

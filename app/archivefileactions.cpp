@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/zipaccess.h"
 #include "archive/convert/zipcheck.h"
+#include "archive/core/arcerrors.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "dialogs/commentform.h"
@@ -30,6 +31,9 @@ namespace {
 const char* const SpannedText =
     "You cannot update this ZIP file because it spans disks. The ZIP file\rformat does NOT permit updating ZIPs that "
     "span disks. (You can\rreplace this ZIP by deleting it first).";
+
+// Why entries of the running test failed, reported before their results.
+std::vector<std::pair<std::string, std::string>> TestReasons;
 
 bool IsZipFamily(const std::string& Ext) { return Ext == ".zip" || Ext == ".exe" || Ext == ".jar" || Ext == ".pk3"; }
 
@@ -149,6 +153,8 @@ void TMainForm::TestClick(TObject*) {
   LogLine(" Testing archive: " + name + " -- " + NowText());
   LogLine(bar);
   LogLine("");
+  // The log is watched while the test runs.
+  MsgForm()->Show();
   int errors = 0;
   SetBusyState(true);
   {
@@ -159,8 +165,23 @@ void TMainForm::TestClick(TObject*) {
         ZipCheck1->OnStatus = [this](TObject*, const std::string& File, bool Passed) {
           LogLine("Testing file: " + File);
           LogLine(std::string(16, ' ') + (Passed ? "--> OK" : "--> CRC ERROR"));
+          // Why the entry failed, when it was not its CRC.
+          if (!Passed) {
+            for (auto it = TestReasons.begin(); it != TestReasons.end();)
+              if (it->first == File || it->first.empty() || SameText(ExtractFileName(it->first), ExtractFileName(File))) {
+                LogLine(std::string(16, ' ') + "    " + it->second);
+                it = TestReasons.erase(it);
+              } else {
+                ++it;
+              }
+          }
           if (!Passed) ++TestErrorCount;
           ShowEnginePercent(ProgressBar1->Position());
+        };
+        ZipCheck1->OnError = [this](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
+                                    int Code) {
+          if (Code == errBadPassword) AppMessageBox("Error: The password is incorrect.", mtError, mbOK);
+          TestReasons.emplace_back(FN, ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
         };
         ZipCheck1->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
         ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
@@ -169,6 +190,7 @@ void TMainForm::TestClick(TObject*) {
         BindNextVolume(ZipCheck1);
       }
       TestErrorCount = 0;
+      TestReasons.clear();
       ZipCheck1->SetArchiveFile(ArchiveName);
       TStringList spec;
       spec.Add("*.*");
@@ -182,6 +204,12 @@ void TMainForm::TestClick(TObject*) {
         LogLine(E.what());
         ++TestErrorCount;
       }
+      // Reasons no entry's result took: the archive's own, or a volume.
+      for (const auto& [file, reason] : TestReasons) {
+        LogLine((file.empty() ? std::string() : file + ": ") + reason);
+        if (TestErrorCount == 0) ++TestErrorCount;
+      }
+      TestReasons.clear();
       if (ZipCheck1->Cancel) {
         LogLine(" Interrupted: the test did not reach every entry");
         ++TestErrorCount;
@@ -199,7 +227,8 @@ void TMainForm::TestClick(TObject*) {
       if (ZipHasEncrypted(ZipBridge) && ZipPassword.empty()) ZipPassword = AskPassword("Enter password");
       SetZipPassword(ZipBridge, ZipPassword);
       FZipRunning = true;
-      const int passed = TestZipEntries(ZipBridge, [](int, const std::string& Text) { LogLine(Text); });
+      const int passed = TestZipEntries(
+          ZipBridge, [this](int Code, const std::string& Text) { ZipBridgeMessage(ZipBridge, Code, Text); });
       FZipRunning = false;
       errors = std::max(ZipFileEntryCount(ZipBridge) - passed, 0);
     }
@@ -211,6 +240,7 @@ void TMainForm::TestClick(TObject*) {
   if (errors == 0) LogLine(" There were no errors in the archive: " + name);
   else LogLine(" Warning: " + std::to_string(errors) + " error(s) found in the archive: " + name);
   MsgForm()->Show();
+  FlushOperationLog();
 }
 
 void TMainForm::CommentClick(TObject*) {

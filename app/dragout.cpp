@@ -122,7 +122,7 @@ void TMainForm::FileListMouseMove(TShiftState Shift) {
       AppMessageBox("Because this file has password, before you do first drag to expolrer you have to\r"
                     "enter password which will be used for all drag operations.",
                     mtInformation, mbOK);
-      ZipPassword = AskZipExtractPassword(ZipBridge);
+      ZipPassword = AskZipExtractPassword(ZipBridge, f.Path + f.Name);
     }
     break;
   }
@@ -154,15 +154,17 @@ void TMainForm::DragExtractSelected() {
   Screen->SetCursor(crHourGlass);
   const bool whole = ExtractEntries(ZipBridge, job) == 0;
   Screen->SetCursor(cursor);
-  // Copies left from an earlier drag are not these entries.
-  if (!whole) {
-    ShowNotExtracted(specs.size() == 1 ? ExtractFileName(specs.front()) : std::string());
-    return;
-  }
+  // What did come out goes when the archive is closed, also when another
+  // entry of the drag failed.
   for (const std::string& s : specs) {
     const std::string file = temp + ExtractFileName(s);
     RememberTempFile(file);
     if (FileExists(file)) files.push_back(file);
+  }
+  // Copies left from an earlier drag are not these entries.
+  if (!whole) {
+    ShowNotExtracted(specs.size() == 1 ? ExtractFileName(specs.front()) : std::string());
+    return;
   }
   IDataObject* data = BuildDragDataObject(Handle(), temp, files);
   if (!data) return;

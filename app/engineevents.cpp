@@ -188,6 +188,11 @@ void TMainForm::BindNextVolume(TZipCommon* Engine) {
                                 bool& Cancel) { ArcNextVolume(Sender, VolumeName, VolumeID, FExists, Cancel); };
 }
 
+void ZipBridgeMessage(TZipBridge* Zip, int ErrCode, const std::string& Message) {
+  LogLine(Message);
+  if (ErrCode > 0 && !(Zip && ZipUnattended(Zip))) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
+}
+
 void ZipEntrySkipped(const std::string& File, int SkipType) {
   if (SkipType != 4) return;
   AppMessageBox("File \"" + File + "\" is skipped because\rentered password for this file is incorrect.", mtError, mbOK);

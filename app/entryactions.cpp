@@ -4,6 +4,7 @@
 
 #include "app/dragout.h"
 #include "app/entryextract.h"
+#include "app/favorites.h"
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
@@ -76,7 +77,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   OperationFailed = 0;
   const std::string temp = EnsureTempFolder();
   if (F.Encrypted && !IsReaderFormat(ArchiveExt) && ZipPassword.empty()) {
-    ZipPassword = AskZipExtractPassword(ZipBridge);
+    ZipPassword = AskZipExtractPassword(ZipBridge, F.Path + F.Name);
     if (ZipPassword.empty()) return;
   }
   TEntryExtract job;
@@ -105,7 +106,15 @@ void TMainForm::OpenFileEntry(const TFile& F) {
     const std::string parent = ArchiveName;
     const int was = HistoryOpening;
     HistoryOpening = 1;
+    // Nor does the temporary folder become a favourite or the folder the
+    // open dialog starts in.
+    const std::vector<std::string> favourites = FavoriteFolders;
+    const int32_t favouriteCount = FavoriteCount;
+    const std::string lastOpenDir = LastOpenDir;
     const bool opened = OpenArchiveFile(file);
+    FavoriteFolders = favourites;
+    FavoriteCount = favouriteCount;
+    LastOpenDir = lastOpenDir;
     HistoryOpening = was;
     if (opened) {
       FNestedCopy = ArchiveName;

@@ -35,6 +35,7 @@ void DeleteExtractedTempFiles() {
 
 int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   if (!MainForm || Job.Specs.empty()) return -1;
+  TBusyScope busy;
   if (IsReaderFormat(ArchiveExt)) {
     TUnBase* reader = MainForm->ExtractorFor(ArchiveExt);
     if (!reader) return -1;

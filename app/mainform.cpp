@@ -380,9 +380,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   UUDecode1->ConfirmOverwrites = false;
   // The Zip components' password windows are modal to this window.
   SetZipAppWindow(Handle());
-  ZipBridge = CreateZipBridge(this, [](int ErrCode, const std::string& Message) {
-    if (ErrCode > 0) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
-  });
+  ZipBridge = CreateZipBridge(
+      this, [this](int ErrCode, const std::string& Message) { ZipBridgeMessage(ZipBridge, ErrCode, Message); });
   // A wrong password is forgotten, so that the next command asks again.
   SetZipPasswordRetry(ZipBridge, 1, [](std::string&) { ZipPassword.clear(); });
 
@@ -1084,7 +1083,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       return false;
     }
     RememberTempFile(tar);
-    NoteArchiveFolder(Name);
+    NoteOpenedArchive(Name);
     return true;
   } else {
     ArcLister1->SetArchiveFile(Name);
@@ -1115,6 +1114,14 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   CurrentFolder = "\\";
   SetOpenArchiveState();
 
+  // A .tgz is listed through its TAR in the temporary folder; the .tgz is
+  // the one the user's lists take.
+  if (FOpeningTgz) UpdateHistoryMenu();
+  else NoteOpenedArchive(Name);
+  return true;
+}
+
+void TMainForm::NoteOpenedArchive(const std::string& Name) {
   if (!HistoryOpening) {
     std::string* slots[5] = {&ActiveFile1, &ActiveFile2, &ActiveFile3, &ActiveFile4, &ActiveFile5};
     int found = -1;
@@ -1128,11 +1135,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     }
   }
   UpdateHistoryMenu();
-
-  // A .tgz is listed through its TAR in the temporary folder; the folder
-  // the user opened it from is the one noted.
-  if (!FOpeningTgz) NoteArchiveFolder(Name);
-  return true;
+  NoteArchiveFolder(Name);
 }
 
 void TMainForm::NoteArchiveFolder(const std::string& Name) {

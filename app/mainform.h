@@ -383,6 +383,9 @@ class TMainForm : public TForm {
 
   // Favourite folders and LastOpenDir take the folder of an opened archive.
   void NoteArchiveFolder(const std::string& Name);
+  // The recent list (unless reopened from it), the favourite folders and
+  // LastOpenDir take an archive opened or newly made.
+  void NoteOpenedArchive(const std::string& Name);
   bool FOpeningTgz = false;
   std::vector<TFolderNode> FFolderTree;
   std::vector<TTreeNode*> FTreeNodes;

@@ -20,15 +20,30 @@ int TByteProgress::Add(int64_t Bytes) {
   return int(steps);
 }
 
+namespace {
+bool CurrentlyBusy = false;
+int OperationsOpen = 0;
+}
+
+bool BusyState() { return CurrentlyBusy && MainForm; }
+
 void SetBusyState(bool Busy) {
   if (!MainForm) return;
+  CurrentlyBusy = Busy;
   MainForm->ToolbarPanel->SetEnabled(!Busy);
   for (TMenuItem* m : {MainForm->File1, MainForm->Actions1}) m->SetEnabled(!Busy);
+  // The list's pop-up menu holds Extract, Delete, View and the others too.
+  TPopupMenu* popup = nullptr;
+  if (!Busy && !ArchiveName.empty())
+    popup = SelectionStatusText(MainForm->SelectedRows()) == "No file(s) selected." ? MainForm->SortPopUp
+                                                                                     : MainForm->FilePopUp;
+  MainForm->FileList->SetPopupMenu(popup);
 }
 
 TOperationScope::TOperationScope(TMainForm* Form, int ProgressMax)
     : FForm(Form), FPanel1(Form->SPanel1->Caption()), FPanel2(Form->SPanel2->Caption()),
       FPanel2Visible(Form->SPanel2->Visible()) {
+  ++OperationsOpen;
   Form->LedOn->SetLedOn(false);
   Form->LedOff->SetLedOn(true);
   Form->SPanel2->SetVisible(false);
@@ -46,12 +61,14 @@ TOperationScope::TOperationScope(TMainForm* Form, int ProgressMax)
 TOperationScope::TOperationScope(int ProgressMax) : TOperationScope(MainForm, ProgressMax) {}
 
 TOperationScope::~TOperationScope() {
+  --OperationsOpen;
   FForm->SPanel1->SetCaption(FPanel1);
   FForm->SPanel2->SetCaption(FPanel2);
   FForm->SPanel2->SetVisible(FPanel2Visible);
   FForm->ProgressBar1->SetVisible(false);
   FForm->LedOn->SetLedOn(true);
   FForm->LedOff->SetLedOn(false);
+  if (MsgForm()->Visible()) FlushOperationLog();
 }
 
 void TOperationScope::AddBytes(int64_t Bytes) {
@@ -122,7 +139,14 @@ void LogLine(const std::string& Line) {
   PendingLog += "\r\n";
   RecentLines.push_back(Line);
   if (RecentLines.size() > 32) RecentLines.pop_front();
-  if (MsgForm()->Visible()) FlushOperationLog();
+  // During an operation a shown log follows the work a few times a second
+  // rather than a line at a time; the end of the operation brings the rest.
+  static uint32_t LastFlush = 0;
+  const uint32_t now = GetTickCount();
+  if (MsgForm()->Visible() && (OperationsOpen == 0 || now - LastFlush >= 100)) {
+    LastFlush = now;
+    FlushOperationLog();
+  }
 }
 
 std::string LastLogLines(size_t Count) {

@@ -26,6 +26,23 @@ class TByteProgress {
 
 // Disables (Busy) or enables the toolbar and the File and Actions menus.
 void SetBusyState(bool Busy);
+bool BusyState();
+
+// The busy state for one extraction the window starts on its own (opening an
+// entry, viewing, dragging out, scanning, installing); a dialog that is busy
+// already stays so afterwards.
+class TBusyScope {
+ public:
+  TBusyScope() : FWasBusy(BusyState()) { SetBusyState(true); }
+  ~TBusyScope() {
+    if (!FWasBusy) SetBusyState(false);
+  }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+
+ private:
+  bool FWasBusy;
+};
 
 // Begins an operation on the main window: the panels' texts are kept, the
 // lamps show work, the progress bar stands where the second panel was with

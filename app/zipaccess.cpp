@@ -75,6 +75,8 @@ bool ZipReadFailed(TZipBridge* Zip) { return Zip->ZipFileName().empty(); }
 
 std::string ZipErrorText(TZipBridge* Zip) { return Zip->Message; }
 
+bool ZipUnattended(TZipBridge* Zip) { return Zip->Unattended; }
+
 bool ZipSpanned(TZipBridge* Zip) { return Zip->Spanned(); }
 
 bool FillFromZip(TZipBridge* Zip, TEntryFill& Fill, const std::function<void()>& Step) {
@@ -426,9 +428,9 @@ void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::str
   };
 }
 
-std::string AskZipExtractPassword(TZipBridge* Zip) {
+std::string AskZipExtractPassword(TZipBridge* Zip, const std::string& Entry) {
   std::string answer;
-  Zip->AskExtractPassword(answer);
+  Zip->AskExtractPassword(answer, Entry);
   return answer;
 }
 

@@ -15,6 +15,11 @@ class TEntryFill;
 // Where the Zip components load ZIPENG.DLL and UNZENG.DLL from; the
 // program's folder unless set.
 extern std::string ZipDllFolder;
+// The Zip component's messages, wherever it runs: each is logged, and one
+// with an error code is boxed too unless the component runs unattended.
+void ZipBridgeMessage(TZipBridge* Zip, int ErrCode, const std::string& Message);
+bool ZipUnattended(TZipBridge* Zip);
+
 TZipBridge* CreateZipBridge(TComponent* Owner, std::function<void(int ErrCode, const std::string& Message)> OnMessage,
                             const std::string& Name = "ZipBridge");
 // Assigning the name reads the central directory.
@@ -73,7 +78,7 @@ void SetZipSkipped(TZipBridge* Zip, std::function<void(const std::string& File, 
 // belong to (every component made afterwards takes it); nullptr for none.
 void SetZipAppWindow(void* Window);
 // The component's question for an extraction password; '' when cancelled.
-std::string AskZipExtractPassword(TZipBridge* Zip);
+std::string AskZipExtractPassword(TZipBridge* Zip, const std::string& Entry);
 // Runs Job; false when the archive could not be read.
 bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job);
 // Sets the component's cancel flag (it stops at the next file).

@@ -66,9 +66,9 @@ TEXEForm::TEXEForm(TComponent* AOwner) : TForm(AOwner, "TEXEForm") {
   CaptionEdit->SetMaxLength(50);
   CommandLine->SetMaxLength(128);
   CheckBox1->SetAllowGrayed(true);
-  ZipBridge1 = CreateZipBridge(this, [](int ErrCode, const std::string& Message) {
-    if (ErrCode > 0) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
-  }, "ZipBridge1");
+  ZipBridge1 = CreateZipBridge(
+      this, [this](int ErrCode, const std::string& Message) { ZipBridgeMessage(ZipBridge1, ErrCode, Message); },
+      "ZipBridge1");
 
   OnShow = [this](TObject*) { FormShow(); };
   OnKeyPress = [this](TObject*, char& Key) {

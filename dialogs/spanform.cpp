@@ -33,9 +33,9 @@ TReadSpanForm::TReadSpanForm(TComponent* AOwner, const char* ClassName) : TForm(
   ProgressBar1->SetBounds(8, 138, 400, 16);
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->Filter = "ZIP files|*.zip";
-  ZipBridge1 = CreateZipBridge(this, [](int ErrCode, const std::string& Message) {
-    if (ErrCode > 0) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
-  }, "ZipBridge1");
+  ZipBridge1 = CreateZipBridge(
+      this, [this](int ErrCode, const std::string& Message) { ZipBridgeMessage(ZipBridge1, ErrCode, Message); },
+      "ZipBridge1");
 
   OnShow = [this](TObject*) { FormShow(); };
   OnKeyPress = [this](TObject*, char& Key) {

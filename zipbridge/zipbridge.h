@@ -369,6 +369,8 @@ class TZipBridge : public TComponent {
                        int MaxLength = ZipMaxPasswordLen);
   void AskAddPassword(std::string& Result);
   void AskExtractPassword(std::string& Result);
+  // The same question about the entry ForFile, asked before an extraction.
+  void AskExtractPassword(std::string& Result, const std::string& ForFile);
 
   // Adding, deleting and renaming entries (zipadd.cpp, ziprename.cpp).
   void Add();

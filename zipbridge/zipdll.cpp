@@ -387,6 +387,12 @@ void TZipBridge::AskExtractPassword(std::string& Result) {
   }
 }
 
+void TZipBridge::AskExtractPassword(std::string& Result, const std::string& ForFile) {
+  LastReqFile = ForFile;
+  LastReqNo = 2;
+  AskExtractPassword(Result);
+}
+
 void TZipBridge::RunExtract(int Mode) {
   SuccessCnt = 0;
   uint32_t SavedReqCount = FPasswordReqCount;

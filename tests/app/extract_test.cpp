@@ -403,7 +403,8 @@ TEST_F(ExtractTest, OperationLogShowsEachEntrysResult) {
     if (l.find(" -- ") != std::string::npos) l = l.substr(0, l.find(" -- ") + 4) + "<time>";
   const std::string bar(37, '#');
   EXPECT_EQ(lines, (std::vector<std::string>{bar, " Testing archive: bad.lzh -- <time>", bar, "", "Testing file: d.txt",
-                                             result + "--> CRC ERROR", "Testing file: e.txt", result + "--> OK", "", bar,
+                                             result + "--> CRC ERROR", result + "    Bad Huffman code",
+                                             "Testing file: e.txt", result + "--> OK", "", bar,
                                              " Done -- <time>", " Warning: 1 error(s) found in the archive: bad.lzh"}));
   MsgForm()->Close();
   Application->ProcessMessages();

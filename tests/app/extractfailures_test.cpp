@@ -14,6 +14,7 @@
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/bh/unbh.h"
 #include "dialogs/extractform.h"
+#include "dialogs/msgform.h"
 #include "dialogs/passwordform.h"
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
@@ -243,6 +244,33 @@ TEST_F(ExtractFailuresTest, RefusedBhPasswordsFailOnlyTheEncipheredEntries) {
     EXPECT_EQ(boxes.Count("could not be extracted"), 1) << ::testing::PrintToString(boxes.Texts);
     EXPECT_NE(boxes.Texts.back().find("(2 error(s))"), std::string::npos) << boxes.Texts.back();
   }
+}
+
+// Test on the same BH archive: the log window is up while the test runs, a
+// wrong password is boxed and its reason logged, and the run counts it.
+TEST_F(ExtractFailuresTest, TestBoxesAWrongPasswordAndLogsItsReason) {
+  ASSERT_TRUE(MakeBh(FDir));
+  Open(FDir + "\\p.bh");
+  MsgForm()->Close();
+  Application->ProcessMessages();
+  bool logShown = false;
+  UiDriver::TModalAnswerer watch(10);
+  watch.Then(
+      [&](HWND, TCustomForm*) {
+        if (!Form->FTestRunning) return false;
+        logShown = MsgForm()->Visible();
+        return true;
+      },
+      false);
+  TMessageBoxes boxes;
+  TPasswordAnswers passwords(Form.get(), {"wrong"});
+  Form->TestClick(nullptr);
+  Application->ProcessMessages();
+  EXPECT_TRUE(logShown) << "the log came up only after the test";
+  EXPECT_GE(boxes.Count("Error: The password is incorrect."), 1) << ::testing::PrintToString(boxes.Texts);
+  EXPECT_NE(Log().find("secret.txt: Invalid password"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("error(s) found"), std::string::npos) << Log();
+  MsgForm()->Close();
 }
 
 }  // namespace
