@@ -123,7 +123,8 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
   // Overwriting without a question needs no look first: the create replaces
   // the file, and each look costs a directory scan on Wine.
   const bool MustLook = ConfirmOverwrites || OverwriteMode == TOverwriteMode::omSkip;
-  Exists = ToFiles && MustLook && FileExists(OutFileName);
+  // A name ANSI cannot hold is looked for under its real characters.
+  Exists = ToFiles && MustLook && (OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8));
   bool Skip = false, Asked = false;
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
@@ -142,7 +143,10 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     Extract = true;
     if (OnBegin) OnBegin(this, OutputMode == omFile ? OutFileName : Entry.FileName, FEntriesBegun, Extract);
     if (Extract && ToFiles && OnRenameCompressedFile) {
+      const std::string Offered = OutFileName;
       OnRenameCompressedFile(this, OutFileName);
+      // A name given back is the file to write, not the entry's real name.
+      if (OutFileName != Offered) OutFileNameUtf8.clear();
       if (RefuseArchiveAsOutput()) Extract = false;
     }
     // Two entries that land on one file: the later one would silently
