@@ -123,8 +123,7 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
   // Overwriting without a question needs no look first: the create replaces
   // the file, and each look costs a directory scan on Wine.
   const bool MustLook = ConfirmOverwrites || OverwriteMode == TOverwriteMode::omSkip;
-  // A name ANSI cannot hold is looked for under its real characters.
-  Exists = ToFiles && MustLook && (OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8));
+  Exists = ToFiles && MustLook && FileExists(OutFileName);
   bool Skip = false, Asked = false;
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
