@@ -29,15 +29,23 @@ namespace {
 using Bytes_t = std::vector<uint8_t>;
 
 // Stored names (OEM code page 437) and the real names they stand for.
+// Natively a name that ANSI holds is written in ANSI, as every name is.
 struct TName {
-  std::string Oem, Utf8;
+  std::string Oem, Utf8, NativeAnsi = {};
+  std::string OnDisk() const {
+#ifdef _WIN32
+    return Utf8;
+#else
+    return NativeAnsi.empty() ? Utf8 : NativeAnsi;
+#endif
+  }
 };
 const std::vector<TName> kNames = {
     {"a\xC9.txt", "a\xE2\x95\x94.txt"},            // a╔.txt
     {"a\xBB.txt", "a\xE2\x95\x97.txt"},            // a╗.txt, "a+.txt" in ANSI as well
     {"\xE0\xE1.txt", "\xCE\xB1\xC3\x9F.txt"},      // αß.txt
     {"d\xC9/in.txt", "d\xE2\x95\x94/in.txt"},      // a folder too
-    {"caf\x82.txt", "caf\xC3\xA9.txt"},            // é: ANSI has it
+    {"caf\x82.txt", "caf\xC3\xA9.txt", "caf\xE9.txt"},  // é: ANSI has it
 };
 
 Bytes_t DataOf(size_t i) { return Bytes("entry " + std::to_string(i)); }
@@ -160,12 +168,12 @@ TEST(OemNames, AreWrittenUnderTheirRealCharacters) {
     EXPECT_EQ(U->Extract(), int(kNames.size()));
     EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code << " " << Log.Errors[0].FN;
     std::set<std::string> Want;
-    for (const TName& N : kNames) Want.insert(N.Utf8);
+    for (const TName& N : kNames) Want.insert(N.OnDisk());
     ASSERT_EQ(FilesBelow(Out), Want);
     for (size_t i = 0; i < kNames.size(); ++i) {
       std::string Got;
-      ASSERT_EQ(morvtest::RunPeer("cat '" + morvtest::HostPath(Out) + "/" + kNames[i].Utf8 + "'", &Got), 0);
-      EXPECT_EQ(Bytes(Got), DataOf(i)) << kNames[i].Utf8;
+      ASSERT_EQ(morvtest::RunPeer("cat '" + morvtest::HostPath(Out) + "/" + kNames[i].OnDisk() + "'", &Got), 0);
+      EXPECT_EQ(Bytes(Got), DataOf(i)) << kNames[i].OnDisk();
     }
     // Reports name each entry by its nearest ANSI characters.
     EXPECT_TRUE(Log.Passed("a+.txt"));
