@@ -32,6 +32,8 @@ bool TArc2Arc::Extract(const std::string& Folder) {
     return false;
   }
   X->UseStoredDirs = true;
+  // The writer finds the files by their ANSI names.
+  X->RealNames = false;
   X->SetArchiveFile(ArchiveFile());
   X->SetExtractDir(Folder);
   if (FileSpec()->Count() > 0) {
@@ -86,6 +88,7 @@ bool TArc2Arc::Extract(const std::string& Folder) {
     auto* Tar = new TUnTAR(Gz);
     Tar->OnError = X->OnError;
     Tar->OnEnd = X->OnEnd;
+    Tar->RealNames = false;
     Gz->SetUnTar(Tar);
   }
   X->Extract();

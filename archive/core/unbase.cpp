@@ -142,7 +142,10 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     Extract = true;
     if (OnBegin) OnBegin(this, OutputMode == omFile ? OutFileName : Entry.FileName, FEntriesBegun, Extract);
     if (Extract && ToFiles && OnRenameCompressedFile) {
+      const std::string Offered = OutFileName;
       OnRenameCompressedFile(this, OutFileName);
+      // A name given back is the file to write, not the entry's real name.
+      if (OutFileName != Offered) OutFileNameUtf8.clear();
       if (RefuseArchiveAsOutput()) Extract = false;
     }
     // Two entries that land on one file: the later one would silently

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "archive/core/arcutil.h"
+#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 
@@ -224,7 +225,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       break;
     }
     ++Index;
-    const std::string Stored = OemToAnsiStr(E.Name);
+    const std::string Stored = E.Utf8.empty() ? OemToAnsiStr(E.Name) : SlashToBackslash(Utf8ToAnsi(E.Utf8));
     if (E.Folder || !IsFileIncluded(Stored)) {
       Skip();
       continue;
@@ -236,8 +237,8 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     Entry.Crc = E.Crc;
     Entry.Encrypted = E.Encrypted;
     FFileLeft = E.UnpSize;
-    // The name is ANSI already: a second conversion would garble it.
-    if (!SetEntryFileNameAnsi(Stored, E.Name)) {
+    // Written under its real characters; reports keep the ANSI form.
+    if (!SetEntryFileNameUtf8(E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8, E.Name, Stored)) {
       Skip();
       continue;
     }

@@ -47,6 +47,7 @@ class TUnLibrary : public TUnBase {
   // One entry as the library's header record gives it.
   struct TLibEntry {
     std::string Name;  // as stored, OEM code page
+    std::string Utf8;  // the real name in UTF-8 where the library gives it, else empty
     uint32_t PackSize = 0;
     uint32_t UnpSize = 0;
     uint32_t Crc = 0;       // CRC-32 of the data

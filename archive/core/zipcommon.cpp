@@ -5,6 +5,7 @@
 
 #include "archive/core/arctables.h"
 #include "archive/core/arcutil.h"
+#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
 
@@ -103,7 +104,7 @@ void TZipCommon::SetTempDir(const std::string& Value) {
 }
 
 bool TZipCommon::SetEntryFileName(const std::string& StoredName) {
-  return SetEntryFileNameAnsi(OemToAnsiStr(StoredName), StoredName);
+  return SetEntryFileNameUtf8(OemToUtf8(StoredName), StoredName, OemToAnsiStr(StoredName));
 }
 
 namespace {
@@ -133,10 +134,11 @@ std::vector<std::string> StoredNameParts(const std::string& Name, bool& Folder) 
 
 }  // namespace
 
-bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName) {
-  const std::string Ansi = SlashToBackslash(Utf8ToAnsi(Utf8Name));
+bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName,
+                                      const std::string& AnsiName) {
+  const std::string Ansi = SlashToBackslash(AnsiName.empty() ? Utf8ToAnsi(Utf8Name) : AnsiName);
   if (!SetEntryFileNameAnsi(Ansi, StoredName)) return false;
-  if (AnsiToUtf8(Ansi) == SlashToBackslash(Utf8Name)) return true;
+  if (!RealNames || AnsiToUtf8(Ansi) == SlashToBackslash(Utf8Name)) return true;
   // The ANSI form lost characters: the file goes under its real name, below
   // the same folder. The parts match one to one, as the ANSI form changes
   // characters but never separators, ":" or dots.

@@ -105,14 +105,24 @@ class TZipCommon : public TReadWriteObj {
   // letters, leading separators, ":" and the parts "." and ".." are dropped
   // so that the name stays inside ExtractDir; a name with nothing left is
   // reported as 25243 "Invalid file name" and gives False (skip the entry).
+  // The stored name is in the OEM code page: the file is written under its
+  // real characters, the ANSI form is what reports show.
   virtual bool SetEntryFileName(const std::string& StoredName);
   // The same for a name already in ANSI (a Zip name stored in UTF-8);
   // StoredName is what errors report.
   bool SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName);
   // The same for a name in UTF-8: OutFileName gets its ANSI form, and when
   // that lost characters OutFileNameUtf8 the full output name in UTF-8, under
-  // which the extractors write the file.
-  bool SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName);
+  // which the extractors write the file. AnsiName, when given, is the ANSI
+  // form to show (an OEM name's nearest characters) instead of the one with
+  // "_" for each character the code page lacks.
+  // False: a name ANSI cannot hold is written under its ANSI form all the
+  // same, for callers that find the files again by the ANSI names they are
+  // told (the converter and the cabinet writer re-adding what they
+  // extracted).
+  bool RealNames = true;
+  bool SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName,
+                            const std::string& AnsiName = std::string());
   // x.rar: 0 gives x.r00, 15 x.r15, 120 x.120; a negative number "".
   virtual std::string GetVolumeName(const std::string& ArchiveName, int Number);
   // 0 gives 1 January 1980.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/core/crc.h"
+#include "framework/core/codepage.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
 
@@ -150,6 +151,8 @@ std::string TZipName::Ansi() const {
   std::replace(n.begin(), n.end(), '/', '\\');
   return n;
 }
+
+std::string TZipName::Real() const { return Unicode ? Text : OemToUtf8(Text); }
 
 bool TZipName::NeedsUnicode() const {
   if (!Unicode) return false;

@@ -195,6 +195,8 @@ struct TZipName {
 
   // "\" separators, in the ANSI code page ("_" where it has no character).
   std::string Ansi() const;
+  // The name's real characters in UTF-8, however it is stored.
+  std::string Real() const;
   // Some character has no ANSI form: the real name must go through the
   // system's Unicode calls.
   bool NeedsUnicode() const;

@@ -119,6 +119,14 @@ bool UnsafeName(const std::string& N, const std::string& Target) {
   return false;
 }
 
+// A name that leaves nothing to write: empty, separators only, or parts of
+// dots and blanks only (what Windows trims to "." and "..").
+bool NamesNothing(const std::string& N) {
+  std::string S = N;
+  if (S.size() >= 2 && S[1] == ':') S.erase(0, 2);
+  return S.find_first_not_of("\\/. ") == std::string::npos;
+}
+
 bool SpecMatches(const std::string& Name, const std::vector<std::string>& Specs) {
   if (Specs.empty()) return true;
   for (const std::string& S : Specs) {
@@ -293,6 +301,10 @@ bool TEngine::ReadDirectory() {
       if (Name.NeedsUnicode()) E.Utf8Name = SlashToBackslash(Name.Text);
     } else {
       E.Name = ZipDisplayName(Raw, H.VersionMadeBy, H.Flags);
+      // An OEM name whose characters ANSI lacks goes out under its real
+      // ones, as a Unicode name does.
+      const std::string Real = SlashToBackslash(ZipOemNameUtf8(Raw, H.VersionMadeBy));
+      if (AnsiToUtf8(E.Name) != Real) E.Utf8Name = Real;
     }
     E.MadeBy = H.VersionMadeBy;
     E.Flags = H.Flags;
@@ -569,6 +581,11 @@ int32_t TEngine::Run() {
 
   for (const TEntry* E : Selected) {
     if (FAborted) break;
+    if (NamesNothing(E->Name)) {
+      Error(ueParam, "Invalid file name: \"" + E->Name + "\"");
+      Skip(*E, stUnsafeName, ueParam);
+      continue;
+    }
     if (E->IsDir()) {
       if (!FCmd.Test && !FCmd.ToMemory && FCmd.DirNames) {
         if (UnsafeName(E->Name, E->Name))

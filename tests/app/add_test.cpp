@@ -365,16 +365,31 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
       EXPECT_EQ(d->SetPasswordButt->Enabled(), std::string(c.Name) == "t.bh");
       EXPECT_FALSE(d->SpanningGroup->Enabled());
       EXPECT_EQ(d->ActionBox->Items()->Count(), 2);
-      UiDriver::Click(d->SaveExtraDirInfo);
+      // The dialog keeps the last add's choice: ticked, not toggled.
+      if (!d->SaveExtraDirInfo->Checked()) UiDriver::Click(d->SaveExtraDirInfo);
+      ASSERT_TRUE(d->SaveExtraDirInfo->Checked());
       d->CompressionBox->SetItemIndex(c.Compression);
     });
     EXPECT_EQ(boxes.Texts.size(), cab ? 1u : 0u);
     EXPECT_EQ(CompressorRunning, 0);
     // The folder's name starts the stored paths; a file keeps the name of
-    // the folder it was picked in. The cabinet writer stores plain names.
+    // the folder it was picked in: the rule of the Zip writer, for every
+    // writer (the cabinet's old files went on the Yes).
     std::vector<std::string> want = {"a\\b\\c.bin", "a\\x.txt", "seed.txt", "src\\d.txt"};
-    if (cab) want = {"c.bin", "d.txt", "x.txt"};
+    if (cab) want = {"a\\b\\c.bin", "a\\x.txt", "src\\d.txt"};
     EXPECT_EQ(Names(), want);
+    // The peers read the same paths.
+    const std::string listed = std::string(c.Name) == "t.lzh"   ? Peer("lha lq t.lzh | awk '{print $NF}'")
+                               : cab                             ? Peer("cabextract -l t.cab | sed -n 's/^.*| //p'")
+                                                                 : std::string();
+    if (!listed.empty()) {
+      std::vector<std::string> peer = Lines(listed);
+      peer.erase(std::remove(peer.begin(), peer.end(), "Name"), peer.end());
+      std::vector<std::string> slashed = want;
+      for (std::string& w : slashed) std::replace(w.begin(), w.end(), '\\', '/');
+      std::sort(slashed.begin(), slashed.end());
+      EXPECT_EQ(peer, slashed);
+    }
     if (*c.Test) {
       int status = -1;
       const std::string out = Peer(c.Test, &status);

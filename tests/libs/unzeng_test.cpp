@@ -127,6 +127,7 @@ struct TRaw {
   uint16_t Method = 0;
   std::string Plain = {};
   uint32_t CrcXor = 0;  // spoils the stored CRC
+  uint16_t MadeBy = 0x0314;
 };
 
 TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
@@ -148,7 +149,7 @@ std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
     for (auto* V : {&Out, &Dir}) {
       bool Central = V == &Dir;
       U32(*V, Central ? 0x02014B50 : 0x04034B50);
-      if (Central) U16(*V, 0x0314);
+      if (Central) U16(*V, E.MadeBy);
       for (uint32_t X : {E.Method ? 20u : 10u, 0u, uint32_t(E.Method), 0x6000u, 0x5A21u}) U16(*V, X);
       U32(*V, C);
       U32(*V, Size);
@@ -626,6 +627,53 @@ TEST_F(UnzEngTest, UnicodeNamesAreWrittenUnderTheirRealNames) {
   TSession Again(SharedPath("fixtures/zip/libarchive/test_read_format_zip_filename_utf8_ru.zip"));
   Again.Rec.Head.Overwrite = -1;
   EXPECT_EQ(Again.Run(Lib), 1);
+}
+
+// Names of a DOS host, in the OEM code page, whose characters ANSI lacks
+// are written under their real ones: "a\xC9.txt" and "a\xBB.txt" (box
+// corners, both "a+.txt" in ANSI) are two files, and alpha stays alpha.
+TEST_F(UnzEngTest, OemNamesAreWrittenUnderTheirRealCharacters) {
+  ASSERT_EQ(GetOEMCP(), 437u);
+  const std::string Out = Dir + "\\out";
+  std::vector<TRaw> Entries = {{"a\xC9.txt", "corner"}, {"a\xBB.txt", "other corner"},
+                               {"\xE0\xE1.txt", "alpha"},  {"d\xC9/in.txt", "below"},
+                               {"caf\x82.txt", "cafe"}};
+  for (TRaw& E : Entries) E.MadeBy = 0x0014;
+  TSession S(Archive("oem.zip", Entries));
+  S.Rec.Head.DirNames = -1;
+  S.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(S.Run(Lib), 5);
+  EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+  const std::string Corner = "a\xE2\x95\x94.txt", Other = "a\xE2\x95\x97.txt", Alpha = "\xCE\xB1\xC3\x9F.txt";
+  const std::string Folder = "d\xE2\x95\x94";
+  EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{Corner, Other, "caf\xC3\xA9.txt", Folder + "\\", Alpha}));
+  EXPECT_EQ(ReadWide(Out, Corner), "corner");
+  EXPECT_EQ(ReadWide(Out, Other), "other corner");
+  EXPECT_EQ(ReadWide(Out, Alpha), "alpha");
+  EXPECT_EQ(ReadWide(Out, Folder + "\\in.txt"), "below");
+  EXPECT_EQ(ReadWide(Out, "caf\xC3\xA9.txt"), "cafe");
+  // The names the callback shows stay in ANSI.
+  ASSERT_EQ(S.Of(cbNewFile).size(), 5u);
+  EXPECT_EQ(S.Of(cbNewFile)[2].Text, "a\xDF.txt");
+}
+
+// Entries whose names leave nothing to write ("", "/", "./") are reported
+// as invalid names, with or without folder names, never passed over
+// without a word; the others go on.
+TEST_F(UnzEngTest, NamesThatNameNothingAreReported) {
+  for (const bool DirNames : {true, false}) {
+    SCOPED_TRACE(DirNames);
+    TSession S(Archive("nothing.zip", {{"", "empty name"}, {"/", "", 0x10}, {"./", ""}, {"ok.txt", "ok"}}));
+    S.Rec.Head.DirNames = DirNames ? -1 : 0;
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    ASSERT_EQ(S.Of(cbSkipped).size(), 3u);
+    for (const TEvent& E : S.Of(cbSkipped)) EXPECT_EQ(E.Size, stUnsafeName);
+    ASSERT_EQ(S.Of(cbMessage).size(), 3u);
+    for (const TEvent& E : S.Of(cbMessage)) EXPECT_EQ(E.Text.rfind("Invalid file name", 0), 0u) << E.Text;
+    EXPECT_EQ(ReadWide(Dir + "\\out", "ok.txt"), "ok");
+    EXPECT_EQ(NamesIn(Dir + "\\out"), std::vector<std::string>{"ok.txt"});
+  }
 }
 
 // Names the system opens as one file ("./x.txt" and "x.txt", trailing dots

@@ -94,7 +94,7 @@ bool TUnARC::ExtractEntry(TUntypedFile& F, TArcSource& Src, int Index) {
   Entry.MethodName = CompressMethodToStr(H.Method);
   Entry.ExternalAttr = faArchive;
   Entry.Date = DosDateToDateTime(int(H.DosDateTime()));
-  if (!SetEntryFileName(Entry.FileName)) return true;
+  if (!SetEntryFileName(Stored)) return true;
 
   bool Exists = false, Extract = false;
   if (!BeginEntry(Entry.Date, Exists, Extract)) return false;

@@ -230,7 +230,7 @@ void TMakeCAB::AddFile(const std::string& Source, std::string Stored) {
 bool TMakeCAB::CompressFile(const std::string& FileName) {
   const int64_t Size = GetFileSize64(FileName);
   StartEntry(Size < 0 ? 0 : Size);
-  std::string Stored = StoredNameOf(FileName);
+  std::string Stored = FAdding && FAdding->SourceName == FileName ? FAdding->Name : StoredNameOf(FileName);
   if (!BeginEntry(Stored)) return false;
   AddFile(FileName, Stored);
   if (OnEnd) OnEnd(this, FileName, true);
@@ -247,6 +247,10 @@ void TMakeCAB::ProcessWorkList() {
     // that cancelling never loses them.
     if (Cancel && It.Action != waCopy) continue;
     if (It.Action == waAdd || It.Action == waReplace) {
+      struct TAdding {
+        const TWorkItem*& Item;
+        ~TAdding() { Item = nullptr; }
+      } Adding{FAdding = &It};
       if (CompressFile(It.SourceName)) CountFileAdded();
     } else if (It.Action == waCopy && !It.SourceName.empty()) {
       StartEntry(It.Size);
@@ -263,6 +267,8 @@ void TMakeCAB::KeepOldEntries(const std::string& Folder) {
     Old->SetArchiveFile(ArchiveFile());
     if (Old->ArcType() != atCab) return;
     Old->UseStoredDirs = true;
+    // Added again below by the ANSI names it reports.
+    Old->RealNames = false;
     Old->ConfirmOverwrites = false;
     Old->OverwriteMode = TOverwriteMode::omOverwrite;
     Old->SetExtractDir(Folder);

@@ -80,4 +80,7 @@ class TMakeCAB : public TCabInterface {
   int FQuantumLevel = 7;
   int FQuantumMemory = 21;
   std::set<intptr_t> FSourceHandles;
+  // The work item being added: its stored name was made when the file
+  // specification that found it was expanded.
+  const TWorkItem* FAdding = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "archive/core/arcutil.h"
 #include "archive/formats/cab/cablib_win.h"
+#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 
 namespace {
@@ -88,7 +89,10 @@ INT_PTR DIAMONDAPI CabNotify(FDINOTIFICATIONTYPE Type, PFDINOTIFICATION N) {
         return 0;
       case fdintCOPY_FILE: {
         const std::string Name = NameOf(N->psz1, N->attribs);
-        const std::string Utf8 = (N->attribs & _A_NAME_IS_UTF) && N->psz1 ? N->psz1 : "";
+        // The real name, for the file: the ANSI form loses what the code
+        // page lacks.
+        const std::string Stored = N->psz1 ? N->psz1 : "";
+        const std::string Utf8 = (N->attribs & _A_NAME_IS_UTF) ? Stored : OemToUtf8(Stored);
         return C.ScanPass() ? C.ScanFile(Name, uint32_t(N->cb), N->date, N->time)
                             : C.CopyFile(Name, Utf8, uint32_t(N->cb), N->date, N->time, N->attribs);
       }
@@ -254,9 +258,9 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, 
   Entry.FileName = Name;
   Entry.UnpackedSize = uint32_t(std::min<int64_t>(Size, UINT32_MAX));
   Entry.ExternalAttr = Attr;
-  // A UTF-8 name the ANSI code page cannot hold is written under its real
-  // name.
-  if (!(Utf8Name.empty() ? SetEntryFileNameAnsi(Name, Name) : SetEntryFileNameUtf8(Utf8Name, Name))) {
+  // A name the ANSI code page cannot hold is written under its real name;
+  // an OEM one is shown in its nearest ANSI characters.
+  if (!SetEntryFileNameUtf8(Utf8Name, Name, (Attr & _A_NAME_IS_UTF) ? std::string() : Name)) {
     RunRemaining -= Size;
     return 0;
   }

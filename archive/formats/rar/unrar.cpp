@@ -96,6 +96,7 @@ int TUnRAR::LibOpen(const std::string& Name) {
   RAROpenArchiveData Od{};
   Od.ArcName = Copy.data();
   Od.OpenMode = RAR_OM_EXTRACT;
+  FHeadersRead = 0;
   FHandle = Lib().Open(&Od);
   if (!FHandle) return Od.OpenResult ? int(Od.OpenResult) : ERAR_EOPEN;
   if (Od.OpenResult != 0) {
@@ -117,6 +118,12 @@ int TUnRAR::LibReadHeader(TLibEntry& E) {
   const int R = Lib().ReadHeader(FHandle, &Hd);
   if (R != 0) return R;
   E.Name.assign(Hd.FileName, strnlen(Hd.FileName, sizeof(Hd.FileName)));
+  // The entry's Unicode name, from the walk, where it is this entry's.
+  if (FHeadersRead < FStartNames.size()) {
+    const TStartName& N = FStartNames[FHeadersRead];
+    if (!N.Utf8.empty() && (E.Name == N.Oem || E.Name == AnsiToOemStr(Utf8ToAnsi(N.Utf8)))) E.Utf8 = N.Utf8;
+  }
+  ++FHeadersRead;
   E.PackSize = Hd.PackSize;
   E.UnpSize = Hd.UnpSize;
   E.Crc = Hd.FileCRC;
@@ -138,11 +145,13 @@ void TUnRAR::PreScan(const std::string& Volume) {
   TUntypedFileSource Src(F, F.Size());
   RarArchive A;
   int Err = 0;
+  if (Volume == ArchiveFile()) FStartNames.clear();
   if (!ReadRarArchiveHeader(Src, 0, A, Err)) return;
   uint64_t Pos = A.FirstBlockPos;
   RarBlock B;
   while (ReadRarBlock(Src, Pos, B, Err)) {
     Pos = B.NextPos;
+    if (B.IsFile() && !B.SplitBefore()) FStartNames.push_back({B.FileName, B.Utf8Name});
     if (!B.IsFile() || B.SplitBefore() || B.IsDirectory()) continue;
     if (!IsFileIncluded(B.AnsiName())) continue;
     CountWanted(B.UnpackedSize, B.FileTime);

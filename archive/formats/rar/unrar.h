@@ -2,6 +2,7 @@
 // the library run of the base, bound to unrar.dll's calls.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "archive/core/unlibrary.h"
 
@@ -26,4 +27,13 @@ class TUnRAR : public TUnLibrary {
 
  private:
   void* FHandle = nullptr;
+  // The library's header record holds OEM names only: the Unicode names of
+  // the entries that start in the volumes walked so far, in the order the
+  // library gives their headers (a name of its own: empty), and how many
+  // headers it gave since it opened the archive.
+  struct TStartName {
+    std::string Oem, Utf8;
+  };
+  std::vector<TStartName> FStartNames;
+  size_t FHeadersRead = 0;
 };

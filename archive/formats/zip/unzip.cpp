@@ -296,9 +296,9 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
   Entry.Method = Rec.Method;
   Entry.ExternalAttr = int32_t(Rec.ExternalAttr);
   Entry.MethodName = CompressMethodToStr(Rec.Method, Rec.Flags);
-  // A Unicode name goes out under its real name where ANSI lacks some of
-  // its characters; reports keep the ANSI form.
-  if (!(Name.Unicode ? SetEntryFileNameUtf8(Name.Text, Raw) : SetEntryFileNameAnsi(Entry.FileName, Raw))) return true;
+  // The file goes out under its real name where ANSI lacks some of its
+  // characters (UTF-8 or OEM alike); reports keep the ANSI form.
+  if (!SetEntryFileNameUtf8(Name.Real(), Raw, Entry.FileName)) return true;
   const int LocalDate = int((uint32_t(H.Date) << 16) | H.Time);
   Entry.Date = DosDateToDateTime(LocalDate);
 

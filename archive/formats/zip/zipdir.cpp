@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "archive/core/arcutil.h"
+#include "framework/core/codepage.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
 
@@ -110,12 +111,24 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error) {
   return true;
 }
 
-std::string ZipDisplayName(const std::string& Raw, uint16_t MadeBy, uint16_t Flags) {
+namespace {
+
+bool OemHost(uint16_t MadeBy) {
   const int Host = MadeBy >> 8, HostVer = MadeBy & 0xFF;
+  return Host == 0 || Host == 6 || (Host == 11 && HostVer == 50);
+}
+
+}  // namespace
+
+std::string ZipOemNameUtf8(const std::string& Raw, uint16_t MadeBy) {
+  return OemHost(MadeBy) ? OemToUtf8(Raw) : AnsiToUtf8(Raw);
+}
+
+std::string ZipDisplayName(const std::string& Raw, uint16_t MadeBy, uint16_t Flags) {
   std::string N;
   if (Flags & zgUtf8) {
     N = Utf8ToAnsi(Raw);
-  } else if (Host == 0 || Host == 6 || (Host == 11 && HostVer == 50)) {
+  } else if (OemHost(MadeBy)) {
     for (char C : Raw) N += uint8_t(C) < 128 ? std::string(1, C) : OemToAnsi(std::string(1, C));
   } else {
     N = Raw;

@@ -48,3 +48,7 @@ int64_t ZipDescriptorLength(TStream& In, int64_t Pos);
 // A stored name in the form the program shows it: converted from OEM when a
 // DOS, OS/2 or old NT host wrote it, "\" separators.
 std::string ZipDisplayName(const std::string& Raw, uint16_t MadeBy, uint16_t Flags = 0);
+// The real characters (UTF-8) of a name stored without the UTF-8 flag: from
+// the OEM code page for the hosts that ZipDisplayName converts, else the
+// bytes as ANSI.
+std::string ZipOemNameUtf8(const std::string& Raw, uint16_t MadeBy);

@@ -168,6 +168,19 @@ TEST_F(AceTest, OemNameIsListedSelectedAndWrittenAsAnsi) {
   EXPECT_EQ(externaltest::FileCrc(Join(Out, Ansi)), 0x088814e3u);
 }
 
+// An OEM name whose characters ANSI lacks is written under its real ones:
+// alpha (0xE0) stays alpha, where ANSI shows "a".
+TEST_F(AceTest, OemNameBeyondAnsiIsWrittenUnderItsCharacters) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(Fixture("Ace.store.ace"));
+  const std::string Arc = PutFile(Dir, "alpha.ace", craft::PatchAceFile(Sound, 3, craft::AceNameByte(0xE0)));
+  const std::string Out = Join(Dir, "out");
+  TRun R = Run(Arc, Out, false, {}, nullptr, "apg\\test.jpg");
+  EXPECT_EQ(R.Extracted, 1);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(externaltest::WideFileCrc(Out, "\xCE\xB1pg\\test.jpg"), 0x088814e3u);
+  EXPECT_FALSE(DirectoryExists(Join(Out, "apg")));
+}
+
 TEST_F(AceTest, TestPassesAndFlippedTwinFails) {
   externaltest::ExpectSoundAndFlippedTwinFails(Fixture("Ace.store.ace"), 3, Dir, "twin.ace");
 }

@@ -189,6 +189,29 @@ TEST_F(CabTest, NonAsciiNamesAreListedSelectedAndWrittenAsAnsi) {
   }
 }
 
+// OEM names whose characters ANSI lacks are written under their real ones:
+// two box corners (both "+" in ANSI) stay two files, alpha stays alpha.
+TEST_F(CabTest, OemNamesBeyondAnsiAreWrittenUnderTheirCharacters) {
+  ASSERT_EQ(GetOEMCP(), 437u);
+  const std::vector<craft::TCabEntry> Files = {
+      {"a\xC9.txt", {'1'}, 0x20}, {"a\xBB.txt", {'2'}, 0x20}, {"\xE0\xE1.txt", {'3'}, 0x20}};
+  const std::string Cab = PutFile(Dir, "oem.cab", craft::StoredCab(Files));
+  EXPECT_EQ(externaltest::ListedNames(Cab), (std::vector<std::string>{"a+.txt", "a+.txt", "a\xDF.txt"}));
+  const std::string Out = Join(Dir, "oem");
+  TErrors Errors;
+  EXPECT_EQ(Extract(Cab, Out, &Errors), 3);
+  EXPECT_TRUE(Errors.Codes.empty());
+  const std::vector<std::string> Real = {"a\xE2\x95\x94.txt", "a\xE2\x95\x97.txt", "\xCE\xB1\xC3\x9F.txt"};
+  for (size_t i = 0; i < Real.size(); ++i) {
+    uint32_t Crc = 0xFFFFFFFFu;
+    Crc32Block(Files[i].Data.data(), Files[i].Data.size(), Crc);
+    EXPECT_EQ(externaltest::WideFileCrc(Out, Real[i]), ~Crc) << Real[i];
+  }
+  std::string Written;
+  Peer("ls " + Host(Out), &Written);
+  EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 3) << Written;
+}
+
 // An entry that fails leaves the file already in its place as it was, and
 // nothing of its own.
 TEST_F(CabTest, FailedEntryLeavesTheExistingFileWhole) {

@@ -27,6 +27,25 @@ inline uint32_t FileCrc(const std::string& Name) {
   return ~Crc;
 }
 
+// The CRC-32 of the file at the ANSI folder Dir and the UTF-8 name Name,
+// read through the wide calls; 0 when it cannot be opened.
+inline uint32_t WideFileCrc(const std::string& Dir, const std::string& Name) {
+  const auto Wide = [](const std::string& S, UINT Cp) {
+    std::wstring W(S.size(), L'\0');
+    W.resize(size_t(MultiByteToWideChar(Cp, 0, S.data(), int(S.size()), W.data(), int(W.size()))));
+    return W;
+  };
+  const std::wstring Path = Wide(Dir + "\\", CP_ACP) + Wide(Name, CP_UTF8);
+  HANDLE H = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (H == INVALID_HANDLE_VALUE) return 0;
+  uint32_t Crc = 0xFFFFFFFFu;
+  uint8_t Buf[65536];
+  DWORD Got = 0;
+  while (ReadFile(H, Buf, sizeof Buf, &Got, nullptr) && Got > 0) Crc32Block(Buf, Got, Crc);
+  CloseHandle(H);
+  return ~Crc;
+}
+
 // A volume of a set alone in Dir, each volume question answered with the
 // volume itself (at most a thousand times): the questions asked and the
 // errors reported.

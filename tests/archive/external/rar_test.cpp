@@ -127,6 +127,19 @@ TEST_F(RarTest, OemNameIsListedSelectedAndWrittenAsAnsi) {
   EXPECT_EQ(externaltest::FileCrc(Join(Out, Ansi)), 0x088814e3u);
 }
 
+// An OEM name whose characters ANSI lacks is written under its real ones:
+// alpha (0xE0) stays alpha, where ANSI shows "a".
+TEST_F(RarTest, OemNameBeyondAnsiIsWrittenUnderItsCharacters) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"));
+  const std::string Arc = PutFile(Dir, "alpha.rar", craft::PatchRarFile(Sound, 1, craft::RarNameByte(0xE0)));
+  const std::string Out = Join(Dir, "out");
+  TRun R = ExtractRar(Arc, Out, "apg\\test.jpg");
+  EXPECT_EQ(R.Extracted, 1);
+  EXPECT_TRUE(R.Errors.empty());
+  EXPECT_EQ(externaltest::WideFileCrc(Out, "\xCE\xB1pg\\test.jpg"), 0x088814e3u);
+  EXPECT_FALSE(DirectoryExists(Join(Out, "apg")));
+}
+
 // A volume named again as the next one breaks the chain at once, with the
 // error a cabinet set gives, instead of a thousand questions and a quiet
 // end.
