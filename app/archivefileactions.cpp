@@ -160,7 +160,6 @@ void TMainForm::TestClick(TObject*) {
           LogLine("Testing file: " + File);
           LogLine(std::string(16, ' ') + (Passed ? "--> OK" : "--> CRC ERROR"));
           if (!Passed) ++TestErrorCount;
-          ShowEnginePercent(ProgressBar1->Position());
         };
         ZipCheck1->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
         ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
