@@ -15,6 +15,7 @@
 TUnBase::TUnBase(TComponent* AOwner) : TZipCommon(AOwner) {
   AsciiTranslation = false;
   DateAttribute = TDateAttribute::daFileDate;
+  FOutput.RefuseReadOnly = true;
 }
 
 TUnBase::~TUnBase() = default;
