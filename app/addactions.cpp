@@ -30,12 +30,21 @@ int ZipLevelFor(int Index, const std::string& ArchiveName) {
 
 void ShowEnginePercent(int Percent) {
   Percent = std::clamp(Percent, 0, 100);
-  if (MainForm) MainForm->ProgressBar1->SetPosition(std::min(Percent, MainForm->ProgressBar1->Max()));
-  if (LnEForm && LnEForm->Visible()) LnEForm->ProgressBar->SetPosition(std::min(Percent, LnEForm->ProgressBar->Max()));
-  // An engine reports a percent per entry or per block: letting messages
-  // through on every report would cost more than the work.
-  static uint32_t last = 0;
+  // An engine reports a percent per entry or per block: each bar message
+  // costs a round trip, so an unchanged percent is shown again only once
+  // per refresh (someone else may have reset the bar meanwhile).
+  static int shown = -1;
+  static uint32_t shownAt = 0;
   const uint32_t now = GetTickCount();
+  if (Percent != shown || now - shownAt >= TOperationScope::RefreshMs || Percent >= 100) {
+    shown = Percent;
+    shownAt = now;
+    if (MainForm) MainForm->ProgressBar1->SetPosition(std::min(Percent, MainForm->ProgressBar1->Max()));
+    if (LnEForm && LnEForm->Visible())
+      LnEForm->ProgressBar->SetPosition(std::min(Percent, LnEForm->ProgressBar->Max()));
+  }
+  // Letting messages through on every report would cost more than the work.
+  static uint32_t last = 0;
   if (now - last < TOperationScope::RefreshMs && Percent < 100) return;
   last = now;
   Application->ProcessMessages();

@@ -176,7 +176,6 @@ void TMainForm::TestClick(TObject*) {
               }
           }
           if (!Passed) ++TestErrorCount;
-          ShowEnginePercent(ProgressBar1->Position());
         };
         ZipCheck1->OnError = [this](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
                                     int Code) {

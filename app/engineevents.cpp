@@ -137,7 +137,14 @@ void TMainForm::UnbindReaderEvents() {
 
 void TMainForm::BindReaderEvents(TUnBase* Reader) {
   Reader->OnBegin = [this](TObject*, const std::string& FN, int, bool&) {
-    SPanel1->SetCaption("Extracting " + FN);
+    // A caption per entry repaints the panel per entry: with thousands of
+    // small files that took longer than the files themselves.
+    static uint32_t shown = 0;
+    const uint32_t now = GetTickCount();
+    if (now - shown >= TOperationScope::RefreshMs) {
+      shown = now;
+      SPanel1->SetCaption("Extracting " + FN);
+    }
     LogLine("Extracting: " + FN);
     EntryInProgress = FN;
     EntryReported = false;

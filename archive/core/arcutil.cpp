@@ -111,6 +111,10 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
       return false;
     }
     FExisted = true;
+    if ((Attr & faReadOnly) && RefuseReadOnly) {
+      FReason = ArcMessage(25102);
+      return false;
+    }
   } else {
     FExisted = FileExistsUtf8(RealName);
     Home = TempHome.empty() ? Dir : RemoveBackslash(TempHome);
@@ -138,7 +142,7 @@ bool TSafeOutput::Commit() {
     Done = MoveFileReplace(FPath, FName);
     const int Attr = Done ? -1 : FileGetAttr(FName);
     // Overwriting was allowed; a read-only old file is replaced all the same.
-    if (Attr != -1 && (Attr & faReadOnly) && !(Attr & faDirectory)) {
+    if (Attr != -1 && (Attr & faReadOnly) && !(Attr & faDirectory) && !RefuseReadOnly) {
       FileSetAttr(FName, Attr & ~faReadOnly);
       Done = MoveFileReplace(FPath, FName);
       if (!Done) FileSetAttr(FName, Attr);

@@ -46,6 +46,10 @@ class TSafeOutput {
   using TCreate = std::function<bool(const std::string& Path, bool New)>;
 
   TSafeOutput() = default;
+  // A read-only old file is not replaced: Open makes nothing and gives the
+  // reason. An extracted entry never takes the place of a file someone
+  // marked not to be written; a converted archive asked for by name does.
+  bool RefuseReadOnly = false;
   TSafeOutput(const TSafeOutput&) = delete;
   TSafeOutput& operator=(const TSafeOutput&) = delete;
   ~TSafeOutput() { Discard(false); }

@@ -1,6 +1,7 @@
 #include "archive/core/unbase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <vector>
@@ -14,6 +15,7 @@
 TUnBase::TUnBase(TComponent* AOwner) : TZipCommon(AOwner) {
   AsciiTranslation = false;
   DateAttribute = TDateAttribute::daFileDate;
+  FOutput.RefuseReadOnly = true;
 }
 
 TUnBase::~TUnBase() = default;
@@ -60,8 +62,15 @@ int TUnBase::ExecExtract() {
   ProgressByFile = ProgressByArchive = 0;
   Entry.Encrypted = false;
   Cancel = false;
-  ProgressCallback = [this] {
-    ProcessMessages();
+  // Progress comes per entry and per block; letting the window's messages
+  // through on each would cost more than the entries themselves when they
+  // are small (a repaint per entry), so they run at most every 50 ms.
+  ProgressCallback = [this, Pumped = std::chrono::steady_clock::time_point()]() mutable {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - Pumped >= std::chrono::milliseconds(50)) {
+      Pumped = Now;
+      ProcessMessages();
+    }
     if (OnProgress) OnProgress(this, ProgressByFile, ProgressByArchive);
   };
 

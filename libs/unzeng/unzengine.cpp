@@ -472,6 +472,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
   IO.Memory = FCmd.ToMemory ? FCmd.Memory : nullptr;
   if (IO.Memory == nullptr && FCmd.ToMemory && Limit > 0) return;
   TSafeOutput Output;
+  Output.RefuseReadOnly = true;
   if (ToFile) {
     if (!CreateTarget(Output, IO.Out, Target, RealTarget)) IO.Out = InvalidHandle;
     if (IO.Out == InvalidHandle) {

@@ -237,11 +237,26 @@ TEST_F(UnzEngTest, AttributesAreRestored) {
   EXPECT_EQ(FileGetAttr(Dir + "\\out\\ro.txt") & (faReadOnly | faHidden), faReadOnly);
   EXPECT_EQ(FileGetAttr(Dir + "\\out\\hidden.txt") & (faReadOnly | faHidden), faHidden);
 
-  // Overwriting a read-only file that the user agreed to replace.
+  // A read-only file is kept also when overwriting was allowed: its entry
+  // fails, saying why, and nothing is left beside it.
+  ASSERT_EQ(FileSetAttr(Dir + "\\out\\ro.txt", 0), 0);
+  morvtest::WriteFile(Dir + "\\out\\ro.txt", std::string("old"));
+  ASSERT_EQ(FileSetAttr(Dir + "\\out\\ro.txt", faReadOnly), 0);
   TSession Again(A);
   Again.Rec.Head.Overwrite = -1;
-  EXPECT_EQ(Again.Run(Lib), 2);
+  EXPECT_EQ(Again.Run(Lib), 1);
+  bool Said = false;
+  for (const TEvent& E : Again.Of(cbMessage)) Said = Said || E.Text.find("File is read-only") != std::string::npos;
+  EXPECT_TRUE(Said);
+  EXPECT_TRUE(FileGetAttr(Dir + "\\out\\ro.txt") & faReadOnly);
   FileSetAttr(Dir + "\\out\\ro.txt", 0);
+  EXPECT_EQ(ReadFile(Dir + "\\out\\ro.txt"), std::vector<uint8_t>({'o', 'l', 'd'}));
+  TSearchRec F;
+  int Files = 0;
+  for (int R = FindFirst(Dir + "\\out\\*", faAnyFile, F); R == 0; R = FindNext(F))
+    Files += (F.Attr & faDirectory) ? 0 : 1;
+  FindClose(F);
+  EXPECT_EQ(Files, 2);
 }
 
 TEST_F(UnzEngTest, TestModeOnOlderMethods) {

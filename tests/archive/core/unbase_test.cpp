@@ -58,8 +58,10 @@ class TListUn : public TUnBase {
       TUntypedFile F;
       if (OutputMode == omFile && I.OwnWrite) {
         ASSERT_TRUE(F.Create(OutFileName));
-      } else if (OutputMode == omFile) {
-        ASSERT_TRUE(CreateOutputFile(F, OutFileName));
+      } else if (OutputMode == omFile && !CreateOutputFile(F, OutFileName)) {
+        // As the loops do: the entry fails, saying why.
+        ReportError(OutFileName, OutputFailure(), errOpenFile);
+        continue;
       }
       std::vector<uint8_t> Data(I.Name.begin(), I.Name.end());
       WriteBlock(&F, nullptr, 1, Data.size(), 32, Data.data());
@@ -174,7 +176,8 @@ TEST_F(UnBase, OverwriteDecisions) {
     morvtest::WriteFile(Join(Out, "a.txt"), std::string("old a"));
     morvtest::WriteFile(Join(Out, "b.txt"), std::string("old b"));
     FileSetDate(Join(Out, "b.txt"), 0x4A210000);
-    // A read-only target is replaced like any other, or kept as it was.
+    // A read-only target is never replaced: it stays as it was, and an entry
+    // that would have replaced it fails with the reason.
     ASSERT_EQ(FileSetAttr(Join(Out, "b.txt"), faReadOnly), 0);
     DeleteFile(Join(Out, "c.txt"));
     TListUn U(atZip);
@@ -189,15 +192,15 @@ TEST_F(UnBase, OverwriteDecisions) {
       };
     std::vector<std::string> Begun;
     U.OnBegin = [&](TObject*, const std::string& FN, int, bool&) { Begun.push_back(ExtractFileName(FN)); };
-    EXPECT_EQ(U.Extract(), C.Replaced ? 3 : 1);
+    Errors.clear();
+    EXPECT_EQ(U.Extract(), C.Replaced ? 2 : 1);
     EXPECT_EQ(Asked, C.Handler ? 2 : 0);
-    const std::string A = C.Replaced ? "a.txt" : "old a", B = C.Replaced ? "b.txt" : "old b";
+    const std::string A = C.Replaced ? "a.txt" : "old a", B = "old b";
     EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), std::vector<uint8_t>(A.begin(), A.end()));
     EXPECT_EQ(morvtest::ReadFile(Join(Out, "b.txt")), std::vector<uint8_t>(B.begin(), B.end()));
-    EXPECT_EQ(FileAge(Join(Out, "b.txt")), C.Replaced ? 0x5A216000 : 0x4A210000);
-    if (!C.Replaced) {
-      EXPECT_TRUE(FileGetAttr(Join(Out, "b.txt")) & faReadOnly);
-    }
+    EXPECT_EQ(FileAge(Join(Out, "b.txt")), 0x4A210000);
+    EXPECT_TRUE(FileGetAttr(Join(Out, "b.txt")) & faReadOnly);
+    EXPECT_EQ(Errors, C.Replaced ? std::vector<int>{errOpenFile} : std::vector<int>{});
     EXPECT_TRUE(FileExists(Join(Out, "c.txt")));
     // Skipped entries fire no OnBegin.
     EXPECT_EQ(Begun.size(), C.Replaced ? 3u : 1u);
@@ -208,9 +211,9 @@ TEST_F(UnBase, OverwriteDecisions) {
     if (C.Confirm && !C.Handler) {
       // The next run, told not to confirm, overwrites as the user set.
       U.ConfirmOverwrites = false;
-      EXPECT_EQ(U.Extract(), 3);
+      EXPECT_EQ(U.Extract(), 2);
       EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), std::vector<uint8_t>({'a', '.', 't', 'x', 't'}));
-      EXPECT_EQ(morvtest::ReadFile(Join(Out, "b.txt")), std::vector<uint8_t>({'b', '.', 't', 'x', 't'}));
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "b.txt")), std::vector<uint8_t>({'o', 'l', 'd', ' ', 'b'}));
     }
   }
   FileSetAttr(Join(Out, "b.txt"), faArchive);
@@ -350,10 +353,10 @@ TEST_F(UnBase, FailedEntriesNeverDamageAFile) {
   }
 }
 
-// A read-only old file is replaced by a sound entry all the same (overwriting
-// was allowed), and a second entry of one name does not silently replace
-// what the first wrote.
-TEST_F(UnBase, ReplacingReadOnlyFilesAndTwoEntriesOfOneName) {
+// A read-only old file is kept also when overwriting was allowed: the entry
+// fails, saying why, and leaves nothing behind. A second entry of one name
+// does not silently replace what the first wrote.
+TEST_F(UnBase, ReadOnlyFilesKeptAndTwoEntriesOfOneName) {
   {
     TListUn U(atZip);
     Prepare(U, {"r.txt"});
@@ -362,11 +365,21 @@ TEST_F(UnBase, ReplacingReadOnlyFilesAndTwoEntriesOfOneName) {
     const std::string Target = Join(Out, "r.txt");
     morvtest::WriteFile(Target, std::string("old"));
     FileSetAttr(Target, faReadOnly);
-    EXPECT_EQ(U.Extract(), 1);
+    std::vector<std::string> Reasons;
+    U.OnError = [&](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
+      Errors.push_back(Code);
+      Reasons.push_back(MsgEx);
+    };
+    EXPECT_EQ(U.Extract(), 0);
+    EXPECT_EQ(Errors, std::vector<int>{errOpenFile});
+    EXPECT_EQ(Reasons, std::vector<std::string>{"File is read-only"});
+    EXPECT_TRUE(FileGetAttr(Target) & faReadOnly);
     FileSetAttr(Target, 0);
     const std::vector<uint8_t> Data = morvtest::ReadFile(Target);
-    EXPECT_EQ(std::string(Data.begin(), Data.end()), "r.txt");
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), "old");
+    EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"r.txt"});
   }
+  Errors.clear();
   {
     TListUn U(atZip);
     Prepare(U, {"d\\twice.txt", "d/twice.txt"});

@@ -1,0 +1,249 @@
+// Extracting and testing many small files through the main window, beside
+// the peers doing the same on the host: a Zip (made by zip) and a tar (made
+// by tar) of N files of 1 to 200 bytes in 100 folders. The window opens the
+// archive, then Extract (all files, with folders) runs through the Extract
+// dialog, and Test through the Test command; unzip -q, tar xf and 7zz t do
+// the same work. The window has the archive open before the sides are timed.
+// Rounds alternate the sides after a warm-up; every run's
+// files are compared with the source by the host's diff, the window's log
+// must name every entry with "--> OK" and a test must end with no errors,
+// and a peer must exit 0; a difference exits 1. The window is timed around
+// its command in its process, a peer around its process on the host.
+// Windows only, run under Wine with a display (xvfb-run), in a Wine prefix of
+// its own: the window loads and stores its settings there.
+// Usage: windowunpack_bench [rounds [host-work-folder [entries [cases]]]]
+// cases: any of "zip", "tar", "test" joined by commas (default: all).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// The window layer's headers come before <windows.h>, whose macros would
+// rename their members.
+#include "app/favorites.h"
+#include "app/mainform.h"
+#include "app/operation.h"
+#include "app/settings.h"
+#include "app/zipaccess.h"
+#include "dialogs/extractform.h"
+#include "dialogs/msgform.h"
+#include "framework/core/classes.h"
+#include "framework/ui/testdriver.h"
+
+#include <ole2.h>
+
+#include "bench/bench_util.h"
+#include "bench/wine_host.h"
+
+namespace {
+
+// A wrong result ends the run at once, with the window still up: the
+// program's ordinary end would tear the window down from under its
+// message loop.
+[[noreturn]] void Fail(const std::string& What) {
+  std::fprintf(stderr, "MISMATCH: %s\n", What.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 1);
+  std::abort();
+}
+
+std::string FileName(int I) {
+  char name[32];
+  std::snprintf(name, sizeof name, "d%02d/f%05d.txt", I % 100, I);
+  return name;
+}
+
+// Host folder Dir: src/ with N files, t.zip and t.tar of them (the script
+// stands in Work, beside it).
+void MakeArchives(const std::string& Work, const std::string& Dir, int N) {
+  const std::string script = "set -e\nrm -rf '" + Dir + "'\nmkdir -p '" + Dir + "/src'\ncd '" + Dir +
+                             "/src'\npython3 -c \"\nimport os\nfor i in range(" + std::to_string(N) +
+                             "):\n  d='d%02d' % (i % 100)\n  os.makedirs(d, exist_ok=True)\n"
+                             "  open('%s/f%05d.txt' % (d, i), 'wb').write((b'%d ' % i) * (1 + i % 40))\n\"\n"
+                             "tar cf ../t.tar d*\nzip -q -r ../t.zip d*\n";
+  if (!RunHostScript(Work + "/make", script)) Fail("cannot make the archives of " + std::to_string(N));
+}
+
+// Every line of the log as View Last Output shows it (opened and closed).
+std::vector<std::string> LogLines() {
+  MsgForm()->Show();
+  Application->ProcessMessages();
+  MsgForm()->Close();
+  Application->ProcessMessages();
+  const std::string text = MsgForm()->MessageMemo->Text();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Every file named once after Lead, every entry's result "--> OK", and as
+// many results as entries. The Zip library logs only what went wrong: with
+// no Lead, a log with no warning passes.
+bool LogComplete(const std::vector<std::string>& Lines, int N, const std::string& Lead) {
+  if (Lead.empty()) {
+    for (const std::string& l : Lines)
+      if (l.find("Warning") != std::string::npos || l.find("not extracted") != std::string::npos) {
+        std::fprintf(stderr, "log: %s\n", l.c_str());
+        return false;
+      }
+    return true;
+  }
+  std::set<std::string> named;
+  size_t begun = 0, ok = 0;
+  for (const std::string& l : Lines) {
+    if (l.rfind(Lead, 0) == 0) {
+      std::string name = l.substr(Lead.size());
+      const size_t out = name.rfind("\\out\\");
+      if (out != std::string::npos) name.erase(0, out + 5);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      named.insert(name);
+      ++begun;
+    } else if (l.find("--> ") != std::string::npos) {
+      if (l.find("--> OK") == std::string::npos) {
+        std::fprintf(stderr, "log: %s\n", l.c_str());
+        return false;
+      }
+      ++ok;
+    }
+  }
+  for (int i = 0; i < N; ++i)
+    if (!named.count(FileName(i))) {
+      std::fprintf(stderr, "the log does not name %s; it begins:\n", FileName(i).c_str());
+      for (size_t k = 0; k < std::min<size_t>(Lines.size(), 6); ++k) std::fprintf(stderr, "  %s\n", Lines[k].c_str());
+      return false;
+    }
+  if (begun != ok) std::fprintf(stderr, "the log begins %zu entries and ends %zu\n", begun, ok);
+  return begun == ok;
+}
+
+// A host command timed around its process on the host.
+double PeerTimed(const std::string& Dir, const std::string& Cmd) {
+  const std::string script = "set -e\ncd '" + Dir + "'\npython3 -c \"import subprocess,time\ns=time.perf_counter()\n"
+                             "subprocess.run('" + Cmd + "',shell=True,check=True)\n"
+                             "open('peer.time','w').write('%f'%(time.perf_counter()-s))\"";
+  if (!RunHostScript(Dir + "/peer", script)) Fail("the peer failed: " + Cmd);
+  return ReadSeconds(Dir + "/peer.time");
+}
+
+bool SameTree(const std::string& Dir) {
+  const bool same = RunHostScript(Dir + "/check", "cd '" + Dir + "' && diff -r src out >/dev/null && rm -rf out");
+  if (!same) std::fprintf(stderr, "%s/out differs from %s/src\n", Dir.c_str(), Dir.c_str());
+  return same;
+}
+
+void CloseLog() {
+  MsgForm()->Close();
+  Application->ProcessMessages();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string work = argc > 2 ? argv[2] : "/tmp/morv_windowunpack_bench_" + std::to_string(GetCurrentProcessId());
+  const int n = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10000;
+  // The build's own UNZENG.DLL reads the Zip.
+  ZipDllFolder = Local(std::string(MORV_BENCH_DIR) + "/../unzeng");
+  const std::string only = argc > 4 ? std::string(",") + argv[4] + "," : ",zip,tar,test,";
+  if (!UiDriver::DisplayAvailable()) BenchFail("no display (run under xvfb-run)");
+  std::error_code ec;
+  std::filesystem::create_directories(Local(work), ec);
+  if (ec) BenchFail("cannot make " + work);
+
+  OleInitialize(nullptr);
+  OtherFoldersPolicy = 0;
+  ExplorerStyle = 1;
+  std::unique_ptr<TMainForm> form(new TMainForm(Application));
+  form->SetExplorerStyle(false);
+  form->Show();
+  Application->ProcessMessages();
+
+  const std::string dir = work + "/" + std::to_string(n);
+  MakeArchives(work, dir, n);
+  std::printf("windowunpack_bench in %s: %d small files, median of %d rounds after a warm-up,\n"
+              "the sides taking turns, every run's files and log checked\n\n",
+              work.c_str(), n, rounds);
+  std::printf("%-30s %-22s %9s %9s %7s\n", "work", "peer", "window s", "peer s", "ratio");
+  std::fflush(stdout);
+
+  const auto extractSide = [&](const std::string& Archive, const std::string& Lead) {
+    return TBenchSide{"window",
+                      [&form, &dir, Archive] {
+                        form->ExtractButtonClick(nullptr);
+                        Application->ProcessMessages();
+                        TExtractForm* d = form->ExtractForm;
+                        if (!d || !d->Visible()) Fail("the Extract dialog did not open");
+                        UiDriver::Click(d->AllFilesButt);
+                        if (!d->UseFolderNames->Checked()) UiDriver::Click(d->UseFolderNames);
+                        UiDriver::SetValue(d->Destination, Local(dir + "/out"));
+                        UiDriver::Click(d->ExtractButt);
+                        Application->ProcessMessages();
+                      },
+                      [&dir, n, Archive, Lead] {
+                        if (!LogComplete(LogLines(), n, Lead) || !SameTree(dir))
+                          Fail("the window's extraction of " + Archive);
+                        return true;
+                      }};
+  };
+  const auto peerSide = [&](const std::string& Name, const std::string& Cmd, bool Tree) {
+    return TBenchSide{Name, {}, [&dir, Tree, Name] {
+                        if (Tree && !SameTree(dir)) Fail(Name);
+                        return true;
+                      },
+                      [&dir, Cmd] { return PeerTimed(dir, Cmd); }};
+  };
+  TBenchSide testSide{"window",
+                      [&] {
+                        form->TestClick(nullptr);
+                        Application->ProcessMessages();
+                      },
+                      [&] {
+                        const std::vector<std::string> lines = LogLines();
+                        CloseLog();
+                        const bool clean = std::find(lines.begin(), lines.end(),
+                                                     " There were no errors in the archive: t.tar") != lines.end();
+                        if (!clean || !LogComplete(lines, n, "Testing file: ")) Fail("the window's test of t.tar");
+                        return true;
+                      }};
+
+  struct TCase {
+    std::string Work, Peer, Archive;
+    std::vector<TBenchSide> Sides;
+  };
+  std::vector<TCase> cases;
+  if (only.find(",zip,") != std::string::npos)
+    cases.push_back({"extract Zip", "unzip -q", "t.zip",
+                     {extractSide("t.zip", ""), peerSide("unzip", "unzip -q t.zip -d out", true)}});
+  if (only.find(",tar,") != std::string::npos)
+    cases.push_back({"extract tar", "tar xf", "t.tar",
+                     {extractSide("t.tar", "Extracting: "), peerSide("tar", "mkdir out && tar xf t.tar -C out", true)}});
+  if (only.find(",test,") != std::string::npos)
+    cases.push_back({"test tar", "7zz t", "t.tar", {testSide, peerSide("7zz", "7zz t t.tar >/dev/null", false)}});
+  for (TCase& c : cases) {
+    // The archive is opened (and listed) once, untimed: the sides time the
+    // command alone, as the peers have no list to make.
+    if (!form->OpenArchiveFile(Local(dir + "/" + c.Archive))) Fail("cannot open " + c.Archive);
+    form->FillFileList();
+    const std::vector<double> sec = MedianSeconds(c.Sides, rounds, c.Work);
+    std::printf("%-30s %-22s %9.3f %9.3f %7.1f\n", c.Work.c_str(), c.Peer.c_str(), sec[0], sec[1],
+                sec[1] > 0 ? sec[0] / sec[1] : 0.0);
+    std::fflush(stdout);
+    form->CloseArchiveClick(nullptr);
+  }
+  form.reset();
+  Application->ProcessMessages();
+  RunHostScript(work + "/rm", "rm -rf '" + dir + "'");
+  if (argc <= 2) std::filesystem::remove_all(Local(work), ec);
+  OleUninitialize();
+  return 0;
+}
