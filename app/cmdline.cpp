@@ -316,7 +316,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
           ++ReaderFailures;
         }
       }
-      if (r->Cancel) result = 1;
+      if (r->Cancel || LnEForm->Cancelled) result = 1;
       if (EndReaderRun(archive) > 0) result = 1;
       ExtractorRunning = 0;
       Form->ReleaseReader(r);
@@ -355,8 +355,10 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       });
     };
     SetZipPassword(zip, "");
-    if (!ExtractZip(zip, job)) result = 1;
-    if (ZipCancelled(zip)) result = 1;
+    // The component forgets a cancel once its run ends (and one given
+    // before it starts): the progress window's own mark decides.
+    if (LnEForm->Cancelled || !ExtractZip(zip, job)) result = 1;
+    if (ZipCancelled(zip) || LnEForm->Cancelled) result = 1;
     LnEForm->ProgressBar->SetPosition(LnEForm->ProgressBar->Max());
   }
   if (!tempTar.empty()) DeleteFile(tempTar);

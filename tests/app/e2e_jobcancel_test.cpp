@@ -83,4 +83,31 @@ TEST_F(MorvExeJobCancel, CancelAndEscEndTheJobAndTheProgram) {
   }
 }
 
+// An extraction stopped by Esc is no success either, and leaves only whole
+// files behind.
+TEST_F(MorvExeJobCancel, EscEndsAnExtractionJobAsAFailure) {
+  ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && zip -q -0 -j all.zip src/*.bin && mkdir -p out"), 0);
+  TMorvProcess morv("-e " + Quoted(Dir + "\\all.zip") + " " + Quoted(Dir + "\\out"));
+  ASSERT_TRUE(morv.Started());
+  HWND progress = nullptr;
+  ASSERT_TRUE(WaitUntil(60000, [&] {
+    progress = VisibleWindow(morv.Pid(), "TLnEForm");
+    return progress != nullptr || !morv.Running();
+  }));
+  ASSERT_NE(progress, nullptr) << "the job ended before its window was seen";
+  HWND cancel = Child(progress, "Button", "Cancel");
+  ASSERT_NE(cancel, nullptr) << ShownWindows(morv.Pid());
+  PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(cancel, WM_CHAR, 27, 0x00010001);
+  ASSERT_TRUE(morv.WaitForExit(30000)) << "the program goes on after the cancel";
+  EXPECT_NE(morv.ExitCode(), 0u) << "a cancelled extraction is not a success";
+  // Whatever was written is a whole entry.
+  std::string out;
+  EXPECT_EQ(morvtest::RunPeer("cd '" + Host + "/out' && for f in *; do [ -e \"$f\" ] || continue; "
+                              "cmp \"$f\" \"../src/$f\" || exit 1; done",
+                              &out),
+            0)
+      << out;
+}
+
 }  // namespace
