@@ -187,6 +187,8 @@ void TMainForm::TestClick(TObject*) {
           AskReaderPassword(Password, Accept);
         };
         BindNextVolume(ZipCheck1);
+        // A refused password fails the protected entries, not the test.
+        ZipCheck1->PasswordFailsEntryOnly = true;
       }
       TestErrorCount = 0;
       TestReasons.clear();

@@ -38,6 +38,7 @@ int TZipCheck::Activate() {
   X->SetFileSpec(FileSpec());
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
+  X->PasswordFailsEntryOnly = PasswordFailsEntryOnly;
   X->OnBegin = OnBegin;
   X->OnActivate = OnActivate;
   X->OnDeactivate = OnDeactivate;

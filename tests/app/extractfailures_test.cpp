@@ -268,7 +268,17 @@ TEST_F(ExtractFailuresTest, TestBoxesAWrongPasswordAndLogsItsReason) {
   Application->ProcessMessages();
   EXPECT_TRUE(logShown) << "the log came up only after the test";
   EXPECT_GE(boxes.Count("Error: The password is incorrect."), 1) << ::testing::PrintToString(boxes.Texts);
-  EXPECT_NE(Log().find("secret.txt: Invalid password"), std::string::npos) << Log();
+  // The protected entry fails with its reason under its result line; the
+  // unprotected one is still tested.
+  const std::string log = Log();
+  const size_t secret = log.find("Testing file: secret.txt");
+  ASSERT_NE(secret, std::string::npos) << log;
+  const size_t result = log.find("--> CRC ERROR", secret);
+  ASSERT_NE(result, std::string::npos) << log;
+  const size_t reason = log.find("Invalid password", result);
+  EXPECT_NE(reason, std::string::npos) << log;
+  EXPECT_EQ(log.find("Testing file:", secret + 1) > reason, true) << log;
+  EXPECT_NE(log.find("Testing file: plain.txt"), std::string::npos) << log;
   EXPECT_NE(Log().find("error(s) found"), std::string::npos) << Log();
   MsgForm()->Close();
 }
