@@ -49,6 +49,17 @@ HWND Child(HWND Parent, const char* Class, const char* Text) {
   return found;
 }
 
+// The job's progress window, once shown, and its Cancel button.
+void ProgressWindowOf(TMorvProcess& Morv, HWND& Progress, HWND& Cancel) {
+  ASSERT_TRUE(WaitUntil(60000, [&] {
+    Progress = VisibleWindow(Morv.Pid(), "TLnEForm");
+    return Progress != nullptr || !Morv.Running();
+  }));
+  ASSERT_NE(Progress, nullptr) << "the job ended before its window was seen";
+  Cancel = Child(Progress, "Button", "Cancel");
+  ASSERT_NE(Cancel, nullptr) << ShownWindows(Morv.Pid());
+}
+
 // A cancel given while the files are still being gathered, and one given
 // while the component is writing.
 TEST_F(MorvExeJobCancel, CancelAndEscEndTheJobAndTheProgram) {
@@ -57,14 +68,8 @@ TEST_F(MorvExeJobCancel, CancelAndEscEndTheJobAndTheProgram) {
     ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && rm -f dest.zip && zip -q dest.zip old.txt && cp dest.zip before.zip"), 0);
     TMorvProcess morv("-a " + Quoted(Dir + "\\dest.zip") + " " + Quoted(Dir + "\\src\\*.*"));
     ASSERT_TRUE(morv.Started());
-    HWND progress = nullptr;
-    ASSERT_TRUE(WaitUntil(60000, [&] {
-      progress = VisibleWindow(morv.Pid(), "TLnEForm");
-      return progress != nullptr || !morv.Running();
-    }));
-    ASSERT_NE(progress, nullptr) << "the job ended before its window was seen";
-    HWND cancel = Child(progress, "Button", "Cancel");
-    ASSERT_NE(cancel, nullptr) << ShownWindows(morv.Pid());
+    HWND progress = nullptr, cancel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ProgressWindowOf(morv, progress, cancel));
     if (esc) {
       HWND bar = FindWindowExA(progress, nullptr, "TProgressBar", nullptr);
       ASSERT_NE(bar, nullptr) << ShownWindows(morv.Pid());
@@ -89,14 +94,8 @@ TEST_F(MorvExeJobCancel, EscEndsAnExtractionJobAsAFailure) {
   ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && zip -q -0 -j all.zip src/*.bin && mkdir -p out"), 0);
   TMorvProcess morv("-e " + Quoted(Dir + "\\all.zip") + " " + Quoted(Dir + "\\out"));
   ASSERT_TRUE(morv.Started());
-  HWND progress = nullptr;
-  ASSERT_TRUE(WaitUntil(60000, [&] {
-    progress = VisibleWindow(morv.Pid(), "TLnEForm");
-    return progress != nullptr || !morv.Running();
-  }));
-  ASSERT_NE(progress, nullptr) << "the job ended before its window was seen";
-  HWND cancel = Child(progress, "Button", "Cancel");
-  ASSERT_NE(cancel, nullptr) << ShownWindows(morv.Pid());
+  HWND progress = nullptr, cancel = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ProgressWindowOf(morv, progress, cancel));
   PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageA(cancel, WM_CHAR, 27, 0x00010001);
   ASSERT_TRUE(morv.WaitForExit(30000)) << "the program goes on after the cancel";

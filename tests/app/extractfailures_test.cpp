@@ -21,33 +21,12 @@
 #include "framework/ui/testdriver.h"
 #include "tests/app/bhpassword.h"
 #include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
 
 namespace {
-
-// Answers every message box with Result and keeps the texts; other modal
-// windows are left to the test's own answerers.
-struct TMessageBoxes {
-  explicit TMessageBoxes(int Result = mrOk) {
-    for (int i = 0; i < 12; ++i)
-      Answer.Then([this, Result](HWND, TCustomForm* F) {
-        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
-        if (!message) return false;
-        Texts.push_back(message->Caption());
-        F->SetModalResult(Result);
-        return true;
-      });
-  }
-  // The boxes whose text holds Part.
-  int Count(const std::string& Part) const {
-    return int(std::count_if(Texts.begin(), Texts.end(),
-                             [&](const std::string& t) { return t.find(Part) != std::string::npos; }));
-  }
-  UiDriver::TModalAnswerer Answer;
-  std::vector<std::string> Texts;
-};
 
 // Answers the password window: Answers in turn ("" with OK for an empty
 // field, Cancel for "<cancel>"); the last answer holds for the rest.
@@ -133,7 +112,7 @@ TEST_F(ExtractFailuresTest, ZipEntriesThatFailAreLoggedAndCounted) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p out && echo old > out/short.txt"), 0);
 
   Open(FDir + "\\t.zip");
-  TMessageBoxes boxes(mrYes);
+  TBoxes boxes(mrYes);
   ExtractAllTo(Form.get(), FDir + "\\out");
   const std::string log = Log();
   SCOPED_TRACE(log);
@@ -174,7 +153,7 @@ TEST_F(ExtractFailuresTest, RefusedArjPasswordFailsOnlyTheGarbledEntry) {
     SCOPED_TRACE(c.What);
     const std::string out = "arj" + std::to_string(++run);
     Open(FDir + "\\g.arj");
-    TMessageBoxes boxes;
+    TBoxes boxes;
     TPasswordAnswers passwords(Form.get(), c.Answers);
     ExtractAllTo(Form.get(), FDir + "\\" + out);
     EXPECT_EQ(passwords.Asked, 1);
@@ -233,7 +212,7 @@ TEST_F(ExtractFailuresTest, RefusedBhPasswordsFailOnlyTheEncipheredEntries) {
     SCOPED_TRACE(c.What);
     const std::string out = "bh" + std::to_string(++run);
     Open(FDir + "\\p.bh");
-    TMessageBoxes boxes;
+    TBoxes boxes;
     TPasswordAnswers passwords(Form.get(), c.Answers);
     ExtractAllTo(Form.get(), FDir + "\\" + out);
     EXPECT_EQ(passwords.Asked, c.Asked);
@@ -262,7 +241,7 @@ TEST_F(ExtractFailuresTest, TestBoxesAWrongPasswordAndLogsItsReason) {
         return true;
       },
       false);
-  TMessageBoxes boxes;
+  TBoxes boxes;
   TPasswordAnswers passwords(Form.get(), {"wrong"});
   Form->TestClick(nullptr);
   Application->ProcessMessages();

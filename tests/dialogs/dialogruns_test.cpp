@@ -19,32 +19,12 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
 
 namespace {
-
-// Answers the message boxes of this layer with OK and keeps their texts.
-struct TMessageBoxes {
-  TMessageBoxes() {
-    for (int i = 0; i < 6; ++i)
-      Answer.Then([this](HWND, TCustomForm* F) {
-        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
-        if (!message) return false;
-        Texts.push_back(message->Caption());
-        F->SetModalResult(mrOk);
-        return true;
-      });
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& t : Texts) all += t + "|";
-    return all;
-  }
-  UiDriver::TModalAnswerer Answer;
-  std::vector<std::string> Texts;
-};
 
 // Answers the next system file dialog with Name, as typed into its name box.
 struct TFileDialogAnswer {
@@ -128,7 +108,7 @@ TEST_F(DialogRunsTest, DropNewAndOpenChooseTheTargetOfTheAdd) {
     EXPECT_EQ(d->Edit1->Text(), c.Target);
     EXPECT_TRUE(d->Button1->Enabled());
     EXPECT_EQ(d->Label1->Caption(), "Files dragged: 2");
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::Click(d->Button1);
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
@@ -178,7 +158,7 @@ TEST_F(DialogRunsTest, FailedSpannedDropShowsItsError) {
   // No volume of 30 bytes holds a header.
   UiDriver::SetValue(d->EditX1, "30");
   UiDriver::SetValue(d->EditX2, "0");
-  TMessageBoxes boxes;
+  TBoxes boxes;
   UiDriver::Click(d->Button1);
   Application->ProcessMessages();
   ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All() << LastLogLines(20);
@@ -204,7 +184,7 @@ TEST_F(DialogRunsTest, UUEncodeTellsAFailedEncode) {
     d.Show();
     Application->ProcessMessages();
     UiDriver::SetValue(d.SourceFile, FDir + "\\gone.zip");
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::Click(d.OKButton);
     Application->ProcessMessages();
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
@@ -223,7 +203,7 @@ TEST_F(DialogRunsTest, UUEncodeTellsAFailedEncode) {
   Application->ProcessMessages();
   EXPECT_EQ(d.SourceFile->Text(), FDir + "\\t.zip");
   UiDriver::SetValue(d.DestFile, FDir + "\\small\\t.uue");
-  TMessageBoxes boxes;
+  TBoxes boxes;
   UiDriver::Click(d.OKButton);
   Application->ProcessMessages();
   ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
@@ -247,7 +227,7 @@ TEST_F(DialogRunsTest, RenamesRefuseAFolderPart) {
     TRenameForm* r = Form->RenameForm;
     ASSERT_TRUE(r && r->Visible());
     UiDriver::SetValue(r->Edit1, bad);
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::Click(r->Button1);
     Application->ProcessMessages();
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
@@ -266,7 +246,7 @@ TEST_F(DialogRunsTest, RenamesRefuseAFolderPart) {
     f.Show();
     Application->ProcessMessages();
     UiDriver::SetValue(f.FileName, bad);
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::Click(f.OKButton);
     Application->ProcessMessages();
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();

@@ -14,33 +14,12 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
 
 namespace {
-
-// Answers message boxes with OK and keeps their texts; other windows are
-// left to the test.
-struct TMessageBoxes {
-  TMessageBoxes() {
-    for (int i = 0; i < 6; ++i)
-      Answer.Then([this](HWND, TCustomForm* F) {
-        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
-        if (!message) return false;
-        Texts.push_back(message->Caption());
-        F->SetModalResult(mrOk);
-        return true;
-      });
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& t : Texts) all += t + "|";
-    return all;
-  }
-  UiDriver::TModalAnswerer Answer;
-  std::vector<std::string> Texts;
-};
 
 class SpanWindowsTest : public TMainFormFixture {
  protected:
@@ -56,7 +35,7 @@ class SpanWindowsTest : public TMainFormFixture {
   // in with Fill and presses OK; the boxes that follow are answered.
   std::vector<std::string> RunWindow(const std::function<void()>& Command,
                                      const std::function<void(TReadSpanForm*)>& Fill, bool* Seen = nullptr) {
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::TModalAnswerer window;
     window.Then([&](HWND, TCustomForm* F) {
       auto* span = dynamic_cast<TReadSpanForm*>(F);
@@ -165,7 +144,7 @@ TEST_F(SpanWindowsTest, RefusalsAndFailuresAreTold) {
     UiDriver::SetValue(d->FromArc, c.From);
     UiDriver::SetValue(d->ToArc, c.To);
     ASSERT_TRUE(d->OKButt->Enabled());
-    TMessageBoxes boxes;
+    TBoxes boxes;
     UiDriver::Click(d->OKButt);
     Application->ProcessMessages();
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();

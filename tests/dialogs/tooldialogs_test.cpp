@@ -31,6 +31,7 @@
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
 
 #include <richedit.h>
@@ -38,28 +39,6 @@
 using namespace morvtest;
 
 namespace {
-
-// Answers every message box with OK and keeps the texts.
-struct TBoxes {
-  TBoxes() {
-    for (int i = 0; i < 8; ++i)
-      Answer.Then([this](HWND, TCustomForm* F) {
-        // Only message boxes: another modal window is the test's own to answer.
-        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
-        if (!message) return false;
-        Texts.push_back(message->Caption());
-        F->SetModalResult(mrOk);
-        return true;
-      });
-  }
-  bool Saw(const std::string& Part) const {
-    for (const std::string& t : Texts)
-      if (t.find(Part) != std::string::npos) return true;
-    return false;
-  }
-  UiDriver::TModalAnswerer Answer;
-  std::vector<std::string> Texts;
-};
 
 void Shot(TCustomForm* F, const std::string& Name) { SaveScreenshot(F, Name); }
 
