@@ -28,25 +28,11 @@ class MorvExeJobCancel : public TMorvExeTest {
   std::string Host;
 };
 
-// The window's first child of class Class and text Text.
-HWND Child(HWND Parent, const char* Class, const char* Text) {
-  HWND found = nullptr;
-  struct TFind {
-    const char *Class, *Text;
-    HWND* Found;
-  } find{Class, Text, &found};
-  EnumChildWindows(
-      Parent,
-      [](HWND W, LPARAM P) -> BOOL {
-        auto* f = reinterpret_cast<TFind*>(P);
-        if (ClassOf(W) != f->Class && !(std::string(f->Class) == "Button" && ClassOf(W).find("Button") != std::string::npos))
-          return TRUE;
-        if (WindowTitle(W) != f->Text) return TRUE;
-        *f->Found = W;
-        return FALSE;
-      },
-      LPARAM(&find));
-  return found;
+// The window's button captioned Text.
+HWND ButtonOf(HWND Parent, const std::string& Text) {
+  for (HWND b : ChildrenOfClass(Parent, "button"))
+    if (WindowTitle(b) == Text) return b;
+  return nullptr;
 }
 
 // The job's progress window, once shown, and its Cancel button.
@@ -56,7 +42,7 @@ void ProgressWindowOf(TMorvProcess& Morv, HWND& Progress, HWND& Cancel) {
     return Progress != nullptr || !Morv.Running();
   }));
   ASSERT_NE(Progress, nullptr) << "the job ended before its window was seen";
-  Cancel = Child(Progress, "Button", "Cancel");
+  Cancel = ButtonOf(Progress, "Cancel");
   ASSERT_NE(Cancel, nullptr) << ShownWindows(Morv.Pid());
 }
 
