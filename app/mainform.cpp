@@ -1467,8 +1467,9 @@ void TMainForm::ShowSelectionStatus() {
 }
 
 void TMainForm::SortClick(int K) {
+  // The list already in its original order stays as it is, selection too.
+  if (K == 8 && SortOrder == 8) return;
   SortOrder = uint8_t(NextSortOrder(SortOrder, K));
-  if (K == 8 && SortOrder == 8 && FileCount == 0) return;
   FillFileList();
   ShowSelectionStatus();
 }

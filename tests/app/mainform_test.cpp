@@ -928,6 +928,32 @@ TEST_F(MainFormTest, PreparedRowsFollowTheTable) {
   EXPECT_EQ(RowText(1, 0), "c.txt");
 }
 
+// "Sort by Original Order" on a list already in that order neither fills
+// it again nor loses the selection; from another order it does refill.
+TEST_F(MainFormTest, OriginalOrderAgainLeavesTheList) {
+  MakeSourceTree();
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../t.zip d.txt a/b/c.txt"), 0);
+  UseExplorerStyle(false);
+  SortOrder = 8;
+  Open(FDir + "\\t.zip");
+  ASSERT_EQ(ListCount(), 2);
+  Form->SetRowSelected(1, true);
+  Application->ProcessMessages();
+  Form->PSortItems[7]->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(SortOrder, 8);
+  EXPECT_EQ(Form->SelectedRows(), std::vector<int>{1});
+  EXPECT_EQ(RowText(0, 0), "d.txt");
+  Form->PSortItems[0]->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(SortOrder, 1);
+  EXPECT_EQ(RowText(0, 0), "c.txt");
+  Form->PSortItems[7]->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(SortOrder, 8);
+  EXPECT_EQ(RowText(0, 0), "d.txt");
+}
+
 TEST_F(MainFormTest, FiftyThousandEntriesOpenInExplorerStyle) {
   ASSERT_EQ(RunPeer("python3 -c \"import zipfile\nz=zipfile.ZipFile('" + FHost +
                     "/full.zip','w')\nfor i in range(50000): z.writestr('d%d/s%d/f%d.txt' % (i % 50, i % 13, i), "
