@@ -20,6 +20,7 @@
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/classes_fixture.h"
+#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -63,6 +64,7 @@ class ConfigFormTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
+    morvtest::ForgetOpenArchive();
     Application->ProcessMessages();
     // The next tests start from the first-run settings, not these.
     SetDefaultSettings();

@@ -83,6 +83,7 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
+    morvtest::ForgetOpenArchive();
     Application->ProcessMessages();
   }
 

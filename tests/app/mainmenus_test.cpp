@@ -16,6 +16,7 @@
 #include "controls/commands/mxmenubar.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -38,6 +39,7 @@ class MainMenusTest : public ::testing::Test {
   void TearDown() override {
     CloseAllMenus(true);
     Form.reset();
+    morvtest::ForgetOpenArchive();
     Application->ProcessMessages();
   }
   void Key(WORD VKey, UINT Msg = WM_KEYDOWN) {

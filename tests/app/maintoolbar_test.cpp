@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -24,6 +25,7 @@ class MainToolbarTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
+    morvtest::ForgetOpenArchive();
     Application->ProcessMessages();
   }
   std::unique_ptr<TMainForm> Form;
