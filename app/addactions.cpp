@@ -34,19 +34,19 @@ void ShowEnginePercent(int Percent) {
   // costs a round trip, so an unchanged percent is shown again only once
   // per refresh (someone else may have reset the bar meanwhile).
   static int shown = -1;
-  static uint32_t shownAt = 0;
-  const uint32_t now = GetTickCount();
-  if (Percent != shown || now - shownAt >= TOperationScope::RefreshMs || Percent >= 100) {
+  static TIntervalGate bars(TOperationScope::RefreshMs), pump(TOperationScope::RefreshMs);
+  if (Percent != shown || Percent >= 100 || bars.Due()) {
     shown = Percent;
-    shownAt = now;
+    bars.Restart();
     if (MainForm) MainForm->ProgressBar1->SetPosition(std::min(Percent, MainForm->ProgressBar1->Max()));
     if (LnEForm && LnEForm->Visible())
       LnEForm->ProgressBar->SetPosition(std::min(Percent, LnEForm->ProgressBar->Max()));
   }
   // Letting messages through on every report would cost more than the work.
-  static uint32_t last = 0;
-  if (now - last < TOperationScope::RefreshMs && Percent < 100) return;
-  last = now;
+  if (Percent >= 100)
+    pump.Restart();
+  else if (!pump.Due())
+    return;
   Application->ProcessMessages();
 }
 

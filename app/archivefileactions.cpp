@@ -276,7 +276,7 @@ bool TMainForm::RenameEntryTo(int Row, std::string NewName) {
   if (NewName == f.Name || !ConfirmNestedEdit()) return false;
   const int code = RenameZipEntry(ZipBridge, f.Path + f.Name, f.Path + NewName, f.FileDate);
   if (code != 0) {
-    AppMessageBox("Error " + std::to_string(code) + " occured in rename zip specification(s)", mtCustom, mbOK);
+    AppMessageBox(RenameZipEntryFailedText(code), mtCustom, mbOK);
     return false;
   }
   f.Name = NewName;

@@ -139,12 +139,8 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
   Reader->OnBegin = [this](TObject*, const std::string& FN, int, bool&) {
     // A caption per entry repaints the panel per entry: with thousands of
     // small files that took longer than the files themselves.
-    static uint32_t shown = 0;
-    const uint32_t now = GetTickCount();
-    if (now - shown >= TOperationScope::RefreshMs) {
-      shown = now;
-      SPanel1->SetCaption("Extracting " + FN);
-    }
+    static TIntervalGate caption(TOperationScope::RefreshMs);
+    if (caption.Due()) SPanel1->SetCaption("Extracting " + FN);
     LogLine("Extracting: " + FN);
     EntryInProgress = FN;
     EntryReported = false;

@@ -1460,10 +1460,13 @@ void TMainForm::ShowSelectionStatus() {
     FileList->SetPopupMenu(nullptr);
     return;
   }
-  const std::vector<int> rows = SelectedRows();
-  const std::string text = SelectionStatusText(rows);
+  const std::string text = SelectionStatusText(SelectedRows());
   SPanel1->SetCaption(text);
-  FileList->SetPopupMenu(text == "No file(s) selected." ? SortPopUp : FilePopUp);
+  FileList->SetPopupMenu(EntryListPopup(text));
+}
+
+TPopupMenu* TMainForm::EntryListPopup(const std::string& SelectionText) {
+  return SelectionText == "No file(s) selected." ? SortPopUp : FilePopUp;
 }
 
 void TMainForm::SortClick(int K) {

@@ -93,6 +93,9 @@ class TMainForm : public TForm {
   void CloseArchiveClick(TObject* Sender);
   void RefreshClick(TObject* Sender);
   void ShowSelectionStatus();
+  // The entry list's pop-up menu for the selection that SelectionText
+  // (SelectionStatusText) tells: the sort menu without one.
+  TPopupMenu* EntryListPopup(const std::string& SelectionText);
   void UpdateHistoryMenu();
   // A sort command for code K (1..7, 8 original order).
   void SortClick(int K);

@@ -33,11 +33,8 @@ void SetBusyState(bool Busy) {
   MainForm->ToolbarPanel->SetEnabled(!Busy);
   for (TMenuItem* m : {MainForm->File1, MainForm->Actions1}) m->SetEnabled(!Busy);
   // The list's pop-up menu holds Extract, Delete, View and the others too.
-  TPopupMenu* popup = nullptr;
-  if (!Busy && !ArchiveName.empty())
-    popup = SelectionStatusText(MainForm->SelectedRows()) == "No file(s) selected." ? MainForm->SortPopUp
-                                                                                     : MainForm->FilePopUp;
-  MainForm->FileList->SetPopupMenu(popup);
+  MainForm->FileList->SetPopupMenu(
+      Busy || ArchiveName.empty() ? nullptr : MainForm->EntryListPopup(SelectionStatusText(MainForm->SelectedRows())));
 }
 
 TOperationScope::TOperationScope(TMainForm* Form, int ProgressMax)
@@ -83,10 +80,10 @@ void TOperationScope::ZipProgress(int Type, const std::string& NewFileText, int6
     FShownText = Type == 0 ? NewFileText : std::string();
     FTextPending = true;
   }
-  const uint32_t Now = GetTickCount();
-  if (Type != 2 && FRefreshed && Now - FLastRefresh < RefreshMs) return;
-  FRefreshed = true;
-  FLastRefresh = Now;
+  if (Type == 2)
+    FRefresh.Restart();
+  else if (!FRefresh.Due())
+    return;
   if (FTextPending) FForm->SPanel1->SetCaption(FShownText);
   FTextPending = false;
   Application->ProcessMessages();
@@ -141,10 +138,9 @@ void LogLine(const std::string& Line) {
   if (RecentLines.size() > 32) RecentLines.pop_front();
   // During an operation a shown log follows the work a few times a second
   // rather than a line at a time; the end of the operation brings the rest.
-  static uint32_t LastFlush = 0;
-  const uint32_t now = GetTickCount();
-  if (MsgForm()->Visible() && (OperationsOpen == 0 || now - LastFlush >= 100)) {
-    LastFlush = now;
+  static TIntervalGate flush(100);
+  if (MsgForm()->Visible() && (OperationsOpen == 0 || flush.Due())) {
+    flush.Restart();
     FlushOperationLog();
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/sysutils.h"
+
 class TMainForm;
 class TStrings;
 
@@ -74,8 +76,7 @@ class TOperationScope {
   TByteProgress FBytes;
   std::string FShownText;  // the panel text of the last event, shown or not yet
   bool FTextPending = false;
-  bool FRefreshed = false;
-  uint32_t FLastRefresh = 0;
+  TIntervalGate FRefresh{RefreshMs};
 };
 
 // The operation log (the memo of the "View Last Output" window), with every

@@ -323,6 +323,10 @@ int DeleteZipEntries(TZipBridge* Zip, const std::vector<std::string>& Specs,
   return deleted;
 }
 
+std::string RenameZipEntryFailedText(int Code) {
+  return "Error " + std::to_string(Code) + " occurred while renaming the Zip entry.";
+}
+
 int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::string& NewName, int32_t DosDate) {
   std::vector<ZipRenameRec> list(1);
   list[0].OldName = OldName;

@@ -11,114 +11,29 @@
 // Windows only, run under Wine with a display (xvfb-run), in a Wine prefix of
 // its own: the window loads and stores its settings there.
 // Usage: windowextract_bench [rounds [host-work-folder [entries...]]]
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 // The window layer's headers come before <windows.h>, whose macros would
 // rename their members.
-#include "app/favorites.h"
-#include "app/mainform.h"
-#include "app/operation.h"
-#include "app/settings.h"
 #include "dialogs/extractform.h"
-#include "dialogs/msgform.h"
-#include "framework/core/classes.h"
-#include "framework/ui/testdriver.h"
 
-#include <ole2.h>
-
-#include "bench/bench_util.h"
-#include "bench/wine_host.h"
+#include "bench/window_bench.h"
 
 namespace {
-
-// A wrong result ends the run at once, with the window still up: the
-// program's ordinary end would tear the window down from under its
-// message loop.
-[[noreturn]] void Fail(const std::string& What) {
-  std::fprintf(stderr, "MISMATCH: %s\n", What.c_str());
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 1);
-  std::abort();
-}
-
-std::string FileName(int I) {
-  char name[32];
-  std::snprintf(name, sizeof name, "d%02d/f%05d.txt", I % 100, I);
-  return name;
-}
 
 // Host folder Work/N: src/ with N files of 1 to 200 bytes in 100 folders,
 // and t.tar of them.
 void MakeArchive(const std::string& Work, int N) {
   const std::string dir = Work + "/" + std::to_string(N);
-  const std::string script = "set -e\nrm -rf '" + dir + "'\nmkdir -p '" + dir + "/src'\ncd '" + dir +
-                             "/src'\npython3 -c \"\nimport os\nfor i in range(" + std::to_string(N) +
-                             "):\n  d='d%02d' % (i % 100)\n  os.makedirs(d, exist_ok=True)\n"
-                             "  open('%s/f%05d.txt' % (d, i), 'wb').write((b'%d ' % i) * (1 + i % 40))\n\"\n"
-                             "tar cf ../t.tar d*\n";
+  const std::string script = SmallTreeScript(dir, N) + "tar cf ../t.tar d*\n";
   if (!RunHostScript(Work + "/make" + std::to_string(N), script)) Fail("cannot make the archive of " + std::to_string(N));
 }
 
-// Every line of the log, read back from the memo's text at once (line by
-// line, the edit control finds each line from the first).
+// Every line of the log, the lines gathered meanwhile put into the memo.
 std::vector<std::string> LogLines() {
   OperationLog();
-  const std::string text = MsgForm()->MessageMemo->Text();
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-// The log names every file once as extracted and gives each entry "--> OK".
-bool LogComplete(const std::vector<std::string>& Lines, int N) {
-  std::set<std::string> named;
-  size_t begun = 0, ok = 0;
-  for (const std::string& l : Lines) {
-    if (l.rfind("Extracting: ", 0) == 0) {
-      // The entry's target path, below the destination "out".
-      std::string name = l.substr(12);
-      const size_t out = name.rfind("\\out\\");
-      if (out != std::string::npos) name.erase(0, out + 5);
-      std::replace(name.begin(), name.end(), '\\', '/');
-      named.insert(name);
-      ++begun;
-    } else if (l.find("--> ") != std::string::npos) {
-      if (l.find("--> OK") == std::string::npos) {
-        std::fprintf(stderr, "log: %s\n", l.c_str());
-        return false;
-      }
-      ++ok;
-    }
-  }
-  for (int i = 0; i < N; ++i)
-    if (!named.count(FileName(i))) {
-      std::fprintf(stderr, "the log does not name %s; it begins:\n", FileName(i).c_str());
-      for (size_t k = 0; k < std::min<size_t>(Lines.size(), 4); ++k) std::fprintf(stderr, "  %s\n", Lines[k].c_str());
-      return false;
-    }
-  if (begun != ok) std::fprintf(stderr, "the log begins %zu entries and ends %zu\n", begun, ok);
-  return begun == ok;
-}
-
-// View Last Output opened and closed: the log's lines go into its memo.
-void ShowLog() {
-  MsgForm()->Show();
-  Application->ProcessMessages();
-  MsgForm()->Close();
-  Application->ProcessMessages();
+  return MemoLines();
 }
 
 }  // namespace
@@ -129,19 +44,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 3; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
   if (sizes.empty()) sizes = {10000, 40000};
-  if (!UiDriver::DisplayAvailable()) BenchFail("no display (run under xvfb-run)");
-  std::error_code ec;
-  std::filesystem::create_directories(Local(work), ec);
-  if (ec) BenchFail("cannot make " + work);
-
-  OleInitialize(nullptr);
-  // The list style, with no favourites question for the folders opened.
-  OtherFoldersPolicy = 0;
-  ExplorerStyle = 1;
-  std::unique_ptr<TMainForm> form(new TMainForm(Application));
-  form->SetExplorerStyle(false);
-  form->Show();
-  Application->ProcessMessages();
+  std::unique_ptr<TMainForm> form = OpenBenchWindow(work);
 
   std::printf("windowextract_bench in %s: tar archives extracted through the Extract dialog, the log then shown;\n"
               "median of %d rounds after a warm-up, the sides taking turns, every run's files and log checked\n\n",
@@ -173,7 +76,7 @@ int main(int argc, char** argv) {
                         logged = LogLines();
                         const bool same = RunHostScript(dir + "/check", "cd '" + dir + "' && diff -r src out >/dev/null && rm -rf out");
                         if (!same) std::fprintf(stderr, "%s/out differs from %s/src\n", dir.c_str(), dir.c_str());
-                        if (!same || !LogComplete(logged, n)) Fail("the window's run of " + std::to_string(n) + " entries");
+                        if (!same || !LogNamesEveryFile(logged, n, "Extracting: ")) Fail("the window's run of " + std::to_string(n) + " entries");
                         return true;
                       }};
     // The same lines, logged with nothing extracted, then shown.
@@ -184,7 +87,7 @@ int main(int argc, char** argv) {
                          ShowLog();
                        },
                        [&] {
-                         if (!LogComplete(LogLines(), n)) Fail("the log alone of " + std::to_string(n) + " entries");
+                         if (!LogNamesEveryFile(LogLines(), n, "Extracting: ")) Fail("the log alone of " + std::to_string(n) + " entries");
                          return true;
                        }};
     const std::vector<double> sec = MedianSeconds({window, logOnly}, rounds, std::to_string(n) + " entries");
@@ -202,6 +105,7 @@ int main(int argc, char** argv) {
   std::printf("\ngrowth: time per entry beside that at %d entries (1.00: the cost grows linearly)\n", sizes.front());
   form.reset();
   Application->ProcessMessages();
+  std::error_code ec;
   if (argc <= 2) std::filesystem::remove_all(Local(work), ec);
   OleUninitialize();
   return 0;

@@ -8,35 +8,13 @@
 // Windows only, run under Wine with a display (xvfb-run), in a Wine prefix of
 // its own: the window loads and stores its settings there.
 // Usage: windowlist_bench [actions [host-work-folder [entries...]]]
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/favorites.h"
-#include "app/mainform.h"
-#include "app/settings.h"
-#include "framework/core/classes.h"
-#include "framework/ui/testdriver.h"
-
-#include <ole2.h>
-
-#include "bench/bench_util.h"
-#include "bench/wine_host.h"
+#include "bench/window_bench.h"
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& What) {
-  std::fprintf(stderr, "MISMATCH: %s\n", What.c_str());
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 1);
-  std::abort();
-}
 
 void MakeArchive(const std::string& Work, int N) {
   const std::string dir = Work + "/" + std::to_string(N);
@@ -72,18 +50,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 3; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
   if (sizes.empty()) sizes = {1000, 10000, 50000};
-  if (!UiDriver::DisplayAvailable()) BenchFail("no display (run under xvfb-run)");
-  std::error_code ec;
-  std::filesystem::create_directories(Local(work), ec);
-  if (ec) BenchFail("cannot make " + work);
-
-  OleInitialize(nullptr);
-  OtherFoldersPolicy = 0;
-  ExplorerStyle = 1;
-  std::unique_ptr<TMainForm> form(new TMainForm(Application));
-  form->SetExplorerStyle(false);
-  form->Show();
-  Application->ProcessMessages();
+  std::unique_ptr<TMainForm> form = OpenBenchWindow(work);
   const HWND list = form->FileList->Handle();
 
   std::printf("windowlist_bench in %s: a selection change in the entry list, median of %d actions each,\n"
@@ -129,6 +96,7 @@ int main(int argc, char** argv) {
               sizes.front());
   form.reset();
   Application->ProcessMessages();
+  std::error_code ec;
   if (argc <= 2) std::filesystem::remove_all(Local(work), ec);
   OleUninitialize();
   return 0;

@@ -13,77 +13,23 @@
 // its own: the window loads and stores its settings there.
 // Usage: windowunpack_bench [rounds [host-work-folder [entries [cases]]]]
 // cases: any of "zip", "tar", "test" joined by commas (default: all).
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 // The window layer's headers come before <windows.h>, whose macros would
 // rename their members.
-#include "app/favorites.h"
-#include "app/mainform.h"
-#include "app/operation.h"
-#include "app/settings.h"
 #include "app/zipaccess.h"
 #include "dialogs/extractform.h"
-#include "dialogs/msgform.h"
-#include "framework/core/classes.h"
-#include "framework/ui/testdriver.h"
 
-#include <ole2.h>
-
-#include "bench/bench_util.h"
-#include "bench/wine_host.h"
+#include "bench/window_bench.h"
 
 namespace {
-
-// A wrong result ends the run at once, with the window still up: the
-// program's ordinary end would tear the window down from under its
-// message loop.
-[[noreturn]] void Fail(const std::string& What) {
-  std::fprintf(stderr, "MISMATCH: %s\n", What.c_str());
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 1);
-  std::abort();
-}
-
-std::string FileName(int I) {
-  char name[32];
-  std::snprintf(name, sizeof name, "d%02d/f%05d.txt", I % 100, I);
-  return name;
-}
 
 // Host folder Dir: src/ with N files, t.zip and t.tar of them (the script
 // stands in Work, beside it).
 void MakeArchives(const std::string& Work, const std::string& Dir, int N) {
-  const std::string script = "set -e\nrm -rf '" + Dir + "'\nmkdir -p '" + Dir + "/src'\ncd '" + Dir +
-                             "/src'\npython3 -c \"\nimport os\nfor i in range(" + std::to_string(N) +
-                             "):\n  d='d%02d' % (i % 100)\n  os.makedirs(d, exist_ok=True)\n"
-                             "  open('%s/f%05d.txt' % (d, i), 'wb').write((b'%d ' % i) * (1 + i % 40))\n\"\n"
-                             "tar cf ../t.tar d*\nzip -q -r ../t.zip d*\n";
+  const std::string script = SmallTreeScript(Dir, N) + "tar cf ../t.tar d*\nzip -q -r ../t.zip d*\n";
   if (!RunHostScript(Work + "/make", script)) Fail("cannot make the archives of " + std::to_string(N));
-}
-
-// Every line of the log as View Last Output shows it (opened and closed).
-std::vector<std::string> LogLines() {
-  MsgForm()->Show();
-  Application->ProcessMessages();
-  MsgForm()->Close();
-  Application->ProcessMessages();
-  const std::string text = MsgForm()->MessageMemo->Text();
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
 }
 
 // Every file named once after Lead, every entry's result "--> OK", and as
@@ -98,32 +44,7 @@ bool LogComplete(const std::vector<std::string>& Lines, int N, const std::string
       }
     return true;
   }
-  std::set<std::string> named;
-  size_t begun = 0, ok = 0;
-  for (const std::string& l : Lines) {
-    if (l.rfind(Lead, 0) == 0) {
-      std::string name = l.substr(Lead.size());
-      const size_t out = name.rfind("\\out\\");
-      if (out != std::string::npos) name.erase(0, out + 5);
-      std::replace(name.begin(), name.end(), '\\', '/');
-      named.insert(name);
-      ++begun;
-    } else if (l.find("--> ") != std::string::npos) {
-      if (l.find("--> OK") == std::string::npos) {
-        std::fprintf(stderr, "log: %s\n", l.c_str());
-        return false;
-      }
-      ++ok;
-    }
-  }
-  for (int i = 0; i < N; ++i)
-    if (!named.count(FileName(i))) {
-      std::fprintf(stderr, "the log does not name %s; it begins:\n", FileName(i).c_str());
-      for (size_t k = 0; k < std::min<size_t>(Lines.size(), 6); ++k) std::fprintf(stderr, "  %s\n", Lines[k].c_str());
-      return false;
-    }
-  if (begun != ok) std::fprintf(stderr, "the log begins %zu entries and ends %zu\n", begun, ok);
-  return begun == ok;
+  return LogNamesEveryFile(Lines, N, Lead);
 }
 
 // A host command timed around its process on the host.
@@ -155,18 +76,7 @@ int main(int argc, char** argv) {
   // The build's own UNZENG.DLL reads the Zip.
   ZipDllFolder = Local(std::string(MORV_BENCH_DIR) + "/../unzeng");
   const std::string only = argc > 4 ? std::string(",") + argv[4] + "," : ",zip,tar,test,";
-  if (!UiDriver::DisplayAvailable()) BenchFail("no display (run under xvfb-run)");
-  std::error_code ec;
-  std::filesystem::create_directories(Local(work), ec);
-  if (ec) BenchFail("cannot make " + work);
-
-  OleInitialize(nullptr);
-  OtherFoldersPolicy = 0;
-  ExplorerStyle = 1;
-  std::unique_ptr<TMainForm> form(new TMainForm(Application));
-  form->SetExplorerStyle(false);
-  form->Show();
-  Application->ProcessMessages();
+  std::unique_ptr<TMainForm> form = OpenBenchWindow(work);
 
   const std::string dir = work + "/" + std::to_string(n);
   MakeArchives(work, dir, n);
@@ -190,7 +100,7 @@ int main(int argc, char** argv) {
                         Application->ProcessMessages();
                       },
                       [&dir, n, Archive, Lead] {
-                        if (!LogComplete(LogLines(), n, Lead) || !SameTree(dir))
+                        if (!LogComplete(ShownLogLines(), n, Lead) || !SameTree(dir))
                           Fail("the window's extraction of " + Archive);
                         return true;
                       }};
@@ -208,7 +118,7 @@ int main(int argc, char** argv) {
                         Application->ProcessMessages();
                       },
                       [&] {
-                        const std::vector<std::string> lines = LogLines();
+                        const std::vector<std::string> lines = ShownLogLines();
                         CloseLog();
                         const bool clean = std::find(lines.begin(), lines.end(),
                                                      " There were no errors in the archive: t.tar") != lines.end();
@@ -243,6 +153,7 @@ int main(int argc, char** argv) {
   form.reset();
   Application->ProcessMessages();
   RunHostScript(work + "/rm", "rm -rf '" + dir + "'");
+  std::error_code ec;
   if (argc <= 2) std::filesystem::remove_all(Local(work), ec);
   OleUninitialize();
   return 0;

@@ -1,7 +1,6 @@
 #include "archive/core/unbase.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <new>
 #include <vector>
@@ -65,12 +64,8 @@ int TUnBase::ExecExtract() {
   // Progress comes per entry and per block; letting the window's messages
   // through on each would cost more than the entries themselves when they
   // are small (a repaint per entry), so they run at most every 50 ms.
-  ProgressCallback = [this, Pumped = std::chrono::steady_clock::time_point()]() mutable {
-    const auto Now = std::chrono::steady_clock::now();
-    if (Now - Pumped >= std::chrono::milliseconds(50)) {
-      Pumped = Now;
-      ProcessMessages();
-    }
+  ProgressCallback = [this, Pump = TIntervalGate(50)]() mutable {
+    if (Pump.Due()) ProcessMessages();
     if (OnProgress) OnProgress(this, ProgressByFile, ProgressByArchive);
   };
 

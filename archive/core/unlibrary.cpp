@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "archive/core/arcutil.h"
-#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 

@@ -5,9 +5,9 @@
 
 #include "archive/core/arctables.h"
 #include "archive/core/arcutil.h"
-#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
+#include "framework/core/sysutils.h"
 
 namespace {
 

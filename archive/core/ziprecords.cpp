@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "archive/core/crc.h"
-#include "framework/core/codepage.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
 

@@ -14,10 +14,10 @@
 #include <ctime>
 #include <vector>
 
-#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
 #include "framework/core/streams.h"
+#include "framework/core/sysutils.h"
 
 namespace {
 

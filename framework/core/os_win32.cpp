@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "framework/core/codepage.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
 #include "framework/core/streams.h"
+#include "framework/core/sysutils.h"
 
 namespace {
 
@@ -244,29 +244,25 @@ std::string Utf8ToAnsi(const std::string& S) {
   return R;
 }
 
-std::string AnsiToUtf8(const std::string& S) {
+namespace {
+
+std::string CodePageToUtf8(UINT CodePage, const std::string& S) {
   if (S.empty()) return S;
-  const int N = MultiByteToWideChar(CP_ACP, 0, S.data(), int(S.size()), nullptr, 0);
+  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
   if (N <= 0) return S;
   std::vector<wchar_t> W(static_cast<size_t>(N));
-  MultiByteToWideChar(CP_ACP, 0, S.data(), int(S.size()), W.data(), N);
+  MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
   const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
   std::string R(size_t(M > 0 ? M : 0), '\0');
   if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
   return R;
 }
 
-std::string OemToUtf8(const std::string& S) {
-  if (S.empty()) return S;
-  const int N = MultiByteToWideChar(CP_OEMCP, 0, S.data(), int(S.size()), nullptr, 0);
-  if (N <= 0) return S;
-  std::vector<wchar_t> W(static_cast<size_t>(N));
-  MultiByteToWideChar(CP_OEMCP, 0, S.data(), int(S.size()), W.data(), N);
-  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
-  std::string R(size_t(M > 0 ? M : 0), '\0');
-  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
-  return R;
-}
+}  // namespace
+
+std::string AnsiToUtf8(const std::string& S) { return CodePageToUtf8(CP_ACP, S); }
+
+std::string OemToUtf8(const std::string& S) { return CodePageToUtf8(CP_OEMCP, S); }
 
 TDateTime Now() {
   SYSTEMTIME St;

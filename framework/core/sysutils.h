@@ -197,6 +197,10 @@ std::string AnsiToOem(const std::string& S);
 std::string Utf8ToAnsi(const std::string& S);
 // ANSI to UTF-8, the inverse of Utf8ToAnsi for every character ANSI holds.
 std::string AnsiToUtf8(const std::string& S);
+// OEM to UTF-8, every character as it really is (the system's OEM code page
+// on Windows, 437 natively): OemToAnsi finds the nearest ANSI character,
+// which loses what the ANSI code page lacks.
+std::string OemToUtf8(const std::string& S);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
 // The character of the UTF-8 sequence at P (N bytes left) in C; returns its
@@ -241,6 +245,30 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetTickCount(void);
 #else
 uint32_t GetTickCount();
 #endif
+
+// Yes at most once per interval: for what a run does per entry or per block
+// that the user needs to see only a few times a second (a repaint, a
+// caption, pending messages). The first ask is yes.
+class TIntervalGate {
+ public:
+  explicit TIntervalGate(uint32_t Ms) : FMs(Ms) {}
+  // True, and the interval starts again, when it has passed.
+  bool Due() {
+    if (FStarted && uint32_t(GetTickCount()) - FLast < FMs) return false;
+    Restart();
+    return true;
+  }
+  // The interval starts again now (something was shown all the same).
+  void Restart() {
+    FLast = uint32_t(GetTickCount());
+    FStarted = true;
+  }
+
+ private:
+  uint32_t FMs;
+  uint32_t FLast = 0;
+  bool FStarted = false;
+};
 
 // Same functions under the names <windows.h> maps ours to, for files that
 // include it after this header.

@@ -24,6 +24,7 @@
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
+#include "tests/app/add_fixture.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -32,43 +33,8 @@ using namespace morvtest;
 
 namespace {
 
-class AddTest : public TMainFormFixture {
+class AddTest : public TAddFixture {
  protected:
-  void BeforeShow() override {
-    SaveDirNames = 0;
-    SpanningMode = 2;
-    DefaultCompression = 0;
-    AddFolder = 1;
-    LastAddDir = FDir + "\\src\\";
-  }
-  void SetUp() override {
-    TMainFormFixture::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p src/a/b seed && head -c 70000 /dev/urandom > src/a/b/c.bin"
-                      " && seq 1 3000 > src/a/x.txt && seq 5 900 > src/d.txt && echo small > src/e.txt"
-                      " && echo seed > seed/seed.txt"),
-              0);
-  }
-  void TearDown() override {
-    if (Form && Form->AddForm && Form->AddForm->Visible()) Form->AddForm->Close();
-    TMainFormFixture::TearDown();
-  }
-  TAddForm* ShowAdd() {
-    Form->AddButtonClick(nullptr);
-    Application->ProcessMessages();
-    TAddForm* d = Form->AddForm;
-    EXPECT_NE(d, nullptr);
-    EXPECT_TRUE(d && d->Visible());
-    return d;
-  }
-  // Selects the browser rows named Names (none left selected besides).
-  void Select(TAddForm* D, const std::vector<std::string>& Names) {
-    for (int i = 0; i < D->FileList->Items()->Count(); ++i) {
-      TListItem* it = D->FileList->Items()->Item(i);
-      it->SetSelected(std::find(Names.begin(), Names.end(), it->Caption()) != Names.end());
-    }
-    Application->ProcessMessages();
-  }
   // Shows the dialog in src\, lets Setup choose, clicks Add.
   void Add(const std::vector<std::string>& Names, const std::function<void(TAddForm*)>& Setup = nullptr) {
     TAddForm* d = ShowAdd();

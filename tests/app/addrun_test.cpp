@@ -16,6 +16,7 @@
 #include "dialogs/dragform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/add_fixture.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -24,42 +25,21 @@ using namespace morvtest;
 
 namespace {
 
-class AddRunTest : public TMainFormFixture {
+class AddRunTest : public TAddFixture {
  protected:
   void BeforeShow() override {
-    SaveDirNames = 0;
-    SpanningMode = 2;
-    DefaultCompression = 0;
-    AddFolder = 1;
+    TAddFixture::BeforeShow();
     AutoAdd = 0;
-    LastAddDir = FDir + "\\src\\";
   }
-  void SetUp() override {
-    TMainFormFixture::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p src/a/b src/c seed && head -c 70000 /dev/urandom > src/a/b/c.bin"
-                      " && seq 1 3000 > src/a/x.txt && seq 5 900 > src/d.txt && echo small > src/e.txt"
-                      " && echo other > src/c/x.txt && echo seed > seed/seed.txt"),
-              0);
-  }
-  void TearDown() override {
-    if (Form && Form->AddForm && Form->AddForm->Visible()) Form->AddForm->Close();
-    TMainFormFixture::TearDown();
-  }
+  std::string SourceTree() const override { return TAddFixture::SourceTree() + " && mkdir -p src/c && echo other > src/c/x.txt"; }
   // The Add dialog in src\ with Names picked, Setup's choices made, Add
   // clicked.
   void Add(const std::vector<std::string>& Names, const std::function<void(TAddForm*)>& Setup = nullptr) {
-    Form->AddButtonClick(nullptr);
-    Application->ProcessMessages();
-    TAddForm* d = Form->AddForm;
+    TAddForm* d = ShowAdd();
     ASSERT_TRUE(d && d->Visible());
     ASSERT_EQ(BrowserFolder, FDir + "\\src\\");
     if (Setup) Setup(d);
-    for (int i = 0; i < d->FileList->Items()->Count(); ++i) {
-      TListItem* it = d->FileList->Items()->Item(i);
-      it->SetSelected(std::find(Names.begin(), Names.end(), it->Caption()) != Names.end());
-    }
-    Application->ProcessMessages();
+    Select(d, Names);
     UiDriver::Click(d->AddButt);
     Application->ProcessMessages();
   }

@@ -11,6 +11,7 @@
 #include "dialogs/addform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
+#include "tests/app/add_fixture.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -19,28 +20,17 @@ using namespace morvtest;
 
 namespace {
 
-class AddSpanFailureTest : public TMainFormFixture {
+class AddSpanFailureTest : public TAddFixture {
  protected:
   void BeforeShow() override {
-    SaveDirNames = 0;
+    TAddFixture::BeforeShow();
     SpanningMode = 1;
     // No volume of 30 bytes holds a header.
     SpanningMAXVolumeSize = 30;
     SpanningFreeSize = 0;
-    DefaultCompression = 0;
-    AddFolder = 1;
     AutoAdd = 0;
-    LastAddDir = FDir + "\\src\\";
   }
-  void SetUp() override {
-    TMainFormFixture::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p src && seq 1 3000 > src/d.txt && echo small > src/e.txt"), 0);
-  }
-  void TearDown() override {
-    if (Form && Form->AddForm && Form->AddForm->Visible()) Form->AddForm->Close();
-    TMainFormFixture::TearDown();
-  }
+  std::string SourceTree() const override { return "mkdir -p src && seq 1 3000 > src/d.txt && echo small > src/e.txt"; }
 };
 
 TEST_F(AddSpanFailureTest, VolumesThatCannotBeWrittenAreAnError) {

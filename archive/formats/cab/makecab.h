@@ -81,6 +81,6 @@ class TMakeCAB : public TCabInterface {
   int FQuantumMemory = 21;
   std::set<intptr_t> FSourceHandles;
   // The work item being added: its stored name was made when the file
-  // specification that found it was expanded.
+  // mask that found it was expanded.
   const TWorkItem* FAdding = nullptr;
 };

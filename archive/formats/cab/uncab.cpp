@@ -8,8 +8,8 @@
 
 #include "archive/core/arcutil.h"
 #include "archive/formats/cab/cablib_win.h"
-#include "framework/core/codepage.h"
 #include "framework/core/os.h"
+#include "framework/core/sysutils.h"
 
 namespace {
 

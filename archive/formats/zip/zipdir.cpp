@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "archive/core/arcutil.h"
-#include "framework/core/codepage.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
 
