@@ -413,6 +413,18 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
   EXPECT_NE(Row("f.txt"), -1);
   std::string out;
   EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -p t.zip f.txt | cmp - src/d.txt", &out), 0) << out;
+  // The Zip component's refusal (here: the archive gone) is boxed with its
+  // code, and the list keeps the old name.
+  ASSERT_EQ(RunPeer("rm '" + FHost + "/t.zip'"), 0);
+  {
+    TBoxes boxes(mrOk);
+    EXPECT_FALSE(Form->RenameEntryTo(Row("e.txt"), "g.txt"));
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0].rfind("Error ", 0), 0u) << boxes.Texts[0];
+    EXPECT_NE(boxes.Texts[0], "Error 0 occured in rename zip specification(s)");
+    EXPECT_TRUE(boxes.Texts[0].ends_with(" occured in rename zip specification(s)")) << boxes.Texts[0];
+  }
+  EXPECT_NE(Row("e.txt"), -1);
 }
 
 TEST_F(ArchiveActionsTest, PropertiesAndDeleteArchive) {
