@@ -532,6 +532,9 @@ TEST_F(EntryCommandsTest, CheckOutFoldersAreOfferedForDeletionOnClose) {
     Application->ProcessMessages();
     Form->CloseArchiveClick(nullptr);
     EXPECT_EQ(boxes.Texts.size(), 1u);
+    // A read-only file is kept by an extraction, which would fail the next
+    // check-out into this folder.
+    SetFileAttributesA((folder + "readme.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   // A drive root is never deleted.
   EXPECT_FALSE(DeleteFolderTree("C:\\"));

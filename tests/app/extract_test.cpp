@@ -101,11 +101,9 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
       {"arj", "t.arj", "arj a -r ../t.arj a/b/c.bin d.txt e.txt >/dev/null", "cd peer && arj x -y ../t.arj >/dev/null", ""},
       {"gcab cabextract", "t.cab", "gcab -c -n ../t.cab d.txt e.txt", "cabextract -q -d peer t.cab", ""},
       {"arc", "t.arc", "arc a ../t.arc d.txt e.txt >/dev/null", "cd peer && arc x ../t.arc >/dev/null", ""},
-      // The program writes names in the system's code page: the Cyrillic
-      // name cannot be written as such (its content is compared below), and
-      // the reader makes no folder for an empty folder entry.
-      {"unar", "t.rar", "fixtures/rar/sharpcompress/Rar.none.rar", "unar -q -D -o peer t.rar",
-       "-x Empty -x '\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.txt' -x '____.txt'"},
+      // The reader makes no folder for an empty folder entry; the Cyrillic
+      // name is written under its own characters.
+      {"unar", "t.rar", "fixtures/rar/sharpcompress/Rar.none.rar", "unar -q -D -o peer t.rar", "-x Empty"},
   };
   for (const PeerArchive& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -124,11 +122,6 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
     Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
     std::string diff;
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && diff -r " + c.Differ + " peer '" + HostPath(out) + "'", &diff), 0) << diff;
-    if (std::string(c.Name) == "t.rar") {
-      EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp peer/\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.txt '" + HostPath(out) +
-                        "/____.txt'"),
-                0);
-    }
     EXPECT_EQ(Extract1, AnsiLowerCase(out));
   }
   // The dialog, filled in, for people to look at.
