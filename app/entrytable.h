@@ -37,6 +37,10 @@ extern int FileCount;
 extern std::vector<std::string> FolderList;
 extern int FolderCount;
 
+// No archive open: its name, type and current folder, and the entry and
+// folder tables, all empty.
+void ClearOpenArchive();
+
 extern int64_t TotalPacked;
 extern int64_t TotalUnpacked;
 extern int ArchiveFileCount;

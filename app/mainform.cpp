@@ -999,13 +999,7 @@ void TMainForm::CloseArchiveClick(TObject*) {
   FNestedCopy.clear();
   FNestedParent.clear();
   ZipPassword.clear();
-  ArchiveName.clear();
-  ArchiveExt.clear();
-  CurrentFolder = "\\";
-  FileTable.clear();
-  FileCount = 0;
-  FolderList.clear();
-  FolderCount = 0;
+  ClearOpenArchive();
   RowCache.Reset();
   FileList->SetItemCountEx(0, 0);
   ClearFolderTree();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/entrytable.h"
 #include "app/favorites.h"
 #include "app/mainform.h"
 #include "app/settings.h"
@@ -20,7 +21,6 @@
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/classes_fixture.h"
-#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -64,7 +64,7 @@ class ConfigFormTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
-    morvtest::ForgetOpenArchive();
+    ClearOpenArchive();
     Application->ProcessMessages();
     // The next tests start from the first-run settings, not these.
     SetDefaultSettings();

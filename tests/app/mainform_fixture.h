@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/appstate.h"
 #include "app/entrytable.h"
 #include "app/favorites.h"
 #include "app/mainform.h"
@@ -23,19 +22,6 @@
 #include "tests/support/testsupport.h"
 
 namespace morvtest {
-
-// The archive a closed window listed stays in the program's tables: the
-// next test's window would list it again, and offer its installer, as if
-// it had been opened there.
-inline void ForgetOpenArchive() {
-  ArchiveName.clear();
-  ArchiveExt.clear();
-  CurrentFolder = "\\";
-  FileTable.clear();
-  FileCount = 0;
-  FolderList.clear();
-  FolderCount = 0;
-}
 
 // Saves a picture of F as screenshots/Name.bmp in the build folder.
 inline void SaveScreenshot(TCustomForm* F, const std::string& Name) {
@@ -129,7 +115,10 @@ class TMainFormFixture : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
-    ForgetOpenArchive();
+    // The archive a closed window listed stays in the program's tables: the
+    // next test's window would list it again, and offer its installer, as
+    // if it had been opened there.
+    ClearOpenArchive();
     Application->ProcessMessages();
   }
   // Settings a test class wants in place before the window shows (after its

@@ -83,7 +83,7 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
-    morvtest::ForgetOpenArchive();
+    ClearOpenArchive();  // as the fixture does
     Application->ProcessMessages();
   }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/entrytable.h"
 #include "app/favorites.h"
 #include "app/mainform.h"
 #include "app/settings.h"
@@ -16,7 +17,6 @@
 #include "controls/commands/mxmenubar.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
-#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -39,7 +39,7 @@ class MainMenusTest : public ::testing::Test {
   void TearDown() override {
     CloseAllMenus(true);
     Form.reset();
-    morvtest::ForgetOpenArchive();
+    ClearOpenArchive();
     Application->ProcessMessages();
   }
   void Key(WORD VKey, UINT Msg = WM_KEYDOWN) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/entrytable.h"
 #include "app/favorites.h"
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "framework/ui/testdriver.h"
-#include "tests/app/mainform_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -25,7 +25,7 @@ class MainToolbarTest : public ::testing::Test {
   }
   void TearDown() override {
     Form.reset();
-    morvtest::ForgetOpenArchive();
+    ClearOpenArchive();
     Application->ProcessMessages();
   }
   std::unique_ptr<TMainForm> Form;
