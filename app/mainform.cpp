@@ -507,6 +507,7 @@ TMainForm::~TMainForm() {
   if (ActiveExtractor == UnGZIP1) ActiveExtractor = nullptr;
   AppMessageBoxHandler = nullptr;
   OnApplySystemFonts = nullptr;
+  if (Screen) Screen->SetFormFontFace("", nullptr);
   SettingsHooks = TSettingsHooks();
 }
 

@@ -281,8 +281,11 @@ void TMainForm::ApplyFonts(const TSystemFonts& Fonts) {
   }
   if (Fonts.IconPointSize >= 3 && Fonts.IconPointSize <= 60 && Fonts.IconPointSize != FileList->Font()->Size())
     FileList->Font()->SetSize(Fonts.IconPointSize);
-  if (!Fonts.MessageFace.empty())
+  if (!Fonts.MessageFace.empty()) {
     for (int i = 0; i < ComponentCount(); ++i)
       if (auto* dialog = dynamic_cast<TCustomForm*>(Components(i))) dialog->Font()->SetName(Fonts.MessageFace);
+    // Most dialogs are made on first use, after this.
+    Screen->SetFormFontFace(Fonts.MessageFace, this);
+  }
   if (!Fonts.CaptionFace.empty() && GradientCaption1) GradientCaption1->Font()->SetName(Fonts.CaptionFace);
 }

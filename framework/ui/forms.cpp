@@ -76,7 +76,12 @@ TCustomForm::TCustomForm(TComponent* AOwner, const std::string& WindowClassName)
   FControlStyle = csAcceptsControls | csClickEvents | csDoubleClicks | csSetCaption;
   FWidth = 320;
   FHeight = 240;
-  if (Screen) Screen->AddForm(this);
+  if (Screen) {
+    Screen->AddForm(this);
+    // Set before the form's controls are made, which take it as their parent's.
+    if (!Screen->FFormFontFace.empty() && AOwner && AOwner == Screen->FFormFontOwner)
+      Font()->SetName(Screen->FFormFontFace);
+  }
 }
 
 TCustomForm::~TCustomForm() {
@@ -569,6 +574,11 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
 TScreen::~TScreen() {
   for (auto& [id, cursor] : FCursors)
     if (id > 0 && cursor) DestroyCursor(cursor);
+}
+
+void TScreen::SetFormFontFace(const std::string& Face, const TComponent* Owner) {
+  FFormFontFace = Face;
+  FFormFontOwner = Owner;
 }
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }

@@ -164,6 +164,11 @@ class TScreen : public TComponent {
   TCustomForm* ActiveForm() const { return FActiveForm; }
   TWinControl* ActiveControl() const { return FActiveControl; }
 
+  // The font face that forms owned by Owner take when they are made (a
+  // program's dialogs made after it read the system's message font); ""
+  // leaves every new form the default.
+  void SetFormFontFace(const std::string& Face, const TComponent* Owner);
+
   TNotifyEvent OnActiveControlChange;
   TNotifyEvent OnActiveFormChange;
 
@@ -181,6 +186,8 @@ class TScreen : public TComponent {
   std::vector<TCustomForm*> FForms;
   TCustomForm* FActiveForm = nullptr;
   TWinControl* FActiveControl = nullptr;
+  std::string FFormFontFace;
+  const TComponent* FFormFontOwner = nullptr;
 };
 
 struct THintInfo {

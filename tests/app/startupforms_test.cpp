@@ -113,8 +113,24 @@ TEST_F(StartupRoutineTest, FirstActivationOffersAssociationThenTipThenOpenAndNev
   // "Yes" associated every type the setting wants.
   EXPECT_EQ(AssociateWithZipFiles, 1);
   for (const TAssociatedExtension& E : AssociatedExtensions) EXPECT_EQ(classes::Default(E.Ext), "Quillon") << E.Ext;
-  // The system fonts went onto the list.
+  // The system fonts went onto the list, and the message font onto the
+  // dialogs, those the window makes later included.
   EXPECT_EQ(Form->FileList->Font()->Name(), GetSystemFonts().IconFace);
+  const std::string message = GetSystemFonts().MessageFace;
+  ASSERT_FALSE(message.empty());
+  std::string aboutFace = "(not shown)";
+  {
+    UiDriver::TModalAnswerer answer;
+    answer.Then([&](HWND, TCustomForm* F) {
+      if (!F) return false;
+      aboutFace = F->Font()->Name();
+      F->SetModalResult(mrCancel);
+      return true;
+    });
+    Form->AboutClick(nullptr);  // made on first use
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(aboutFace, message);
 
   // Later activations (a dialog closed, the user came back) show nothing.
   EXPECT_TRUE(Activate().empty());
