@@ -199,6 +199,57 @@ std::vector<std::string> Captions(const std::vector<TMenuItem>& Items) {
   return out;
 }
 
+// The visible top-level windows of process Pid, by class name.
+std::vector<std::pair<HWND, std::string>> VisibleWindowsOf(DWORD Pid) {
+  struct TFound {
+    DWORD Pid;
+    std::vector<std::pair<HWND, std::string>> Windows;
+  } found{Pid, {}};
+  EnumWindows(
+      [](HWND W, LPARAM P) -> BOOL {
+        auto* f = reinterpret_cast<TFound*>(P);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(W, &pid);
+        char name[256] = {};
+        GetClassNameA(W, name, sizeof name);
+        if (pid == f->Pid && IsWindowVisible(W) && std::string(name) != "TApplication")
+          f->Windows.push_back({W, name});
+        return TRUE;
+      },
+      LPARAM(&found));
+  return found.Windows;
+}
+
+// Starts the installed program on Archive and waits until its main window
+// stands alone (the first start's questions closed as a user would close
+// them); the process, or nullptr.
+HANDLE StartWindowOn(const std::string& Program, const std::string& Archive) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + Program + "\" \"" + Archive + "\"";
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
+  CloseHandle(pi.hThread);
+  DWORD alone = 0;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 90000; Sleep(250)) {
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
+    bool main = false, others = false;
+    for (const auto& [w, name] : VisibleWindowsOf(pi.dwProcessId)) {
+      if (name == "TMainForm") {
+        main = true;
+      } else {
+        others = true;
+        PostMessageA(w, WM_CLOSE, 0, 0);
+      }
+    }
+    alone = main && !others ? alone + 1 : 0;
+    if (alone >= 8) return pi.hProcess;
+  }
+  TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  return nullptr;
+}
+
 class SetupProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -387,7 +438,13 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   EXPECT_EQ(GetModuleHandleA("Brimshex.dll"), nullptr);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+  // A running Quillon is closed by the uninstaller (silently: its question
+  // takes the OK answer), so its files can go.
+  HANDLE running = StartWindowOn(FInstall + "\\morv.exe", FDir + "\\pack.zip");
+  ASSERT_NE(running, nullptr) << "the installed program's window did not come up alone";
   ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
+  EXPECT_EQ(WaitForSingleObject(running, 30000), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
+  CloseHandle(running);
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
   EXPECT_FALSE(Exists(menu));
