@@ -199,24 +199,25 @@ std::vector<std::string> Captions(const std::vector<TMenuItem>& Items) {
   return out;
 }
 
+struct TWindowsFound {
+  DWORD Pid;
+  std::vector<std::pair<HWND, std::string>> Windows;
+};
+
+BOOL CALLBACK NoteVisibleWindow(HWND W, LPARAM P) {
+  auto* f = reinterpret_cast<TWindowsFound*>(P);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(W, &pid);
+  char name[256] = {};
+  GetClassNameA(W, name, sizeof name);
+  if (pid == f->Pid && IsWindowVisible(W) && std::string(name) != "TApplication") f->Windows.push_back({W, name});
+  return TRUE;
+}
+
 // The visible top-level windows of process Pid, by class name.
 std::vector<std::pair<HWND, std::string>> VisibleWindowsOf(DWORD Pid) {
-  struct TFound {
-    DWORD Pid;
-    std::vector<std::pair<HWND, std::string>> Windows;
-  } found{Pid, {}};
-  EnumWindows(
-      [](HWND W, LPARAM P) -> BOOL {
-        auto* f = reinterpret_cast<TFound*>(P);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(W, &pid);
-        char name[256] = {};
-        GetClassNameA(W, name, sizeof name);
-        if (pid == f->Pid && IsWindowVisible(W) && std::string(name) != "TApplication")
-          f->Windows.push_back({W, name});
-        return TRUE;
-      },
-      LPARAM(&found));
+  TWindowsFound found{Pid, {}};
+  EnumWindows(NoteVisibleWindow, LPARAM(&found));
   return found.Windows;
 }
 
