@@ -143,6 +143,12 @@ Section "Uninstall"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_DRAGDROP}"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_DROPTARGET}"
   UnRegDLL "$INSTDIR\Brimshex.dll"
+  ; The file type the program registers when it starts, while it still
+  ; opens this copy: left behind, it would open a program that is gone.
+  ReadRegStr $0 HKCR "Quillon\Shell\Open\command" ""
+  ${If} $0 == '"$INSTDIR\morv.exe" "%1"'
+    DeleteRegKey HKCR "Quillon"
+  ${EndIf}
 
   ; The program is gone: Brimshex must not find it any more. The other
   ; settings are the user's.

@@ -297,6 +297,9 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
         << Key;
     RegCloseKey(K);
   }
+  // The program registers its file type when it starts; one that another
+  // copy of it left would be taken over by the installed one below.
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, "Quillon");
   const std::map<std::string, std::string> before = Snapshot();
   const std::string menu = CommonPrograms() + "\\Quillon 2000";
   ASSERT_FALSE(Exists(menu));
@@ -440,9 +443,11 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
   // A running Quillon is closed by the uninstaller (silently: its question
-  // takes the OK answer), so its files can go.
+  // takes the OK answer), so its files can go; the file type it registered
+  // goes with it.
   HANDLE running = StartWindowOn(FInstall + "\\morv.exe", FDir + "\\pack.zip");
   ASSERT_NE(running, nullptr) << "the installed program's window did not come up alone";
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), "\"" + FInstall + "\\morv.exe\" \"%1\"");
   ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
   EXPECT_EQ(WaitForSingleObject(running, 30000), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
   CloseHandle(running);
