@@ -752,6 +752,9 @@ TEST_F(ToolDialogsTest, CommentEditorButtonsFollowReadOnly) {
 // chosen for it comes back with the next window.
 TEST_F(ToolDialogsTest, CommentEditorIsAPlainRichEditKeepingItsFont) {
   const std::string face = "Courier New";
+  // The font an earlier run of this test stored would be the one shown.
+  const std::string stored = "\\" + DefaultRegistryKey() + "\\TCommentForm";
+  TRegistry().DeleteKey(stored);
   {
     TCommentForm d(nullptr);
     d.Show();
@@ -781,6 +784,8 @@ TEST_F(ToolDialogsTest, CommentEditorIsAPlainRichEditKeepingItsFont) {
   SendMessageW(again.CommentText->Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
   EXPECT_EQ(Narrow(cf.szFaceName), face);
   again.Close();
+  Application->ProcessMessages();
+  TRegistry().DeleteKey(stored);
 }
 
 }  // namespace
