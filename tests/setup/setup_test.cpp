@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,7 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   ASSERT_FALSE(Exists(menu));
 
   ASSERT_EQ(RunAndWait("\"" + morvtest::LocalPath(SetupExe) + "\" /S /D=" + FInstall), 0);
+  const std::map<std::string, std::string> installed = Snapshot();
 
   // Every file of the product folder, as built, and the uninstaller.
   const std::vector<std::string> product = FolderFiles(morvtest::LocalPath(ProductDir));
@@ -447,6 +449,11 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   // goes with it.
   HANDLE running = StartWindowOn(FInstall + "\\morv.exe", FDir + "\\pack.zip");
   ASSERT_NE(running, nullptr) << "the installed program's window did not come up alone";
+  // What the installed program wrote of its own when it ran (its file type,
+  // the extension keys it looked at, the ".zip" New-menu entry): not the
+  // installer's to take back.
+  std::set<std::string> programsOwn;
+  for (const std::string& d : Differences(installed, Snapshot())) programsOwn.insert(d.substr(d.find(' ') + 1));
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), "\"" + FInstall + "\\morv.exe\" \"%1\"");
   ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
   EXPECT_EQ(WaitForSingleObject(running, 30000), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
@@ -455,8 +462,12 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
   EXPECT_FALSE(Exists(menu));
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), std::nullopt);
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
+      << "the file type still opens the removed program";
   const std::map<std::string, std::string> after = Snapshot();
-  const std::vector<std::string> diff = Differences(before, after);
+  std::vector<std::string> diff;
+  for (const std::string& d : Differences(before, after))
+    if (!programsOwn.count(d.substr(d.find(' ') + 1))) diff.push_back(d);
   std::string shown;
   for (size_t i = 0; i < diff.size() && i < 40; ++i) shown += diff[i] + "\n";
   EXPECT_TRUE(diff.empty()) << diff.size() << " differences:\n" << shown;
