@@ -114,10 +114,12 @@ if(MORV_WIN32)
   endif()
   if(TARGET morv_app)
     morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
-    # Hundreds of tests through the window, one at a time on the display: on a
-    # loaded machine it has run past half an hour.
+    # Hundreds of tests through the window, one at a time on the display:
+    # about 20 minutes, 35 on a loaded machine. A test stuck on a window
+    # nobody answers is stopped with its output while the run still has
+    # time to report it.
     if(TARGET test_app)
-      set_tests_properties(test_app PROPERTIES TIMEOUT 3600)
+      set_tests_properties(test_app PROPERTIES TIMEOUT 2400)
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
