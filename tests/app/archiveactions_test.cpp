@@ -421,8 +421,8 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
     EXPECT_FALSE(Form->RenameEntryTo(Row("e.txt"), "g.txt"));
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0].rfind("Error ", 0), 0u) << boxes.Texts[0];
-    EXPECT_NE(boxes.Texts[0], "Error 0 occured in rename zip specification(s)");
-    EXPECT_TRUE(boxes.Texts[0].ends_with(" occured in rename zip specification(s)")) << boxes.Texts[0];
+    EXPECT_NE(boxes.Texts[0], "Error 0 occurred while renaming the Zip entry.");
+    EXPECT_TRUE(boxes.Texts[0].ends_with(" occurred while renaming the Zip entry.")) << boxes.Texts[0];
   }
   EXPECT_NE(Row("e.txt"), -1);
 }
