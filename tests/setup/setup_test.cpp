@@ -200,26 +200,12 @@ std::vector<std::string> Captions(const std::vector<TMenuItem>& Items) {
   return out;
 }
 
-struct TWindowsFound {
-  DWORD Pid;
-  std::vector<std::pair<HWND, std::string>> Windows;
-};
-
-BOOL CALLBACK NoteVisibleWindow(HWND W, LPARAM P) {
-  auto* f = reinterpret_cast<TWindowsFound*>(P);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(W, &pid);
-  char name[256] = {};
-  GetClassNameA(W, name, sizeof name);
-  if (pid == f->Pid && IsWindowVisible(W) && std::string(name) != "TApplication") f->Windows.push_back({W, name});
-  return TRUE;
-}
-
 // The visible top-level windows of process Pid, by class name.
 std::vector<std::pair<HWND, std::string>> VisibleWindowsOf(DWORD Pid) {
-  TWindowsFound found{Pid, {}};
-  EnumWindows(NoteVisibleWindow, LPARAM(&found));
-  return found.Windows;
+  std::vector<std::pair<HWND, std::string>> shown;
+  for (const auto& [w, name] : morvtest::ProcessWindows(Pid))
+    if (IsWindowVisible(HWND(w)) && name != "TApplication") shown.push_back({HWND(w), name});
+  return shown;
 }
 
 // Starts the installed program on Archive and waits until its main window

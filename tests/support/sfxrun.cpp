@@ -1,27 +1,27 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/support/testsupport.h"
 
 namespace morvtest {
 namespace {
 
-struct TFindWindow {
+struct TProcessWindows {
   DWORD Pid;
-  std::string Class;
-  HWND Found;
+  std::vector<std::pair<void*, std::string>> Windows;
 };
 
-BOOL CALLBACK FindWindowProc(HWND W, LPARAM P) {
-  auto* F = reinterpret_cast<TFindWindow*>(P);
+BOOL CALLBACK NoteProcessWindow(HWND W, LPARAM P) {
+  auto* F = reinterpret_cast<TProcessWindows*>(P);
   DWORD Owner = 0;
   GetWindowThreadProcessId(W, &Owner);
-  char Class[64] = {};
+  char Class[256] = {};
   GetClassNameA(W, Class, sizeof Class);
-  if (Owner == F->Pid && F->Class == Class) {
-    F->Found = W;
-    return FALSE;
-  }
+  if (Owner == F->Pid) F->Windows.push_back({W, Class});
   return TRUE;
 }
 
@@ -33,10 +33,16 @@ std::string TextOf(HWND W) {
 
 }  // namespace
 
+std::vector<std::pair<void*, std::string>> ProcessWindows(unsigned long pid) {
+  TProcessWindows F{DWORD(pid), {}};
+  EnumWindows(NoteProcessWindow, LPARAM(&F));
+  return F.Windows;
+}
+
 void* FindProcessWindow(unsigned long pid, const std::string& className) {
-  TFindWindow F{DWORD(pid), className, nullptr};
-  EnumWindows(FindWindowProc, LPARAM(&F));
-  return F.Found;
+  for (const auto& [w, name] : ProcessWindows(pid))
+    if (name == className) return w;
+  return nullptr;
 }
 
 int RunSelfExtractor(const std::string& exe, const std::string& dir, const std::string& folder, std::string* caption,

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvtest {
@@ -36,6 +37,8 @@ bool HavePeer(const std::string& program);
 // hand would only be seen by a Wine session started after it.
 bool DefineWineDrive(char letter, const std::string& hostFolder);
 
+// The top-level windows process pid owns (HWNDs), each with its class name.
+std::vector<std::pair<void*, std::string>> ProcessWindows(unsigned long pid);
 // The first top-level window of class className that process pid owns (an
 // HWND), or nullptr.
 void* FindProcessWindow(unsigned long pid, const std::string& className);
