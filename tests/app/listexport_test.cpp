@@ -37,11 +37,6 @@ std::string SampleDate() {
   return std::string(d) + " " + t;
 }
 
-std::string ReadText(const std::string& Path) {
-  const std::vector<uint8_t> b = ReadFile(Path);
-  return std::string(b.begin(), b.end());
-}
-
 class ListExportTest : public ::testing::Test {
  protected:
   void SetUp() override {

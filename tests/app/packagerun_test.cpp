@@ -19,11 +19,6 @@ std::string CurrentFolder() {
   return Buf;
 }
 
-std::string FileText(const std::string& Name) {
-  std::vector<uint8_t> D = morvtest::ReadFile(Name);
-  return std::string(D.begin(), D.end());
-}
-
 TEST(PackageRun, ScannerParametersAndSetupProgram) {
   EXPECT_EQ(ScannerParameters("C:\\T\\QV7", "*.* /s"), "C:\\T\\QV7\\*.* /s");
   EXPECT_EQ(ScannerParameters("C:\\T\\QV7", "/all"), "C:\\T\\QV7 /all");
@@ -63,7 +58,7 @@ TEST(PackageRun, ScanFolderIsAlwaysNew) {
   morvtest::WriteFile(Dir + "\\QV3\\keep.txt", std::string("mine"));
   EXPECT_EQ(CreatePackageFolder(Dir), Dir + "\\QV57");
   EXPECT_EQ(CreatePackageFolder(Dir), "");
-  EXPECT_EQ(FileText(Dir + "\\QV3\\keep.txt"), "mine");
+  EXPECT_EQ(morvtest::ReadText(Dir + "\\QV3\\keep.txt"), "mine");
   EXPECT_EQ(CreatePackageFolder(Dir + "\\missing\\deeper"), "");
 
   CreateDir(Dir + "\\QV57\\a");
@@ -83,9 +78,9 @@ TEST(PackageRun, ExecuteAndWaitSetsOnlyTheProgramsFolder) {
   const bool Counted = GetProcessHandleCount(GetCurrentProcess(), &HandlesBefore);
 
   EXPECT_EQ(ExecuteAndWait(Bat, "", Dir + "\\work", true), 7);
-  EXPECT_EQ(FileText(Dir + "\\cwd.txt").substr(0, Dir.size() + 5), Dir + "\\work");
+  EXPECT_EQ(morvtest::ReadText(Dir + "\\cwd.txt").substr(0, Dir.size() + 5), Dir + "\\work");
   EXPECT_EQ(ExecuteInOwnFolder(Bat, "", true), 7);
-  EXPECT_EQ(FileText(Dir + "\\cwd.txt").substr(0, Dir.size() + 1), Dir + "\r") << "its own folder";
+  EXPECT_EQ(morvtest::ReadText(Dir + "\\cwd.txt").substr(0, Dir.size() + 1), Dir + "\r") << "its own folder";
   EXPECT_EQ(CurrentFolder(), Before) << "this process stays where it was";
   EXPECT_EQ(ExecuteAndWait(Dir + "\\none.exe", "", Dir, true), -1);
   if (Counted && GetProcessHandleCount(GetCurrentProcess(), &HandlesAfter)) {
@@ -150,7 +145,7 @@ TEST_F(VirusScanTest, ScannerSeesTheExtractedFolderWhichGoesAfterwards) {
     EXPECT_EQ(Runner.VirusScan(), Code);
     ASSERT_EQ(Extracted.size(), 1u);
     const std::string Folder = Extracted[0];
-    const std::string Seen = FileText(Dir + "\\scan.txt");
+    const std::string Seen = morvtest::ReadText(Dir + "\\scan.txt");
     EXPECT_EQ(Seen.substr(0, Folder.size()), Folder) << Seen;
     EXPECT_NE(Seen.find("a.txt"), std::string::npos) << Seen;
     ASSERT_EQ(Shown.size(), 1u);

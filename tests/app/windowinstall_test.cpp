@@ -16,11 +16,6 @@
 namespace morvtest {
 namespace {
 
-std::string FileText(const std::string& Name) {
-  const std::vector<uint8_t> bytes = ReadFile(Name);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A program that writes down how it was started and ends: the setup program.
 const std::string Recorder = std::string(MORV_BINARY_DIR) + "/shellext-standin/morv.exe";
 
@@ -63,7 +58,7 @@ TEST_F(WindowInstallTest, SetupRunsInTheExtractedFolderWhichGoesOrStaysAsAnswere
       const std::string key = "Running directory: ";
       const size_t at = question.find(key);
       if (at != std::string::npos) folder = question.substr(at + key.size(), question.find('\r', at) - at - key.size());
-      if (!folder.empty()) readme = FileText(folder + "\\doc\\readme.txt");
+      if (!folder.empty()) readme = ReadText(folder + "\\doc\\readme.txt");
       F->SetModalResult(answer);
       return true;
     });
@@ -76,7 +71,7 @@ TEST_F(WindowInstallTest, SetupRunsInTheExtractedFolderWhichGoesOrStaysAsAnswere
     ASSERT_FALSE(folder.empty()) << question;
     EXPECT_EQ(readme, "read me\n") << "the archive was taken out whole before the setup program ran";
     // The recorder's first line is its command line, the second its folder.
-    const std::string started = FileText(record);
+    const std::string started = ReadText(record);
     const size_t eol = started.find('\n');
     ASSERT_NE(eol, std::string::npos) << started;
     EXPECT_NE(AnsiLowerCase(started.substr(0, eol)).find("setup.exe"), std::string::npos) << started;

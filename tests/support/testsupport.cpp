@@ -199,6 +199,11 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string ReadText(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string FolderOfLength(const std::string& Base, size_t Length) {
   std::string Dir = ExcludeTrailingBackslash(ExpandFileName(Base));
   while (Dir.size() < Length) {

@@ -79,6 +79,7 @@ std::string ShortAliasOf(const std::string& Name);
 
 // Whole-file helpers on the program's own path form.
 std::vector<uint8_t> ReadFile(const std::string& path);
+std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 void WriteFile(const std::string& path, const std::string& data);
 

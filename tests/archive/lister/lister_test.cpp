@@ -98,11 +98,6 @@ std::string OneBackslash(const std::string& s) {
   return n;
 }
 
-std::string ReadText(const std::string& path) {
-  auto b = morvtest::ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 // Peer listing through python3 as "name\tsize\tpacked\tcrc\tencrypted" lines.
@@ -475,7 +470,7 @@ struct SourceEntry {
 // written with escapes are left out.
 std::map<std::string, std::vector<SourceEntry>> SourceListings() {
   std::map<std::string, std::vector<SourceEntry>> all;
-  std::istringstream in(ReadText(morvtest::SharedPath("fixtures/SOURCES.md")));
+  std::istringstream in(morvtest::ReadText(morvtest::SharedPath("fixtures/SOURCES.md")));
   std::string line, current;
   auto field = [](const std::string& l, const std::string& key, std::string& out) {
     size_t p = l.find(" " + key + "=");
@@ -570,7 +565,7 @@ TEST(ListerFixtures, LhasaListingsMatchLhaV) {
     std::string expected = morvtest::SharedPath("fixtures/lha/lhasa-expected/" + rel + "-v.txt");
     if (!FileExists(expected)) continue;
     SCOPED_TRACE(rel);
-    std::istringstream in(ReadText(expected));
+    std::istringstream in(morvtest::ReadText(expected));
     std::string line;
     int dashes = 0;
     std::vector<std::vector<std::string>> rows;
