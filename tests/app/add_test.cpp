@@ -545,6 +545,55 @@ TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
   }
 }
 
+// File > New and the first add: the new archive enters the recent list, the
+// favourite folders and the open dialog's folder as an opened one does, and
+// opens again from File > 1 once closed.
+TEST_F(AddTest, NewArchiveEntersTheUsersLists) {
+  AutoAdd = 0;
+  OtherFoldersPolicy = 0;
+  FavoriteFolders.clear();
+  FavoriteCount = 0;
+  LastOpenDir = FDir + "\\src\\";
+  StartUpBaseFolder = 1;
+  ActiveFile1 = FDir + "\\seed\\older.zip";
+  ActiveFile2.clear();
+  Form->UpdateHistoryMenu();
+  const std::string target = FDir + "\\made\\fresh.zip";
+  ForceDirectories(FDir + "\\made");
+  {
+    UiDriver::TModalAnswerer answer;
+    answer.Then([&target](HWND Dialog, TCustomForm* F) {
+      if (F) return false;
+      // The file name field of the system's save dialog, then its OK.
+      HWND name = GetDlgItem(Dialog, 0x47c);
+      if (!name) name = GetDlgItem(Dialog, 0x480);
+      if (!name) return false;
+      SetWindowTextA(name, target.c_str());
+      PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    UiDriver::ClickMenu(Form.get(), UiDriver::Find<TMenuItem>(Form.get(), "NewArchive"));
+    Application->ProcessMessages();
+    EXPECT_TRUE(answer.Done());
+  }
+  ASSERT_EQ(ArchiveName, target);
+  Add({"e.txt"});
+  ASSERT_TRUE(FileExists(target));
+  EXPECT_EQ(ActiveFile1, target);
+  EXPECT_EQ(ActiveFile2, FDir + "\\seed\\older.zip");
+  EXPECT_TRUE(Form->HistoryItems[0]->Visible());
+  EXPECT_TRUE(SameText(ExcludeTrailingBackslash(LastOpenDir), FDir + "\\made"));
+  const auto favourites = FavoriteFolders.begin() + std::max(FavoriteCount, 0);
+  EXPECT_TRUE(std::any_of(FavoriteFolders.begin(), favourites, [&](const std::string& F) {
+    return SameText(ExcludeTrailingBackslash(F), FDir + "\\made");
+  }));
+  Form->CloseArchiveClick(nullptr);
+  Form->HistoryItems[0]->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(ArchiveName, target);
+  EXPECT_EQ(FileCount, 1);
+}
+
 }  // namespace
 
 // An add the archive's drive refuses (here: the file held by another

@@ -1,7 +1,7 @@
 // Every extraction the window starts on its own (virus scan, opening an
-// entry, View, dragging out) holds the window's commands while it runs, as
-// Extract, Add and Test do, and gives them back afterwards, also when it
-// failed.
+// entry, View, dragging out, Install) holds the window's commands while it
+// runs, as Extract, Add and Test do, and gives them back afterwards, also
+// when it failed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,6 +143,21 @@ TEST_F(BusyCommandsTest, ExtractionsTheWindowStartsHoldItsCommands) {
   ExpectRefusedThenBack(WhileRunning([&] { Form->VirusScan->Click(); }), "virus scan");
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].rfind("Virus scanning operation complete.", 0), 0u) << Boxes[0];
+
+  // Install: the package taken out whole, its setup program (a program
+  // that ends at once) started, and the folder deleted at the Yes.
+  const std::string setup = std::string(MORV_BINARY_DIR) + "/shellext-standin/morv.exe";
+  ASSERT_TRUE(FileExists(LocalPath(setup))) << "the stand-in program is not built";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp '" + setup + "' setup.exe && zip -q -0 pkg.zip setup.exe big.bin"), 0);
+  const int32_t offer = AutomaticPackageInstallation;
+  AutomaticPackageInstallation = 0;
+  Form->CloseArchiveClick(nullptr);
+  Open(FDir + "\\pkg.zip");
+  Boxes.clear();
+  ExpectRefusedThenBack(WhileRunning([&] { Form->InstallItem->Click(); }), "install");
+  AutomaticPackageInstallation = offer;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Installation started..."), std::string::npos) << Boxes[0];
 }
 
 }  // namespace

@@ -424,4 +424,113 @@ TEST_F(OpenEntryTest, FailedExtractionsAreShownAsFailures) {
   EXPECT_FALSE(DirectoryExists(FDir + "\\co"));
 }
 
+// What the user did not open never enters the user's lists: a .tgz is
+// remembered under its own name (not the TAR it is listed through) and
+// opens again from File > 1; an archive opened from inside another leaves
+// the recent list, the favourite folders and the open dialog's folder; and
+// a drag-out that failed for one entry still cleans up the others it took
+// into Temp.
+TEST_F(OpenEntryTest, TemporaryCopiesStayOutOfTheUsersLists) {
+  const std::string tgz = FDir + "\\t.tgz";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && tar czf ../t.tgz notes.txt"), 0);
+  Open(tgz);
+  const std::string listedTar = ArchiveName;
+  EXPECT_FALSE(SameText(listedTar, tgz));
+  EXPECT_EQ(ActiveFile1, tgz);
+  Form->CloseArchiveClick(nullptr);
+  ASSERT_TRUE(Form->HistoryItems[0]->Visible());
+  Form->HistoryItems[0]->Click();
+  Application->ProcessMessages();
+  EXPECT_FALSE(ArchiveName.empty());
+  EXPECT_GE(RowOf("notes.txt"), 0);
+  EXPECT_EQ(ActiveFile1, tgz);
+  Form->CloseArchiveClick(nullptr);
+
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q inner.zip e.txt && zip -q ../t.zip notes.txt inner.zip"), 0);
+  OtherFoldersPolicy = 0;  // every folder opened from joins the favourites
+  FavoriteFolders.clear();
+  FavoriteCount = 0;
+  Open(FDir + "\\t.zip");
+  const std::vector<std::string> favourites(FavoriteFolders.begin(),
+                                            FavoriteFolders.begin() + std::max(FavoriteCount, 0));
+  const std::string lastOpenDir = LastOpenDir;
+  EXPECT_TRUE(SameText(ExcludeTrailingBackslash(lastOpenDir), FDir));
+  DoubleClickRow(RowOf("inner.zip"));
+  ASSERT_TRUE(SameText(ArchiveName, Temp + "inner.zip"));
+  EXPECT_EQ(std::vector<std::string>(FavoriteFolders.begin(), FavoriteFolders.begin() + std::max(FavoriteCount, 0)),
+            favourites);
+  EXPECT_EQ(LastOpenDir, lastOpenDir);
+  EXPECT_EQ(ActiveFile1, FDir + "\\t.zip");
+  Form->CloseArchiveClick(nullptr);
+
+  // b.txt's stored data damaged: the drag of both takes a.txt into Temp
+  // and fails on b.txt.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && yes alpha | head -200 > a.txt && seq 1 3000 > b.txt && "
+                    "zip -q -0 ../d.zip a.txt b.txt && cd .. && python3 -c \""
+                    "d=bytearray(open('d.zip','rb').read()); i=d.rfind(b'2999'); d[i+1]=0x58; "
+                    "open('d.zip','wb').write(d)\""),
+            0);
+  Open(FDir + "\\d.zip");
+  Form->SetRowSelected(-1, false);
+  Form->SetRowSelected(RowOf("a.txt"), true);
+  Form->SetRowSelected(RowOf("b.txt"), true);
+  {
+    TBoxes boxes(mrOk);
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+  }
+  EXPECT_TRUE(Dragged.empty());
+  EXPECT_TRUE(FileExists(Temp + "a.txt"));
+  EXPECT_FALSE(FileExists(Temp + "b.txt"));
+  Form->CloseArchiveClick(nullptr);
+  EXPECT_FALSE(FileExists(Temp + "a.txt"));
+}
+
+// The password question for an encrypted Zip entry opened or dragged out
+// names that entry, not the one asked for before.
+TEST_F(OpenEntryTest, PasswordQuestionNamesTheEntryOpenedOrDragged) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && seq 1 500 > a.txt && seq 1 700 > b.txt && "
+                    "zip -q -P secret ../p.zip a.txt b.txt"),
+            0);
+  // The Zip component's own password window: its question noted, then
+  // answered.
+  std::vector<std::string> prompts;
+  UiDriver::TModalAnswerer answer;
+  auto answerPassword = [&] {
+    answer.Then(
+        [&prompts](HWND, TCustomForm*) {
+          HWND dlg = FindWindowA("TPasswordDlg", nullptr);
+          if (!dlg || !IsWindowVisible(dlg)) return false;
+          char prompt[256] = {};
+          GetDlgItemTextA(dlg, 101, prompt, sizeof prompt);
+          prompts.push_back(prompt);
+          SetDlgItemTextA(dlg, 100, "secret");
+          SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+          return true;
+        },
+        false);
+  };
+  Open(FDir + "\\p.zip");
+  answerPassword();
+  DoubleClickRow(RowOf("b.txt"));
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_TRUE(SameText(Opened[0].File, Temp + "b.txt"));
+  Form->CloseArchiveClick(nullptr);
+
+  Open(FDir + "\\p.zip");
+  SelectOnly(RowOf("a.txt"));
+  answerPassword();
+  {
+    // The drag says first that its password serves every drag.
+    TBoxes boxes(mrOk);
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+  }
+  EXPECT_TRUE(answer.Done());
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Enter password for b.txt:", "Enter password for a.txt:"}));
+  ASSERT_EQ(Dragged.size(), 1u);
+  ASSERT_EQ(Dragged[0].size(), 1u);
+  EXPECT_TRUE(SameText(Dragged[0][0], Temp + "a.txt"));
+}
+
 }  // namespace
