@@ -223,8 +223,16 @@ void TMainForm::TestClick(TObject*) {
       // No tester reads it (a cabinet): never "no errors" for an untested archive.
       LogLine("Invalid or unsupported archive type for this operation");
       errors = 1;
+    } else if (RefreshZipArchive(ZipBridge, ArchiveName); ZipReadFailed(ZipBridge) || !FileExists(ArchiveName)) {
+      // Gone or no longer readable since it was listed: nothing was tested,
+      // which is never "no errors".
+      const std::string why = ZipErrorText(ZipBridge);
+      ZipBridgeMessage(ZipBridge, 1,
+                       why.empty() ? "The archive " + ArchiveName +
+                                         " cannot be read: it was moved, deleted or damaged since it was listed."
+                                   : why);
+      errors = std::max(ZipFileEntryCount(ZipBridge), 1);
     } else {
-      RefreshZipArchive(ZipBridge, ArchiveName);
       if (ZipHasEncrypted(ZipBridge) && ZipPassword.empty()) ZipPassword = AskPassword("Enter password");
       SetZipPassword(ZipBridge, ZipPassword);
       FZipRunning = true;

@@ -364,6 +364,28 @@ TEST_F(ArchiveActionsTest, CommentIsWrittenOnlyWhenChanged) {
   }
 }
 
+// What the Zip component says while Test runs is logged and, when it is an
+// error, boxed as well; an archive removed under the window is an error,
+// never "no errors".
+TEST_F(ArchiveActionsTest, TestOfAZipBoxesAndLogsTheComponentsError) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../gone.zip d.txt e.txt"), 0);
+  Open("gone.zip");
+  ASSERT_TRUE(DeleteFile(FDir + "\\gone.zip"));
+  TBoxes boxes(mrOk);
+  Form->TestClick(nullptr);
+  Application->ProcessMessages();
+  ASSERT_FALSE(boxes.Texts.empty()) << LastLogLines(20);
+  EXPECT_EQ(boxes.Texts[0].rfind("Error Msg: ", 0), 0u) << boxes.All();
+  const std::string message = boxes.Texts[0].substr(11);
+  TStrings* log = OperationLog();
+  std::string all;
+  for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
+  EXPECT_NE(all.find(message), std::string::npos) << all;
+  EXPECT_NE(all.find(" error(s) found in the archive: gone.zip"), std::string::npos) << all;
+  MsgForm()->Close();
+  Application->ProcessMessages();
+}
+
 // Test logs each entry and sums up; a damaged entry is counted.
 TEST_F(ArchiveActionsTest, TestLogsEveryEntryAndCountsErrors) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q -0 ../good.zip d.txt e.txt && cp ../good.zip ../bad.zip && "

@@ -163,6 +163,9 @@ TEST_F(DialogRunsTest, FailedSpannedDropShowsItsError) {
   Application->ProcessMessages();
   ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All() << LastLogLines(20);
   EXPECT_EQ(boxes.Texts[0], "Error Msg: This disk has not enough free space available");
+  // The component's message is logged as well as boxed.
+  EXPECT_NE(LastLogLines(20).find("This disk has not enough free space available"), std::string::npos)
+      << LastLogLines(20);
   // The set that could not be completed leaves no volume behind.
   EXPECT_FALSE(FileExists(FDir + "\\t001.zip"));
   EXPECT_FALSE(FileExists(FDir + "\\t002.zip"));
