@@ -384,6 +384,19 @@ TEST_F(ArchiveActionsTest, TestOfAZipBoxesAndLogsTheComponentsError) {
   EXPECT_NE(all.find(" error(s) found in the archive: gone.zip"), std::string::npos) << all;
   MsgForm()->Close();
   Application->ProcessMessages();
+
+  // The same for a type the tester reads.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && tar cf ../gone.tar d.txt e.txt"), 0);
+  Open("gone.tar");
+  ASSERT_TRUE(DeleteFile(FDir + "\\gone.tar"));
+  TBoxes more(mrOk);
+  Form->TestClick(nullptr);
+  Application->ProcessMessages();
+  all.clear();
+  for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
+  EXPECT_NE(all.find(" error(s) found in the archive: gone.tar"), std::string::npos) << all << more.All();
+  MsgForm()->Close();
+  Application->ProcessMessages();
 }
 
 // Test logs each entry and sums up; a damaged entry is counted.
