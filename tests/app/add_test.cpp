@@ -554,6 +554,7 @@ TEST_F(AddTest, NewArchiveEntersTheUsersLists) {
   FavoriteFolders.clear();
   FavoriteCount = 0;
   LastOpenDir = FDir + "\\src\\";
+  const uint8_t savedBase = StartUpBaseFolder;
   StartUpBaseFolder = 1;
   ActiveFile1 = FDir + "\\seed\\older.zip";
   ActiveFile2.clear();
@@ -592,6 +593,7 @@ TEST_F(AddTest, NewArchiveEntersTheUsersLists) {
   Application->ProcessMessages();
   EXPECT_EQ(ArchiveName, target);
   EXPECT_EQ(FileCount, 1);
+  StartUpBaseFolder = savedBase;
 }
 
 }  // namespace
