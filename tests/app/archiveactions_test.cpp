@@ -368,35 +368,32 @@ TEST_F(ArchiveActionsTest, CommentIsWrittenOnlyWhenChanged) {
 // error, boxed as well; an archive removed under the window is an error,
 // never "no errors".
 TEST_F(ArchiveActionsTest, TestOfAZipBoxesAndLogsTheComponentsError) {
-  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../gone.zip d.txt e.txt"), 0);
-  Open("gone.zip");
-  ASSERT_TRUE(DeleteFile(FDir + "\\gone.zip"));
-  TBoxes boxes(mrOk);
-  Form->TestClick(nullptr);
-  Application->ProcessMessages();
-  ASSERT_FALSE(boxes.Texts.empty()) << LastLogLines(20);
-  EXPECT_EQ(boxes.Texts[0].rfind("Error Msg: ", 0), 0u) << boxes.All();
-  const std::string message = boxes.Texts[0].substr(11);
-  TStrings* log = OperationLog();
-  std::string all;
-  for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
-  EXPECT_NE(all.find(message), std::string::npos) << all;
-  EXPECT_NE(all.find(" error(s) found in the archive: gone.zip"), std::string::npos) << all;
-  MsgForm()->Close();
-  Application->ProcessMessages();
+  // Lists Name, removes it, runs Test; the boxes' texts and the log's.
+  auto testGone = [&](const std::string& Name, std::vector<std::string>& Boxes) {
+    Open(Name);
+    EXPECT_TRUE(DeleteFile(FDir + "\\" + Name));
+    TBoxes boxes(mrOk);
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    Boxes = boxes.Texts;
+    TStrings* log = OperationLog();
+    std::string all;
+    for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
+    MsgForm()->Close();
+    Application->ProcessMessages();
+    return all;
+  };
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../gone.zip d.txt e.txt && tar cf ../gone.tar d.txt e.txt"), 0);
+  std::vector<std::string> boxes;
+  std::string log = testGone("gone.zip", boxes);
+  ASSERT_FALSE(boxes.empty()) << log;
+  EXPECT_EQ(boxes[0].rfind("Error Msg: ", 0), 0u) << boxes[0];
+  EXPECT_NE(log.find(boxes[0].substr(11)), std::string::npos) << log;
+  EXPECT_NE(log.find(" error(s) found in the archive: gone.zip"), std::string::npos) << log;
 
   // The same for a type the tester reads.
-  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && tar cf ../gone.tar d.txt e.txt"), 0);
-  Open("gone.tar");
-  ASSERT_TRUE(DeleteFile(FDir + "\\gone.tar"));
-  TBoxes more(mrOk);
-  Form->TestClick(nullptr);
-  Application->ProcessMessages();
-  all.clear();
-  for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
-  EXPECT_NE(all.find(" error(s) found in the archive: gone.tar"), std::string::npos) << all << more.All();
-  MsgForm()->Close();
-  Application->ProcessMessages();
+  log = testGone("gone.tar", boxes);
+  EXPECT_NE(log.find(" error(s) found in the archive: gone.tar"), std::string::npos) << log;
 }
 
 // Test logs each entry and sums up; a damaged entry is counted.
