@@ -139,8 +139,13 @@ inline std::string ProcessCommandLine(DWORD Pid) {
                         offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine) + sizeof params.CommandLine, nullptr) &&
       params.CommandLine.Buffer && params.CommandLine.Length > 0) {
     std::wstring wide(params.CommandLine.Length / sizeof(wchar_t), L'\0');
+    // A process still being set up has the length before the text: a read
+    // then gives zeros, which is no line yet.
     if (ReadProcessMemory(process, params.CommandLine.Buffer, wide.data(), params.CommandLine.Length, nullptr))
-      for (wchar_t c : wide) line += c < 0x80 ? static_cast<char>(c) : '?';
+      for (wchar_t c : wide) {
+        if (c == L'\0') break;
+        line += c < 0x80 ? static_cast<char>(c) : '?';
+      }
   }
   CloseHandle(process);
   return line;
