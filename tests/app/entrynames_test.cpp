@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/dragout.h"
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/shellrun.h"
 #include "framework/core/sysutils.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
@@ -208,4 +210,72 @@ TEST_F(EntryNamesTest, UnicodeFoldersShowInTheTreeAndTheList) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "/tar' && find . -type f", &out), 0);
   EXPECT_EQ(out, "./" + papka + "/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt\n");  // "папка/файл.txt"
   Form->CloseArchiveClick(nullptr);
+}
+
+// An entry whose name the ANSI code page cannot hold comes out into Temp
+// under its real name, and opening or dragging it out hands over that file.
+TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // "тест.txt", the RAR's third entry
+  ASSERT_EQ(RunPeer("cp '" + HostPath(SharedPath("fixtures/rar/sharpcompress/Rar.none.rar")) + "' '" + FHost + "/u.rar'"), 0);
+  const std::string temp = Temp;
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  Open(FDir + "\\u.rar");
+  int row = -1;
+  for (int r = 0; r < FileCount; ++r)
+    if (FileTable[size_t(r)].Name == "____.txt") row = r;
+  ASSERT_GE(row, 0);
+  // The real name of a file the program hands over by an ANSI path.
+  const auto realName = [](const std::wstring& File) {
+    wchar_t Long[MAX_PATH] = {};
+    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
+  };
+
+  std::vector<std::string> opened;
+  ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  {
+    TBoxes boxes(mrOk);
+    PressEnterOn(Form.get(), row);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  ShellOpenHandler = nullptr;
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(realName(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f -printf '%p %s\\n'", &out), 0);
+  EXPECT_EQ(out, "./" + test + " 15498\n");
+
+  std::vector<std::string> dragged;
+  DoDragDropHandler = [&](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
+    FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
+      HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+      for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        DragQueryFileW(drop, i, name, MAX_PATH);
+        dragged.push_back(realName(name));
+      }
+      GlobalUnlock(medium.hGlobal);
+      ReleaseStgMedium(&medium);
+    }
+    *Effect = DROPEFFECT_NONE;
+    return DRAGDROP_S_CANCEL;
+  };
+  SelectOnlyRow(Form.get(), row);
+  {
+    TBoxes boxes(mrOk);
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  DoDragDropHandler = nullptr;
+  EXPECT_EQ(dragged, std::vector<std::string>{AnsiToUtf8(FDir) + "\\tmp\\" + test});
+  Form->CloseArchiveClick(nullptr);
+  // The copy goes with the archive.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f", &out), 0);
+  EXPECT_EQ(out, "");
+  Temp = temp;
 }
