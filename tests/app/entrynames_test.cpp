@@ -279,3 +279,39 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   EXPECT_EQ(out, "");
   Temp = temp;
 }
+
+// Edited in place, a name whose characters ANSI lacks is offered under
+// them, and the edited name comes back in ANSI by the rule of the names
+// shown: "_" for each such character, never a "?".
+TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport zipfile\n"
+                    "z=zipfile.ZipFile('r.zip','w')\n"
+                    "z.writestr('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442.txt',b'cyrillic')\n"
+                    "z.close()\n\""),
+            0);
+  Open(FDir + "\\r.zip");
+  ASSERT_EQ(FileCount, 1);
+  SelectOnlyRow(Form.get(), 0);
+  const HWND List = HWND(Form->FileList->Handle());
+  const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, 0, 0));
+  ASSERT_NE(Edit, nullptr);
+  wchar_t Text[64] = {};
+  GetWindowTextW(Edit, Text, 64);
+  EXPECT_EQ(NarrowUtf8(Text), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt");  // "привет.txt", down-cased
+  // What the list hands on, as the rename gets it.
+  std::vector<std::string> edited;
+  auto rename = Form->FileList->OnDataEdited;
+  Form->FileList->OnDataEdited = [&](TObject* Sender, int Index, std::string& S) {
+    edited.push_back(S);
+    rename(Sender, Index, S);
+  };
+  SetWindowTextW(Edit, WidenUtf8("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "2.txt").c_str());
+  {
+    TBoxes boxes(mrYes);
+    SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
+    Application->ProcessMessages();
+  }
+  Form->FileList->OnDataEdited = rename;
+  EXPECT_EQ(edited, std::vector<std::string>{"______2.txt"});
+  Form->CloseArchiveClick(nullptr);
+}
