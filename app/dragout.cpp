@@ -136,11 +136,12 @@ void TMainForm::FileListMouseMove(TShiftState Shift) {
 }
 
 void TMainForm::DragExtractSelected() {
-  std::vector<std::string> specs, files;
+  std::vector<std::string> specs, realNames, files;
   for (int r : SelectedRows()) {
     const TFile& f = FileTable[size_t(r)];
     if (IsFolderRecord(f) || IsParentRecord(f)) continue;
     specs.push_back(f.Path + f.Name);
+    realNames.push_back(f.RealName);
   }
   if (specs.empty()) return;
   const std::string temp = EnsureTempFolder();
@@ -156,8 +157,8 @@ void TMainForm::DragExtractSelected() {
   Screen->SetCursor(cursor);
   // What did come out goes when the archive is closed, also when another
   // entry of the drag failed.
-  for (const std::string& s : specs) {
-    const std::string file = temp + ExtractFileName(s);
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const std::string file = ExtractedFile(temp, ExtractFileName(specs[i]), realNames[i]);
     RememberTempFile(file);
     if (FileExists(file)) files.push_back(file);
   }

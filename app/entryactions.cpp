@@ -89,7 +89,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   FileList->SetEnabled(false);
   const int failures = ExtractEntries(ZipBridge, job);
   FileList->SetEnabled(true);
-  const std::string file = temp + F.Name;
+  const std::string file = ExtractedFile(temp, F.Name, F.RealName);
   RememberTempFile(file);
   // A copy an earlier open left in Temp is not this entry.
   if (failures != 0 || OperationFailed || !FileExists(file)) {

@@ -117,6 +117,18 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   return ok ? failures : std::max(failures, 1);
 }
 
+std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {
+  if (RealName.empty()) return Folder + Name;
+  const std::wstring real = WidenUtf8(AnsiToUtf8(Folder) + RealName);
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(real.c_str(), shortName, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return Folder + Name;
+  // A volume without short names gives the long name back, which ANSI may
+  // not hold.
+  const std::string ansi = Narrow(shortName, int(n));
+  return Widen(ansi) == std::wstring(shortName, n) ? ansi : Folder + Name;
+}
+
 void ShowNotExtracted(const std::string& Name) {
   if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
   AppMessageBox((Name.empty() ? std::string("The files could not be extracted.") : Name + " could not be extracted.") +

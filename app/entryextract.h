@@ -38,6 +38,12 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
 // The paths ("a\\b.txt") of every file in the open archive of a reader
 // format, in the archive's order, whatever part of it the list shows.
 std::vector<std::string> ReaderEntryPaths();
+// The file an entry extracted into Folder (without its folders) came out
+// as: Folder + Name, or for a name that lost characters in ANSI (RealName,
+// its UTF-8 form) the short form of the file written under the real name,
+// through which the program's ANSI calls reach it; Folder + Name when there
+// is none.
+std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName);
 // The error box of an entry (or, with an empty Name, of several) that did not
 // come out, pointing at the log, which it enables.
 void ShowNotExtracted(const std::string& Name);

@@ -11,6 +11,7 @@ std::vector<TFile> FileTable;
 int FileCount = 0;
 std::vector<std::string> FolderList;
 int FolderCount = 0;
+std::unordered_map<std::string, std::string> FolderRealNames;
 int64_t TotalPacked = 0;
 int64_t TotalUnpacked = 0;
 int ArchiveFileCount = 0;
@@ -38,6 +39,20 @@ void SplitName(const std::string& Stored, std::string& Name, std::string& Path) 
     Name = Stored.substr(p + 1);
     Path = Stored.substr(0, p + 1);
   }
+}
+
+size_t LevelCount(const std::string& S) { return size_t(std::count(S.begin(), S.end(), '\\')); }
+
+// The first Count folder levels of Path, each with its "\"; '' when it has
+// fewer.
+std::string Levels(const std::string& Path, size_t Count) {
+  size_t end = 0;
+  for (size_t i = 0; i < Count; ++i) {
+    end = Path.find('\\', end);
+    if (end == std::string::npos) return {};
+    ++end;
+  }
+  return Path.substr(0, end);
 }
 
 // The first folder level of Path below Current ('' = root), with trailing
@@ -97,6 +112,7 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
   FileCount = 0;
   FolderList.clear();
   FolderCount = 0;
+  FolderRealNames.clear();
   TotalPacked = TotalUnpacked = 0;
   ArchiveFileCount = SubFolderEntryCount = 0;
   TotalRatio = 0;
@@ -114,11 +130,13 @@ bool TEntryFill::Push(TFile&& F) {
   return true;
 }
 
-void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey) {
+void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath) {
   // Entries of one folder mostly come together.
   if (PathKey == FLastNotedKey) return;
   FLastNotedKey = PathKey;
+  size_t level = 0;
   for (size_t p = Path.find('\\'); p != std::string::npos; p = Path.find('\\', p + 1)) {
+    ++level;
     std::string key = PathKey.substr(0, p + 1);
     if (FFolderKeys.count(key)) continue;
     std::string prefix = Path.substr(0, p + 1);
@@ -127,26 +145,33 @@ void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey
       return;
     }
     FFolderKeys.insert(std::move(key));
+    if (!RealPath.empty()) {
+      std::string real = Utf8BeyondAnsi(Levels(RealPath, level));
+      if (!real.empty()) FolderRealNames.emplace(prefix, std::move(real));
+    }
     FolderList.push_back(std::move(prefix));
     FolderCount = int(FolderList.size());
   }
 }
 
-bool TEntryFill::AddEntry(std::string Name, std::string Path, int64_t Packed, int64_t Unpacked, int32_t DosDate,
-                          bool Encrypted, const std::string& Volume, bool CountSizes) {
+bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
+                          int64_t Packed, int64_t Unpacked, int32_t DosDate, bool Encrypted,
+                          const std::string& Volume) {
   if (FOverflow) return false;
   if (FOpt.DownCase) {
     Name = AnsiLowerCase(Name);
     Path = AnsiLowerCase(Path);
+    RealName = Utf8LowerCase(RealName);
+    RealPath = Utf8LowerCase(RealPath);
   }
-  if (CountSizes) {
-    ++ArchiveFileCount;
-    TotalPacked += Packed;
-    TotalUnpacked += Unpacked;
-  }
+  ++ArchiveFileCount;
+  TotalPacked += Packed;
+  TotalUnpacked += Unpacked;
   TFile f;
   f.Name = std::move(Name);
   f.Path = Path;
+  f.RealName = std::move(RealName);
+  f.RealPath = RealPath;
   f.FileDate = DosDate;
   f.SizeText = std::to_string(Unpacked);
   f.PackedText = FOpt.Cab ? "?" : std::to_string(Packed);
@@ -158,7 +183,7 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, int64_t Packed, in
   if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f)) : true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
-  NoteFolders(Path, pathKey);
+  NoteFolders(Path, pathKey, RealPath);
   if (pathKey == FCurrentKey && !Push(std::move(f))) return false;
   std::string folder = FolderBelow(pathKey, FCurrentKey, Path);
   if (folder.empty() || !FFolderRecordKeys.insert(pathKey.substr(FCurrentKey.size(), folder.size())).second)
@@ -166,6 +191,11 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, int64_t Packed, in
   TFile d;
   d.Name = std::move(folder);
   d.Path = FCurrentKey.empty() ? std::string() : FOpt.CurrentFolder;
+  if (!RealPath.empty()) {
+    const size_t level = LevelCount(FCurrentKey);
+    d.RealPath = Levels(RealPath, level);
+    d.RealName = Levels(RealPath, level + 1).substr(d.RealPath.size());
+  }
   d.SizeText = d.PackedText = SubDirText;
   d.FileDate = DosDate;
   d.Encrypted = Encrypted ? 1 : 0;
@@ -174,29 +204,39 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, int64_t Packed, in
   return Push(std::move(d));
 }
 
-bool TEntryFill::AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked,
-                             uint32_t DosDateTime, bool Encrypted) {
-  std::string stored = Backslashes(StoredName);
-  if (stored.empty() || stored.back() == '\\') return !FOverflow;
-  std::string name, path;
-  SplitName(stored, name, path);
-  if (FOpt.ExplorerStyle)
+bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked,
+                           int32_t DosDate, bool Encrypted, const std::string& Volume, bool RootSlash) {
+  Stored = Backslashes(Stored);
+  if (Stored.empty() || Stored.back() == '\\') return !FOverflow;
+  Real = Backslashes(Real);
+  // Both forms split at the same places; a real form that does not is left
+  // unshown rather than put under another folder.
+  if (LevelCount(Real) != LevelCount(Stored)) Real.clear();
+  std::string name, path, realName, realPath;
+  SplitName(Stored, name, path);
+  SplitName(Real, realName, realPath);
+  if (RootSlash && path == "\\") {
+    path.clear();
+    realPath.clear();
+  }
+  if (FOpt.ExplorerStyle) {
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-  return AddEntry(std::move(name), std::move(path), Packed, Unpacked, int32_t(DosDateTime), Encrypted, {}, true);
+    while (!realPath.empty() && realPath.front() == '\\') realPath.erase(0, 1);
+  }
+  return AddEntry(std::move(name), std::move(path), std::move(realName), std::move(realPath), Packed, Unpacked,
+                  DosDate, Encrypted, Volume);
+}
+
+bool TEntryFill::AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked,
+                             uint32_t DosDateTime, bool Encrypted, const std::string& RealName) {
+  return AddStored(StoredName, RealName, Packed, Unpacked, int32_t(DosDateTime), Encrypted, {}, false);
 }
 
 bool TEntryFill::AddListerEntry(const TArcEntryInfo& E) {
-  std::string stored = Backslashes(E.FileName);
-  if (stored.empty() || stored.back() == '\\') return !FOverflow;
   // A folder that the format marks by attribute only is no file to show.
   if (E.ExternalAttr & 0x10) return !FOverflow;
-  std::string name, path;
-  SplitName(stored, name, path);
-  if (path == "\\") path.clear();
-  if (FOpt.ExplorerStyle)
-    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-  return AddEntry(std::move(name), std::move(path), E.PackedSize, E.UnpackedSize, DateTimeToFileDate(E.Date),
-                  E.Encrypted, E.VolumeName, true);
+  return AddStored(E.FileName, E.FileNameUtf8, E.PackedSize, E.UnpackedSize, DateTimeToFileDate(E.Date),
+                   E.Encrypted, E.VolumeName, true);
 }
 
 void TEntryFill::Finish(int SortOrder) {
@@ -204,6 +244,8 @@ void TEntryFill::Finish(int SortOrder) {
     TFile up;
     up.Name = "..\\";
     up.Path = FOpt.CurrentFolder;
+    auto real = FolderRealNames.find(up.Path);
+    if (real != FolderRealNames.end()) up.RealPath = real->second;
     up.SizeText = up.PackedText = UpDirText;
     Push(std::move(up));
   }
@@ -307,6 +349,12 @@ std::vector<TFolderNode> BuildFolderTreeModel() {
     n.Path = folder;
     n.Text = folder.substr(parent == "\\" ? 0 : parent.size());
     if (!n.Text.empty() && n.Text.back() == '\\') n.Text.pop_back();
+    auto real = FolderRealNames.find(folder);
+    if (real != FolderRealNames.end()) {
+      n.RealText = real->second;
+      n.RealText.pop_back();
+      n.RealText.erase(0, n.RealText.rfind('\\') + 1);
+    }
     n.Parent = p;
     const int index = int(tree.size());
     tree.push_back(std::move(n));
@@ -332,4 +380,5 @@ void ClearOpenArchive() {
   FileCount = 0;
   FolderList.clear();
   FolderCount = 0;
+  FolderRealNames.clear();
 }

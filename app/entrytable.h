@@ -27,6 +27,11 @@ struct TFile {
   uint8_t Selected = 0;
   uint8_t IconResolved = 0;
   std::string VolumeName;
+  // Name and Path in UTF-8 when the entry's stored name lost characters in
+  // its ANSI form, else empty: what the list shows. The ANSI forms stay what
+  // the operations select entries by.
+  std::string RealName;
+  std::string RealPath;
 };
 
 // Row r of the entry list shows FileTable[r]; FileCount == FileTable.size().
@@ -36,6 +41,8 @@ extern int FileCount;
 // Every folder path met while listing (trailing "\"), each with its prefixes.
 extern std::vector<std::string> FolderList;
 extern int FolderCount;
+// The UTF-8 form of each FolderList path whose characters the ANSI form lost.
+extern std::unordered_map<std::string, std::string> FolderRealNames;
 
 // No archive open: its name, type and current folder, and the entry and
 // folder tables, all empty.
@@ -70,9 +77,10 @@ class TEntryFill {
  public:
   explicit TEntryFill(const TFillOptions& Options);
 
-  // A Zip central-directory entry ("\" or "/" separators).
+  // A Zip central-directory entry ("\" or "/" separators); RealName its
+  // UTF-8 form when the ANSI StoredName lost characters.
   bool AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked, uint32_t DosDateTime,
-                   bool Encrypted);
+                   bool Encrypted, const std::string& RealName = {});
   // The lister's current entry during OnRead.
   bool AddListerEntry(const TArcEntryInfo& E);
   // The parent record first, folder records next; then the sort of SortOrder.
@@ -82,10 +90,15 @@ class TEntryFill {
   int FoldersDropped() const { return FFoldersDropped; }
 
  private:
-  bool AddEntry(std::string Name, std::string Path, int64_t Packed, int64_t Unpacked, int32_t DosDate,
-                bool Encrypted, const std::string& Volume, bool CountSizes);
+  // Stored and Real are the whole name in ANSI and, when it lost
+  // characters, in UTF-8 ("\" or "/" separators); with RootSlash a folder
+  // part of just "\" is the root.
+  bool AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked, int32_t DosDate,
+                 bool Encrypted, const std::string& Volume, bool RootSlash);
+  bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath, int64_t Packed,
+                int64_t Unpacked, int32_t DosDate, bool Encrypted, const std::string& Volume);
   bool Push(TFile&& F);
-  void NoteFolders(const std::string& Path, const std::string& PathKey);
+  void NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath);
   TFillOptions FOpt;
   std::string FCurrentKey;  // lower-cased CurrentFolder, '' for the root
   std::unordered_set<std::string> FFolderKeys;
@@ -104,6 +117,7 @@ void SortEntries(int SortOrder, bool ExplorerStyle);
 // At most MaxTreeLevelCount children per node.
 struct TFolderNode {
   std::string Text;
+  std::string RealText;  // Text in UTF-8 when it lost characters, else empty
   std::string Path;
   int Parent = -1;
   std::vector<int> Children;

@@ -654,6 +654,7 @@ void TMainForm::BuildControls() {
   // window's own setting, not the list's.
   FileList->SaveSettings()->RegistryKey = "Software\\MORV";
   FileList->SaveSettings()->SaveCurrentSort = false;
+  FileList->Utf8Texts = true;
   FileList->OnVMGetItemInfo = [this](TObject*, int Item, int SubItem, TLVVMMaskItems& Mask, int& Image, LPARAM&,
                                      UINT&, UINT&, int&, std::string& Text) {
     if (Item < 0 || Item >= int(FileTable.size()) || SubItem < 0 || SubItem > 5) return;
@@ -1344,6 +1345,7 @@ void TMainForm::ShowFolderTree() {
       TTreeNode* parent = FTreeNodes[size_t(FFolderTree[i].Parent)];
       FTreeNodes[i] = TreeView1->Items()->AddChildObject(parent, FFolderTree[i].Text,
                                                          reinterpret_cast<void*>(intptr_t(i)));
+      if (!FFolderTree[i].RealText.empty()) FTreeNodes[i]->SetRealText(FFolderTree[i].RealText);
       FTreeNodes[i]->SetImageIndex(1);
       FTreeNodes[i]->SetSelectedIndex(2);
     }
@@ -1408,18 +1410,20 @@ std::string TMainForm::ListRowText(int Row, int Column, int& Image) {
   const TFile& f = FileTable[size_t(Row)];
   Image = f.IconIndex;
   const bool folder = IsFolderRecord(f);
+  // The list takes UTF-8, so that a name shows also the characters its ANSI
+  // form lost.
   switch (Column) {
     case 0: {
-      std::string name = f.Name;
+      std::string name = f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName;
       if (folder) name.pop_back();
       if (f.Encrypted && !folder) name += "+";
       return name;
     }
-    case 1: return folder ? std::string() : DosDateText(f.FileDate);
-    case 2: return SizeColumn(f.SizeText);
+    case 1: return folder ? std::string() : AnsiToUtf8(DosDateText(f.FileDate));
+    case 2: return AnsiToUtf8(SizeColumn(f.SizeText));  // the separator may be beyond ASCII
     case 3: return f.RatioText;
-    case 4: return SizeColumn(f.PackedText);
-    case 5: return f.Path;
+    case 4: return AnsiToUtf8(SizeColumn(f.PackedText));
+    case 5: return f.RealPath.empty() ? AnsiToUtf8(f.Path) : f.RealPath;
   }
   return {};
 }

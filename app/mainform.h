@@ -378,6 +378,7 @@ class TMainForm : public TForm {
   void CheckSortItems();
   void RefuseOverflow();
   void ForwardedCommandLine(TMessage& Message);
+  // A cell of the entry list, in UTF-8.
   std::string ListRowText(int Row, int Column, int& Image);
   // Lists the lister's archive once; the name of the last entry reported.
   std::string ListedEntryName();

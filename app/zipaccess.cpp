@@ -85,7 +85,7 @@ bool FillFromZip(TZipBridge* Zip, TEntryFill& Fill, const std::function<void()>&
   for (int i = 0; i < n; ++i) {
     const ZipDirEntry& e = *entries[size_t(i)];
     const uint32_t dos = (uint32_t(e.ModifDate) << 16) | e.ModifTime;
-    if (!Fill.AddZipEntry(e.FileName, e.ComprSize, e.UncomprSize, dos, e.Encrypted)) return false;
+    if (!Fill.AddZipEntry(e.FileName, e.ComprSize, e.UncomprSize, dos, e.Encrypted, e.FileNameUtf8)) return false;
     if (Step) Step();
   }
   return true;

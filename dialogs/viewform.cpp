@@ -65,12 +65,14 @@ TViewForm::TViewForm(TComponent* AOwner) : TForm(AOwner, "TViewForm") {
 bool TViewForm::PickEntry() {
   FName.clear();
   FPath.clear();
+  FRealName.clear();
   if (!MainWindow()) return false;
   for (int r : SelectedEntryRows()) {
     const TFile& f = FileTable[size_t(r)];
     if (IsFolderRecord(f) || IsParentRecord(f)) return false;
     FName = f.Name;
     FPath = f.Path;
+    FRealName = f.RealName;
     break;
   }
   FProgram = IsProgramFile(FName);
@@ -115,7 +117,7 @@ void TViewForm::ViewButtClick(TObject*) {
   job.FolderNames = false;
   job.Overwrite = true;
   const bool whole = ExtractEntries(ZipBridge1, job) == 0;
-  const std::string file = temp + FName;
+  const std::string file = ExtractedFile(temp, FName, FRealName);
   RememberTempFile(file);
   Close();
   // A copy left from an earlier view is not this entry.

@@ -44,5 +44,6 @@ class TViewForm : public TForm {
  private:
   void FormShow();
   std::string FName, FPath;
+  std::string FRealName;  // FName in UTF-8 when it lost characters, else empty
   bool FProgram = false;
 };

@@ -383,6 +383,8 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     const bool Utf8 = (CH.Flags & zgUtf8) != 0;
     E.FileName = Utf8 ? Utf8ToAnsi(Name) : ConvertNameCodePage(Name, false);
     std::replace(E.FileName.begin(), E.FileName.end(), '/', '\\');
+    if (Utf8) E.FileNameUtf8 = Utf8BeyondAnsi(Name);
+    std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
     E.Encrypted = (CH.Flags & zgEncrypted) != 0;
     FZipContents.push_back(std::move(Entry));
 

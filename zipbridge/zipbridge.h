@@ -117,6 +117,7 @@ struct ZipDirEntry {
   uint32_t ExtFileAttrib = 0;
   uint32_t RelOffLocalHdr = 0;
   std::string FileName;     // converted by the code-page rule, "\" separators
+  std::string FileNameUtf8;  // a UTF-8 name whose ANSI form lost characters, "\" separators; else empty
   std::string FileComment;  // converted by the code-page rule
   bool Encrypted = false;
   uint8_t Reserved[4] = {};

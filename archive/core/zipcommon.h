@@ -19,6 +19,9 @@
 // next entry overwrites it.
 struct TArcEntryInfo {
   std::string FileName;    // stored name with path, ANSI, "\" separators
+  // The same in UTF-8 when the ANSI form lost characters ("_" for each one
+  // the code page lacks), else empty.
+  std::string FileNameUtf8;
   std::string VolumeName;  // the archive or volume file the entry lies in
   bool Encrypted = false;
   // Unsigned: entries of 2 GB to 4 GB show their size; larger ones 4 GB - 1.

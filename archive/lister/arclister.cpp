@@ -68,6 +68,7 @@ bool TArcLister::Included(const std::string& Name) { return IsFileIncluded(Name)
 bool TArcLister::Report(TFound& E, int64_t Offset, TFolderRule Rule, bool CountFolders) {
   ++FHeadersMet;
   Entry.FileName = ZipNameToAnsi(E.Name, E.Utf8 ? zgUtf8 : 0);
+  Entry.FileNameUtf8 = E.Utf8 ? SlashToBackslash(Utf8BeyondAnsi(E.Name)) : std::string();
   if (OnReadFile) OnReadFile(this, Entry.FileName);
   bool report;
   if (Rule == frAlways)

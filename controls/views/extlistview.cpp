@@ -404,7 +404,7 @@ void TCustomExtListView::DoVMGetItemInfo(LVITEMW& Item) {
   Item.iImage = image;
   Item.lParam = param;
   Item.iIndent = indent;
-  if (Item.mask & LVIF_TEXT) CopyCellText(Widen(text), Item.pszText, Item.cchTextMax);
+  if (Item.mask & LVIF_TEXT) CopyCellText(Utf8Texts ? WidenUtf8(text) : Widen(text), Item.pszText, Item.cchTextMax);
   Item.state = state;
   Item.stateMask = stateMask;
   Item.mask = mask;
@@ -502,7 +502,7 @@ void TCustomExtListView::CNNotify(TMessage& Message) {
         std::string text;
         TLVVMMaskItems mask = static_cast<TLVVMMaskItems>(a.mask & 0x1F);
         OnVMGetItemInfo(this, a.iItem, a.iSubItem, mask, a.iImage, a.lParam, a.state, a.stateMask, a.iIndent, text);
-        if (a.mask & LVIF_TEXT) CopyCellText(text, a.pszText, a.cchTextMax);
+        if (a.mask & LVIF_TEXT) CopyCellText(Utf8Texts ? Utf8ToAnsi(text) : text, a.pszText, a.cchTextMax);
         a.mask = mask;
       }
       return;
@@ -522,6 +522,18 @@ void TCustomExtListView::CNNotify(TMessage& Message) {
       break;
   }
   TCustomEnhListView::CNNotify(Message);
+}
+
+void TCustomExtListView::Edit(const LVITEMW& Item) {
+  if (!Utf8Texts || !OwnerData() || !Item.pszText) {
+    TCustomEnhListView::Edit(Item);
+    return;
+  }
+  // The edited text goes on in ANSI by the rule of the names shown: "_" for
+  // a character the code page lacks, so that a name left as it was comes
+  // back as it was.
+  std::string s = Utf8ToAnsi(NarrowUtf8(Item.pszText));
+  if (OnDataEdited) OnDataEdited(this, Item.iItem, s);
 }
 
 void TCustomExtListView::WMNotify(TMessage& Message) {

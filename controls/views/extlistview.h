@@ -145,6 +145,9 @@ class TCustomExtListView : public TCustomEnhListView {
   TNotifyEvent OnItemActivate;
   TLVHotTrackEvent OnHotTrack;
   TLVVMGetItemInfoEvent OnVMGetItemInfo;
+  // The texts OnVMGetItemInfo gives are UTF-8, not ANSI: the list shows
+  // characters the ANSI code page lacks.
+  bool Utf8Texts = false;
   TLVVMCacheHintEvent OnVMCacheHint;
   TLVVMFindItemEvent OnVMFindItem;
   TLVVMStateChangedEvent OnVMStateChanged;
@@ -156,6 +159,7 @@ class TCustomExtListView : public TCustomEnhListView {
   void Dispatch(TMessage& Message) override;
   void CNNotify(TMessage& Message) override;
   void WMNotify(TMessage& Message) override;
+  void Edit(const LVITEMW& Item) override;
   void DefaultDrawItem(int Index, TRect Rect, TOwnerDrawState State, bool FullRowSelect) override;
   void DefaultDrawSubItem(int Index, int SubItem, TRect Rect, TOwnerDrawState State) override;
   void DoDrawItem(TCanvas*& ACanvas, int Index, TRect Rect, TOwnerDrawState State, bool& DefaultDrawing,

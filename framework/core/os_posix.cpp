@@ -358,6 +358,28 @@ std::string AnsiLowerCase(const std::string& S) {
   return R;
 }
 
+std::string Utf8LowerCase(const std::string& S) {
+  std::string R;
+  R.reserve(S.size());
+  const auto* P = reinterpret_cast<const unsigned char*>(S.data());
+  for (size_t i = 0; i < S.size();) {
+    uint32_t C = 0;
+    const size_t Len = DecodeUtf8(P + i, S.size() - i, C);
+    if (Len == 0) {
+      R += S[i++];
+      continue;
+    }
+    if ((C >= 'A' && C <= 'Z') || (C >= 0xC0 && C <= 0xDE && C != 0xD7) || (C >= 0x391 && C <= 0x3AB && C != 0x3A2) ||
+        (C >= 0x410 && C <= 0x42F))
+      C += 0x20;
+    else if (C >= 0x400 && C <= 0x40F)
+      C += 0x50;
+    AppendUtf8(R, C);
+    i += Len;
+  }
+  return R;
+}
+
 // Byte order of the lower-cased text; Windows compares linguistically, so
 // only letters and digits order the same on both.
 int AnsiCompareText(const std::string& S1, const std::string& S2) {

@@ -214,6 +214,19 @@ std::string AnsiLowerCase(const std::string& S) {
   return R;
 }
 
+std::string Utf8LowerCase(const std::string& S) {
+  if (S.empty()) return S;
+  const int N = MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), nullptr, 0);
+  if (N <= 0) return S;
+  std::wstring W(size_t(N), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), W.data(), N);
+  CharLowerBuffW(W.data(), DWORD(N));
+  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
+  std::string R(size_t(M > 0 ? M : 0), '\0');
+  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
+  return R;
+}
+
 int AnsiCompareText(const std::string& S1, const std::string& S2) {
   return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, S1.data(), static_cast<int>(S1.size()), S2.data(),
                         static_cast<int>(S2.size())) - CSTR_EQUAL;

@@ -471,6 +471,8 @@ const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
+std::string Utf8BeyondAnsi(const std::string& S) { return AnsiToUtf8(Utf8ToAnsi(S)) == S ? std::string() : S; }
+
 size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C) {
   if (N == 0) return 0;
   const unsigned char B = P[0];

@@ -164,6 +164,9 @@ std::string UpperCase(const std::string& S);  // ASCII letters only
 std::string LowerCase(const std::string& S);
 std::string AnsiUpperCase(const std::string& S);  // Windows-1252 letters too
 std::string AnsiLowerCase(const std::string& S);
+// UTF-8 lower-cased as AnsiLowerCase does its ANSI form (natively the Latin,
+// Greek and Cyrillic capitals only).
+std::string Utf8LowerCase(const std::string& S);
 int CompareText(const std::string& S1, const std::string& S2);      // ASCII, case-insensitive
 // Case-insensitive; Windows compares linguistically (CompareStringA), natively
 // the Windows-1252 lower-cased bytes are compared, so only letters and digits
@@ -201,6 +204,10 @@ std::string AnsiToUtf8(const std::string& S);
 // on Windows, 437 natively): OemToAnsi finds the nearest ANSI character,
 // which loses what the ANSI code page lacks.
 std::string OemToUtf8(const std::string& S);
+// S (UTF-8) itself when its ANSI form loses some character, else empty: what
+// a name shown or written under its real characters needs kept beside the
+// ANSI form.
+std::string Utf8BeyondAnsi(const std::string& S);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
 // The character of the UTF-8 sequence at P (N bytes left) in C; returns its

@@ -506,7 +506,7 @@ TCustomTreeView* TTreeNode::TreeView() const { return FOwner->Owner(); }
 void TTreeNode::Update() {
   TCustomTreeView* tv = TreeView();
   if (!tv->HandleAllocated() || !FItemId) return;
-  std::wstring text = Widen(FText);
+  std::wstring text = ShownText();
   TVITEMW item{};
   item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_STATE;
   item.hItem = FItemId;
@@ -523,6 +523,13 @@ void TTreeNode::SetText(const std::string& Value) {
   FText = Value;
   Update();
 }
+
+void TTreeNode::SetRealText(const std::string& Utf8) {
+  FRealText = Utf8;
+  Update();
+}
+
+std::wstring TTreeNode::ShownText() const { return FRealText.empty() ? Widen(FText) : WidenUtf8(FRealText); }
 
 void TTreeNode::SetImageIndex(int Value) {
   FImageIndex = Value;
@@ -652,7 +659,7 @@ void TTreeNodes::InsertIntoWindow(TTreeNode* Node) {
   TVINSERTSTRUCTW ins{};
   ins.hParent = Node->FParent ? Node->FParent->FItemId : TVI_ROOT;
   ins.hInsertAfter = i == 0 ? TVI_FIRST : s[static_cast<size_t>(i - 1)]->FItemId;
-  std::wstring text = Widen(Node->FText);
+  std::wstring text = Node->ShownText();
   ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
   ins.item.pszText = text.data();
   ins.item.lParam = reinterpret_cast<LPARAM>(Node);

@@ -203,6 +203,10 @@ class TTreeNode : public TPersistent {
   ~TTreeNode() override;
   const std::string& Text() const { return FText; }
   void SetText(const std::string& Value);
+  // What the tree shows instead of Text, in UTF-8, where Text lost
+  // characters the ANSI code page lacks; '' shows Text.
+  const std::string& RealText() const { return FRealText; }
+  void SetRealText(const std::string& Utf8);
   int ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int Value);
   int SelectedIndex() const { return FSelectedIndex; }
@@ -244,10 +248,12 @@ class TTreeNode : public TPersistent {
   friend class TTreeNodes;
   friend class TCustomTreeView;
   void Update();
+  std::wstring ShownText() const;
   TTreeNodes* FOwner;
   TTreeNode* FParent;
   std::vector<TTreeNode*> FChildren;
   std::string FText;
+  std::string FRealText;
   int FImageIndex = -1;
   int FSelectedIndex = -1;
   int FStateIndex = -1;

@@ -14,6 +14,23 @@ std::wstring Widen(const std::string& S) {
   return w;
 }
 
+std::wstring WidenUtf8(const std::string& S) {
+  if (S.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), w.data(), n);
+  return w;
+}
+
+std::string NarrowUtf8(const wchar_t* S) {
+  if (!S || !*S) return std::string();
+  const int length = static_cast<int>(wcslen(S));
+  int n = WideCharToMultiByte(CP_UTF8, 0, S, length, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, S, length, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
 std::string Narrow(const wchar_t* S, int Length) {
   if (!S) return std::string();
   if (Length < 0) Length = static_cast<int>(wcslen(S));

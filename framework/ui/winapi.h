@@ -24,3 +24,6 @@
 std::wstring Widen(const std::string& S);
 std::string Narrow(const std::wstring& S);
 std::string Narrow(const wchar_t* S, int Length = -1);
+// UTF-8 -> UTF-16, for text that holds characters the ANSI code page lacks.
+std::wstring WidenUtf8(const std::string& S);
+std::string NarrowUtf8(const wchar_t* S);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/dragout.h"
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/shellrun.h"
 #include "framework/core/sysutils.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
@@ -26,58 +28,92 @@ class EntryNamesTest : public TMainFormFixture {
       if (FileTable[size_t(r)].Name == AnsiName) return true;
     return false;
   }
-  // The names the entry list shows, as its rows give them.
-  std::vector<std::string> Shown() {
-    std::vector<std::string> Names;
+  // The texts of a column of the entry list, as its rows give them to a
+  // Unicode caller, in UTF-8 and sorted.
+  std::vector<std::string> Shown(int Column = 0) {
+    std::vector<std::string> Texts;
     const HWND List = HWND(Form->FileList->Handle());
-    const int Rows = int(SendMessageA(List, LVM_GETITEMCOUNT, 0, 0));
+    const int Rows = int(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0));
     for (int r = 0; r < Rows; ++r) {
-      char Text[260] = {};
-      LVITEMA It = {};
-      It.iSubItem = 0;
+      wchar_t Text[260] = {};
+      LVITEMW It = {};
+      It.iSubItem = Column;
       It.pszText = Text;
-      It.cchTextMax = sizeof Text;
-      SendMessageA(List, LVM_GETITEMTEXTA, WPARAM(r), LPARAM(&It));
-      Names.push_back(Text);
+      It.cchTextMax = 260;
+      SendMessageW(List, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&It));
+      Texts.push_back(NarrowUtf8(Text));
     }
-    std::sort(Names.begin(), Names.end());
-    return Names;
+    std::sort(Texts.begin(), Texts.end());
+    return Texts;
+  }
+  // The folders the tree shows below the archive's node, as the tree
+  // control gives them to a Unicode caller, in UTF-8 and sorted.
+  std::vector<std::string> TreeShown() {
+    std::vector<std::string> Texts;
+    TTreeNodes* Nodes = Form->TreeView1->Items();
+    for (int i = 1; i < Nodes->Count(); ++i) {
+      wchar_t Text[260] = {};
+      TVITEMW It = {};
+      It.mask = TVIF_TEXT;
+      It.hItem = Nodes->Item(i)->ItemId();
+      It.pszText = Text;
+      It.cchTextMax = 260;
+      SendMessageW(HWND(Form->TreeView1->Handle()), TVM_GETITEMW, 0, LPARAM(&It));
+      Texts.push_back(NarrowUtf8(Text));
+    }
+    std::sort(Texts.begin(), Texts.end());
+    return Texts;
   }
 };
 
 }  // namespace
 
 TEST_F(EntryNamesTest, Utf8TarNamesAreListedAndWrittenUnderTheirCharacters) {
+  // "café.txt" (é is in the ANSI code page), "Привет.txt" and "日本.txt"
+  // (none of theirs is).
+  const std::string python = "python3 -c \"\nimport tarfile,io\nt=tarfile.open('t.tar','w',format=tarfile.";
+  const std::string entries = ",encoding='utf-8')\n"
+                              "for n,d in [('caf\\u00e9.txt',b'latin'),('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442.txt',b'cyrillic'),"
+                              "('\\u65e5\\u672c.txt',b'kanji')]:\n"
+                              "  i=tarfile.TarInfo(n); i.size=len(d); t.addfile(i,io.BytesIO(d))\n"
+                              "t.close()\n\"";
   struct TCase {
-    const char* Format;  // Python's tarfile format
+    const char* Name;
+    std::string Make;  // run in the case's folder, makes t.tar
   };
-  const TCase cases[] = {{"GNU_FORMAT"}, {"PAX_FORMAT"}};
+  const TCase cases[] = {
+      {"GNU_FORMAT", python + "GNU_FORMAT" + entries},
+      {"PAX_FORMAT", python + "PAX_FORMAT" + entries},
+      // GNU tar itself stores the names' bytes as they are.
+      {"gnutar", "mkdir src && cd src && python3 -c \"\n"
+                 "for n,d in [('caf\\u00e9.txt','latin'),('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442.txt','cyrillic'),"
+                 "('\\u65e5\\u672c.txt','kanji')]:\n"
+                 "  open(n,'w').write(d)\n\" && tar cf ../t.tar --format=gnu *"},
+  };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Format);
-    const std::string host = FHost + "/" + c.Format;
-    // "café.txt" (é is in the ANSI code page) and "Привет.txt" (none is).
-    ASSERT_EQ(RunPeer("mkdir -p '" + host + "' && cd '" + host + "' && python3 -c \"\nimport tarfile,io\n"
-                      "t=tarfile.open('t.tar','w',format=tarfile." + c.Format + ",encoding='utf-8')\n"
-                      "for n,d in [('caf\\u00e9.txt',b'latin'),('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442.txt',b'cyrillic')]:\n"
-                      "  i=tarfile.TarInfo(n); i.size=len(d); t.addfile(i,io.BytesIO(d))\n"
-                      "t.close()\n\""),
-              0);
-    Open(FDir + "\\" + c.Format + "\\t.tar");
-    EXPECT_EQ(FileCount, 2);
+    SCOPED_TRACE(c.Name);
+    const std::string host = FHost + "/" + c.Name;
+    ASSERT_EQ(RunPeer("mkdir -p '" + host + "' && cd '" + host + "' && " + c.Make), 0);
+    Open(FDir + "\\" + c.Name + "\\t.tar");
+    EXPECT_EQ(FileCount, 3);
     EXPECT_TRUE(Listed("caf\xE9.txt"));
+    // Down-cased as the setting has it.
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"caf\xC3\xA9.txt", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",
+                                                 "\xE6\x97\xA5\xE6\x9C\xAC.txt"}));
     TBoxes boxes(mrOk);
-    ExtractAllTo(Form.get(), FDir + "\\" + c.Format + "\\out");
+    ExtractAllTo(Form.get(), FDir + "\\" + c.Name + "\\out");
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
     std::string out;
-    ASSERT_EQ(RunPeer("cd '" + host + "/out' && for f in *; do printf '%s=' \"$f\"; cat \"$f\"; echo; done", &out), 0);
-    EXPECT_EQ(out, "caf\xC3\xA9.txt=latin\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt=cyrillic\n");
+    ASSERT_EQ(RunPeer("export LC_ALL=C; cd '" + host + "/out' && for f in *; do printf '%s=' \"$f\"; cat \"$f\"; echo; done", &out), 0);
+    EXPECT_EQ(out, "caf\xC3\xA9.txt=latin\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt=cyrillic\n"
+                   "\xE6\x97\xA5\xE6\x9C\xAC.txt=kanji\n");
     Form->CloseArchiveClick(nullptr);
   }
 }
 
 // Names of a Zip stored in UTF-8 and the Unicode names of a RAR: the list
-// shows every character the ANSI code page has (a "_" only for one it
-// lacks), and the Extract dialog writes each file under its real name.
+// shows each under its real characters, also those the ANSI code page
+// lacks, and the Extract dialog writes each file under its real name.
 TEST_F(EntryNamesTest, UnicodeZipAndRarNamesAreListedAndWrittenUnderTheirCharacters) {
   // "café.txt", "Привет.txt" and "déjà/ü€.txt" (€ and ü are in the ANSI
   // code page too).
@@ -89,7 +125,9 @@ TEST_F(EntryNamesTest, UnicodeZipAndRarNamesAreListedAndWrittenUnderTheirCharact
                     "z.close()\n\""),
             0);
   Open(FDir + "\\u.zip");
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"______.txt", "caf\xE9.txt", "\xFC\x80.txt"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"caf\xC3\xA9.txt", "\xC3\xBC\xE2\x82\xAC.txt",
+                                               "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"}));
+  EXPECT_EQ(Shown(5), (std::vector<std::string>{"", "", "d\xC3\xA9j\xC3\xA0\\"}));
   {
     TBoxes boxes(mrOk);
     ExtractAllTo(Form.get(), FDir + "\\zip");
@@ -104,7 +142,7 @@ TEST_F(EntryNamesTest, UnicodeZipAndRarNamesAreListedAndWrittenUnderTheirCharact
   // The third entry of this RAR has the Unicode name "тест.txt".
   ASSERT_EQ(RunPeer("cp '" + HostPath(SharedPath("fixtures/rar/sharpcompress/Rar.none.rar")) + "' '" + FHost + "/u.rar'"), 0);
   Open(FDir + "\\u.rar");
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"____.txt", "test.exe", "test.jpg"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"test.exe", "test.jpg", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt"}));
   {
     TBoxes boxes(mrOk);
     ExtractAllTo(Form.get(), FDir + "\\rar");
@@ -112,5 +150,168 @@ TEST_F(EntryNamesTest, UnicodeZipAndRarNamesAreListedAndWrittenUnderTheirCharact
   }
   ASSERT_EQ(RunPeer("cd '" + FHost + "/rar' && find . -type f -printf '%p %s\\n' | LC_ALL=C sort", &out), 0);
   EXPECT_EQ(out, "./exe/test.exe 45056\n./jpg/test.jpg 40372\n./\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt 15498\n");
+  Form->CloseArchiveClick(nullptr);
+}
+
+// Folders whose names the ANSI code page cannot hold: the folder tree and
+// the list's folder rows show their real characters, and the list still
+// goes into them.
+TEST_F(EntryNamesTest, UnicodeFoldersShowInTheTreeAndTheList) {
+  const std::string privet = "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // "привет", down-cased
+  const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";                          // "日本"
+  ExplorerStyle = 0;
+  Form->SetExplorerStyle(true);
+  // "Привет/日本/a.txt" and "b.txt", names flagged UTF-8.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport zipfile\n"
+                    "z=zipfile.ZipFile('f.zip','w')\n"
+                    "z.writestr('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442/\\u65e5\\u672c/a.txt',b'a')\n"
+                    "z.writestr('b.txt',b'b')\n"
+                    "z.close()\n\""),
+            0);
+  Open(FDir + "\\f.zip");
+  EXPECT_EQ(TreeShown(), (std::vector<std::string>{privet, nihon}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"b.txt", privet}));
+  ASSERT_TRUE(IsFolderRecord(FileTable[0]));
+  DoubleClickRow(Form.get(), 0);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"..", nihon}));
+  EXPECT_EQ(Shown(5), (std::vector<std::string>{privet + "\\", privet + "\\"}));
+  ASSERT_TRUE(IsFolderRecord(FileTable[1]));
+  DoubleClickRow(Form.get(), 1);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"..", "a.txt"}));
+  EXPECT_EQ(Shown(5), (std::vector<std::string>{privet + "\\" + nihon + "\\", privet + "\\" + nihon + "\\"}));
+  Form->CloseArchiveClick(nullptr);
+
+  // The Unicode names of a RAR: "表だよ/新しいフォルダ/..." and more.
+  ASSERT_EQ(RunPeer("cp '" + HostPath(SharedPath("fixtures/rar/libarchive/test_read_format_rar_unicode.rar")) + "' '" +
+                    FHost + "/u.rar'"),
+            0);
+  Open(FDir + "\\u.rar");
+  EXPECT_EQ(TreeShown(), (std::vector<std::string>{"\xE6\x96\xB0\xE3\x81\x97\xE3\x81\x84\xE3\x83\x95\xE3\x82\xA9"
+                                                   "\xE3\x83\xAB\xE3\x83\x80",
+                                                   "\xE8\xA1\xA8\xE3\x81\xA0\xE3\x82\x88"}));
+  Form->CloseArchiveClick(nullptr);
+
+  // A tar of GNU tar: "папка/файл.txt".
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir gnu && cd gnu && python3 -c \"\nimport os\n"
+                    "os.mkdir('\\u043f\\u0430\\u043f\\u043a\\u0430')\n"
+                    "open('\\u043f\\u0430\\u043f\\u043a\\u0430/\\u0444\\u0430\\u0439\\u043b.txt','w').write('x')\n\" && "
+                    "tar cf ../t.tar --format=gnu *"),
+            0);
+  Open(FDir + "\\t.tar");
+  const std::string papka = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+  EXPECT_EQ(TreeShown(), (std::vector<std::string>{papka}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{papka}));
+  {
+    TBoxes boxes(mrOk);
+    ExtractAllTo(Form.get(), FDir + "\\tar");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/tar' && find . -type f", &out), 0);
+  EXPECT_EQ(out, "./" + papka + "/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt\n");  // "папка/файл.txt"
+  Form->CloseArchiveClick(nullptr);
+}
+
+// An entry whose name the ANSI code page cannot hold comes out into Temp
+// under its real name, and opening or dragging it out hands over that file.
+TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // "тест.txt", the RAR's third entry
+  ASSERT_EQ(RunPeer("cp '" + HostPath(SharedPath("fixtures/rar/sharpcompress/Rar.none.rar")) + "' '" + FHost + "/u.rar'"), 0);
+  const std::string temp = Temp;
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  Open(FDir + "\\u.rar");
+  int row = -1;
+  for (int r = 0; r < FileCount; ++r)
+    if (FileTable[size_t(r)].Name == "____.txt") row = r;
+  ASSERT_GE(row, 0);
+  // The real name of a file the program hands over by an ANSI path.
+  const auto realName = [](const std::wstring& File) {
+    wchar_t Long[MAX_PATH] = {};
+    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
+  };
+
+  std::vector<std::string> opened;
+  ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  {
+    TBoxes boxes(mrOk);
+    PressEnterOn(Form.get(), row);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  ShellOpenHandler = nullptr;
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(realName(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f -printf '%p %s\\n'", &out), 0);
+  EXPECT_EQ(out, "./" + test + " 15498\n");
+
+  std::vector<std::string> dragged;
+  DoDragDropHandler = [&](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
+    FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
+      HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+      for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        DragQueryFileW(drop, i, name, MAX_PATH);
+        dragged.push_back(realName(name));
+      }
+      GlobalUnlock(medium.hGlobal);
+      ReleaseStgMedium(&medium);
+    }
+    *Effect = DROPEFFECT_NONE;
+    return DRAGDROP_S_CANCEL;
+  };
+  SelectOnlyRow(Form.get(), row);
+  {
+    TBoxes boxes(mrOk);
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  DoDragDropHandler = nullptr;
+  EXPECT_EQ(dragged, std::vector<std::string>{AnsiToUtf8(FDir) + "\\tmp\\" + test});
+  Form->CloseArchiveClick(nullptr);
+  // The copy goes with the archive.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f", &out), 0);
+  EXPECT_EQ(out, "");
+  Temp = temp;
+}
+
+// Edited in place, a name whose characters ANSI lacks is offered under
+// them, and the edited name comes back in ANSI by the rule of the names
+// shown: "_" for each such character, never a "?".
+TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport zipfile\n"
+                    "z=zipfile.ZipFile('r.zip','w')\n"
+                    "z.writestr('\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442.txt',b'cyrillic')\n"
+                    "z.close()\n\""),
+            0);
+  Open(FDir + "\\r.zip");
+  ASSERT_EQ(FileCount, 1);
+  SelectOnlyRow(Form.get(), 0);
+  const HWND List = HWND(Form->FileList->Handle());
+  const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, 0, 0));
+  ASSERT_NE(Edit, nullptr);
+  wchar_t Text[64] = {};
+  GetWindowTextW(Edit, Text, 64);
+  EXPECT_EQ(NarrowUtf8(Text), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt");  // "привет.txt", down-cased
+  // What the list hands on, as the rename gets it.
+  std::vector<std::string> edited;
+  auto rename = Form->FileList->OnDataEdited;
+  Form->FileList->OnDataEdited = [&](TObject* Sender, int Index, std::string& S) {
+    edited.push_back(S);
+    rename(Sender, Index, S);
+  };
+  SetWindowTextW(Edit, WidenUtf8("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "2.txt").c_str());
+  {
+    TBoxes boxes(mrYes);
+    SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
+    Application->ProcessMessages();
+  }
+  Form->FileList->OnDataEdited = rename;
+  EXPECT_EQ(edited, std::vector<std::string>{"______2.txt"});
   Form->CloseArchiveClick(nullptr);
 }
