@@ -98,6 +98,8 @@ namespace {
 // whole text for each line made a long job's log cost its square.
 std::string PendingLog;
 std::deque<std::string> RecentLines;
+// What the memo held after the last addition, in characters.
+size_t ShownLength = 0;
 
 void AppendToMemo(const std::string& Text) {
   const HWND edit = MsgForm()->MessageMemo->Handle();
@@ -107,6 +109,7 @@ void AppendToMemo(const std::string& Text) {
   SendMessageW(edit, EM_SETSEL, WPARAM(length), LPARAM(length));
   const std::wstring text = Widen(Text);
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ShownLength = size_t(length) + text.size();
 }
 
 }  // namespace
@@ -138,7 +141,11 @@ void LogLine(const std::string& Line) {
   if (RecentLines.size() > 32) RecentLines.pop_front();
   // During an operation a shown log follows the work a few times a second
   // rather than a line at a time; the end of the operation brings the rest.
+  // Each addition costs the edit control time in step with all it holds, so
+  // the pause between additions grows with it too (1 ms per 1,000
+  // characters): a long log costs a bounded share of the work, not its square.
   static TIntervalGate flush(100);
+  flush.SetInterval(uint32_t(100 + std::min<size_t>(ShownLength / 1000, 2000)));
   if (MsgForm()->Visible() && (OperationsOpen == 0 || flush.Due())) {
     flush.Restart();
     FlushOperationLog();

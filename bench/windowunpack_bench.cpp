@@ -8,12 +8,17 @@
 // files are compared with the source by the host's diff, the window's log
 // must name every entry with "--> OK" and a test must end with no errors,
 // and a peer must exit 0; a difference exits 1. The window is timed around
-// its command in its process, a peer around its process on the host.
+// its command in its process, a peer around its process on the host. Beside
+// them an extraction shows Wine's floor: the same files made, written, dated
+// and closed through the Win32 calls alone, with nothing else, in this
+// process; what no program under Wine gets below.
 // Windows only, run under Wine with a display (xvfb-run), in a Wine prefix of
 // its own: the window loads and stores its settings there.
 // Usage: windowunpack_bench [rounds [host-work-folder [entries [cases]]]]
 // cases: any of "zip", "tar", "test" joined by commas (default: all).
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The window layer's headers come before <windows.h>, whose macros would
@@ -62,6 +67,40 @@ bool SameTree(const std::string& Dir) {
   return same;
 }
 
+// The small-file tree's contents, made before any timing: what the floor
+// writes, as SmallTreeScript makes the source.
+std::vector<std::pair<std::string, std::string>> SmallTreeFiles(int N) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < N; ++i) {
+    std::string name = SmallFileName(i), data;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    for (int k = 0; k < 1 + i % 40; ++k) data += std::to_string(i) + " ";
+    files.emplace_back(std::move(name), std::move(data));
+  }
+  return files;
+}
+
+// Wine's floor for extracting the tree to Out: each folder made once, each
+// file created new, written, dated through its handle and closed.
+void FloorExtract(const std::string& Out, const std::vector<std::pair<std::string, std::string>>& Files) {
+  FILETIME when;
+  SYSTEMTIME st{2024, 5, 0, 17, 12, 0, 0, 0};
+  SystemTimeToFileTime(&st, &when);
+  std::set<std::string> made;
+  if (!CreateDirectoryA(Out.c_str(), nullptr)) Fail("the floor cannot make " + Out);
+  for (const auto& [name, data] : Files) {
+    const std::string path = Out + "\\" + name;
+    const std::string dir = path.substr(0, path.rfind('\\'));
+    if (made.insert(dir).second && !CreateDirectoryA(dir.c_str(), nullptr)) Fail("the floor cannot make " + dir);
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail("the floor cannot create " + path);
+    DWORD put = 0;
+    const bool ok = WriteFile(h, data.data(), DWORD(data.size()), &put, nullptr) && put == data.size() &&
+                    SetFileTime(h, nullptr, nullptr, &when);
+    if (!CloseHandle(h) || !ok) Fail("the floor cannot write " + path);
+  }
+}
+
 void CloseLog() {
   MsgForm()->Close();
   Application->ProcessMessages();
@@ -83,7 +122,8 @@ int main(int argc, char** argv) {
   std::printf("windowunpack_bench in %s: %d small files, median of %d rounds after a warm-up,\n"
               "the sides taking turns, every run's files and log checked\n\n",
               work.c_str(), n, rounds);
-  std::printf("%-30s %-22s %9s %9s %7s\n", "work", "peer", "window s", "peer s", "ratio");
+  std::printf("%-14s %-10s %9s %9s %9s %7s %7s\n", "work", "peer", "window s", "peer s", "floor s", "w/peer",
+              "w/floor");
   std::fflush(stdout);
 
   const auto extractSide = [&](const std::string& Archive, const std::string& Lead) {
@@ -112,6 +152,12 @@ int main(int argc, char** argv) {
                       },
                       [&dir, Cmd] { return PeerTimed(dir, Cmd); }};
   };
+  const std::vector<std::pair<std::string, std::string>> files = SmallTreeFiles(n);
+  const TBenchSide floorSide{"Wine floor", [&dir, &files] { FloorExtract(Local(dir + "/out"), files); },
+                             [&dir] {
+                               if (!SameTree(dir)) Fail("the Wine floor");
+                               return true;
+                             }};
   TBenchSide testSide{"window",
                       [&] {
                         form->TestClick(nullptr);
@@ -133,10 +179,11 @@ int main(int argc, char** argv) {
   std::vector<TCase> cases;
   if (only.find(",zip,") != std::string::npos)
     cases.push_back({"extract Zip", "unzip -q", "t.zip",
-                     {extractSide("t.zip", ""), peerSide("unzip", "unzip -q t.zip -d out", true)}});
+                     {extractSide("t.zip", ""), peerSide("unzip", "unzip -q t.zip -d out", true), floorSide}});
   if (only.find(",tar,") != std::string::npos)
     cases.push_back({"extract tar", "tar xf", "t.tar",
-                     {extractSide("t.tar", "Extracting: "), peerSide("tar", "mkdir out && tar xf t.tar -C out", true)}});
+                     {extractSide("t.tar", "Extracting: "), peerSide("tar", "mkdir out && tar xf t.tar -C out", true),
+                      floorSide}});
   if (only.find(",test,") != std::string::npos)
     cases.push_back({"test tar", "7zz t", "t.tar", {testSide, peerSide("7zz", "7zz t t.tar >/dev/null", false)}});
   for (TCase& c : cases) {
@@ -145,8 +192,14 @@ int main(int argc, char** argv) {
     if (!form->OpenArchiveFile(Local(dir + "/" + c.Archive))) Fail("cannot open " + c.Archive);
     form->FillFileList();
     const std::vector<double> sec = MedianSeconds(c.Sides, rounds, c.Work);
-    std::printf("%-30s %-22s %9.3f %9.3f %7.1f\n", c.Work.c_str(), c.Peer.c_str(), sec[0], sec[1],
-                sec[1] > 0 ? sec[0] / sec[1] : 0.0);
+    // A test writes nothing: it has no floor.
+    char floorSec[16] = "-", overFloor[16] = "-";
+    if (sec.size() > 2) {
+      std::snprintf(floorSec, sizeof floorSec, "%.3f", sec[2]);
+      std::snprintf(overFloor, sizeof overFloor, "%.1f", sec[2] > 0 ? sec[0] / sec[2] : 0.0);
+    }
+    std::printf("%-14s %-10s %9.3f %9.3f %9s %7.1f %7s\n", c.Work.c_str(), c.Peer.c_str(), sec[0], sec[1], floorSec,
+                sec[1] > 0 ? sec[0] / sec[1] : 0.0, overFloor);
     std::fflush(stdout);
     form->CloseArchiveClick(nullptr);
   }

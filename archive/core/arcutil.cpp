@@ -95,17 +95,9 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
     return false;
   };
   if (RealName.empty()) {
-    if (Create(Name, true)) {
-      FPath = Name;
-      return FPending = true;
-    }
-    const int Attr = FileGetAttr(Name);
-    if (Attr == -1) {
-      if (!MakeFolders || Dir.empty()) return Failed();
-      if (!ForceDirectories(Dir) || !Create(Name, true)) return Failed();
-      FPath = Name;
-      return FPending = true;
-    }
+    int Attr = -1;
+    if (CreateNew(Name, MakeFolders, Create, Attr)) return true;
+    if (Attr == -1) return Failed();
     if (Attr & faDirectory) {
       FReason = "A folder has this name.";
       return false;
@@ -128,6 +120,32 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
   if (Temp.empty()) return false;
   FPath = Temp;
   return FPending = true;
+}
+
+bool TSafeOutput::CreateNew(const std::string& Name, bool MakeFolders, const TCreate& Create, int& Attr) {
+  Attr = -1;
+  if (!Create(Name, true)) {
+    // Only a failed create needs a look: a file in the way, or a folder to make.
+    const std::string Dir = ExtractFileDir(Name);
+    Attr = FileGetAttr(Name);
+    if (Attr != -1 || !MakeFolders || Dir.empty() || !ForceDirectories(Dir) || !Create(Name, true)) return false;
+  }
+  FPath = Name;
+  return FPending = true;
+}
+
+bool TSafeOutput::OpenNew(const std::string& Name, bool MakeFolders, const TCreate& Create) {
+  Discard(false);
+  FName = Name;
+  FReal.clear();
+  FExisted = false;
+  FPath.clear();
+  FReason.clear();
+  int Attr = -1;
+  if (CreateNew(Name, MakeFolders, Create, Attr)) return true;
+  FExisted = Attr != -1 && !(Attr & faDirectory);
+  if (Attr == -1) FReason = SysErrorMessage(OsLastError());
+  return false;
 }
 
 bool TSafeOutput::Commit() {

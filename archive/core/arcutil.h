@@ -61,6 +61,10 @@ class TSafeOutput {
   // could be created (the old file is untouched).
   bool Open(const std::string& Name, bool MakeFolders, const TCreate& Create, const std::string& RealName = {},
             const std::string& TempHome = {});
+  // Opens Name only when no file or folder of that name exists (the create
+  // itself tells); missing folders are made with MakeFolders. False, with
+  // nothing pending, when something has the name or it cannot be made.
+  bool OpenNew(const std::string& Name, bool MakeFolders, const TCreate& Create);
   // Where the data goes (Name, or the temporary file); closed by the caller
   // before Commit or Discard.
   const std::string& Path() const { return FPath; }
@@ -80,6 +84,9 @@ class TSafeOutput {
 
  private:
   bool Direct() const { return FPath == FName && FReal.empty(); }
+  // Name created new (missing folders made with MakeFolders) and pending;
+  // else Attr holds what has the name (-1: nothing, the create failed).
+  bool CreateNew(const std::string& Name, bool MakeFolders, const TCreate& Create, int& Attr);
 
   std::string FName, FReal, FPath, FReason;
   bool FExisted = false;

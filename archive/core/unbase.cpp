@@ -36,6 +36,13 @@ int TUnBase::TestArchive() {
 void TUnBase::ExtractArchive(TUntypedFile&) {}
 
 bool TUnBase::CreateOutputFile(TUntypedFile& F, const std::string& Name) {
+  // The file BeginEntry made while looking for an old one.
+  if (FMade.IsOpen() && FOutput.Pending() && Name == FOutput.Path()) {
+    F = std::move(FMade);
+    FFileName = Name;
+    return true;
+  }
+  DropMade();
   const auto Create = [&F](const std::string& Path, bool New) { return F.Create(Path, New); };
   const bool Real = !OutFileNameUtf8.empty() && Name == OutFileName;
   if (!FOutput.Open(Name, true, Create, Real ? OutFileNameUtf8 : std::string(), ExtractDir())) return false;
@@ -127,7 +134,18 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
   // Overwriting without a question needs no look first: the create replaces
   // the file, and each look costs a directory scan on Wine.
   const bool MustLook = ConfirmOverwrites || OverwriteMode == TOverwriteMode::omSkip;
-  Exists = ToFiles && MustLook && FileExists(OutFileName);
+  // Nor does a new file: made at once, create-new, it tells that nothing was
+  // there, and it is the entry's output. Its folders wait for the entry's
+  // output to be made: a refused entry leaves no folder behind either. An
+  // entry behind a password is looked for first: no file stands there while
+  // the password is asked for.
+  DropMade();
+  if (ToFiles && MustLook && OutputMode == omFile && OutFileNameUtf8.empty() && !Entry.Encrypted) {
+    const auto Create = [this](const std::string& Path, bool New) { return FMade.Create(Path, New); };
+    Exists = !FOutput.OpenNew(OutFileName, false, Create) && FOutput.Existed();
+  } else {
+    Exists = ToFiles && MustLook && FileExists(OutFileName);
+  }
   bool Skip = false, Asked = false;
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
@@ -160,8 +178,16 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     }
   }
   if (Cancel) Extract = false;
+  // A refused or renamed entry leaves nothing of the file made for it.
+  if (!Extract || OutFileName != FOutput.Path() || !OutFileNameUtf8.empty()) DropMade();
   Timer().Resume();
   return !Cancel;
+}
+
+void TUnBase::DropMade() {
+  if (!FMade.IsOpen()) return;
+  FMade.Close();
+  FOutput.Discard(false);
 }
 
 bool TUnBase::CloseOutputFile(TUntypedFile& F, uint32_t Attr, int DosDateTime) {
@@ -230,6 +256,8 @@ std::string TUnBase::OutputKey() const {
 }
 
 void TUnBase::EndEntry(bool Pass, bool Decoded) {
+  // Made for the entry but never written: nothing to keep.
+  DropMade();
   if (FOutput.Pending()) {
     const std::string Key = OutputKey();
     bool Placed = Pass;

@@ -111,7 +111,10 @@ class TUnBase : public TZipCommon {
   void EndEntry(bool Pass, bool Decoded);
   // Removes an output created for the current entry and not settled by
   // EndEntry (the entry failed before its end, or the run was stopped).
-  void DropOutput() { FOutput.Discard(false); }
+  void DropOutput() {
+    DropMade();
+    FOutput.Discard(false);
+  }
 
   // Zeroes the running CRC and test counters before an entry.
   void StartEntry();
@@ -152,9 +155,14 @@ class TUnBase : public TZipCommon {
   bool RefuseArchiveAsOutput();
   // FileNameKey of the current output name.
   std::string OutputKey() const;
+  // Closes and removes the file BeginEntry made, when no entry took it.
+  void DropMade();
 
   TArcFileList FFoundList;
   TSafeOutput FOutput;
+  // The current entry's new output file as BeginEntry made it (create-new
+  // is also its look for an old file), open until CreateOutputFile takes it.
+  TUntypedFile FMade;
   // The files this run has put in place, by FileNameKey: a later entry of
   // the same name would silently replace one of them.
   std::unordered_set<std::string> FWritten;

@@ -16,6 +16,9 @@ class TUntypedFile {
   TUntypedFile() = default;
   TUntypedFile(const TUntypedFile&) = delete;
   TUntypedFile& operator=(const TUntypedFile&) = delete;
+  // An open file handed on stays open under its new owner.
+  TUntypedFile(TUntypedFile&&) noexcept = default;
+  TUntypedFile& operator=(TUntypedFile&&) noexcept = default;
   ~TUntypedFile();
 
   // Read-only, others may read and write it too.

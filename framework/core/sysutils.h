@@ -265,6 +265,8 @@ class TIntervalGate {
     Restart();
     return true;
   }
+  // A new length for the interval, from the one running on.
+  void SetInterval(uint32_t Ms) { FMs = Ms; }
   // The interval starts again now (something was shown all the same).
   void Restart() {
     FLast = uint32_t(GetTickCount());

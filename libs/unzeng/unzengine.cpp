@@ -387,12 +387,36 @@ void TEngine::ProcessEntry(const TEntry& E) {
     return;
   }
   bool Asked = false;
+  TSafeOutput Output;
+  Output.RefuseReadOnly = true;
+  // The file made for the entry while looking for an old one; whatever ends
+  // the entry before it is written closes it, and Output then removes it.
+  THandle Made = InvalidHandle;
+  struct TCloseMade {
+    THandle& H;
+    ~TCloseMade() {
+      if (H != InvalidHandle) FileClose(H);
+    }
+  } CloseMade{Made};
   // Overwriting without a question or a date rule needs no look at the
   // target first: each look is a search of the folder on some systems, and
-  // costs as much as writing a small file.
+  // costs as much as writing a small file. Nor does a new file where only a
+  // question would come: made at once, create-new, it tells that nothing was
+  // there. Its folders wait for the entry's output to be made, so that an
+  // entry refused later leaves no folder behind either. An entry that may
+  // not be written at all (a password to ask, a method not decoded) is
+  // looked for first.
   if (ToFile && (FCmd.Freshen || FCmd.Update || !FCmd.Overwrite)) {
-    int Age = RealTarget.empty() ? FileAge(Target) : -1;
-    bool Exists = Age != -1 || (RealTarget.empty() ? FileExists(Target) : FileExistsUtf8(RealTarget));
+    const bool MakeNow = !FCmd.Freshen && !FCmd.Update && RealTarget.empty() && !(E.Flags & zgEncrypted) &&
+                         ZipMethodDecodable(E.Method);
+    const auto Create = [&Made](const std::string& Path, bool New) {
+      Made = New ? FileCreateNew(Path) : FileCreate(Path);
+      return Made != InvalidHandle;
+    };
+    const bool Old = MakeNow && !Output.OpenNew(Target, false, Create) && Output.Existed();
+    int Age = RealTarget.empty() && (!MakeNow || Old) ? FileAge(Target) : -1;
+    bool Exists = MakeNow ? Old
+                          : Age != -1 || (RealTarget.empty() ? FileExists(Target) : FileExistsUtf8(RealTarget));
     int EntryAge = int(uint32_t(E.Date) << 16 | E.Time);
     bool Older = Exists && uint32_t(Age) < uint32_t(EntryAge);
     if ((FCmd.Freshen && !Exists) || ((FCmd.Freshen || FCmd.Update) && Exists && !Older)) {
@@ -471,9 +495,10 @@ void TEngine::ProcessEntry(const TEntry& E) {
   TEntryIO IO(*this, *FIn, Packed, Encrypted, Limit);
   IO.Memory = FCmd.ToMemory ? FCmd.Memory : nullptr;
   if (IO.Memory == nullptr && FCmd.ToMemory && Limit > 0) return;
-  TSafeOutput Output;
-  Output.RefuseReadOnly = true;
-  if (ToFile) {
+  if (ToFile && Made != InvalidHandle) {
+    IO.Out = Made;
+    Made = InvalidHandle;
+  } else if (ToFile) {
     if (!CreateTarget(Output, IO.Out, Target, RealTarget)) IO.Out = InvalidHandle;
     if (IO.Out == InvalidHandle) {
       Error(ueDisk, "Error creating a file: " + Target + (Output.Reason().empty() ? "" : " (" + Output.Reason() + ")"));

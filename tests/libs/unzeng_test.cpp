@@ -606,6 +606,35 @@ TEST_F(UnzEngTest, ExistingFilesSurviveFailingEntries) {
   }
 }
 
+// Where an existing file means a question, a new file is made at once and
+// that tells nothing was there: an old file still brings the question (with
+// its age), and an entry given up before it was written, refused or stopped
+// at its start, leaves nothing behind.
+TEST_F(UnzEngTest, OldFilesAskAndEntriesGivenUpLeaveNothing) {
+  TRaw Unknown{"unknown.txt", "not decodable"};
+  Unknown.Method = 12;
+  const std::string A = Archive("q.zip", {{"old.txt", "new data"}, {"new.txt", "new"}, Unknown, {"stop.txt", "s"}});
+  const std::string Out = Dir + "\\out";
+  for (const bool Replace : {false, true}) {
+    SCOPED_TRACE(Replace);
+    WriteFile(Out + "\\old.txt", std::string("old"));
+    ASSERT_EQ(FileSetDate(Out + "\\old.txt", 0x4A210000), 0);
+    TSession S(A);
+    S.Answer = [&](ZipCallbackRec& R) {
+      if (R.ActionCode == cbOverwrite) R.FileSize = Replace ? 1 : 0;
+      return R.ActionCode == cbNewFile && std::string(R.Text) == "stop.txt" ? -1 : 0;
+    };
+    EXPECT_EQ(S.Run(Lib), Replace ? 2 : 1);
+    ASSERT_EQ(S.Of(cbOverwrite).size(), 1u);
+    EXPECT_EQ(S.Of(cbOverwrite)[0].Text, "old.txt");
+    EXPECT_EQ(S.Of(cbOverwrite)[0].Error, 1) << "the old file is older than the entry";
+    EXPECT_EQ(ReadWide(Out, "old.txt"), Replace ? "new data" : "old");
+    EXPECT_EQ(ReadWide(Out, "new.txt"), "new");
+    EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{"new.txt", "old.txt"}));
+    DeleteFile(Out + "\\new.txt");
+  }
+}
+
 // Names that the ANSI code page cannot hold are written under their real
 // names, folders too. Two names that the system takes as one file (Cyrillic
 // capitals and small letters) never write one file twice: the second entry

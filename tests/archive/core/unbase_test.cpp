@@ -27,8 +27,10 @@ class TListUn : public TUnBase {
   explicit TListUn(TArcType Type) : TUnBase(nullptr), FType(Type) {}
 
   // How an entry ends: sound, decoded with a failed check, cut off in the
-  // middle (the codec raised), or left without EndEntry (the loop ended).
-  enum TOutcome { toPass, toCrcError, toBroken, toAbandoned };
+  // middle (the codec raised), or left without EndEntry (the loop ended);
+  // or, before any output was made for it, failed (as an unsupported method
+  // is) or left as the loop ends (as a run ended at a password question).
+  enum TOutcome { toPass, toCrcError, toBroken, toAbandoned, toFailedUnwritten, toStoppedUnwritten };
   struct TItem {
     std::string Name;
     uint32_t Attr = 32;
@@ -55,6 +57,11 @@ class TListUn : public TUnBase {
       bool Exists = false, Extract = false;
       if (!BeginEntry(DosDateToDateTime(I.DosDate), Exists, Extract)) return;
       if (!Extract) continue;
+      if (I.Outcome == toFailedUnwritten) {
+        EndEntry(false, false);
+        continue;
+      }
+      if (I.Outcome == toStoppedUnwritten) return;
       TUntypedFile F;
       if (OutputMode == omFile && I.OwnWrite) {
         ASSERT_TRUE(F.Create(OutFileName));
@@ -330,13 +337,16 @@ TEST_F(UnBase, FailedEntriesNeverDamageAFile) {
       {"cut off, no partial file", TListUn::toBroken, false, ""},
       {"run ended mid-entry, no partial file", TListUn::toAbandoned, false, ""},
   };
+  // Asked first or not: a new file is then made as the look for an old one.
+  for (const bool Confirm : {false, true})
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
+    SCOPED_TRACE(std::string(C.Name) + (Confirm ? ", confirmed" : ""));
     TListUn U(atZip);
     Prepare(U, {});
     U.Items.push_back({"a.txt"});
     U.Items.back().Outcome = C.Outcome;
-    U.ConfirmOverwrites = false;
+    U.ConfirmOverwrites = Confirm;
+    U.OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) { M = TOverwriteMode::omOverwrite; };
     ForceDirectories(Out);
     const std::string Target = Join(Out, "a.txt");
     DeleteFile(Target);
@@ -350,6 +360,56 @@ TEST_F(UnBase, FailedEntriesNeverDamageAFile) {
       const std::vector<uint8_t> Data = morvtest::ReadFile(Target);
       EXPECT_EQ(std::string(Data.begin(), Data.end()), After);
     }
+  }
+}
+
+// An entry refused or given up before its output was written leaves no
+// file and no folder behind, also where the file was made at its start (a
+// new name, when an old file would have meant a question), and the next
+// entry goes on. A file under a name the user gave goes to that name only.
+TEST_F(UnBase, EntriesGivenUpLeaveNothing) {
+  struct TCase {
+    const char* Name;
+    TListUn::TOutcome Outcome;
+    const char* Refuse;  // the begin handler's answer: "no", "cancel" or ""
+    bool Renamed;
+    bool Goes;  // the next entry is written
+  };
+  const TCase Cases[] = {
+      {"refused by the begin handler", TListUn::toPass, "no", false, true},
+      {"run cancelled at its begin", TListUn::toPass, "cancel", false, false},
+      {"failed before its output", TListUn::toFailedUnwritten, "", false, true},
+      {"run stopped before its output", TListUn::toStoppedUnwritten, "", false, false},
+      {"written under another name", TListUn::toPass, "", true, true},
+  };
+  for (const bool Confirm : {true, false})
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + (Confirm ? ", confirmed" : ""));
+    Errors.clear();
+    TListUn U(atZip);
+    Prepare(U, {"x.txt", "sub\\y.txt", "next.txt"});
+    U.Items[0].Outcome = U.Items[1].Outcome = C.Outcome;
+    U.ConfirmOverwrites = Confirm;
+    const std::string Refuse = C.Refuse;
+    const auto Given = [](const std::string& FN) { return ExtractFileName(FN) != "next.txt"; };
+    U.OnBegin = [&](TObject*, const std::string& FN, int, bool& Extract) {
+      if (!Given(FN)) return;
+      if (Refuse == "no") Extract = false;
+      if (Refuse == "cancel") U.Cancel = true;
+    };
+    if (C.Renamed)
+      U.OnRenameCompressedFile = [&](TObject*, std::string& FN) {
+        if (Given(FN)) FN = Join(Out, "new-" + ExtractFileName(FN));
+      };
+    ForceDirectories(Out);
+    U.Extract();
+    std::vector<std::string> Want;
+    if (C.Renamed) Want = {"new-x.txt", "new-y.txt"};
+    if (C.Goes) Want.push_back("next.txt");
+    EXPECT_EQ(FilesIn(Out), Want);
+    EXPECT_FALSE(DirectoryExists(Join(Out, "sub")));
+    RemoveDir(Join(Out, "sub"));
+    for (const std::string& F : Want) DeleteFile(Join(Out, F));
   }
 }
 
