@@ -51,27 +51,40 @@ bool KeyExists(HKEY Root, const std::string& Key) {
 }
 
 // Every key and value below Root\Path, as "path" and "path\[name]" mapped to
-// type and bytes.
+// type and bytes. Each value is read in one call, into buffers sized by the
+// key's largest name and data: in the emulated guest every registry call is
+// slow, and the trees walked hold thousands of keys.
 void Walk(HKEY Key, const std::string& Path, std::map<std::string, std::string>& Out) {
+  DWORD subkeyCount = 0, valueCount = 0, longestName = 0, largestData = 0;
+  if (RegQueryInfoKeyA(Key, nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr, &valueCount,
+                       &longestName, &largestData, nullptr, nullptr) != ERROR_SUCCESS) {
+    Out[Path] = "unreadable";
+    return;
+  }
   Out[Path] = "";
-  for (DWORD i = 0;; ++i) {
-    char name[16384];
-    DWORD nameSize = sizeof name, type = 0, dataSize = 0;
-    LONG r = RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, nullptr, &dataSize);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) break;
-    std::string data(dataSize, '\0');
-    nameSize = sizeof name;
-    RegEnumValueA(Key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &dataSize);
-    data.resize(dataSize);
-    Out[Path + "\\[" + name + "]"] = std::to_string(type) + ":" + data;
+  // Lengths are counted in characters; a name in ANSI may take more bytes,
+  // which the retry below gives it.
+  std::string name(2 * size_t(longestName) + 2, '\0'), data(size_t(largestData) + 1, '\0');
+  for (DWORD i = 0; i < valueCount;) {
+    DWORD nameSize = DWORD(name.size()), type = 0, dataSize = DWORD(data.size());
+    const LONG r = RegEnumValueA(Key, i, name.data(), &nameSize, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(data.data()), &dataSize);
+    if (r == ERROR_MORE_DATA) {
+      name.resize(std::max<size_t>(name.size() * 2, 16384));
+      data.resize(std::max<size_t>(data.size() * 2, size_t(dataSize) + 1));
+      continue;
+    }
+    if (r != ERROR_SUCCESS) break;
+    Out[Path + "\\[" + std::string(name.data(), nameSize) + "]"] =
+        std::to_string(type) + ":" + std::string(data.data(), dataSize);
+    ++i;
   }
   std::vector<std::string> subkeys;
-  for (DWORD i = 0;; ++i) {
-    char name[1024];
-    DWORD nameSize = sizeof name;
-    if (RegEnumKeyExA(Key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    subkeys.push_back(name);
+  for (DWORD i = 0; i < subkeyCount; ++i) {
+    char subkey[1024];
+    DWORD nameSize = sizeof subkey;
+    if (RegEnumKeyExA(Key, i, subkey, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subkeys.emplace_back(subkey, nameSize);
   }
   for (const std::string& s : subkeys) {
     HKEY sub = nullptr;
