@@ -175,10 +175,23 @@ TEST_F(OperationPathTest, DropAndDeleteStopAtTheInterruptQuestion) {
     ASSERT_EQ(FileCount, 2);
     {
       TBoxes boxes(mrNo);
-      UiDriver::TModalAnswerer key;
-      key.Then(InterruptWhileRunning(Form.get(), true), false);
+      // Copying the big entry can end before a timer comes round: the key
+      // goes in at the writer's first progress report, and its next one
+      // lets messages run.
+      TCompBase* writer = Form->CompressorFor(c.Ext);
+      ASSERT_NE(writer, nullptr);
+      const TOnProgress bound = writer->OnProgress;
+      bool pressed = false;
+      writer->OnProgress = [&](TObject* Sender, uint8_t ByFile, uint8_t ByArchive) {
+        if (!pressed && CompressorRunning) {
+          PostMessageW(Form->FileList->Handle(), WM_CHAR, 'q', 0);
+          pressed = true;
+        }
+        if (bound) bound(Sender, ByFile, ByArchive);
+      };
       DeleteSelected("x.txt");
-      EXPECT_TRUE(key.Done());
+      writer->OnProgress = bound;
+      EXPECT_TRUE(pressed);
       ASSERT_FALSE(boxes.Texts.empty());
       EXPECT_EQ(boxes.Texts[0], "Archive Operation Interrupted. Continue?");
       EXPECT_NE(Log().find(" Interrupted: i" + std::string(c.Ext)), std::string::npos) << Log();
