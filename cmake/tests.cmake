@@ -27,8 +27,24 @@ function(morv_export_check name target)
   endif()
 endfunction()
 
+# With MORV_WINE_SESSIONS each program under Wine runs in a session of its own
+# (scripts/wine-session): its own prefix copy, display and scratch folder, so
+# CTest runs them side by side, and SHARDS splits a long program into that
+# many tests, each running its share of whole suites. Without it (the default
+# for now) the programs share one prefix and display and take turns on it.
+option(MORV_WINE_SESSIONS "Run each Windows test program (and shard) in a Wine session of its own" OFF)
+if(MORV_WIN32 AND MORV_WINE_SESSIONS)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(MORV_WINE_BITS 64)
+  else()
+    set(MORV_WINE_BITS 32)
+  endif()
+  cmake_host_system_information(RESULT MORV_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+  set(MORV_TEST_SHARDS ${MORV_CORES} CACHE STRING "Shards of the longest Windows test program (the cores by default)")
+endif()
+
 function(morv_test_folder dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -42,15 +58,30 @@ function(morv_test_folder dir)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/unmanaged_windows.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/support/win32/crash_report.cpp)
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   # A program that hangs is stopped well before CI's limit.
   if(MORV_WIN32)
     set(timeout 900)
   else()
     set(timeout 1800)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
+  set(tests)
+  set(session ${CMAKE_SOURCE_DIR}/scripts/wine-session ${MORV_WINE_BITS} ${CMAKE_BINARY_DIR})
+  if(MORV_WIN32 AND MORV_WINE_SESSIONS AND ARG_SHARDS GREATER 1)
+    foreach(k RANGE 1 ${ARG_SHARDS})
+      add_test(NAME ${name}_shard${k}
+        COMMAND ${session} ${name}_shard${k} --shard ${k}/${ARG_SHARDS} $<TARGET_FILE:${name}> --gtest_color=no)
+      list(APPEND tests ${name}_shard${k})
+    endforeach()
+  elseif(MORV_WIN32 AND MORV_WINE_SESSIONS)
+    add_test(NAME ${name} COMMAND ${session} ${name} $<TARGET_FILE:${name}> --gtest_color=no)
+    set(tests ${name})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set(tests ${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "WINEPREFIX=${MORV_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d")
+  set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
 morv_test_folder(framework/core LIBS morv_core)
@@ -113,13 +144,20 @@ if(MORV_WIN32)
     morv_test_folder(dialogs LIBS morv_dialogs)
   endif()
   if(TARGET morv_app)
-    morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
-    # Hundreds of tests through the window, one at a time on the display:
-    # about 20 minutes, 35 on a loaded machine. A test stuck on a window
-    # nobody answers is stopped with its output while the run still has
-    # time to report it.
-    if(TARGET test_app)
-      set_tests_properties(test_app PROPERTIES TIMEOUT 2400)
+    # Hundreds of tests through the window: about 20 minutes in one
+    # session, 35 on a loaded machine; with sessions they are shared out
+    # over one session per core. A test stuck on a window nobody answers is
+    # stopped with its output while the run still has time to report it.
+    if(MORV_WINE_SESSIONS)
+      morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC} SHARDS ${MORV_TEST_SHARDS})
+      # About 1000 s of work in all, shared out evenly.
+      math(EXPR share "1000 / ${MORV_TEST_SHARDS}")
+      set_tests_properties(${test_app_TESTS} PROPERTIES TIMEOUT 2400 COST ${share})
+    else()
+      morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
+      if(TARGET test_app)
+        set_tests_properties(test_app PROPERTIES TIMEOUT 2400)
+      endif()
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
@@ -146,11 +184,28 @@ if(MORV_WIN32)
   endif()
 endif()
 
-# Programs that drive windows through the one display's mouse, keyboard focus
-# and foreground take turns; the others run beside them.
-foreach(t test_framework_ui test_controls_views test_controls_commands test_app test_dialogs test_zipbridge
-          test_shellext test_setup)
-  if(TEST ${t})
-    set_tests_properties(${t} PROPERTIES RESOURCE_LOCK desktop)
-  endif()
-endforeach()
+# Without sessions, programs that drive windows through the one display's
+# mouse, keyboard focus and foreground take turns; the others run beside them.
+if(NOT MORV_WINE_SESSIONS)
+  foreach(t test_framework_ui test_controls_views test_controls_commands test_app test_dialogs test_zipbridge
+            test_shellext test_setup)
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES RESOURCE_LOCK desktop)
+    endif()
+  endforeach()
+endif()
+
+# Seconds the longer Windows programs take in a session of their own (one
+# run measured on 8 cores), so CTest starts the longest first and none is
+# left running alone at the end; after a run CTest's own record takes over.
+if(MORV_WIN32 AND MORV_WINE_SESSIONS)
+  foreach(cost test_dialogs:110 test_archive_formats:100 test_archive_codecs:40 test_archive_lister:40
+               test_zipbridge:40 test_archive_convert:35 test_controls_commands:30 test_controls_views:30)
+    string(REPLACE ":" ";" cost ${cost})
+    list(GET cost 0 t)
+    list(GET cost 1 seconds)
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endif()

@@ -579,6 +579,19 @@ inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answ
   return ended ? int(morv.ExitCode()) : -1;
 }
 
+// A complete stored set of defaults with the given "Reuse Windows", and no
+// tip or association prompt at start, whatever earlier tests left (a
+// program finding its settings incomplete starts from the defaults, which
+// ask).
+inline void StoreQuietSettings(uint8_t Reuse) {
+  SetDefaultSettings();
+  ReuseWindows = Reuse;
+  TipOfTheDay = 2;
+  CheckForZipAssociation = 1;
+  SaveSettings();
+  SetDefaultSettings();
+}
+
 // A test that starts morv.exe: skipped without a display or without the
 // program; the settings start from an empty "Software\Quillon" and go again
 // afterwards, and the favourites file lands in a scratch documents folder.
@@ -598,16 +611,7 @@ class TMorvExeTest : public ::testing::Test {
     apptest::DeleteTree("Software\\Quillon");
     apptest::DeleteTree("Software\\MORV");
   }
-  // A complete stored set of defaults with the given "Reuse Windows", and
-  // no tip or association prompt at start.
-  static void StoreSettings(uint8_t Reuse) {
-    SetDefaultSettings();
-    ReuseWindows = Reuse;
-    TipOfTheDay = 2;
-    CheckForZipAssociation = 1;
-    SaveSettings();
-    SetDefaultSettings();
-  }
+  static void StoreSettings(uint8_t Reuse) { StoreQuietSettings(Reuse); }
 
   // A Zip archive in Dir holding Count small text files; its full name.
   std::string MakeZip(const std::string& Name, int Count = 1) {

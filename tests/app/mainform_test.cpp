@@ -24,6 +24,7 @@
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/appcore_fixture.h"
+#include "tests/app/e2e_util.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 #include "tests/support/testsupport.h"
@@ -1372,6 +1373,9 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
   ASSERT_EQ(RunPeer("cd '" + host + "' && mkdir -p a/b && echo one > a/b/c.txt && echo two > d.txt && "
                     "echo three > e.txt && zip -q -r 'my archive.zip' a d.txt e.txt"),
             0);
+  // No association offer at the start: its modal window would keep the
+  // window from closing.
+  e2e::StoreQuietSettings(0);
   const std::string archive = dir + "\\my archive.zip";
   std::string line = "\"" + exe + "\" \"" + archive + "\"";
   std::wstring cmd = Widen(line);
@@ -1418,7 +1422,14 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
 
   PostMessageW(found.Window, WM_CLOSE, 0, 0);
   const DWORD waited = WaitForSingleObject(pi.hProcess, 15000);
-  EXPECT_EQ(waited, WAIT_OBJECT_0) << "morv.exe did not end after WM_CLOSE";
+  std::string left;
+  for (const auto& w : ProcessWindows(pi.dwProcessId))
+    if (IsWindowVisible(HWND(w.first))) {
+      char t[256] = {};
+      GetWindowTextA(HWND(w.first), t, sizeof t);
+      left += w.second + " '" + t + "'; ";
+    }
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "morv.exe did not end after WM_CLOSE; shown: " << left;
   if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -1432,10 +1443,9 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
   ASSERT_EQ(RunPeer("cd '" + HostPath(dir) + "' && echo x > x.txt && echo y > y.txt && zip -q one.zip x.txt && "
                     "zip -q two.zip x.txt y.txt"),
             0);
-  apptest::SetDword("Software\\Quillon\\General", "Reuse Windows", 1);
   // No association offer at the first start: its modal window would keep
   // the running window from taking the second start.
-  apptest::SetDword("Software\\Quillon", "Check for Zip association", 1);
+  e2e::StoreQuietSettings(1);
   auto start = [&](const std::string& Archive, PROCESS_INFORMATION& Pi) {
     std::wstring cmd = Widen("\"" + exe + "\" \"" + dir + "\\" + Archive + "\"");
     STARTUPINFOW si = {};

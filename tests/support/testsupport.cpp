@@ -70,6 +70,15 @@ std::string HostPath(const std::string& path) {
 
 std::string SharedPath(const std::string& rel) { return LocalPath(std::string(MORV_SHARED_DIR) + "/" + rel); }
 
+// The host folder that holds the scratch folders and the peer tools' files:
+// MORV_TEST_TMP when set (a Wine session of its own gives each program run
+// beside others its own; Wine's process ids repeat across sessions), else
+// the build's testtmp.
+static std::string TestRoot() {
+  const char* own = std::getenv("MORV_TEST_TMP");
+  return own && *own ? std::string(own) : std::string(MORV_BINARY_DIR) + "/testtmp";
+}
+
 static std::string TestId() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string id = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
@@ -79,7 +88,7 @@ static std::string TestId() {
 }
 
 std::string TempDir() {
-  const std::string host = std::string(MORV_BINARY_DIR) + "/testtmp/" + TestId();
+  const std::string host = TestRoot() + "/" + TestId();
   std::string dir = LocalPath(host);
   std::error_code ec;
 #ifdef _WIN32
@@ -128,9 +137,9 @@ static unsigned long ProcessId() {
 
 int RunPeer(const std::string& shellCommand, std::string* output) {
   static int counter = 0;
-  std::string base = std::string(MORV_BINARY_DIR) + "/testtmp/peer" + std::to_string(ProcessId()) + "_" + std::to_string(++counter);
+  std::string base = TestRoot() + "/peer" + std::to_string(ProcessId()) + "_" + std::to_string(++counter);
   std::string scriptHost = base + ".sh", outHost = base + ".out", statusHost = base + ".status";
-  fs::create_directories(fs::path(LocalPath(std::string(MORV_BINARY_DIR) + "/testtmp")));
+  fs::create_directories(fs::path(LocalPath(TestRoot())));
   {
     std::ofstream sh(LocalPath(scriptHost), std::ios::binary);
     sh << "#!/bin/sh\n(\n" << shellCommand << "\n) >" << outHost << " 2>&1 </dev/null\necho $? >" << statusHost
@@ -218,7 +227,7 @@ std::string FolderOfLength(const std::string& Base, size_t Length) {
 
 std::string ShortAliasOf(const std::string& Name) {
 #ifdef _WIN32
-  const std::string Scratch = LocalPath(std::string(MORV_BINARY_DIR) + "/testtmp/alias-probe-" + TestId());
+  const std::string Scratch = LocalPath(TestRoot() + "/alias-probe-" + TestId());
   fs::remove_all(fs::path(Scratch));
   fs::create_directories(fs::path(Scratch));
   const std::string Long = Scratch + "\\" + Name;

@@ -397,6 +397,10 @@ TEST_F(PopupTest, SecondPressOnADropdownButtonClosesItsMenu) {
   B->SetDropdownMenu(Menu);
   Pump();
   auto Press = [&] {
+    // A press is told apart by its message time: two presses within one
+    // millisecond would be the same press.
+    const DWORD Before = GetTickCount();
+    while (GetTickCount() == Before) Sleep(1);
     PostMouse(FForm.get(), WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
     PostMouse(FForm.get(), WM_LBUTTONUP, 40, 40);
   };
