@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 
 #include "app/cmdline.h"
+#include "app/entrytable.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "dialogs/passwordform.h"
@@ -95,3 +96,14 @@ void SetZipRunning(bool Running) {
 }
 
 bool ZipCancelRequested() { return MainForm && MainForm->FZipCancel; }
+
+void ClearOpenArchive() {
+  ArchiveName.clear();
+  ArchiveExt.clear();
+  CurrentFolder.assign(1, '\\');
+  FileTable.clear();
+  FileCount = 0;
+  FolderList.clear();
+  FolderCount = 0;
+  FolderRealNames.clear();
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/appstate.h"
 #include "archive/core/zipcommon.h"
 #include "framework/core/sysutils.h"
 
@@ -370,15 +369,4 @@ int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Fold
   for (size_t i = 1; i < Tree.size(); ++i)
     if (AnsiLowerCase(Tree[i].Path) == key) return int(i);
   return 0;
-}
-
-void ClearOpenArchive() {
-  ArchiveName.clear();
-  ArchiveExt.clear();
-  CurrentFolder = "\\";
-  FileTable.clear();
-  FileCount = 0;
-  FolderList.clear();
-  FolderCount = 0;
-  FolderRealNames.clear();
 }
