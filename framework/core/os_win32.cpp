@@ -14,6 +14,20 @@ namespace {
 
 HANDLE H(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
+std::wstring WideOf(const std::string& S, UINT CodePage) {
+  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
+  std::wstring W(size_t(N > 0 ? N : 0), L'\0');
+  if (N > 0) MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
+  return W;
+}
+
+std::string Utf8OfWide(const std::wstring& W) {
+  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), nullptr, 0, nullptr, nullptr);
+  std::string R(size_t(M > 0 ? M : 0), '\0');
+  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), R.data(), M, nullptr, nullptr);
+  return R;
+}
+
 // Local DOS date-time, as Delphi reads it: through the current time-zone bias.
 int FileTimeToDos(const FILETIME& Ft) {
   FILETIME Local;
@@ -215,16 +229,10 @@ std::string AnsiLowerCase(const std::string& S) {
 }
 
 std::string Utf8LowerCase(const std::string& S) {
-  if (S.empty()) return S;
-  const int N = MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), nullptr, 0);
-  if (N <= 0) return S;
-  std::wstring W(size_t(N), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), W.data(), N);
-  CharLowerBuffW(W.data(), DWORD(N));
-  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
-  std::string R(size_t(M > 0 ? M : 0), '\0');
-  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
-  return R;
+  std::wstring W = WideOf(S, CP_UTF8);
+  if (W.empty()) return S;
+  CharLowerBuffW(W.data(), DWORD(W.size()));
+  return Utf8OfWide(W);
 }
 
 int AnsiCompareText(const std::string& S1, const std::string& S2) {
@@ -260,15 +268,8 @@ std::string Utf8ToAnsi(const std::string& S) {
 namespace {
 
 std::string CodePageToUtf8(UINT CodePage, const std::string& S) {
-  if (S.empty()) return S;
-  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
-  if (N <= 0) return S;
-  std::vector<wchar_t> W(static_cast<size_t>(N));
-  MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
-  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), N, nullptr, 0, nullptr, nullptr);
-  std::string R(size_t(M > 0 ? M : 0), '\0');
-  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), N, R.data(), M, nullptr, nullptr);
-  return R;
+  const std::wstring W = WideOf(S, CodePage);
+  return W.empty() ? S : Utf8OfWide(W);
 }
 
 }  // namespace
@@ -456,13 +457,6 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName) {
 
 namespace {
 
-std::wstring WideOf(const std::string& S, UINT CodePage) {
-  const int N = MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), nullptr, 0);
-  std::wstring W(size_t(N > 0 ? N : 0), L'\0');
-  if (N > 0) MultiByteToWideChar(CodePage, 0, S.data(), int(S.size()), W.data(), N);
-  return W;
-}
-
 std::wstring WideOfUtf8(const std::string& S) { return WideOf(S, CP_UTF8); }
 
 }  // namespace
@@ -513,10 +507,7 @@ std::string FileNameKey(const std::string& Name, bool Utf8) {
   if (W.find(L'~') != std::wstring::npos)
     Through([](const wchar_t* In, wchar_t* Out, DWORD Size) { return GetLongPathNameW(In, Out, Size); });
   if (!W.empty()) CharUpperBuffW(W.data(), DWORD(W.size()));
-  const int M = WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), nullptr, 0, nullptr, nullptr);
-  std::string R(size_t(M > 0 ? M : 0), '\0');
-  if (M > 0) WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), R.data(), M, nullptr, nullptr);
-  return R;
+  return Utf8OfWide(W);
 }
 
 bool ShellDeleteFile(const std::string& FileName, bool AllowUndo) {
