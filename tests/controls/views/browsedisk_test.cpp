@@ -18,7 +18,19 @@ class BrowseTest : public ShellViewsTest {
   void SetUp() override {
     ShellViewsTest::SetUp();
     if (IsSkipped()) return;
+    // Wine's dialog reaches its initial folder by listing each folder above
+    // it, and gives up when an entry vanishes while it lists; the shared
+    // scratch folder's siblings come and go as other programs run beside
+    // this one, so the chosen folder lies under C:'s root, which they leave
+    // alone.
+    Dir = "C:\\morv-browse-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(Dir.c_str(), nullptr);
     CreateDirectoryA((Dir + "\\chosen").c_str(), nullptr);
+  }
+  void TearDown() override {
+    RemoveDirectoryA((Dir + "\\chosen").c_str());
+    RemoveDirectoryA(Dir.c_str());
+    ShellViewsTest::TearDown();
   }
 };
 
