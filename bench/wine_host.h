@@ -37,8 +37,13 @@ inline bool RunHostScript(const std::string& Base, const std::string& Script) {
   Si.cb = sizeof Si;
   PROCESS_INFORMATION Pi{};
   if (!CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) return false;
-  CloseHandle(Pi.hThread);
-  CloseHandle(Pi.hProcess);
+  // A Unix program gets no Windows process: Wine hands back no process
+  // handle and a thread handle number it does not keep, which may by now
+  // be one of ours (closing it once closed the output file of a test).
+  if (Pi.hProcess) {
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+  }
   for (int Waited = 0; Waited < 30 * 60 * 1000; Waited += 50) {
     std::ifstream D(Local(Done));
     int Code;

@@ -111,8 +111,13 @@ static int RunHostScript(const std::string& scriptHost, const std::string& statu
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back(0);
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // A Unix program gets no Windows process: Wine hands back no process
+  // handle and a thread handle number it does not keep, which may by now
+  // be one of ours (closing it once closed the output file of a test).
+  if (pi.hProcess) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   // Wine neither waits for a Unix child nor passes its exit status through,
   // so the script leaves its status in a file (renamed into place when
   // complete) and we poll for it.
