@@ -30,9 +30,9 @@ endfunction()
 # With MORV_WINE_SESSIONS each program under Wine runs in a session of its own
 # (scripts/wine-session): its own prefix copy, display and scratch folder, so
 # CTest runs them side by side, and SHARDS splits a long program into that
-# many tests, each running its share of whole suites. Without it (the default
-# for now) the programs share one prefix and display and take turns on it.
-option(MORV_WINE_SESSIONS "Run each Windows test program (and shard) in a Wine session of its own" OFF)
+# many tests, each running its share of whole suites. Without it the
+# programs share one prefix and display and take turns on it.
+option(MORV_WINE_SESSIONS "Run each Windows test program (and shard) in a Wine session of its own" ON)
 if(MORV_WIN32 AND MORV_WINE_SESSIONS)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(MORV_WINE_BITS 64)
