@@ -30,14 +30,13 @@ int ZipLevelFor(int Index, const std::string& ArchiveName) {
 
 void ShowEnginePercent(int Percent) {
   Percent = std::clamp(Percent, 0, 100);
-  // An engine reports a percent per entry or per block: each bar message
-  // costs a round trip, so an unchanged percent is shown again only once
-  // per refresh (someone else may have reset the bar meanwhile).
-  static int shown = -1;
+  // An engine reports a percent per entry or per block, and a bar paints
+  // each new position there and then (Wine's in a millisecond or two, more
+  // than a small entry's whole work): the bars follow at most once per
+  // refresh, the same percent too (someone else may have reset the bar
+  // meanwhile), and always show the end.
   static TIntervalGate bars(TOperationScope::RefreshMs), pump(TOperationScope::RefreshMs);
-  if (Percent != shown || Percent >= 100 || bars.Due()) {
-    shown = Percent;
-    bars.Restart();
+  if (Percent >= 100 || bars.Due()) {
     if (MainForm) MainForm->ProgressBar1->SetPosition(std::min(Percent, MainForm->ProgressBar1->Max()));
     if (LnEForm && LnEForm->Visible())
       LnEForm->ProgressBar->SetPosition(std::min(Percent, LnEForm->ProgressBar->Max()));

@@ -41,6 +41,7 @@ std::string SameStoredName(const std::vector<std::string>& Picked, bool KeepSubf
 // encoder (CompressorFor(".uue")) runs here too, on its ArchiveFile.
 int RunCompressor(TCompBase* Writer, std::string* Reason = nullptr);
 // An engine's percent on the main window's bar and on the job's progress
-// window, with pending messages let through now and then so both repaint
-// and a click or key can interrupt.
+// window, at most once per refresh period and always at 100, with pending
+// messages let through now and then so both repaint and a click or key can
+// interrupt.
 void ShowEnginePercent(int Percent);

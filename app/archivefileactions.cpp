@@ -241,13 +241,16 @@ void TMainForm::TestClick(TObject*) {
       FZipRunning = false;
       errors = std::max(ZipFileEntryCount(ZipBridge) - passed, 0);
     }
+    // The closing lines go into the shown log with the test's last ones, at
+    // the operation's end: each addition to a long log costs the edit
+    // control time in step with all it holds.
+    LogLine("");
+    LogLine(bar);
+    LogLine(" Done -- " + NowText());
+    if (errors == 0) LogLine(" There were no errors in the archive: " + name);
+    else LogLine(" Warning: " + std::to_string(errors) + " error(s) found in the archive: " + name);
   }
   SetBusyState(false);
-  LogLine("");
-  LogLine(bar);
-  LogLine(" Done -- " + NowText());
-  if (errors == 0) LogLine(" There were no errors in the archive: " + name);
-  else LogLine(" Warning: " + std::to_string(errors) + " error(s) found in the archive: " + name);
   MsgForm()->Show();
   FlushOperationLog();
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/addactions.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
@@ -538,6 +539,26 @@ TEST_F(ExtractTest, ZipProgressBringsTheWindowUpToDateAtMostOncePerPeriod) {
   op.ZipProgress(0, "Extracting \"c\"", 100);
   op.ZipProgress(2, "", 0);
   EXPECT_EQ(Form->SPanel1->Caption(), "");
+}
+
+// An engine's percent moves the bar at once after a quiet spell, then at
+// most once per refresh period, and always to the end.
+TEST_F(ExtractTest, EnginePercentMovesTheBarAtMostOncePerPeriod) {
+  TOperationScope op(Form.get(), 100);
+  Sleep(TOperationScope::RefreshMs + 20);
+  const uint32_t start = GetTickCount();
+  ShowEnginePercent(10);
+  EXPECT_EQ(Form->ProgressBar1->Position(), 10);
+  ShowEnginePercent(20);
+  ShowEnginePercent(30);
+  if (GetTickCount() - start < TOperationScope::RefreshMs) {
+    EXPECT_EQ(Form->ProgressBar1->Position(), 10);
+  }
+  ShowEnginePercent(100);
+  EXPECT_EQ(Form->ProgressBar1->Position(), 100);
+  Sleep(TOperationScope::RefreshMs + 20);
+  ShowEnginePercent(40);
+  EXPECT_EQ(Form->ProgressBar1->Position(), 40);
 }
 
 TEST(ByteProgress, StepsOf32768) {
