@@ -9,9 +9,11 @@
 // must name every entry with "--> OK" and a test must end with no errors,
 // and a peer must exit 0; a difference exits 1. The window is timed around
 // its command in its process, a peer around its process on the host. Beside
-// them an extraction shows Wine's floor: the same files made, written, dated
-// and closed through the Win32 calls alone, with nothing else, in this
-// process; what no program under Wine gets below.
+// them each case shows Wine's floor, what no program under Wine gets below:
+// for an extraction the same files made, written, dated and closed through
+// the Win32 calls alone, with nothing else, in this process; for a test the
+// archive read once and the window's log lines put into a shown edit
+// control, which the log window must hold.
 // Windows only, run under Wine with a display (xvfb-run), in a Wine prefix of
 // its own: the window loads and stores its settings there.
 // Usage: windowunpack_bench [rounds [host-work-folder [entries [cases]]]]
@@ -101,6 +103,32 @@ void FloorExtract(const std::string& Out, const std::vector<std::pair<std::strin
   }
 }
 
+// Wine's floor for testing: the archive read through once, and the same log
+// lines put into a shown edit control at once, as the log window must hold
+// them all. Returns the lines the control holds.
+int FloorTest(const std::string& Archive, const std::string& LogText) {
+  const HANDLE h = CreateFileA(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Fail("the floor cannot open " + Archive);
+  std::vector<char> buf(1 << 16);
+  DWORD got = 0;
+  while (ReadFile(h, buf.data(), DWORD(buf.size()), &got, nullptr) && got > 0) {
+  }
+  CloseHandle(h);
+  const HWND frame = CreateWindowExA(0, "STATIC", "floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 500, 400,
+                                     nullptr, nullptr, nullptr, nullptr);
+  const HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                                        ES_AUTOHSCROLL | ES_READONLY,
+                                    0, 0, 480, 360, frame, nullptr, nullptr, nullptr);
+  if (!frame || !edit) Fail("the floor cannot make its log window");
+  SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);
+  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(LogText.c_str()));
+  Application->ProcessMessages();
+  const int lines = int(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+  DestroyWindow(frame);
+  return lines;
+}
+
 void CloseLog() {
   MsgForm()->Close();
   Application->ProcessMessages();
@@ -158,6 +186,8 @@ int main(int argc, char** argv) {
                                if (!SameTree(dir)) Fail("the Wine floor");
                                return true;
                              }};
+  std::string testLog;
+  size_t testLines = 0;
   TBenchSide testSide{"window",
                       [&] {
                         form->TestClick(nullptr);
@@ -166,11 +196,25 @@ int main(int argc, char** argv) {
                       [&] {
                         const std::vector<std::string> lines = ShownLogLines();
                         CloseLog();
+                        testLog.clear();
+                        for (const std::string& l : lines) testLog += l + "\r\n";
+                        testLines = lines.size();
                         const bool clean = std::find(lines.begin(), lines.end(),
                                                      " There were no errors in the archive: t.tar") != lines.end();
                         if (!clean || !LogComplete(lines, n, "Testing file: ")) Fail("the window's test of t.tar");
                         return true;
                       }};
+  // Runs after the window's side has logged once (the warm-up goes in order).
+  int floorLines = 0;
+  const TBenchSide testFloorSide{"Wine floor",
+                                 [&] {
+                                   if (testLog.empty()) Fail("the floor has no log to show");
+                                   floorLines = FloorTest(Local(dir + "/t.tar"), testLog);
+                                 },
+                                 [&] {
+                                   if (size_t(floorLines) < testLines) Fail("the floor's log lost lines");
+                                   return true;
+                                 }};
 
   struct TCase {
     std::string Work, Peer, Archive;
@@ -185,14 +229,14 @@ int main(int argc, char** argv) {
                      {extractSide("t.tar", "Extracting: "), peerSide("tar", "mkdir out && tar xf t.tar -C out", true),
                       floorSide}});
   if (only.find(",test,") != std::string::npos)
-    cases.push_back({"test tar", "7zz t", "t.tar", {testSide, peerSide("7zz", "7zz t t.tar >/dev/null", false)}});
+    cases.push_back(
+        {"test tar", "7zz t", "t.tar", {testSide, peerSide("7zz", "7zz t t.tar >/dev/null", false), testFloorSide}});
   for (TCase& c : cases) {
     // The archive is opened (and listed) once, untimed: the sides time the
     // command alone, as the peers have no list to make.
     if (!form->OpenArchiveFile(Local(dir + "/" + c.Archive))) Fail("cannot open " + c.Archive);
     form->FillFileList();
     const std::vector<double> sec = MedianSeconds(c.Sides, rounds, c.Work);
-    // A test writes nothing: it has no floor.
     char floorSec[16] = "-", overFloor[16] = "-";
     if (sec.size() > 2) {
       std::snprintf(floorSec, sizeof floorSec, "%.3f", sec[2]);
