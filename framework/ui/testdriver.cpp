@@ -1,5 +1,6 @@
 #include "framework/ui/testdriver.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "framework/ui/buttons.h"
@@ -29,9 +30,15 @@ TComponent* FindComponent(TComponent* Root, const std::string& Name) {
 }
 
 bool WaitFor(const std::function<bool()>& Done, unsigned TimeoutMs) {
+  static const double slowdown = [] {
+    const char* set = std::getenv("MORV_TEST_SLOWDOWN");
+    const double f = set ? std::atof(set) : 1.0;
+    return f > 1.0 ? f : 1.0;
+  }();
+  const DWORD bound = static_cast<DWORD>(TimeoutMs * slowdown);
   DWORD start = GetTickCount();
   while (!Done()) {
-    if (GetTickCount() - start >= TimeoutMs) return Done();
+    if (GetTickCount() - start >= bound) return Done();
     Application->ProcessMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }

@@ -27,7 +27,9 @@ T* Find(TComponent* Root, const std::string& Name) {
 }
 
 // Runs messages until Done returns true or the time is up; returns Done().
-// (Application->ProcessMessages runs the ones waiting now.)
+// (Application->ProcessMessages runs the ones waiting now.) The time is a
+// quiet machine's, stretched by MORV_TEST_SLOWDOWN, which the test runner
+// sets from the machine's load.
 bool WaitFor(const std::function<bool()>& Done, unsigned TimeoutMs);
 
 // A click: BM_CLICK for buttons, check boxes and radio buttons; a left button

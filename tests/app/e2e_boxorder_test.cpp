@@ -57,11 +57,11 @@ TEST_F(MorvExeBoxOrder, BoxesForAHandedOverArchiveStandInFrontOfTheMaximisedWind
     HWND box = nullptr;
     ASSERT_TRUE(WaitUntil(FirstWindowMs, [&] { return (box = VisibleWindow(morv.Pid(), c.BoxClass)) != nullptr; }))
         << "shown: " << ShownWindows(morv.Pid());
-    // Let the bring-to-front request that came with the archive be handled.
-    DWORD_PTR reply = 0;
-    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &reply);
-    Sleep(500);
-    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &reply);
+    // Let the bring-to-front request that came with the archive be handled;
+    // once the box is in front, both windows have settled.
+    WaitUntil(AnswerMs, [&] { return GetForegroundWindow() == box && Above(box, main) && IsZoomed(main); });
+    EXPECT_TRUE(Answers(box, WM_NULL, 0, 0));
+    EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
     EXPECT_EQ(GetWindow(box, GW_OWNER), main);
     EXPECT_TRUE(Above(box, main));
     EXPECT_EQ(GetForegroundWindow(), box) << "foreground: " << ClassOf(GetForegroundWindow());

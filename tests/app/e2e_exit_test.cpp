@@ -67,14 +67,13 @@ TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
     HWND main = morv.WaitForMainWindow(FirstWindowMs);
     ASSERT_NE(main, nullptr) << "no main window; running: " << morv.Running();
     // The start-up routine has run once the window answers.
-    DWORD_PTR reply = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 20000, &reply));
+    ASSERT_TRUE(Answers(main, WM_NULL, 0, 0));
     bool alt = false;
     for (const TKey& k : way.Keys) {
       if (k.Key == VK_MENU) alt = k.Msg == WM_SYSKEYDOWN;
       PostMessageA(FocusOf(main), k.Msg, k.Key, KeyData(k, alt && k.Key != VK_MENU));
       // Each key is taken before the next comes, as typing leaves them.
-      SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &reply);
+      Answers(main, WM_NULL, 0, 0);
       Sleep(150);
     }
     EXPECT_TRUE(morv.WaitForExit(30000)) << "still running; shown: " << ShownWindows(morv.Pid())

@@ -170,7 +170,7 @@ TEST_F(MorvExeFirstStart, OffersAssociationThenTipThenOpenAndTheShellThenOpensZi
   struct TEnd {
     HANDLE Process;
     ~TEnd() {
-      if (WaitForSingleObject(Process, 20000) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
+      if (WaitForSingleObject(Process, DWORD(morvtest::Patient(20000))) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
       CloseHandle(Process);
     }
   } end{sei.hProcess};
@@ -186,7 +186,7 @@ TEST_F(MorvExeFirstStart, OffersAssociationThenTipThenOpenAndTheShellThenOpensZi
   Shot(main, "firststart-5-opened-from-the-shell");
   EXPECT_EQ(VisibleWindow(pid, "TTipForm"), nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(sei.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(sei.hProcess, DWORD(morvtest::Patient(20000))), WAIT_OBJECT_0);
 }
 
 // An archive on the command line opens before the association offer, and
@@ -209,8 +209,7 @@ TEST_F(MorvExeFirstStart, ArchiveParameterOpensItAndNoTipFollows) {
   // Once the window's thread has handled a message after the offer, the
   // routine is back in a message loop: a tip would be up and the main
   // window disabled under it.
-  DWORD_PTR reply = 0;
-  ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 20000, &reply));
+  ASSERT_TRUE(Answers(main, WM_NULL, 0, 0));
   EXPECT_EQ(VisibleWindow(morv.Pid(), "TTipForm"), nullptr);
   EXPECT_TRUE(IsWindowEnabled(main));
   Shot(main, "archivestart-2-after-the-offer");

@@ -2,6 +2,7 @@
 // windows they show and the processes they start.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ std::vector<HWND> VisibleMainForms(DWORD Pid = 0) {
 
 bool TitleBecomes(HWND Wnd, const std::string& Title, long long Ms = 10000) {
   return WaitUntil(Ms, [&] { return WindowTitle(Wnd) == Title; });
+}
+
+// Once each stand-in has answered a message of ours, it has handled whatever
+// was sent to it before (released ones included).
+void HandleSent(std::initializer_list<TFakeInstance*> Fakes) {
+  for (TFakeInstance* f : Fakes) EXPECT_TRUE(Answers(f->Wnd(), WM_NULL, 0, 0));
 }
 
 class MorvExeInstance : public TMorvExeTest {};
@@ -166,7 +173,7 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
     return false;
   })) << "still waiting after " << forwarding.Elapsed() << " ms";
   DWORD jobCode = STILL_ACTIVE;
-  WaitForSingleObject(jobProcess, 10000);
+  WaitForSingleObject(jobProcess, DWORD(morvtest::Patient(10000)));
   GetExitCodeProcess(jobProcess, &jobCode);
   CloseHandle(jobProcess);
   EXPECT_EQ(forwarding.ExitCode(), jobCode);
@@ -225,7 +232,7 @@ TEST_F(MorvExeInstance, HungAndForeignWindowsDoNotHoldUpTheStart) {
     foreign.Release();
     hung.Release();
     EXPECT_TRUE(alone.Close());
-    Sleep(300);
+    HandleSent({&foreign, &hung, &silent});
     EXPECT_EQ(foreign.Probes(), 0);
     EXPECT_EQ(silent.Probes(), 1);
     EXPECT_TRUE(silent.Lines().empty());
@@ -248,7 +255,7 @@ TEST_F(MorvExeInstance, HungAndForeignWindowsDoNotHoldUpTheStart) {
   EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - two.zip")) << WindowTitle(main);
   foreign.Release();
   hung.Release();
-  Sleep(300);
+  HandleSent({&foreign, &hung, &silent});
   EXPECT_EQ(foreign.Probes(), 0);
   EXPECT_EQ(silent.Probes(), 1);
   EXPECT_TRUE(silent.Lines().empty());

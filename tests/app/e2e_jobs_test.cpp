@@ -405,7 +405,7 @@ TEST_F(MorvExeJobs, SpanJobWritesAVolumeSetThePeerJoins) {
       if (SameText(ControlText(c), "c:\\Spanned.zip")) target = c;
     const std::vector<HWND> sizes = ChildrenOfClass(w, "combo");
     if (!target || sizes.empty()) return false;
-    SendMessageTimeoutA(sizes.front(), CB_SETCURSEL, 1, 0, SMTO_ABORTIFHUNG, 5000, nullptr);  // "100 kb"
+    Answers(sizes.front(), CB_SETCURSEL, 1, 0);  // "100 kb"
     return SetControlText(target, Dir + "\\set.zip") && PressButton(w, "OK");
   });
   EXPECT_EQ(code, 0);

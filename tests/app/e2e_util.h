@@ -33,6 +33,19 @@ inline std::string MorvExe() { return morvtest::LocalPath(std::string(MORV_BINAR
 // The first window of a Wine session can take well over ten seconds.
 constexpr long long FirstWindowMs = 60000;
 
+// How long a window of another process may take to handle a message sent to
+// it (a program still starting, or busy, handles it once it reads its queue).
+constexpr long long AnswerMs = 30000;
+
+// Sends a message to a window of another process and waits for its answer,
+// however long it is unresponsive (a window Wine calls hung is waited for
+// too), up to the machine's bound; false when it did not answer or is gone.
+inline bool Answers(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, DWORD_PTR* Result = nullptr) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(Wnd, Msg, W, L, SMTO_NORMAL, static_cast<UINT>(morvtest::Patient(AnswerMs)),
+                             Result ? Result : &result) != 0;
+}
+
 inline std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 
 inline long long MsSince(std::chrono::steady_clock::time_point Start) {
@@ -99,7 +112,7 @@ inline std::string ShownWindows(DWORD Pid) {
 // What a window answers to the start-up probe; -1 when it does not answer.
 inline LRESULT ProbeReply(HWND Wnd) {
   DWORD_PTR reply = 0;
-  if (!SendMessageTimeoutA(Wnd, WM_INSTANCEPROBE, 0, 0, SMTO_ABORTIFHUNG, 5000, &reply)) return -1;
+  if (!Answers(Wnd, WM_INSTANCEPROBE, 0, 0, &reply)) return -1;
   return static_cast<LRESULT>(reply);
 }
 
@@ -151,15 +164,11 @@ inline std::string ProcessCommandLine(DWORD Pid) {
   return line;
 }
 
-// Polls Done every 50 ms for up to Ms; its last result.
+// Polls Done every 50 ms for up to Ms (stretched on a slow machine); its
+// last result.
 template <class F>
 bool WaitUntil(long long Ms, F Done) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    if (Done()) return true;
-    if (MsSince(start) >= Ms) return false;
-    Sleep(50);
-  }
+  return morvtest::WaitFor(Ms, Done, 50);
 }
 
 // A morv.exe process started as "<quoted Exe> Args", inside a job object of
@@ -203,7 +212,8 @@ class TMorvProcess {
     for (const TJoined& j : FJoined)
       if (j.Process) CloseHandle(j.Process);
     if (FPi.hProcess) {
-      if (WaitForSingleObject(FPi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(FPi.hProcess, 1);
+      if (WaitForSingleObject(FPi.hProcess, DWORD(morvtest::Patient(10000))) != WAIT_OBJECT_0)
+        TerminateProcess(FPi.hProcess, 1);
       CloseHandle(FPi.hProcess);
       CloseHandle(FPi.hThread);
     }
@@ -218,7 +228,10 @@ class TMorvProcess {
   // Milliseconds since the start was asked for.
   long long Elapsed() const { return MsSince(FStart); }
 
-  bool WaitForExit(DWORD Ms) const { return FStarted && WaitForSingleObject(FPi.hProcess, Ms) == WAIT_OBJECT_0; }
+  // Up to Ms, stretched on a slow machine.
+  bool WaitForExit(DWORD Ms) const {
+    return FStarted && WaitForSingleObject(FPi.hProcess, DWORD(morvtest::Patient(Ms))) == WAIT_OBJECT_0;
+  }
   bool Running() const { return FStarted && WaitForSingleObject(FPi.hProcess, 0) == WAIT_TIMEOUT; }
   DWORD ExitCode() const {
     DWORD code = STILL_ACTIVE;
@@ -249,7 +262,7 @@ class TMorvProcess {
   // Processes of this program that joined the job besides this one,
   // collected for Ms.
   const std::vector<DWORD>& Spawned(DWORD Ms) {
-    WaitUntil(Ms, [] { return false; });
+    if (Ms) Sleep(Ms);
     std::vector<TJoined> joined;
     {
       // Whatever the job reported before now has been taken in: the port
@@ -493,8 +506,7 @@ inline bool PressButton(HWND Box, const std::string& Caption) {
 inline std::string ControlText(HWND Wnd) {
   char text[1024] = {};
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &got))
-    return "";
+  if (!Answers(Wnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), &got)) return "";
   return std::string(text, std::min<size_t>(got, sizeof text - 1));
 }
 
@@ -512,8 +524,7 @@ inline std::vector<HWND> ChildrenOfClass(HWND Parent, const std::string& Part) {
 // Sets the text of a control of another process as typing would (its
 // change notice included).
 inline bool SetControlText(HWND Wnd, const std::string& Text) {
-  return SendMessageTimeoutA(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()), SMTO_ABORTIFHUNG, 5000,
-                             nullptr) != 0;
+  return Answers(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()));
 }
 
 // A picture of a window (of any process) as screenshots/Name.bmp in the
@@ -532,8 +543,7 @@ inline bool AnswerPassword(HWND Box, const std::string& Text) {
     std::string cls = ClassOf(c);
     std::transform(cls.begin(), cls.end(), cls.begin(), ::tolower);
     if (cls.find("edit") == std::string::npos) continue;
-    SendMessageTimeoutA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return PressButton(Box, "OK");
+    return Answers(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str())) && PressButton(Box, "OK");
   }
   return false;
 }
@@ -547,6 +557,7 @@ inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answ
   EXPECT_TRUE(morv.Started());
   std::vector<std::pair<HWND, std::chrono::steady_clock::time_point>> answered;
   std::vector<HWND> closing;
+  const long long again = morvtest::Patient(2000);
   const bool ended = WaitUntil(Ms, [&] {
     if (!morv.Running()) return true;
     const std::vector<HWND> shown = JobWindows(morv.Pid());
@@ -555,7 +566,7 @@ inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answ
     // shown again between two looks), counts as shown again.
     auto gone = [&shown](HWND w) { return std::find(shown.begin(), shown.end(), w) == shown.end(); };
     answered.erase(std::remove_if(answered.begin(), answered.end(),
-                                  [&](const auto& a) { return gone(a.first) || MsSince(a.second) > 2000; }),
+                                  [&](const auto& a) { return gone(a.first) || MsSince(a.second) > again; }),
                    answered.end());
     closing.erase(std::remove_if(closing.begin(), closing.end(), gone), closing.end());
     for (HWND w : shown) {

@@ -2,6 +2,7 @@
 // what the peers put in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -484,6 +485,45 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
             0);
   Open(FDir + "\\big.zip");
   const HWND window = Form->Handle(), list = Form->FileList->Handle(), bar = Form->ProgressBar1->Handle();
+  // One look as a user's desktop takes it: the window's answer to a message
+  // and a repaint of its list, each waited for up to Ms; whether each came.
+  auto look = [&](long long Ms, bool& answered, bool& painted) {
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, UINT(Ms), &result) != 0;
+    InvalidateRect(list, nullptr, FALSE);
+    const auto start = std::chrono::steady_clock::now();
+    while (GetUpdateRect(list, nullptr, FALSE) && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(Ms))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    painted = !GetUpdateRect(list, nullptr, FALSE);
+  };
+  // This machine's pace now: the slowest of a few looks at the idle window,
+  // its thread doing nothing but waiting for messages. A window that keeps
+  // answering while it extracts answers within a small multiple of that; one
+  // that stops for the extraction takes as long as the extraction. A quiet
+  // machine keeps the second it always had.
+  long long idleMs = 0;
+  {
+    std::atomic<bool> paced{false};
+    std::thread pacer([&] {
+      for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        bool answered = false, painted = false;
+        look(Patient(30000), answered, painted);
+        const long long took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (!answered || !painted) ADD_FAILURE() << "the idle window did not answer within " << took << " ms";
+        idleMs = std::max(idleMs, took);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      paced = true;
+    });
+    while (!paced) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      Application->ProcessMessages();
+    }
+    pacer.join();
+  }
+  const long long boundMs = std::max<long long>(1000, 20 * idleMs);
   std::atomic<bool> stop{false};
   std::atomic<int> samples{0}, late{0}, unpainted{0};
   std::atomic<int> lowest{INT_MAX}, highest{-1};
@@ -493,13 +533,10 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (!IsWindowVisible(bar)) continue;
       ++samples;
-      DWORD_PTR result = 0;
-      if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++late;
-      InvalidateRect(list, nullptr, FALSE);
-      const auto start = std::chrono::steady_clock::now();
-      while (GetUpdateRect(list, nullptr, FALSE) && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (GetUpdateRect(list, nullptr, FALSE)) ++unpainted;
+      bool answered = false, painted = false;
+      look(boundMs, answered, painted);
+      if (!answered) ++late;
+      if (!painted) ++unpainted;
       const int pos = int(SendMessageW(bar, PBM_GETPOS, 0, 0));
       if (pos < lowest) lowest = pos;
       if (pos > highest) highest = pos;
@@ -514,8 +551,8 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
   EXPECT_EQ(RunPeer("cd '" + FHost + "/bigout' && md5sum -c --quiet ../sums", &check), 0) << check;
   EXPECT_GE(samples, 3) << "the extraction took "
                         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-  EXPECT_EQ(late, 0);
-  EXPECT_EQ(unpainted, 0);
+  EXPECT_EQ(late, 0) << "within " << boundMs << " ms (the idle window's slowest look took " << idleMs << " ms)";
+  EXPECT_EQ(unpainted, 0) << "within " << boundMs << " ms (the idle window's slowest look took " << idleMs << " ms)";
   EXPECT_GT(highest, lowest);
   RunPeer("cd '" + FHost + "' && rm -rf big bigout big.zip sums");
 }

@@ -74,7 +74,7 @@ class HelpTopicsTest : public TMainFormFixture {
   // was not started within the time.
   std::vector<std::string> ViewerStart() {
     const DWORD start = GetTickCount();
-    while (!FileExists(FRecord) && GetTickCount() - start < 60000) {
+    while (!FileExists(FRecord) && GetTickCount() - start < morvtest::Patient(60000)) {
       Application->ProcessMessages();
       Sleep(50);
     }

@@ -1394,15 +1394,15 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
     GetWindowTextW(found.Window, text, 256);
     return Narrow(text) == "Quillon 2000 - my archive.zip";
   };
-  for (int i = 0; i < 300 && count < 3; ++i) {
-    Sleep(100);
+  WaitFor(60000, [&] {
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     if (found.Window && opened()) {
       list = nullptr;
       EnumChildWindows(found.Window, FindListView, LPARAM(&list));
     }
     if (list) count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  }
+    return count >= 3;
+  }, 100);
   ASSERT_NE(found.Window, nullptr) << "no TMainForm window of the started process";
   ASSERT_NE(list, nullptr);
   EXPECT_GE(count, 3);
@@ -1417,11 +1417,12 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
   EXPECT_EQ(Narrow(title), "Quillon 2000 - my archive.zip");
 
   SetForegroundWindow(found.Window);
-  Sleep(500);
+  // Painted in front once it has handled what the change brought.
+  e2e::Answers(found.Window, WM_NULL, 0, 0);
   SaveWindowShot(found.Window, LocalPath(std::string(MORV_BINARY_DIR) + "/mainform.bmp"));
 
   PostMessageW(found.Window, WM_CLOSE, 0, 0);
-  const DWORD waited = WaitForSingleObject(pi.hProcess, 15000);
+  const DWORD waited = WaitForSingleObject(pi.hProcess, DWORD(Patient(20000)));
   std::string left;
   for (const auto& w : ProcessWindows(pi.dwProcessId))
     if (IsWindowVisible(HWND(w.first))) {
@@ -1456,36 +1457,36 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
   ASSERT_TRUE(start("one.zip", first));
   TFoundWindow found{first.dwProcessId, nullptr};
   std::string title;
-  for (int i = 0; i < 300 && title != "Quillon 2000 - one.zip"; ++i) {
-    Sleep(100);
+  WaitFor(60000, [&] {
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     wchar_t t[256] = {};
     if (found.Window) GetWindowTextW(found.Window, t, 256);
     title = Narrow(t);
-  }
+    return title == "Quillon 2000 - one.zip";
+  }, 100);
   EXPECT_EQ(title, "Quillon 2000 - one.zip");
 
   ASSERT_TRUE(start("two.zip", second));
-  EXPECT_EQ(WaitForSingleObject(second.hProcess, 5000), WAIT_OBJECT_0) << "the second start did not end";
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, DWORD(Patient(30000))), WAIT_OBJECT_0) << "the second start did not end";
   HWND list = nullptr;
   if (found.Window) EnumChildWindows(found.Window, FindListView, LPARAM(&list));
-  for (int i = 0; i < 100 && title != "Quillon 2000 - two.zip"; ++i) {
-    Sleep(100);
+  WaitFor(10000, [&] {
     wchar_t t[256] = {};
     GetWindowTextW(found.Window, t, 256);
     title = Narrow(t);
-  }
+    return title == "Quillon 2000 - two.zip";
+  }, 100);
   EXPECT_EQ(title, "Quillon 2000 - two.zip");
   EXPECT_NE(list, nullptr);
   if (list) {
     // The caption can change a moment before the entries fill the list.
     LRESULT count = 0;
-    for (int i = 0; i < 50 && (count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) != 2; ++i) Sleep(100);
+    WaitFor(5000, [&] { return (count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) == 2; }, 100);
     EXPECT_EQ(count, 2);
   }
 
   if (found.Window) PostMessageW(found.Window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(first.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(first.hProcess, 1);
+  if (WaitForSingleObject(first.hProcess, DWORD(Patient(20000))) != WAIT_OBJECT_0) TerminateProcess(first.hProcess, 1);
   if (WaitForSingleObject(second.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(second.hProcess, 1);
   for (HANDLE h : {first.hThread, first.hProcess, second.hThread, second.hProcess}) CloseHandle(h);
 }

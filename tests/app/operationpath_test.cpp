@@ -48,8 +48,9 @@ class OperationPathTest : public TMainFormFixture {
   template <class F>
   static bool WaitFor(DWORD Ms, F Done) {
     const DWORD start = GetTickCount();
+    const long long bound = Patient(Ms);
     while (!Done()) {
-      if (GetTickCount() - start > Ms) return false;
+      if (GetTickCount() - start > bound) return false;
       Application->ProcessMessages();
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }

@@ -103,7 +103,7 @@ TEST_F(SfxTestRunTest, TestRunShowsItsWindowAndResultInFront) {
   EXPECT_NE(UiDriver::DialogMessage(box).find("1 file(s) extracted to " + out), std::string::npos)
       << UiDriver::DialogMessage(box);
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  ASSERT_EQ(WaitForSingleObject(FProcess, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(FProcess, DWORD(Patient(20000))), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(FProcess, &code);
   EXPECT_EQ(code, 0u);

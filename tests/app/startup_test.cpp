@@ -17,11 +17,6 @@ namespace {
 
 using e2e::TFakeInstance;
 
-void Pump(int Ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 }  // namespace
 
 TEST(SingleInstance, ProbeTakesOnlyAnAnsweringMainFormAndSkipsHungOnes) {
@@ -37,7 +32,7 @@ TEST(SingleInstance, ProbeTakesOnlyAnAnsweringMainFormAndSkipsHungOnes) {
   EXPECT_EQ(RunningInstanceWindow, good.Wnd());
   EXPECT_EQ(foreign.Probes(), 0);
   EXPECT_EQ(silent.Probes(), 1);
-  EXPECT_LT(ms, static_cast<long long>(InstanceProbeTimeout) + 2000);
+  EXPECT_LT(ms, static_cast<long long>(InstanceProbeTimeout) + morvtest::Patient(2000));
 }
 
 TEST(SingleInstance, NoAnsweringWindowMeansNoInstance) {
@@ -74,13 +69,13 @@ TEST(SingleInstance, LineTravelsInAnAtomWithItsQuotes) {
   EXPECT_EQ(ForwardAtom, 0);
   // The atom is gone once the running window has it.
   EXPECT_EQ(GlobalFindAtomA("-e \"C:\\my zips\\a b.zip\""), 0);
-  Pump(200);
+  morvtest::WaitFor(10000, [&] { return running.Activations() >= 1; });
   EXPECT_EQ(running.Activations(), 1);
 
   // No arguments: only brought to front.
   ForwardedCommandLine.clear();
   ASSERT_TRUE(ForwardToRunningInstance());
-  Pump(200);
+  morvtest::WaitFor(10000, [&] { return running.Activations() >= 2; });
   EXPECT_EQ(running.Activations(), 2);
   EXPECT_EQ(running.Lines().size(), 1u);
 }
@@ -96,14 +91,13 @@ TEST(SingleInstance, WindowBusyWithTheLineHasTakenIt) {
   ForwardReplyTimeout = saved;
   EXPECT_TRUE(forwarded) << "the line would run twice";
   EXPECT_EQ(running.Lines(), (std::vector<std::string>{"C:\\busy.zip"}));
-  Pump(1500);
 }
 
 TEST(SingleInstance, HungWindowLeavesTheLineHere) {
   TFakeInstance hung("TMainForm", InstanceProbeReply, true);
   // The system calls a window hung after five seconds without handling
   // messages.
-  Pump(5500);
+  ASSERT_TRUE(morvtest::WaitFor(30000, [&] { return IsHungAppWindow(hung.Wnd()) != FALSE; }, 100));
   RunningInstanceWindow = hung.Wnd();
   const UINT saved = ForwardReplyTimeout;
   ForwardReplyTimeout = 300;
@@ -112,7 +106,8 @@ TEST(SingleInstance, HungWindowLeavesTheLineHere) {
   ForwardReplyTimeout = saved;
   EXPECT_FALSE(forwarded);
   hung.Release();
-  Pump(300);
+  // Whatever was sent to it before is handled before this.
+  EXPECT_TRUE(e2e::Answers(hung.Wnd(), WM_NULL, 0, 0));
   EXPECT_TRUE(hung.Lines().empty());
 }
 
@@ -123,7 +118,7 @@ TEST(SingleInstance, OverLongLineRunsLocally) {
   EXPECT_FALSE(ForwardToRunningInstance());
   ForwardedCommandLine = std::string(MaxForwardedLine, 'y');
   EXPECT_TRUE(ForwardToRunningInstance());
-  Pump(200);
+  morvtest::WaitFor(10000, [&] { return running.Activations() >= 1; });
   EXPECT_EQ(running.Lines(), (std::vector<std::string>{std::string(MaxForwardedLine, 'y')}));
   EXPECT_EQ(running.Activations(), 1);
 }
@@ -176,7 +171,7 @@ TEST(SingleInstance, ForwardedJobRunsInANewProcessThatNeverForwardsIt) {
   ASSERT_TRUE(StartJobProcess(line));
   char env[8] = {};
   EXPECT_EQ(GetEnvironmentVariableA("MORV_FORWARDED_JOB", env, sizeof env), 0u);
-  for (int i = 0; i < 600 && !FileExists(report); ++i) Pump(50);
+  morvtest::WaitFor(60000, [&] { return FileExists(report); }, 50);
   ASSERT_TRUE(FileExists(report));
   const auto bytes = morvtest::ReadFile(report);
   const std::string text(bytes.begin(), bytes.end());

@@ -152,6 +152,7 @@ int RunAndWait(const std::string& Line, DWORD Ms = 180000) {
   ResumeThread(pi.hThread);
   DWORD code = DWORD(-1);
   const DWORD start = GetTickCount();
+  Ms = DWORD(morvtest::Patient(Ms));
   bool ended = WaitForSingleObject(pi.hProcess, Ms) == WAIT_OBJECT_0;
   if (ended) GetExitCodeProcess(pi.hProcess, &code);
   for (;;) {
@@ -232,7 +233,7 @@ HANDLE StartWindowOn(const std::string& Program, const std::string& Archive) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
   CloseHandle(pi.hThread);
   DWORD alone = 0;
-  for (const DWORD start = GetTickCount(); GetTickCount() - start < 90000; Sleep(250)) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < morvtest::Patient(90000); Sleep(250)) {
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
     bool main = false, others = false;
     for (const auto& [w, name] : VisibleWindowsOf(pi.dwProcessId)) {
@@ -377,7 +378,7 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   // The installed morv.exe made the archive, and unzip reads it back.
   const DWORD start = GetTickCount();
   std::string listed;
-  while (GetTickCount() - start < 120000 && Peer("unzip -t -q work/report.zip >/dev/null 2>&1") != 0) Sleep(250);
+  while (GetTickCount() - start < morvtest::Patient(120000) && Peer("unzip -t -q work/report.zip >/dev/null 2>&1") != 0) Sleep(250);
   EXPECT_EQ(Peer("unzip -p work/report.zip report.txt", &listed), 0);
   EXPECT_EQ(listed, "report\n");
 
@@ -455,7 +456,7 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   for (const std::string& d : Differences(installed, Snapshot())) programsOwn.insert(d.substr(d.find(' ') + 1));
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), "\"" + FInstall + "\\morv.exe\" \"%1\"");
   ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
-  EXPECT_EQ(WaitForSingleObject(running, 30000), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
+  EXPECT_EQ(WaitForSingleObject(running, DWORD(morvtest::Patient(30000))), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
   CloseHandle(running);
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";

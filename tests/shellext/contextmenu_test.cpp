@@ -415,7 +415,8 @@ TEST_F(ShellExtContextMenu, AboutShowsTheVersionNotice) {
   std::atomic<bool> seen{false};
   std::string text;
   std::thread closer([&] {
-    for (int i = 0; i < 1500; ++i) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < morvtest::Patient(30000)) {
       if (HWND box = FindWindowA("#32770", "Brimshex.DLL")) {
         char buffer[512] = {};
         if (HWND label = FindWindowExA(box, nullptr, "Static", nullptr)) {

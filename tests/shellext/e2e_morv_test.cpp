@@ -38,11 +38,7 @@ std::vector<HWND> WindowsOf(const std::string& Class) {
 
 template <class F>
 bool WaitFor(DWORD Ms, F Done) {
-  const DWORD start = GetTickCount();
-  for (;; Sleep(100)) {
-    if (Done()) return true;
-    if (GetTickCount() - start > Ms) return false;
-  }
+  return morvtest::WaitFor(Ms, Done, 100);
 }
 
 BOOL CALLBACK FindOk(HWND Wnd, LPARAM Param) {

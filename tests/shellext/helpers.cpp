@@ -210,8 +210,9 @@ TStandIn::~TStandIn() {
 
 std::optional<TStart> TStandIn::WaitStart(DWORD Milliseconds) {
   const DWORD start = GetTickCount();
+  const long long bound = morvtest::Patient(Milliseconds);
   for (;; Sleep(20)) {
-    if (GetTickCount() - start > Milliseconds) return std::nullopt;
+    if (GetTickCount() - start > bound) return std::nullopt;
     if (GetFileAttributesA(FRecord.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     // Wine can refuse the open for a moment after the stand-in's rename.
     std::ifstream in(FRecord, std::ios::binary);

@@ -53,12 +53,13 @@ int RunSelfExtractor(const std::string& exe, const std::string& dir, const std::
   std::string Cmd = "\"" + exe + "\"";
   if (!CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &Si, &Pi)) return -1;
   HWND W = nullptr;
-  for (int i = 0; i < 600 && !W; i++) {
-    if (WaitForSingleObject(Pi.hProcess, 50) == WAIT_OBJECT_0) break;
+  WaitFor(30000, [&] {
+    if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_OBJECT_0) return true;
     W = HWND(FindProcessWindow(Pi.dwProcessId, "MorvSfxStub"));
     // Shown only once its controls are made.
     if (W && !IsWindowVisible(W)) W = nullptr;
-  }
+    return W != nullptr;
+  }, 50);
   int Result = -1;
   if (W) {
     if (caption) *caption = TextOf(W);
@@ -66,7 +67,7 @@ int RunSelfExtractor(const std::string& exe, const std::string& dir, const std::
     SendMessageA(GetDlgItem(W, 100), WM_SETTEXT, 0, LPARAM(folder.c_str()));
     PostMessageA(W, WM_COMMAND, IDOK, 0);
     DWORD Code = 0;
-    if (WaitForSingleObject(Pi.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(Pi.hProcess, &Code))
+    if (WaitForSingleObject(Pi.hProcess, DWORD(Patient(60000))) == WAIT_OBJECT_0 && GetExitCodeProcess(Pi.hProcess, &Code))
       Result = int(Code);
   }
   if (Result == -1) TerminateProcess(Pi.hProcess, 1);

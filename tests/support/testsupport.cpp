@@ -68,6 +68,17 @@ std::string HostPath(const std::string& path) {
 #endif
 }
 
+double Slowdown() {
+  static const double factor = [] {
+    const char* set = std::getenv("MORV_TEST_SLOWDOWN");
+    const double f = set ? std::atof(set) : 1.0;
+    return f > 1.0 ? f : 1.0;
+  }();
+  return factor;
+}
+
+long long Patient(long long Ms) { return static_cast<long long>(static_cast<double>(Ms) * Slowdown()); }
+
 std::string SharedPath(const std::string& rel) { return LocalPath(std::string(MORV_SHARED_DIR) + "/" + rel); }
 
 // The host folder that holds the scratch folders and the peer tools' files:
@@ -122,13 +133,15 @@ static int RunHostScript(const std::string& scriptHost, const std::string& statu
   // so the script leaves its status in a file (renamed into place when
   // complete) and we poll for it.
   std::string status = LocalPath(statusHost);
-  for (int waited = 0; waited < 20 * 60 * 1000; waited += 5) {
-    std::ifstream st(status);
-    int code;
-    if (st >> code) return code;
-    Sleep(5);
-  }
-  return -1;
+  int code = -1;
+  const bool ended = WaitFor(
+      20 * 60 * 1000,
+      [&] {
+        std::ifstream st(status);
+        return static_cast<bool>(st >> code);
+      },
+      5);
+  return ended ? code : -1;
 }
 #endif
 

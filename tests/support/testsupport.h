@@ -2,12 +2,35 @@
 // scratch folder per test, and running the Linux peer tools (zip, unzip, lha,
 // arj, ...) from native tests and from Windows tests under Wine alike.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace morvtest {
+
+// How many times slower than a quiet one this machine runs now, at least 1:
+// MORV_TEST_SLOWDOWN, which the test runner sets from the machine's load and
+// cores as each program starts.
+double Slowdown();
+
+// A bound on a wait for a condition: Ms milliseconds, already generous for a
+// quiet machine, stretched by Slowdown().
+long long Patient(long long Ms);
+
+// Polls Done every Step ms until it holds or Patient(Ms) has passed; its
+// last result.
+template <class F>
+bool WaitFor(long long Ms, F Done, int Step = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patient(Ms));
+  for (;;) {
+    if (Done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(Step));
+  }
+}
 
 // Path of a file below ../shared (fixtures/..., corpus/...), in the form this
 // program's file routines take ("Z:\work\shared\..." under Wine).

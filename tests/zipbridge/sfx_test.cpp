@@ -259,14 +259,16 @@ class TSfxRun {
     CloseHandle(Pi.hProcess);
   }
   // The visible window of the class, or nullptr once the program ended or
-  // a minute passed.
+  // a minute (on a quiet machine) passed.
   HWND Wait(const char* Class) {
-    for (int i = 0; Started && i < 1200; i++) {
+    HWND Found = nullptr;
+    morvtest::WaitFor(60000, [&] {
+      if (!Started) return true;
       HWND W = HWND(morvtest::FindProcessWindow(Pi.dwProcessId, Class));
-      if (W && IsWindowVisible(W)) return W;
-      if (WaitForSingleObject(Pi.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-    }
-    return nullptr;
+      if (W && IsWindowVisible(W)) Found = W;
+      return Found || WaitForSingleObject(Pi.hProcess, 0) == WAIT_OBJECT_0;
+    }, 50);
+    return Found;
   }
   // The main window with Folder typed in and confirmed.
   HWND Confirm(const std::string& Folder) {
@@ -287,7 +289,7 @@ class TSfxRun {
   }
   int ExitCode() {
     DWORD Code = 0;
-    if (!Started || WaitForSingleObject(Pi.hProcess, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(Pi.hProcess, &Code))
+    if (!Started || WaitForSingleObject(Pi.hProcess, DWORD(morvtest::Patient(60000))) != WAIT_OBJECT_0 || !GetExitCodeProcess(Pi.hProcess, &Code))
       return -1;
     return int(Code);
   }

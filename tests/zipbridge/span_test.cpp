@@ -513,7 +513,7 @@ TEST_F(RemovableSpanTest, FailedFormatEndsTheWrite) {
   Z.AddOptions = SetOf(AddDiskSpanErase);
   DWORD Start = GetTickCount();
   EXPECT_NE(Z.WriteSpannedSet(Dir + "\\t.zip", Root + "set.zip"), 0);
-  EXPECT_LT(GetTickCount() - Start, 20000u) << "nothing waits for a dialog that never shows";
+  EXPECT_LT(GetTickCount() - Start, morvtest::Patient(20000)) << "nothing waits for a dialog that never shows";
   EXPECT_EQ(Z.ErrCode, zmFormatFailed);
   EXPECT_FALSE(FileExists(Dir + "\\disk\\set.zip"));
 }

@@ -139,7 +139,8 @@ TEST_F(FloppyUnderWine, DiskChangeIsReportedOnce) {
 // Runs this thread's messages until Done or the time is up.
 bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs) {
   const DWORD start = GetTickCount();
-  while (!Done() && GetTickCount() - start < TimeoutMs) {
+  const long long bound = morvtest::Patient(TimeoutMs);
+  while (!Done() && GetTickCount() - start < bound) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);

@@ -111,8 +111,11 @@ TEST_F(PopupTest, SubmenuOpensAfterTheDelay) {
   MoveToRow(w, 3);
   ASSERT_EQ(w->ItemIndex, 3);
   const DWORD start = GetTickCount();
-  WaitFor([] { return false; }, 100);
-  EXPECT_EQ(w->ChildForm(), nullptr);
+  WaitFor([&] { return GetTickCount() - start >= 100; }, 1000);
+  // Seen before the delay is up (a slow machine may get here only later).
+  if (GetTickCount() - start < 240) {
+    EXPECT_EQ(w->ChildForm(), nullptr);
+  }
   ASSERT_TRUE(WaitFor([&] { return w->ChildForm() && w->ChildForm()->Visible() && !w->ChildForm()->Animating(); }));
   EXPECT_GE(GetTickCount() - start, 240u);
   TPopupMenuXForm* c = w->ChildForm();

@@ -1074,7 +1074,7 @@ TEST_F(ToolbarTest, FloatingWindowFollowsItsOwnerForm) {
   // may then raise it over its owned windows: the floating window takes its
   // place above it again shortly after.
   auto AboveSoon = [&] {
-    for (const DWORD start = GetTickCount(); !Above() && GetTickCount() - start < 3000;) {
+    for (const DWORD start = GetTickCount(); !Above() && GetTickCount() - start < morvtest::Patient(3000);) {
       Pump();
       Sleep(20);
     }
@@ -1157,7 +1157,7 @@ TEST_F(ToolbarTest, FloatingWindowsHideOrGreyWhileTheApplicationIsInactive) {
   DWORD OtherThread = 0;
   std::pair<HWND*, HANDLE> Args{&Other, Ready};
   HANDLE Thread = CreateThread(nullptr, 0, OtherWindowThread, &Args, 0, &OtherThread);
-  WaitForSingleObject(Ready, 5000);
+  WaitForSingleObject(Ready, DWORD(morvtest::Patient(5000)));
   SetForegroundWindow(Other);
   UiDriver::WaitFor([&] { return !IsWindowVisible(Hiding->Handle()); }, 2000);
   EXPECT_FALSE(IsWindowVisible(Hiding->Handle()));
@@ -1169,7 +1169,7 @@ TEST_F(ToolbarTest, FloatingWindowsHideOrGreyWhileTheApplicationIsInactive) {
   UiDriver::WaitFor([&] { return CaptionPixel() == GetSysColor(COLOR_ACTIVECAPTION); }, 1000);
   EXPECT_EQ(CaptionPixel(), GetSysColor(COLOR_ACTIVECAPTION));
   PostThreadMessageW(OtherThread, WM_QUIT, 0, 0);
-  WaitForSingleObject(Thread, 5000);
+  WaitForSingleObject(Thread, DWORD(morvtest::Patient(5000)));
   CloseHandle(Thread);
   CloseHandle(Ready);
   ToolWindowDrawCaption = Saved;

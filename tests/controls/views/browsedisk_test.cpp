@@ -75,7 +75,7 @@ TEST_F(BrowseTest, DrivenToOkAndCancelled) {
   answers.Then([&](HWND Dialog, TCustomForm*) {
     // The shell applies the initial selection a while after the dialog shows
     // (seconds on a busy machine); OK before that returns its default folder.
-    if (!Dialog || (!SameText(changed, Dir + "\\chosen") && GetTickCount() - start < 30000)) return false;
+    if (!Dialog || (!SameText(changed, Dir + "\\chosen") && GetTickCount() - start < morvtest::Patient(30000))) return false;
     captionSeen = dlg.Caption();
     statusSeen = UiDriver::WindowText(GetDlgItem(Dialog, 14147));
     Shot(Dialog, "browsedir.bmp");
@@ -112,7 +112,7 @@ TEST_F(BrowseTest, SelectionShownInStatusAndOkDisabled) {
   answers.Then([&](HWND Dialog, TCustomForm*) {
     // The dialog reports its first selection a while after it shows; on a
     // busy machine only after several ticks.
-    if (!Dialog || (changed.empty() && GetTickCount() - start < 30000)) return false;
+    if (!Dialog || (changed.empty() && GetTickCount() - start < morvtest::Patient(30000))) return false;
     dlg.SetEnableOKButton(false);
     okEnabled = IsWindowEnabled(DialogButton(Dialog, IDOK));
     dlg.SetEnableOKButton(true);

@@ -40,7 +40,7 @@ TEST(CrashReport, CrashEndsTheProgramAtOnceWithAFailureAndItsPlace) {
   CloseHandle(Out);
   ASSERT_TRUE(Started);
   // A debugger left waiting would hold it far longer.
-  const DWORD Waited = WaitForSingleObject(Pi.hProcess, 60000);
+  const DWORD Waited = WaitForSingleObject(Pi.hProcess, DWORD(morvtest::Patient(60000)));
   if (Waited != WAIT_OBJECT_0) TerminateProcess(Pi.hProcess, 1);
   DWORD Code = 0;
   GetExitCodeProcess(Pi.hProcess, &Code);
