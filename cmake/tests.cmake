@@ -13,6 +13,11 @@ target_compile_definitions(morv_testsupport PUBLIC
 
 set(MORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 
+# No test program is stopped before the whole run is out of time: the test
+# command gives CTest the run's end (--stop-time), which cuts this limit to
+# what is left; run alone, a program that hangs ends after as long.
+set(MORV_TEST_TIMEOUT 5400 CACHE STRING "Seconds a test program may run (the test command's whole run)")
+
 # One test program per folder of tests/, named after it, so a failure names its
 # subsystem. A folder without sources yet is skipped; EXTRA adds helper sources
 # kept in another folder.
@@ -58,12 +63,6 @@ function(morv_test_folder dir)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/unmanaged_windows.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/support/win32/crash_report.cpp)
   endif()
-  # A program that hangs is stopped well before CI's limit.
-  if(MORV_WIN32)
-    set(timeout 900)
-  else()
-    set(timeout 1800)
-  endif()
   set(tests)
   set(session ${CMAKE_SOURCE_DIR}/scripts/wine-session ${MORV_WINE_BITS} ${CMAKE_BINARY_DIR})
   if(MORV_WIN32 AND MORV_WINE_SESSIONS AND ARG_SHARDS GREATER 1)
@@ -79,7 +78,7 @@ function(morv_test_folder dir)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set(tests ${name})
   endif()
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${timeout}
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${MORV_TEST_TIMEOUT}
     ENVIRONMENT "WINEPREFIX=${MORV_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d")
   set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
@@ -146,18 +145,14 @@ if(MORV_WIN32)
   if(TARGET morv_app)
     # Hundreds of tests through the window: about 20 minutes in one
     # session, 35 on a loaded machine; with sessions they are shared out
-    # over one session per core. A test stuck on a window nobody answers is
-    # stopped with its output while the run still has time to report it.
+    # over one session per core.
     if(MORV_WINE_SESSIONS)
       morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC} SHARDS ${MORV_TEST_SHARDS})
       # About 1000 s of work in all, shared out evenly.
       math(EXPR share "1000 / ${MORV_TEST_SHARDS}")
-      set_tests_properties(${test_app_TESTS} PROPERTIES TIMEOUT 2400 COST ${share})
+      set_tests_properties(${test_app_TESTS} PROPERTIES COST ${share})
     else()
       morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
-      if(TARGET test_app)
-        set_tests_properties(test_app PROPERTIES TIMEOUT 2400)
-      endif()
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
