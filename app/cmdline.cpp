@@ -336,10 +336,9 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     job.Progress = [](int Type, const std::string&, int64_t Bytes) {
       if (Type == 1) LnEForm->AddBytes(false, Bytes);
     };
-    job.Message = [&result](int Code, const std::string& Text) {
-      if (Code <= 0) return;
-      result = 1;
-      ShowAppMessage("Error Msg: " + Text, mtError, mbOK);
+    job.Message = [&result, zip](int Code, const std::string& Text) {
+      if (Code > 0) result = 1;
+      ZipBridgeMessage(zip, Code, Text);
     };
     job.Skipped = [&result](const std::string& File, int Type) {
       if (Type != 3 && Type != 4) return;

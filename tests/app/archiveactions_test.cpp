@@ -31,6 +31,7 @@
 #include "framework/ui/testdriver.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
+#include "tests/app/zipunattended.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -505,6 +506,46 @@ TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
     EXPECT_EQ(text, "Error " + code + " occured in rename zip specification(s)");
     EXPECT_NE(Row("e.txt"), -1);
     EXPECT_EQ(Row("g.txt"), -1);
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
+// The Delete dialog's Zip errors reach the user through the component's one
+// handler: boxed and logged, and only logged while the component runs
+// unattended. Here the drive refuses the rewrite (another program holds
+// the archive).
+TEST_F(ArchiveActionsTest, DeleteDialogsZipErrorIsSilencedWhenUnattended) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../h.zip d.txt e.txt"), 0);
+  const std::string path = FDir + "\\h.zip";
+  const std::vector<uint8_t> before = ReadFile(path);
+  std::string message;  // what the attended run boxed
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "attended");
+    Open("h.zip");
+    SelectOnlyRow(Form.get(), Row("d.txt"));
+    apptest::SetZipUnattended(MainZipBridge(), unattended);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TBoxes boxes(mrOk);
+    Form->DeleteClick(nullptr);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Form->DeleteForm && Form->DeleteForm->Visible());
+    EXPECT_TRUE(Form->DeleteForm->SelectedFiles->Checked());
+    UiDriver::Click(Form->DeleteForm->DeleteButt);
+    Application->ProcessMessages();
+    CloseHandle(held);
+    apptest::SetZipUnattended(MainZipBridge(), false);
+    const std::string log = LastLogLines(40);
+    if (unattended) {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    } else {
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All() << log;
+      ASSERT_TRUE(boxes.Texts[0].starts_with("Error Msg: ")) << boxes.Texts[0];
+      message = boxes.Texts[0].substr(11);
+    }
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_NE(Row("d.txt"), -1);
     Form->CloseArchiveClick(nullptr);
   }
 }
