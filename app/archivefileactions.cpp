@@ -15,6 +15,7 @@
 #include "app/zipaccess.h"
 #include "archive/convert/zipcheck.h"
 #include "archive/core/arcerrors.h"
+#include "archive/core/readerformats.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "dialogs/commentform.h"
@@ -35,13 +36,8 @@ const char* const SpannedText =
 // Why entries of the running test failed, reported before their results.
 std::vector<std::pair<std::string, std::string>> TestReasons;
 
-bool IsZipFamily(const std::string& Ext) { return Ext == ".zip" || Ext == ".exe" || Ext == ".jar" || Ext == ".pk3"; }
-
-bool IsTesterFormat(const std::string& Ext) {
-  for (const char* e : {".arj", ".arc", ".ace", ".lzh", ".zoo", ".gz", ".tar", ".enc", ".rar", ".bh"})
-    if (Ext == e) return true;
-  return false;
-}
+// No tester reads a cabinet.
+bool IsTesterFormat(const std::string& Ext) { return IsReaderFormat(Ext) && Ext != ".cab"; }
 
 // The date and time in the user's short date and long time formats.
 std::string NowText() {

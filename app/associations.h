@@ -2,21 +2,29 @@
 // that point to it, as the "Associated Archives" setting chooses, with the
 // ".zip" entry of the shell's New menu.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "archive/core/readerformats.h"
+
 inline constexpr const char* FileTypeName = "Quillon";
 
 struct TAssociatedExtension {
-  const char* Ext;
-  int Position;  // 1-based character of "Associated Archives"
+  const char* Ext = nullptr;
+  int Position = 0;  // 1-based character of "Associated Archives"
 };
-inline constexpr TAssociatedExtension AssociatedExtensions[] = {
-    {".zip", 1}, {".rar", 2}, {".ace", 7},  {".arc", 6},  {".arj", 4},  {".lzh", 5},
-    {".lha", 5}, {".jar", 13}, {".bh", 14}, {".cab", 3},  {".zoo", 8},  {".tar", 9},
-    {".gz", 10}, {".z", 10},  {".tgz", 10}, {".uue", 11}, {".xxe", 12},
-};
+inline constexpr size_t AssociatedExtensionCount =
+    size_t(std::ranges::count_if(ReaderFormats, [](const TReaderFormat& F) { return F.Association > 0; }));
+inline constexpr std::array<TAssociatedExtension, AssociatedExtensionCount> AssociatedExtensions = [] {
+  std::array<TAssociatedExtension, AssociatedExtensionCount> a{};
+  size_t i = 0;
+  for (const TReaderFormat& F : ReaderFormats)
+    if (F.Association > 0) a[i++] = {F.Ext, F.Association};
+  return a;
+}();
 // The end record of an empty Zip archive: what the New menu's ".zip" makes.
 inline constexpr uint8_t EmptyZipData[22] = {0x50, 0x4B, 0x05, 0x06};
 

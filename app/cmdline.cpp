@@ -13,6 +13,7 @@
 #include "app/tgzunpack.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "archive/core/unbase.h"
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/cab/makecab.h"
@@ -28,8 +29,6 @@ namespace {
 
 const char* const JobSwitches[] = {"-t",    "-?",    "-d",     "-es",  "-e",  "-et",  "-tosfx", "-tozip", "-azip", "-abh",
                                    "-alha", "-acab", "-tospan", "-ac", "-az", "-al",  "-ab",    "-a",     "-h"};
-const char* const ArchiveExts[] = {".zip", ".rar", ".arc", ".ace", ".tar", ".gz",  ".arj", ".cab", ".exe",
-                                   ".lzh", ".lha", ".jar", ".xxe", ".tgz", ".z",   ".uue", ".bh",  ".zoo"};
 
 const std::string ThreeParameters =
     "Error: There must be at least three parameters\rMORV -a <full_path_of_archive> <full_path_of_files_to_add>";
@@ -284,11 +283,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   // overwrite" is set; its answer All holds for the rest of the job.
   OverwriteAll = 0;
   int result = 0;
-  static const char* const ReaderExts[] = {".rar", ".arc", ".arj", ".ace", ".zoo", ".lzh",
-                                           ".cab", ".gz",  ".tar", ".enc", ".bh"};
-  bool reader = false;
-  for (const char* e : ReaderExts) reader = reader || ArchiveExt == e;
-  if (reader) {
+  if (IsReaderFormat(ArchiveExt)) {
     TUnBase* r = Form->ExtractorFor(ArchiveExt);
     if (!r) {
       ShowAppMessage("Cannot read " + archive + ".", mtError, mbOK);
@@ -336,10 +331,9 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     job.Progress = [](int Type, const std::string&, int64_t Bytes) {
       if (Type == 1) LnEForm->AddBytes(false, Bytes);
     };
-    job.Message = [&result](int Code, const std::string& Text) {
-      if (Code <= 0) return;
-      result = 1;
-      ShowAppMessage("Error Msg: " + Text, mtError, mbOK);
+    job.Message = [&result, zip](int Code, const std::string& Text) {
+      if (Code > 0) result = 1;
+      ZipBridgeMessage(zip, Code, Text);
     };
     job.Skipped = [&result](const std::string& File, int Type) {
       if (Type != 3 && Type != 4) return;
@@ -486,9 +480,7 @@ std::string ExtractJobFolder(const std::string& Switch, const std::string& Archi
 bool IsCommandLineJob(const std::vector<std::string>& Params) {
   if (Params.empty() || !ArchiveName.empty()) return false;
   if (Params.size() == 1) {
-    const std::string ext = Lower(ExtractFileExt(Params[0]));
-    for (const char* e : ArchiveExts)
-      if (ext == e) return false;
+    if (FindReaderFormat(Lower(ExtractFileExt(Params[0])))) return false;
   }
   const std::string first = Lower(Params[0]);
   for (const char* s : JobSwitches)

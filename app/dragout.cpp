@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "controls/views/filedrag.h"
 #include "framework/core/sysutils.h"
 
@@ -48,12 +49,6 @@ std::wstring Wide(const std::string& S) {
   if (n > 0) MultiByteToWideChar(CP_ACP, 0, S.c_str(), -1, w.data(), n);
   w.resize(wcslen(w.c_str()));
   return w;
-}
-
-bool IsReaderDragFormat(const std::string& Ext) {
-  for (const char* e : {".arj", ".ace", ".arc", ".cab", ".zoo", ".lzh", ".gz", ".tar", ".enc", ".rar", ".bh"})
-    if (Ext == e) return true;
-  return false;
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ void TMainForm::FileListMouseMove(TShiftState Shift) {
   for (int r : rows) {
     const TFile& f = FileTable[size_t(r)];
     if (!f.Encrypted || IsFolderRecord(f)) continue;
-    if (ZipPassword.empty() && !IsReaderDragFormat(ArchiveExt)) {
+    if (ZipPassword.empty() && !IsReaderFormat(ArchiveExt)) {
       AppMessageBox("Because this file has password, before you do first drag to expolrer you have to\r"
                     "enter password which will be used for all drag operations.",
                     mtInformation, mbOK);
@@ -149,7 +144,7 @@ void TMainForm::DragExtractSelected() {
   job.Specs = specs;
   job.Folder = temp;
   job.FolderNames = false;
-  job.Overwrite = !IsReaderDragFormat(ArchiveExt);
+  job.Overwrite = !IsReaderFormat(ArchiveExt);
   job.Password = ZipPassword;
   const TCursor cursor = Screen->Cursor();
   Screen->SetCursor(crHourGlass);

@@ -8,6 +8,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "controls/views/filedrag.h"
 #include "dialogs/checkoutform.h"
 #include "dialogs/dragform.h"
@@ -32,10 +33,7 @@ void TMainForm::FileDrag1Drop(const std::vector<std::string>& Names) {
   if (Names.empty()) return;
   if (ArchiveName.empty()) {
     const std::string ext = AnsiLowerCase(ExtractFileExt(Names.front()));
-    static const char* const kinds[] = {".exe", ".rar", ".arj", ".arc", ".ace", ".lha", ".lzh", ".jar",
-                                        ".tar", ".gz",  ".cab", ".zoo", ".xxe", ".uue", ".zip"};
-    if (Names.size() != 1 || std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return ext == k; }))
-      return;
+    if (Names.size() != 1 || !FindReaderFormat(ext)) return;
     if (OpenArchiveFile(Names.front())) FillFileList();
     return;
   }
@@ -98,9 +96,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
     return;
   }
   const std::string ext = AnsiLowerCase(ExtractFileExt(F.Name));
-  static const char* const archives[] = {".zip", ".rar", ".arj", ".ace", ".arc", ".zoo",
-                                         ".cab", ".lzh", ".tar", ".gz",  ".uue", ".xxe"};
-  if (std::any_of(std::begin(archives), std::end(archives), [&](const char* a) { return ext == a; })) {
+  if (const TReaderFormat* format = FindReaderFormat(ext); format && format->OpensEntry) {
     // The copy stays on the list of Temp files, so that closing the nested
     // archive removes it; it never enters the recent list.
     const std::string parent = ArchiveName;

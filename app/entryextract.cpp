@@ -5,18 +5,13 @@
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
 
 std::vector<std::string> ExtractedTempFiles;
-
-bool IsReaderFormat(const std::string& Ext) {
-  for (const char* e : {".rar", ".arc", ".arj", ".zoo", ".cab", ".ace", ".lzh", ".enc", ".tar", ".gz", ".bh"})
-    if (Ext == e) return true;
-  return false;
-}
 
 void RememberTempFile(const std::string& File) {
   for (const std::string& f : ExtractedTempFiles)

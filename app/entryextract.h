@@ -7,11 +7,6 @@
 
 class TZipBridge;
 
-// ".rar", ".arc", ".arj", ".zoo", ".cab", ".ace", ".lzh", ".enc", ".tar",
-// ".gz", ".bh": read through the main window's reader for the format; every
-// other archive is the Zip family's.
-bool IsReaderFormat(const std::string& Ext);
-
 // Files extracted into Temp for viewing or dragging; deleted when the
 // archive is closed.
 constexpr size_t MaxExtractedTempFiles = 10000;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "app/addactions.h"
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/diskbrowser.h"
@@ -19,6 +20,7 @@
 #include "app/utils.h"
 #include "app/zipaccess.h"
 #include "archive/core/arcerrors.h"
+#include "archive/core/readerformats.h"
 #include "archive/lister/arclister.h"
 #include "archive/formats/gzip/ungzip.h"
 #include "archive/formats/uue/uudecode.h"
@@ -89,32 +91,6 @@ const char* const SortCaptions[8] = {"by &Name", "by &Path", "by &Type", "by &Si
 const char* const PSortCaptions[8] = {"Sort by &Name", "Sort by &Path", "Sort by &Type", "Sort by &Size",
                                       "Sort by P&acked Size", "Sort by &Compression Ratio", "Sort by &Date",
                                       "Sort by &Orginal Order"};
-const char* const ListerFormats[] = {".rar", ".lzh", ".ace", ".arj", ".cab", ".zoo", ".arc", ".gz", ".tar", ".enc", ".bh"};
-
-bool IsListerFormat(const std::string& Ext) {
-  return std::find_if(std::begin(ListerFormats), std::end(ListerFormats),
-                      [&](const char* e) { return Ext == e; }) != std::end(ListerFormats);
-}
-
-std::string DetectedExt(TArcType T) {
-  switch (T) {
-    case atACE: return ".ace";
-    case atArc: case atArcExe: return ".arc";
-    case atArj: case atArjExe: return ".arj";
-    case atBh: case atBhExe: return ".bh";
-    case atCab: return ".cab";
-    case atGZip: return ".gz";
-    case atLha: case atLhaExe: case atLzh: case atLzhExe: return ".lzh";
-    case atRar: case atRarExe: return ".rar";
-    case atTar: return ".tar";
-    case atUue: return ".enc";
-    case atZip: return ".zip";
-    case atZipExe: return ".exe";
-    case atZoo: return ".zoo";
-    default: return {};
-  }
-}
-
 std::string Thousands(int64_t V) { return InsertThousandSeparators(std::to_string(V)); }
 
 // Numbers with separators; folder markers and "?" as they are.
@@ -127,7 +103,7 @@ std::string SizeColumn(const std::string& S) {
 
 std::string TMainForm::DetectedArchiveExt(const std::string& Name) {
   ArcLister1->SetArchiveFile(Name);
-  return DetectedExt(ArcLister1->ArcType());
+  return EngineOfType(ArcLister1->ArcType());
 }
 
 std::string DosDateText(int32_t DosDate) {
@@ -197,14 +173,13 @@ TFormatCommands FormatCommands(const std::string& Ext, const std::string& FileNa
   };
   const bool ownExe = AnsiLowerCase(ExtractFileExt(FileName)) == ".exe";
   TFormatCommands c;
-  const bool readOnlyFormat = in({".rar", ".arc", ".arj", ".zoo", ".ace", ".gz", ".tar", ".enc"});
+  const bool readOnlyFormat = IsReaderFormat(Ext) && !IsCompressorFormat(Ext);
   c.Add = c.Drop = c.Delete = !readOnlyFormat;
   if (Ext == ".cab") c.Delete = false;
   c.VirusScan = VirusScanner;
   c.MakeExe = Ext == ".zip" && !Spanned && !ownExe;
   c.ExeToZip = (Ext == ".zip" || Ext == ".exe") && ownExe;
-  c.Comment = c.RenameEntry =
-      !in({".rar", ".arc", ".arj", ".zoo", ".cab", ".ace", ".lzh", ".gz", ".tar", ".enc", ".bh"});
+  c.Comment = c.RenameEntry = !IsReaderFormat(Ext);
   c.Test = !in({".cab", ".enc"});
   c.UUencode = Ext != ".enc";
   if (ReadOnlyFile) c.MoveArchive = c.Add = c.Delete = c.DeleteArchive = c.RenameArchive = c.RenameEntry = false;
@@ -713,9 +688,7 @@ void TMainForm::BuildControls() {
 
   OpenBox = new TOpenDialog(this);
   OpenBox->SetName("OpenBox");
-  OpenBox->Filter =
-      "Archives|*.zip;*.jar;*.pk3;*.exe;*.rar;*.arj;*.arc;*.ace;*.lha;*.lzh;*.tar;*.gz;*.tgz;*.cab;*.zoo;*.bh;"
-      "*.uue;*.xxe;*.z|All files|*.*";
+  OpenBox->Filter = "Archives|" + ReaderFormatPatterns() + "|All files|*.*";
   OpenBox->Options |= ofFileMustExist;
   OnResize = [this](TObject* S) { FormResize(S); };
   // Closing the window while an engine works stops the engine; the window
@@ -1084,7 +1057,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   } else {
     ArcLister1->SetArchiveFile(Name);
     const TArcType type = ArcLister1->ArcType();
-    const std::string ext = DetectedExt(type);
+    const std::string ext = EngineOfType(type);
     if (!ext.empty()) {
       ArchiveExt = ext;
       const std::string why = ListerReadError();
@@ -1240,7 +1213,7 @@ void TMainForm::FillFileList() {
   opt.DownCase = DownCaseFileNames == 1;
   opt.Cab = ArchiveExt == ".cab";
   TEntryFill fill(opt);
-  if (IsListerFormat(ArchiveExt)) {
+  if (IsReaderFormat(ArchiveExt)) {
     ArcLister1->SetArchiveFile(ArchiveName);
     TStringList spec;
     spec.Add("*.*");

@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/utils.h"
+#include "archive/core/readerformats.h"
 #include "controls/views/appevents.h"
 #include "controls/views/gradcaption.h"
 #include "dialogs/associateform.h"
@@ -23,17 +24,11 @@ namespace {
 
 const char* const JobMarker = "MORV_FORWARDED_JOB";
 
-// Extensions a single parameter is opened with, and those that let the tip
-// show with "Always show tips at startup".
-const char* const OpenedExts[] = {".zip", ".rar", ".arc", ".ace", ".arj", ".lzh", ".cab", ".zoo", ".gz", ".tar",
-                                  ".uue", ".xxe", ".lha", ".jar", ".exe", ".z",   ".tgz", ".bh",  ".pk3"};
-const char* const TipExts[] = {".rar", ".zip", ".arc", ".ace", ".arj", ".cab", ".lzh", ".lha", ".jar",
-                               ".uue", ".xxe", ".gz",  ".z",   ".tgz", ".bh",  ".tar", ".zoo"};
-
-template <size_t N>
-bool HasExtension(const std::string& Name, const char* const (&Exts)[N]) {
-  const std::string ext = AnsiLowerCase(ExtractFileExt(Name));
-  return std::any_of(std::begin(Exts), std::end(Exts), [&](const char* e) { return ext == e; });
+// A single parameter is opened when the program reads its type; the tip
+// shows with "Always show tips at startup" for the types it is associated
+// with.
+const TReaderFormat* FormatOf(const std::string& Name) {
+  return FindReaderFormat(AnsiLowerCase(ExtractFileExt(Name)));
 }
 
 bool IsJob(const std::vector<std::string>& Params) {
@@ -216,7 +211,7 @@ std::vector<std::string> StartupParameters() {
 }
 
 bool OpensAtStartup(const std::vector<std::string>& Params) {
-  return Params.size() == 1 && HasExtension(Params[0], OpenedExts);
+  return Params.size() == 1 && FormatOf(Params[0]) != nullptr;
 }
 
 std::string NameAsStored(const std::string& Name) {
@@ -233,7 +228,7 @@ std::string NameAsStored(const std::string& Name) {
 
 bool TipAtStartup(uint8_t TipOfTheDay, const std::vector<std::string>& Params) {
   if (Params.empty()) return TipOfTheDay == 0 || TipOfTheDay == 1;
-  return TipOfTheDay == 0 && !IsJob(Params) && HasExtension(Params[0], TipExts);
+  return TipOfTheDay == 0 && !IsJob(Params) && FormatOf(Params[0]) && FormatOf(Params[0])->Association > 0;
 }
 
 void RunStartupStepsForJob() {

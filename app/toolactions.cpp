@@ -142,7 +142,7 @@ void TMainForm::PFilePropertiesClick(TObject*) {
 void TMainForm::ExeToZipClick(TObject*) {
   if (ArchiveName.empty()) return;
   if (ConvertSfxFile(ZipBridge, ArchiveName) != 0) {
-    AppMessageBox("Error Msg: " + ZipErrorText(ZipBridge), mtError, mbOK);
+    ZipBridgeMessage(ZipBridge, 1, ZipErrorText(ZipBridge));
     return;
   }
   // The Zip is what the user asked for: it is shown and leads the recent

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "archive/core/readerformats.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/winapi.h"
@@ -273,14 +274,8 @@ std::vector<TListedDrive> ListedDrives(uint32_t Hidden) {
 }
 
 std::string ArchiveKindOf(const std::string& Name) {
-  static const std::pair<const char*, const char*> Kinds[] = {
-      {".arj", "ARJ"}, {".gz", "GZIP"}, {".z", "GZIP (.Z)"}, {".tgz", "TGZ (gzipped TAR)"}, {".tar", "TAR"},
-      {".rar", "RAR"}, {".cab", "CAB"}, {".arc", "ARC"},      {".zoo", "ZOO"},               {".ace", "ACE"},
-      {".lzh", "LHA"}, {".lha", "LHA"}, {".bh", "BH"},        {".uue", "UUE"},               {".xxe", "XXE"}};
-  const std::string ext = AnsiLowerCase(ExtractFileExt(Name));
-  for (const auto& [e, kind] : Kinds)
-    if (ext == e) return kind;
-  return {};
+  const TReaderFormat* format = FindReaderFormat(AnsiLowerCase(ExtractFileExt(Name)));
+  return format ? format->Kind : "";
 }
 
 std::string UnreadableArchiveText(const std::string& Name) {

@@ -324,7 +324,7 @@ int DeleteZipEntries(TZipBridge* Zip, const std::vector<std::string>& Specs,
 }
 
 std::string RenameZipEntryFailedText(int Code) {
-  return "Error " + std::to_string(Code) + " occurred while renaming the Zip entry.";
+  return "Error " + std::to_string(Code) + " occured in rename zip specification(s)";
 }
 
 int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::string& NewName, int32_t DosDate) {

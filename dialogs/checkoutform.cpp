@@ -11,6 +11,7 @@
 #include "app/shellrun.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "controls/views/shelllink.h"
 #include "dialogs/controltable.h"
 #include "framework/core/sysutils.h"

@@ -99,8 +99,7 @@ void TDeleteForm::DeleteButtClick(TObject*) {
   const std::vector<std::string> specs = DeleteSpecs();
   if (!IsCompressorFormat(ArchiveExt)) {
     if (!specs.empty()) DeleteZipEntries(MainZipBridge(), specs, [](int Code, const std::string& Text) {
-        LogLine(Text);
-        if (Code > 0) AppMessageBox("Error Msg: " + Text, mtCustom, mbOK);
+        ZipBridgeMessage(MainZipBridge(), Code, Text);
       });
   } else if (!specs.empty()) {
     TCompBase* writer = CompressorFor(ArchiveExt);

@@ -260,10 +260,7 @@ bool TDragForm::AddWithZip(int Spanning, int MaxSize, int FreeSize) {
     if (stopped) return;
     op.ZipProgress(Type, "Adding \"" + Name + "\"", Bytes);
   };
-  job.Message = [this](int ErrCode, const std::string& Text) {
-    LogLine(Text);
-    if (ErrCode > 0) AppMessageBox("Error Msg: " + Text, mtError, mbOK);
-  };
+  job.Message = [this](int ErrCode, const std::string& Text) { ZipBridgeMessage(ZipBridge1, ErrCode, Text); };
   SetZipRunning(true);
   CancelZip(ZipBridge1, false);
   if (!folders.empty()) {

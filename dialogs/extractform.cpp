@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
+#include "archive/core/readerformats.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "controls/views/placement.h"

@@ -27,10 +27,8 @@ TLnEForm::TLnEForm(TComponent* AOwner) : TForm(AOwner, "TLnEForm") {
   ProgressBar->SetParent(this);
   ProgressBar->SetBounds(10, 26, 334, 18);
   ProgressBar->SetStep(1);
-  auto message = [](int ErrCode, const std::string& Text) {
-    if (ErrCode > 0) Application->MessageBox("Error Msg: " + Text, "Quillon", MB_OK);
-  };
-  ZipBridge1 = CreateZipBridge(this, message, "ZipBridge1");
+  ZipBridge1 = CreateZipBridge(
+      this, [this](int ErrCode, const std::string& Text) { ZipBridgeMessage(ZipBridge1, ErrCode, Text); }, "ZipBridge1");
   // A wrong password: the archive's remembered one, else the user's answer,
   // which is remembered for the next entry.
   SetZipPasswordRetry(ZipBridge1, 2, [](std::string& NewPassword) {

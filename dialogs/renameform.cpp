@@ -70,7 +70,7 @@ void TRenameFForm::OKClick(TObject*) {
     const int result = RenameZipEntry(MainZipBridge(), f.Path + f.Name, f.Path + name, f.FileDate);
     // The table keeps the old name when the archive kept it.
     if (result != 0)
-      AppMessageBox(RenameZipEntryFailedText(result), mtError, mbOK);
+      AppMessageBox(RenameZipEntryFailedText(result), mtCustom, mbOK);
     else
       f.Name = name;
     RefreshArchiveList();

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "archive/core/readerformats.h"
+
 namespace brimshex {
 
 std::string LowerCaseStr(const std::string& S) {
@@ -44,12 +46,11 @@ bool HoldsLocalHeader(const std::string& Name) {
 }  // namespace
 
 TArchiveKind GetArchiveKind(const std::string& Name, bool CheckForSFXs) {
-  static const char* const others[] = {".lzh", ".lha", ".cab", ".bh",  ".arc", ".ace", ".arj", ".rar",
-                                       ".zoo", ".tar", ".uue", ".xxe", ".jar", ".gz",  ".z",   ".tgz"};
   const std::string ext = LowerExtension(Name);
   if (ext == ".zip") return akZip;
-  for (const char* other : others)
-    if (ext == other) return akOther;
+  // The other types Quillon can be associated with.
+  const TReaderFormat* format = FindReaderFormat(ext);
+  if (format && format->Association > 0) return akOther;
   if (ext != ".exe" || !CheckForSFXs) return akNone;
   return HoldsLocalHeader(Name) ? akSfx : akNone;
 }

@@ -21,6 +21,7 @@
 #include "dialogs/msgform.h"
 #include "dialogs/passwordform.h"
 #include "dialogs/renamearcform.h"
+#include "dialogs/renameform.h"
 #include "dialogs/extractform.h"
 #include "dialogs/nfolderform.h"
 #include "dialogs/seldirform.h"
@@ -30,6 +31,7 @@
 #include "framework/ui/testdriver.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
+#include "tests/app/zipunattended.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
@@ -453,10 +455,99 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
     EXPECT_FALSE(Form->RenameEntryTo(Row("e.txt"), "g.txt"));
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0].rfind("Error ", 0), 0u) << boxes.Texts[0];
-    EXPECT_NE(boxes.Texts[0], "Error 0 occurred while renaming the Zip entry.");
-    EXPECT_TRUE(boxes.Texts[0].ends_with(" occurred while renaming the Zip entry.")) << boxes.Texts[0];
+    EXPECT_NE(boxes.Texts[0], "Error 0 occured in rename zip specification(s)");
+    EXPECT_TRUE(boxes.Texts[0].ends_with(" occured in rename zip specification(s)")) << boxes.Texts[0];
   }
   EXPECT_NE(Row("e.txt"), -1);
+}
+
+// A rename the Zip component refuses (the archive gone under the window)
+// says so in the same words whether the name was edited in the list or in
+// the Rename window, and the entry keeps its name.
+TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
+  struct TWay {
+    const char* Name;
+    std::function<void(int Row, const std::string& NewName)> Rename;
+  };
+  const TWay ways[] = {
+      {"edited in the list",
+       [&](int Row, const std::string& NewName) {
+         SelectOnlyRow(Form.get(), Row);
+         const HWND List = HWND(Form->FileList->Handle());
+         const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, WPARAM(Row), 0));
+         ASSERT_NE(Edit, nullptr);
+         SetWindowTextA(Edit, NewName.c_str());
+         SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
+         Application->ProcessMessages();
+       }},
+      {"the Rename window",
+       [&](int Row, const std::string& NewName) {
+         SelectOnlyRow(Form.get(), Row);
+         TRenameFForm d(nullptr);
+         d.Show();
+         Application->ProcessMessages();
+         UiDriver::SetValue(d.FileName, NewName);
+         UiDriver::Click(d.OKButton);
+         Application->ProcessMessages();
+       }},
+  };
+  for (const TWay& w : ways) {
+    SCOPED_TRACE(w.Name);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && rm -f ../r.zip && zip -q ../r.zip d.txt e.txt"), 0);
+    Open("r.zip");
+    ASSERT_EQ(RunPeer("rm '" + FHost + "/r.zip'"), 0);
+    TBoxes boxes(mrOk);
+    w.Rename(Row("e.txt"), "g.txt");
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    const std::string& text = boxes.Texts[0];
+    ASSERT_TRUE(text.starts_with("Error ")) << text;
+    const std::string code = text.substr(6, text.find(' ', 6) - 6);
+    EXPECT_FALSE(code.empty() || code == "0" || code.find_first_not_of("-0123456789") != std::string::npos) << text;
+    EXPECT_EQ(text, "Error " + code + " occured in rename zip specification(s)");
+    EXPECT_NE(Row("e.txt"), -1);
+    EXPECT_EQ(Row("g.txt"), -1);
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
+// The Delete dialog's Zip errors reach the user through the component's one
+// handler: boxed and logged, and only logged while the component runs
+// unattended. Here the drive refuses the rewrite (another program holds
+// the archive).
+TEST_F(ArchiveActionsTest, DeleteDialogsZipErrorIsSilencedWhenUnattended) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../h.zip d.txt e.txt"), 0);
+  const std::string path = FDir + "\\h.zip";
+  const std::vector<uint8_t> before = ReadFile(path);
+  std::string message;  // what the attended run boxed
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "attended");
+    Open("h.zip");
+    SelectOnlyRow(Form.get(), Row("d.txt"));
+    apptest::SetZipUnattended(MainZipBridge(), unattended);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TBoxes boxes(mrOk);
+    Form->DeleteClick(nullptr);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Form->DeleteForm && Form->DeleteForm->Visible());
+    EXPECT_TRUE(Form->DeleteForm->SelectedFiles->Checked());
+    UiDriver::Click(Form->DeleteForm->DeleteButt);
+    Application->ProcessMessages();
+    CloseHandle(held);
+    apptest::SetZipUnattended(MainZipBridge(), false);
+    const std::string log = LastLogLines(40);
+    if (unattended) {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    } else {
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All() << log;
+      ASSERT_TRUE(boxes.Texts[0].starts_with("Error Msg: ")) << boxes.Texts[0];
+      message = boxes.Texts[0].substr(11);
+    }
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_NE(Row("d.txt"), -1);
+    Form->CloseArchiveClick(nullptr);
+  }
 }
 
 TEST_F(ArchiveActionsTest, PropertiesAndDeleteArchive) {

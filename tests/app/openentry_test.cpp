@@ -369,6 +369,51 @@ TEST_F(OpenEntryTest, UnassociatedFilesReachTheViewer) {
   LastViewMode = savedMode;
 }
 
+// Every name the Open dialog offers is opened alike when a single one is
+// dropped on the empty window and when it is an entry of the open archive;
+// a program inside an archive goes to the shell, and a drop of anything
+// else, or of two archives, opens nothing.
+TEST_F(OpenEntryTest, EveryOfferedTypeOpensFromADropAndFromInsideAnArchive) {
+  EXPECT_EQ(Form->OpenBox->Filter,
+            "Archives|*.zip;*.jar;*.pk3;*.exe;*.rar;*.arj;*.arc;*.ace;*.lha;*.lzh;*.tar;*.gz;*.tgz;*.cab;*.zoo;*.bh;"
+            "*.uue;*.xxe;*.z|All files|*.*");
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && tar czf n.tgz notes.txt && gzip -c notes.txt > n.z && "
+                    "zip -q n.jar notes.txt && zip -q n.pk3 notes.txt && cp notes.txt prog.exe && "
+                    "zip -q ../outer.zip n.tgz n.z n.jar n.pk3 prog.exe"),
+            0);
+  for (const char* name : {"n.tgz", "n.z", "n.jar", "n.pk3"}) {
+    SCOPED_TRACE(name);
+    Form->FileDrag1Drop({FDir + "\\src\\" + name});
+    Application->ProcessMessages();
+    EXPECT_TRUE(SameText(ActiveFile1, FDir + "\\src\\" + name)) << ActiveFile1;
+    EXPECT_GE(RowOf("notes.txt"), 0);
+    Form->CloseArchiveClick(nullptr);
+
+    Open(FDir + "\\outer.zip");
+    Opened.clear();
+    DoubleClickRow(RowOf(name));
+    EXPECT_TRUE(Opened.empty()) << Opened.front().File;
+    EXPECT_FALSE(SameText(ArchiveName, FDir + "\\outer.zip"));
+    EXPECT_GE(RowOf("notes.txt"), 0);
+    Form->CloseArchiveClick(nullptr);
+  }
+  Open(FDir + "\\outer.zip");
+  Opened.clear();
+  DoubleClickRow(RowOf("prog.exe"));
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].File, FDir + "\\tmp\\prog.exe");
+  EXPECT_TRUE(SameText(ArchiveName, FDir + "\\outer.zip"));
+  Form->CloseArchiveClick(nullptr);
+
+  for (const std::vector<std::string>& drop :
+       {std::vector<std::string>{FDir + "\\src\\notes.txt"},
+        std::vector<std::string>{FDir + "\\src\\n.jar", FDir + "\\src\\n.pk3"}}) {
+    Form->FileDrag1Drop(drop);
+    Application->ProcessMessages();
+    EXPECT_TRUE(ArchiveName.empty()) << ArchiveName;
+  }
+}
+
 // An entry that does not come out opens nothing, shows why, and never hands
 // over a copy an earlier open left in Temp; Check-out makes no group then.
 TEST_F(OpenEntryTest, FailedExtractionsAreShownAsFailures) {
