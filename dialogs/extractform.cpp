@@ -217,8 +217,14 @@ void TExtractForm::ExtractButtClick(TObject*) {
   }
   ExtractDestination = IncludeTrailingBackslash(folder);
   CreateFolderChain(ExtractDestination);
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   StartOperationLog();
+  // The dialog stays for another folder.
+  if (!DirectoryExists(ExcludeTrailingBackslash(ExtractDestination))) {
+    TellFolderNotMade(ExtractDestination);
+    SetBusyState(false);
+    return;
+  }
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   Close();
   Application->ProcessMessages();
   if (OverwriteExisting->Checked()) OverwriteAll = 1;
