@@ -1140,7 +1140,14 @@ void TMainForm::NoteArchiveFolder(const std::string& Name) {
   const bool known = std::any_of(FavoriteFolders.begin(), FavoriteFolders.begin() + std::min<size_t>(
                                                                  size_t(std::max(FavoriteCount, 0)), FavoriteFolders.size()),
                                  [&](const std::string& F) { return AnsiLowerCase(ExcludeTrailingBackslash(F)) == key; });
-  if (!known && FavoriteCount < MaxFavoriteFolders &&
+  // An archive opened from inside another lives in a temporary folder, which
+  // is gone (or emptied) by the next start: never a favourite.
+  auto under = [&](const std::string& Temporary) {
+    const std::string t = AnsiLowerCase(IncludeTrailingBackslash(Temporary));
+    return Temporary.size() > 1 && (key + "\\").compare(0, t.size(), t) == 0;
+  };
+  const bool temporary = under(Temp) || under(GetTempDir());
+  if (!known && !temporary && FavoriteCount < MaxFavoriteFolders &&
       (OtherFoldersPolicy == 0 ||
        (OtherFoldersPolicy == 1 && AppMessageBox("Add \"" + AnsiLowerCase(folder) + "\" TO favorite Zip Folders?",
                                                  mtConfirmation, mbYes | mbNo) == mrYes))) {

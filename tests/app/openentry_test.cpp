@@ -447,21 +447,31 @@ TEST_F(OpenEntryTest, TemporaryCopiesStayOutOfTheUsersLists) {
   Form->CloseArchiveClick(nullptr);
 
   ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q inner.zip e.txt && zip -q ../t.zip notes.txt inner.zip"), 0);
-  OtherFoldersPolicy = 0;  // every folder opened from joins the favourites
-  FavoriteFolders.clear();
-  FavoriteCount = 0;
-  Open(FDir + "\\t.zip");
-  const std::vector<std::string> favourites(FavoriteFolders.begin(),
-                                            FavoriteFolders.begin() + std::max(FavoriteCount, 0));
-  const std::string lastOpenDir = LastOpenDir;
-  EXPECT_TRUE(SameText(ExcludeTrailingBackslash(lastOpenDir), FDir));
-  DoubleClickRow(RowOf("inner.zip"));
-  ASSERT_TRUE(SameText(ArchiveName, Temp + "inner.zip"));
-  EXPECT_EQ(std::vector<std::string>(FavoriteFolders.begin(), FavoriteFolders.begin() + std::max(FavoriteCount, 0)),
-            favourites);
-  EXPECT_EQ(LastOpenDir, lastOpenDir);
-  EXPECT_EQ(ActiveFile1, FDir + "\\t.zip");
-  Form->CloseArchiveClick(nullptr);
+  // Every folder opened from joins the favourites (0), or the user is asked
+  // (1, answered Yes): the temporary folder is neither added nor offered.
+  for (uint8_t policy : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(policy));
+    OtherFoldersPolicy = policy;
+    FavoriteFolders.clear();
+    FavoriteCount = 0;
+    TBoxes boxes(mrYes);
+    Open(FDir + "\\t.zip");
+    ASSERT_EQ(boxes.Texts.size(), policy == 1 ? 1u : 0u) << boxes.All();
+    ASSERT_EQ(FavoriteCount, 1);
+    const std::vector<std::string> favourites(FavoriteFolders.begin(),
+                                              FavoriteFolders.begin() + std::max(FavoriteCount, 0));
+    const std::string lastOpenDir = LastOpenDir;
+    EXPECT_TRUE(SameText(ExcludeTrailingBackslash(lastOpenDir), FDir));
+    DoubleClickRow(RowOf("inner.zip"));
+    ASSERT_TRUE(SameText(ArchiveName, Temp + "inner.zip"));
+    EXPECT_EQ(boxes.Texts.size(), policy == 1 ? 1u : 0u) << boxes.All();
+    EXPECT_EQ(std::vector<std::string>(FavoriteFolders.begin(), FavoriteFolders.begin() + std::max(FavoriteCount, 0)),
+              favourites);
+    EXPECT_EQ(LastOpenDir, lastOpenDir);
+    EXPECT_EQ(ActiveFile1, FDir + "\\t.zip");
+    Form->CloseArchiveClick(nullptr);
+  }
+  OtherFoldersPolicy = 0;
 
   // b.txt's stored data damaged: the drag of both takes a.txt into Temp
   // and fails on b.txt.
