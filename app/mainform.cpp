@@ -961,7 +961,7 @@ void TMainForm::SetNoArchiveState() {
 }
 
 void TMainForm::ShowArchiveTitle() {
-  const std::string name = AnsiLowerCase(ExtractFileName(ArchiveName));
+  const std::string name = AnsiLowerCase(ExtractFileName(UserArchiveName()));
   SetCaption("Quillon 2000 - " + name);
   GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
   Application->SetTitle(GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
@@ -1035,10 +1035,12 @@ void TMainForm::RefreshClick(TObject*) {
 bool TMainForm::OpenArchiveFile(const std::string& Name) {
   if (Name.empty()) return false;
   const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
+  const std::string previousTgz = OpenedTgzName;
   // An archive that cannot be read says why and leaves the open one as it was.
   auto refuse = [&](const std::string& Why) {
     AppMessageBox(Name + "\r\r" + Why, mtError, mbOK);
     ArchiveName = previousName;
+    OpenedTgzName = previousTgz;
     ArchiveExt = previousExt;
     CurrentFolder = previousFolder;
     if (!ArchiveName.empty() && (ArchiveExt == ".zip" || ArchiveExt == ".exe")) SetZipArchive(ZipBridge, ArchiveName);
@@ -1048,6 +1050,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   };
   ArchiveName = Name;
   ArchiveExt = AnsiLowerCase(ExtractFileExt(Name));
+  if (!FOpeningTgz) OpenedTgzName.clear();
 
   std::string tar;
   if (ArchiveExt == ".zip" || ArchiveExt == ".jar" || ArchiveExt == ".pk3") {
@@ -1069,12 +1072,15 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
     ArchiveExt = previousExt;
+    // The title and the Extract dialog's folder take the .tgz.
+    OpenedTgzName = Name;
     FOpeningTgz = true;
     const bool opened = OpenArchiveFile(tar);
     FOpeningTgz = false;
     // The TAR is ours: it goes when the archive is closed, or now when it
     // cannot be listed.
     if (!opened) {
+      OpenedTgzName = previousTgz;
       DeleteFile(tar);
       return false;
     }

@@ -111,8 +111,9 @@ TExtractForm::TExtractForm(TComponent* AOwner) : TForm(AOwner, "TExtractForm") {
 
 std::string TExtractForm::DefaultDestination() {
   if (Efolder != 0) return Extract1;
-  const std::string name = ExtractFileName(ArchiveName);
-  return ExtractFilePath(ArchiveName) + name.substr(0, name.find('.'));
+  const std::string archive = UserArchiveName();
+  const std::string name = ExtractFileName(archive);
+  return ExtractFilePath(archive) + name.substr(0, name.find('.'));
 }
 
 void TExtractForm::FormShow() {

@@ -425,7 +425,8 @@ TEST_F(OpenEntryTest, FailedExtractionsAreShownAsFailures) {
 }
 
 // What the user did not open never enters the user's lists: a .tgz is
-// remembered under its own name (not the TAR it is listed through) and
+// remembered, titled and extracted beside under its own name (not the TAR
+// it is listed through) and
 // opens again from File > 1; an archive opened from inside another leaves
 // the recent list, the favourite folders and the open dialog's folder; and
 // a drag-out that failed for one entry still cleans up the others it took
@@ -437,6 +438,15 @@ TEST_F(OpenEntryTest, TemporaryCopiesStayOutOfTheUsersLists) {
   const std::string listedTar = ArchiveName;
   EXPECT_FALSE(SameText(listedTar, tgz));
   EXPECT_EQ(ActiveFile1, tgz);
+  // The title names the .tgz, and Extract proposes the folder beside it.
+  EXPECT_EQ(Form->Caption(), "Quillon 2000 - t.tgz");
+  ResetExtractSettings();
+  Form->ExtractButtonClick(nullptr);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Form->ExtractForm && Form->ExtractForm->Visible());
+  EXPECT_EQ(Form->ExtractForm->Destination->Text(), FDir + "\\t");
+  Form->ExtractForm->Close();
+  Application->ProcessMessages();
   Form->CloseArchiveClick(nullptr);
   ASSERT_TRUE(Form->HistoryItems[0]->Visible());
   Form->HistoryItems[0]->Click();
