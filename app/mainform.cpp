@@ -857,7 +857,9 @@ void TMainForm::BuildMenus() {
   IncStartMenu = AddItem(options, "IncStartMenu", "Include Quillon in the &Start menu",
                          [this](TObject*) { ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu"); });
   TMenuItem* help = AddItem(root, "Help1", "&Help");
-  AddItem(help, "Contents", "&Contents", [](TObject*) { OpenHelpTopic("index.html"); });
+  TMenuItem* contents = AddItem(help, "Contents", "&Contents", [](TObject*) { OpenHelpTopic("index.html"); });
+  // F1 anywhere in the window opens the help at its first page.
+  contents->SetShortCut(ShortCut(VK_F1, 0));
   AddViewOptionItems(view, options, help);
   SetMenu(MainMenu1);
 
