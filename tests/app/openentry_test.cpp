@@ -213,8 +213,9 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
     const std::string name = FileTable[size_t(r)].Name;
     const std::string inTemp = FDir + "\\tmp\\" + name;
     // The size the entry unpacks to, also where the type stores none (.Z).
-    if (row.Entry == std::string("notes.txt"))
+    if (row.Entry == std::string("notes.txt")) {
       EXPECT_EQ(FileTable[size_t(r)].SizeText, std::to_string(ReadFile(FDir + "\\src\\notes.txt").size()));
+    }
 
     // Extract all, as the peer extracts it.
     const std::string hostArchive =
