@@ -97,8 +97,13 @@ void SetZipRunning(bool Running) {
 
 bool ZipCancelRequested() { return MainForm && MainForm->FZipCancel; }
 
+std::string OpenedTgzName;
+
+std::string UserArchiveName() { return OpenedTgzName.empty() ? ArchiveName : OpenedTgzName; }
+
 void ClearOpenArchive() {
   ArchiveName.clear();
+  OpenedTgzName.clear();
   ArchiveExt.clear();
   CurrentFolder.assign(1, '\\');
   FileTable.clear();

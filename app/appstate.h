@@ -24,6 +24,11 @@ class TZipBridge;
 extern std::string ArchiveName;   // full path, '' when none is open
 extern std::string ArchiveExt;    // ".zip", ".exe", ".ace", ".arc", ".arj", ".bh", ".cab", ".gz", ".lzh", ".rar", ".tar", ".enc", ".zoo"
 extern std::string CurrentFolder;  // "\" or "a\b\"
+// The ".tgz" the user opened while ArchiveName is the TAR it is listed
+// through, else ''.
+extern std::string OpenedTgzName;
+// The open archive as the user named it: the ".tgz" rather than its TAR.
+std::string UserArchiveName();
 extern int HistoryOpening;
 // The password of the open Zip archive for dragging, asked once.
 extern std::string ZipPassword;

@@ -329,14 +329,32 @@ void TMainForm::MoveCopyArchive(bool Move) {
   const std::string folder = IncludeTrailingBackslash(chosen);
   if (AnsiLowerCase(folder) == AnsiLowerCase(ExtractFilePath(ArchiveName))) return;
   const std::string target = folder + name;
+  // A Move whose original would stay behind (in use elsewhere, protected)
+  // is refused before anything is written, so that it never ends as a copy.
+  if (Move) {
+    const HANDLE probe = CreateFileA(ArchiveName.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      AppMessageBox("Cannot move " + name + ": the original cannot be deleted (it is in use or write-protected).\r\r"
+                        "Nothing was moved; " + ArchiveName + " stays the open archive.",
+                    mtError, mbOK);
+      return;
+    }
+    CloseHandle(probe);
+  }
   if (!CopyFileA(ArchiveName.c_str(), target.c_str(), FALSE)) {
     AppMessageBox("Error Copying File...\r\rCannot copy " + name +
                       ": Access IS denied.\r\rMake sure that disk IS NOT full OR write-protected.",
                   mtError, mbOK);
     return;
   }
-  if (Move) DeleteFile(ArchiveName);
+  const std::string original = ArchiveName;
+  const bool left = Move && !DeleteFile(original);
   FollowArchiveFile(target);
+  if (left)
+    AppMessageBox(name + " was copied to " + folder + ", but the original cannot be deleted: it stays in " +
+                      ExtractFilePath(original) + ".\r\rThe copy is now the open archive.",
+                  mtWarning, mbOK);
 }
 
 void TMainForm::FollowArchiveFile(const std::string& Name) {

@@ -252,7 +252,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   // Made only now that the archive is known to be there, and only one
   // level: a mistyped path must not grow a tree.
   if (!DirectoryExists(ExcludeTrailingBackslash(dest)) && !CreateDir(ExcludeTrailingBackslash(dest))) {
-    ShowAppMessage("Cannot extract to " + dest + ": the folder does not exist and cannot be made.", mtError, mbOK);
+    TellFolderNotMade(dest);
     return 1;
   }
   ExtractDestination = dest;

@@ -102,14 +102,10 @@ void TMainForm::OpenFileEntry(const TFile& F) {
     const std::string parent = ArchiveName;
     const int was = HistoryOpening;
     HistoryOpening = 1;
-    // Nor does the temporary folder become a favourite or the folder the
-    // open dialog starts in.
-    const std::vector<std::string> favourites = FavoriteFolders;
-    const int32_t favouriteCount = FavoriteCount;
+    // Nor does the temporary folder become the folder the open dialog
+    // starts in.
     const std::string lastOpenDir = LastOpenDir;
     const bool opened = OpenArchiveFile(file);
-    FavoriteFolders = favourites;
-    FavoriteCount = favouriteCount;
     LastOpenDir = lastOpenDir;
     HistoryOpening = was;
     if (opened) {

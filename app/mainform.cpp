@@ -830,7 +830,9 @@ void TMainForm::BuildMenus() {
   IncStartMenu = AddItem(options, "IncStartMenu", "Include Quillon in the &Start menu",
                          [this](TObject*) { ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu"); });
   TMenuItem* help = AddItem(root, "Help1", "&Help");
-  AddItem(help, "Contents", "&Contents", [](TObject*) { OpenHelpTopic("index.html"); });
+  TMenuItem* contents = AddItem(help, "Contents", "&Contents", [](TObject*) { OpenHelpTopic("index.html"); });
+  // F1 anywhere in the window opens the help at its first page.
+  contents->SetShortCut(ShortCut(VK_F1, 0));
   AddViewOptionItems(view, options, help);
   SetMenu(MainMenu1);
 
@@ -934,7 +936,7 @@ void TMainForm::SetNoArchiveState() {
 }
 
 void TMainForm::ShowArchiveTitle() {
-  const std::string name = AnsiLowerCase(ExtractFileName(ArchiveName));
+  const std::string name = AnsiLowerCase(ExtractFileName(UserArchiveName()));
   SetCaption("Quillon 2000 - " + name);
   GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
   Application->SetTitle(GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
@@ -1008,10 +1010,12 @@ void TMainForm::RefreshClick(TObject*) {
 bool TMainForm::OpenArchiveFile(const std::string& Name) {
   if (Name.empty()) return false;
   const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
+  const std::string previousTgz = OpenedTgzName;
   // An archive that cannot be read says why and leaves the open one as it was.
   auto refuse = [&](const std::string& Why) {
     AppMessageBox(Name + "\r\r" + Why, mtError, mbOK);
     ArchiveName = previousName;
+    OpenedTgzName = previousTgz;
     ArchiveExt = previousExt;
     CurrentFolder = previousFolder;
     if (!ArchiveName.empty() && (ArchiveExt == ".zip" || ArchiveExt == ".exe")) SetZipArchive(ZipBridge, ArchiveName);
@@ -1021,6 +1025,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   };
   ArchiveName = Name;
   ArchiveExt = AnsiLowerCase(ExtractFileExt(Name));
+  if (!FOpeningTgz) OpenedTgzName.clear();
 
   std::string tar;
   if (ArchiveExt == ".zip" || ArchiveExt == ".jar" || ArchiveExt == ".pk3") {
@@ -1042,12 +1047,15 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
     ArchiveExt = previousExt;
+    // The title and the Extract dialog's folder take the .tgz.
+    OpenedTgzName = Name;
     FOpeningTgz = true;
     const bool opened = OpenArchiveFile(tar);
     FOpeningTgz = false;
     // The TAR is ours: it goes when the archive is closed, or now when it
     // cannot be listed.
     if (!opened) {
+      OpenedTgzName = previousTgz;
       DeleteFile(tar);
       return false;
     }
@@ -1113,7 +1121,14 @@ void TMainForm::NoteArchiveFolder(const std::string& Name) {
   const bool known = std::any_of(FavoriteFolders.begin(), FavoriteFolders.begin() + std::min<size_t>(
                                                                  size_t(std::max(FavoriteCount, 0)), FavoriteFolders.size()),
                                  [&](const std::string& F) { return AnsiLowerCase(ExcludeTrailingBackslash(F)) == key; });
-  if (!known && FavoriteCount < MaxFavoriteFolders &&
+  // An archive opened from inside another lives in a temporary folder, which
+  // is gone (or emptied) by the next start: never a favourite.
+  auto under = [&](const std::string& Temporary) {
+    const std::string t = AnsiLowerCase(IncludeTrailingBackslash(Temporary));
+    return Temporary.size() > 1 && (key + "\\").compare(0, t.size(), t) == 0;
+  };
+  const bool temporary = under(Temp) || under(GetTempDir());
+  if (!known && !temporary && FavoriteCount < MaxFavoriteFolders &&
       (OtherFoldersPolicy == 0 ||
        (OtherFoldersPolicy == 1 && AppMessageBox("Add \"" + AnsiLowerCase(folder) + "\" TO favorite Zip Folders?",
                                                  mtConfirmation, mbYes | mbNo) == mrYes))) {

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "app/mainform.h"
+#include "app/utils.h"
 #include "dialogs/msgform.h"
 #include "framework/ui/winapi.h"
 
@@ -150,6 +151,12 @@ void LogLine(const std::string& Line) {
     flush.Restart();
     FlushOperationLog();
   }
+}
+
+void TellFolderNotMade(const std::string& Folder) {
+  const std::string Text = "Cannot extract to " + Folder + ": the folder does not exist and cannot be made.";
+  LogLine(Text);
+  ShowAppMessage(Text, mtError, mbOK);
 }
 
 std::string LastLogLines(size_t Count) {

@@ -88,6 +88,9 @@ void ClearOperationLog();
 void LogLine(const std::string& Line);
 // Puts the gathered lines into the memo and scrolls it to the last one.
 void FlushOperationLog();
+// An extraction's target folder is missing and could not be made: said in
+// the log and in a box, the same from the window and from a command-line job.
+void TellFolderNotMade(const std::string& Folder);
 // The last lines logged (at most Count, one a line), for a box that must
 // give the reasons where no log window can be opened.
 std::string LastLogLines(size_t Count = 6);

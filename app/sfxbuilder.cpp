@@ -46,7 +46,8 @@ std::string SfxStubFile() { return ProgramFolder() + "MORVSE.DAT"; }
 int BuildSfxArchive(TZipBridge& Zip, const std::string& OutName, const std::string& StubFile) {
   const std::string Source = ZipArchiveName(&Zip);
   const std::string CantCreate = "Can't create file: " + OutName;
-  if (OutName.empty() || (!Source.empty() && SameFile(OutName, Source)))
+  // A new self-extractor holding no files yet is made under its own name.
+  if (OutName.empty() || (!ZipEmptyArchive(&Zip) && !Source.empty() && SameFile(OutName, Source)))
     return Fail(sfxCreateFailed, CantCreate + "\rIt is the Zip archive the self-extractor is made from.");
   if (FileExists(OutName) &&
       ShowAppMessage("The file " + OutName + " exists already.\rReplace it?", mtConfirmation, mbYes | mbNo) !=

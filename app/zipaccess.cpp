@@ -7,6 +7,7 @@
 #include "app/entrytable.h"
 #include "app/sfxbuilder.h"
 #include "archive/core/sfxsettings.h"
+#include "archive/core/ziprecords.h"
 #include "framework/core/os.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
@@ -54,6 +55,8 @@ TZipBridge* CreateZipBridge(TComponent* Owner, std::function<void(int, const std
   }
   if (OnMessage)
     zip->OnMessage = [OnMessage](TObject*, int ErrCode, const std::string& Message) { OnMessage(ErrCode, Message); };
+  // A new ".exe" archive is one of the program's own self-extractors.
+  zip->NewSfxBuilder = [](TZipBridge& Zip) { return BuildSfxArchive(Zip, Zip.ZipFileName()); };
   return zip;
 }
 
@@ -93,6 +96,8 @@ bool FillFromZip(TZipBridge* Zip, TEntryFill& Fill, const std::function<void()>&
 
 std::string ZipArchiveName(TZipBridge* Zip) { return Zip->ZipFileName(); }
 
+bool ZipEmptyArchive(TZipBridge* Zip) { return Zip->EmptyArchive(); }
+
 std::string ZipArchiveComment(TZipBridge* Zip) { return Zip->ZipComment(); }
 
 int WriteSfxImage(TZipBridge* Zip, const std::string& StubFile, THandle Out, std::string& Reason) {
@@ -117,7 +122,14 @@ int WriteSfxImage(TZipBridge* Zip, const std::string& StubFile, THandle Out, std
     if (Result == sfxDone && FileWrite(Out, Part->data(), int32_t(Part->size())) != int32_t(Part->size()))
       Result = sfxShortWrite;
   int64_t ZipSize = -1;
-  if (Result == sfxDone) {
+  if (Result == sfxDone && Zip->EmptyArchive()) {
+    TZipEndRecord End;
+    End.CentralDirOffset = uint32_t(StubSize + int64_t(Record.size()));
+    uint8_t Bytes[TZipEndRecord::Size];
+    End.Write(Bytes);
+    if (FileWrite(Out, Bytes, int32_t(sizeof Bytes)) == int32_t(sizeof Bytes)) ZipSize = TZipEndRecord::Size;
+    else Result = sfxShortWrite;
+  } else if (Result == sfxDone) {
     try {
       ZipSize = Zip->AppendShiftedArchive(Out, StubSize + int64_t(Record.size()));
     } catch (const EZipBridge& E) {

@@ -39,6 +39,9 @@ bool FillFromZip(TZipBridge* Zip, TEntryFill& Fill, const std::function<void()>&
 
 // The name of the archive the component holds.
 std::string ZipArchiveName(TZipBridge* Zip);
+// True while an add makes its new ".exe" target as a self-extractor that
+// holds no files yet.
+bool ZipEmptyArchive(TZipBridge* Zip);
 // The archive comment the component holds.
 std::string ZipArchiveComment(TZipBridge* Zip);
 // Writes into the open file Out the self-extractor of the component's

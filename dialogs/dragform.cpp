@@ -87,7 +87,8 @@ TDragForm::TDragForm(TComponent* AOwner) : TForm(AOwner, "TDragForm") {
   Button2->OnClick = [this](TObject*) { Close(); };
   HelpButt->OnClick = [](TObject*) { OpenHelpTopic("dragdrop04.html"); };
   FlatButton1->OnClick = [this](TObject*) {
-    const int most = ArchiveExt == ".bh" ? 0 : ZipAddPasswordMax;
+    // The limit is the target's: the open archive may be of another type.
+    const int most = AnsiLowerCase(ExtractFileExt(Edit1->Text())) == ".bh" ? 0 : ZipAddPasswordMax;
     const std::string first = AskPassword("Enter password", this, most);
     SetPasswordAnswers(first, first.empty() ? std::string() : AskPassword("Re-enter password", this, most));
   };

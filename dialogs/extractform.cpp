@@ -112,8 +112,9 @@ TExtractForm::TExtractForm(TComponent* AOwner) : TForm(AOwner, "TExtractForm") {
 
 std::string TExtractForm::DefaultDestination() {
   if (Efolder != 0) return Extract1;
-  const std::string name = ExtractFileName(ArchiveName);
-  return ExtractFilePath(ArchiveName) + name.substr(0, name.find('.'));
+  const std::string archive = UserArchiveName();
+  const std::string name = ExtractFileName(archive);
+  return ExtractFilePath(archive) + name.substr(0, name.find('.'));
 }
 
 void TExtractForm::FormShow() {
@@ -218,8 +219,14 @@ void TExtractForm::ExtractButtClick(TObject*) {
   }
   ExtractDestination = IncludeTrailingBackslash(folder);
   CreateFolderChain(ExtractDestination);
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   StartOperationLog();
+  // The dialog stays for another folder.
+  if (!DirectoryExists(ExcludeTrailingBackslash(ExtractDestination))) {
+    TellFolderNotMade(ExtractDestination);
+    SetBusyState(false);
+    return;
+  }
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   Close();
   Application->ProcessMessages();
   if (OverwriteExisting->Checked()) OverwriteAll = 1;

@@ -46,7 +46,12 @@ void TZipBridge::Add() {
   if (FZipBusy) return;
 
   if (IsExe && !FileExists(FZipFileName) && FSFXOffset == 0) {
-    int R = ConvertZipToSfx(true);
+    FEmptyArchive = true;
+    int R;
+    {
+      TFinally Done{[&] { FEmptyArchive = false; }};
+      R = NewSfxBuilder ? NewSfxBuilder(*this) : ConvertZipToSfx(true);
+    }
     if (R != 0) {
       ShowExceptionError(EZipBridge::CreateResFmtInt(zmAutoSfx, R));
       return;

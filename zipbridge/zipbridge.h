@@ -384,6 +384,13 @@ class TZipBridge : public TComponent {
   void RunZipEng(const std::string& Target, bool IsDelete);
 
   // State that callbacks and tests read.
+  // Set only while Add makes its new ".exe" target (no stub offset yet, the
+  // file not there) as a self-extractor that holds no files: a builder then
+  // writes a bare end record in place of an archive.
+  bool EmptyArchive() const { return FEmptyArchive; }
+  // Makes that new self-extractor (ZipFileName) while EmptyArchive is set; 0
+  // on success. Unset, the component's own ConvertZipToSfx does it.
+  std::function<int(TZipBridge& Sender)> NewSfxBuilder;
   bool Spanned() const { return FSpanned; }
   int LastDisk() const { return FLastDisk; }
   int64_t EndOfCentralOffset() const { return FEndOfCentralOffset; }
@@ -432,6 +439,7 @@ class TZipBridge : public TComponent {
   int FFullErrCode = 0;
 
   void* FHandle = nullptr;
+  bool FEmptyArchive = false;
   bool FZipBusy = false;
   bool FUnzipBusy = false;
   bool FSpanned = false;

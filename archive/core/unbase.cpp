@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "archive/codecs/codec_error.h"
+#include "archive/core/arcerrors.h"
+#include "archive/core/arcutil.h"
 #include "archive/core/zipcrypt.h"
 #include "framework/core/os.h"
 #include "framework/core/prompts.h"
@@ -115,6 +117,16 @@ int TUnBase::ExecExtract() {
 void TUnBase::StartEntry() {
   ResetCrc();
   TestBytes = 0;
+}
+
+bool TUnBase::WantsFolderEntries() const { return UseStoredDirs && OutputMode == omFile; }
+
+void TUnBase::MakeEntryFolder() {
+  if (!WantsFolderEntries() || OutFileName.empty() || !IsPathDelimiter(OutFileName, int(OutFileName.size()) - 1))
+    return;
+  const bool Made = OutFileNameUtf8.empty() ? ForceDirectories(RemoveBackslash(OutFileName))
+                                            : ForceDirectoriesUtf8(RemoveBackslash(OutFileNameUtf8));
+  if (!Made) ReportError(ReportName(), "", errMakeDir);
 }
 
 bool TUnBase::RefuseArchiveAsOutput() {

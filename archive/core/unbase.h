@@ -99,6 +99,11 @@ class TUnBase : public TZipCommon {
   // output that would overwrite the archive being read is refused (25171)
   // and the entry skipped.
   bool BeginEntry(TDateTime Date, bool& Exists, bool& Extract);
+  // A folder entry (OutFileName ends with a separator) written to files with
+  // their stored folders: the folder is made with those above it, so that an
+  // empty one comes out too; a failure is reported for the entry.
+  bool WantsFolderEntries() const;
+  void MakeEntryFolder();
   // After writing (file output only): date by DateAttribute, close, and the
   // stored attributes when RestoreFileAttr. False when the close failed.
   bool CloseOutputFile(TUntypedFile& F, uint32_t Attr, int DosDateTime);

@@ -214,6 +214,9 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
   } Stop{this};
   OpenLibrary();
   const TLibCodes Lc = Codes();
+  // The folders come after their files: the walk then goes on past the last
+  // file wanted.
+  const bool Folders = WantsFolderEntries() && SpecsPending(*FileSpec(), 0);
   int Done = 0, Index = 0;
   while (!Cancel) {
     TLibEntry E;
@@ -225,7 +228,16 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     }
     ++Index;
     const std::string Stored = E.Utf8.empty() ? OemToAnsiStr(E.Name) : SlashToBackslash(Utf8ToAnsi(E.Utf8));
-    if (E.Folder || !IsFileIncluded(Stored)) {
+    if (E.Folder) {
+      // Folders are made, empty ones too, where a run takes every entry
+      // that matches a mask.
+      if (Folders && IsFileIncluded(Stored) &&
+          SetEntryFileNameUtf8((E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8) + "\\", E.Name, Stored + "\\"))
+        MakeEntryFolder();
+      Skip();
+      continue;
+    }
+    if (!IsFileIncluded(Stored)) {
       Skip();
       continue;
     }
@@ -259,7 +271,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
         ReportError(ReportName(), "", errBadPassword);
         EndEntry(false, false);
         Skip();
-        if (++Done >= FWanted) break;
+        if (++Done >= FWanted && !Folders) break;
         continue;
       }
     } else {
@@ -276,6 +288,6 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       // A CRC failure is this entry's only.
       EndEntry(Pass, true);
     }
-    if (Done >= FWanted) break;
+    if (Done >= FWanted && !Folders) break;
   }
 }

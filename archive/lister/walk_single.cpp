@@ -1,4 +1,9 @@
 // Walks of the one-entry types: the gzip family and uuencoded files.
+#include <algorithm>
+
+#include "archive/codecs/codec_error.h"
+#include "archive/codecs/lzw.h"
+#include "archive/core/arc_source.h"
 #include "archive/core/arcerrors.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
@@ -14,6 +19,34 @@ namespace {
 TDateTime FileDate(const std::string& Name) {
   int age = FileAge(Name);
   return DosDateTime(age < 0 ? 0 : uint32_t(age));
+}
+
+// The bytes a compress (.Z) file unpacks to, which it does not store: the
+// file decoded once with the output only counted; -1 when it does not
+// decode.
+int64_t CompressUnpackedSize(TArcSource& Src) {
+  class TCountIO : public TCodecIO {
+   public:
+    explicit TCountIO(TArcSource& S) : FSrc(S) {}
+    size_t ReadPacked(uint8_t* Buf, size_t Count) override {
+      const size_t N = FSrc.ReadAt(FPos, Buf, Count);
+      FPos += N;
+      return N;
+    }
+    void WriteUnpacked(const uint8_t*, size_t Count) override { Written += int64_t(Count); }
+    int64_t Written = 0;
+
+   private:
+    TArcSource& FSrc;
+    uint64_t FPos = 0;
+  } Io(Src);
+  try {
+    TLzwDecoder Decoder;
+    Decoder.Decompress(Io, Src.Size());
+  } catch (const ECodecError&) {
+    return -1;
+  }
+  return Io.Written;
 }
 
 }  // namespace
@@ -60,8 +93,10 @@ void TArcLister::StepGzip() {
     E.Encrypted = g.Encrypted;
   } else {
     // No stored size and no checksum: the whole file stands for both sizes,
-    // as when it is extracted.
+    // as when it is extracted, except that a compress file's size is
+    // learnt by decoding it (0 when it does not decode).
     E.Packed = E.Unpacked = ArchiveSize;
+    if (sig == CompressSignature) E.Unpacked = std::max<int64_t>(CompressUnpackedSize(*FFile), 0);
     E.Date = sig == CompressSignature ? FileDate(ArchiveFile())
                                       : UnixToLocalDateTime(fixed.size() >= 8 ? GetLE32(fixed.data() + 4) : 0);
   }

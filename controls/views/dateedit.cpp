@@ -226,6 +226,18 @@ void TDateEditX::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       SetButtonFocus(-1);
       break;
+    case WM_SETFOCUS: {
+      TCustomEdit::Dispatch(Message);
+      // Shift+Tab from the control after this one comes back to the last
+      // button, as Tab leaves from it.
+      const std::vector<TSpeedButton*> buttons = TabButtons();
+      TCustomForm* form = GetParentForm();
+      HWND from = reinterpret_cast<HWND>(Message.WParam);
+      if (!buttons.empty() && from && form && form->HandleAllocated() && GetKeyState(VK_SHIFT) < 0 &&
+          GetNextDlgTabItem(form->Handle(), Handle(), FALSE) == from)
+        SetButtonFocus(int(buttons.size()) - 1);
+      return;
+    }
     default:
       break;
   }

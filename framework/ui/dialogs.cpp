@@ -213,7 +213,9 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType D
       button->SetDefault(true);
       haveDefault = true;
     }
-    if (b.Button == mbCancel || (b.Button == mbNo && !(Buttons & mbCancel))) button->SetCancel(true);
+    // A box whose only button is OK closes with Esc too, as the system's do.
+    if (b.Button == mbCancel || (b.Button == mbNo && !(Buttons & mbCancel)) || Buttons == mbOK)
+      button->SetCancel(true);
     button->SetParent(form.get());
     x += buttonWidth + gap;
   }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/addactions.h"
@@ -74,6 +76,16 @@ std::vector<std::string> Lines(const std::string& Text) {
   }
   std::sort(l.begin(), l.end());
   return l;
+}
+
+// Closes a visible dialog box of another process.
+BOOL CALLBACK CloseOthersBox(HWND W, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(W, &pid);
+  char cls[16] = {};
+  GetClassNameA(W, cls, sizeof cls);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(W) && std::string(cls) == "#32770") PostMessageA(W, WM_CLOSE, 0, 0);
+  return TRUE;
 }
 
 // Enter typed into an edit, as its character.
@@ -543,6 +555,41 @@ TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
     EXPECT_EQ(ArchiveName, FDir + "\\fresh.zip");
     EXPECT_EQ(FileCount, 3);
   }
+}
+
+// A new ".exe" archive: the first add makes it one of the program's own
+// self-extractors (MORVSE.DAT, its settings record, an archive holding no
+// files yet), then adds to it; the peer reads the files back and the
+// self-extractor unpacks them.
+TEST_F(AddTest, NewExeArchiveIsAProgramSelfExtractor) {
+  if (!HavePeer("unzip")) GTEST_SKIP() << "no unzip";
+  AutoAdd = 0;
+  Form->CreateNewArchive(FDir + "\\fresh.exe", 5);
+  ASSERT_EQ(ArchiveExt, ".exe");
+  {
+    TBoxes boxes;
+    Add({"d.txt", "e.txt"});
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  const std::string stub = HostPath(std::string(MORV_BINARY_DIR) + "/app/MORVSE.DAT");
+  const std::string differ = Peer("cmp -l -n $(stat -c %s '" + stub + "') '" + stub + "' fresh.exe | wc -l");
+  EXPECT_LE(std::stoi(differ), 16) << "starts with MORVSE.DAT";
+  EXPECT_EQ(Peer("dd if=fresh.exe bs=1 skip=$(stat -c %s '" + stub + "') count=3 2>/dev/null"), "KRX");
+  int status = -1;
+  const std::string t = Peer("unzip -t fresh.exe 2>&1", &status);
+  EXPECT_EQ(status, 0) << t;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d.txt", "e.txt"}));
+  std::atomic<int> sfxResult{-2};
+  std::thread run([&] { sfxResult = morvtest::RunSelfExtractor(FDir + "\\fresh.exe", FDir, FDir + "\\out"); });
+  // The stub's success box is closed as a user would.
+  const DWORD start = GetTickCount();
+  while (sfxResult == -2 && GetTickCount() - start < 180000) {
+    EnumWindows(CloseOthersBox, 0);
+    Sleep(50);
+  }
+  run.join();
+  EXPECT_EQ(sfxResult, 0);
+  EXPECT_EQ(Peer("diff src/d.txt out/d.txt && diff src/e.txt out/e.txt && echo same"), "same\n");
 }
 
 // File > New and the first add: the new archive enters the recent list, the

@@ -638,6 +638,49 @@ TEST_F(ArchiveActionsTest, MoveAndCopyTheArchiveFile) {
   EXPECT_EQ(ZipNames("c/m.zip"), "d.txt");
 }
 
+// A Move whose original cannot be deleted (another holds it open without
+// letting it go) is refused and said; nothing is copied and the original
+// stays the open archive. Copy of the same file still works.
+TEST_F(ArchiveActionsTest, MoveOfAnArchiveThatCannotBeDeletedIsRefused) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../held.zip d.txt"), 0);
+  Open("held.zip");
+  const std::string original = FDir + "\\held.zip";
+  const HANDLE held = CreateFileA(original.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto choose = [&](const std::string& Folder) {
+    auto answer = std::make_unique<UiDriver::TModalAnswerer>();
+    answer->Then([Folder](HWND, TCustomForm* F) {
+      auto* f = dynamic_cast<TSelDirForm*>(F);
+      if (!f) return false;
+      UiDriver::SetValue(f->Destination, Folder);
+      UiDriver::Click(f->OKButt);
+      return true;
+    });
+    return answer;
+  };
+  {
+    auto a = choose(FDir + "\\moved");
+    TBoxes boxes;
+    Form->MoveCopyArchive(true);
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Texts[0].find("Cannot move held.zip: the original cannot be deleted"), 0u) << boxes.All();
+    EXPECT_NE(boxes.Texts[0].find("Nothing was moved"), std::string::npos) << boxes.All();
+  }
+  EXPECT_EQ(ArchiveName, original);
+  EXPECT_TRUE(FileExists(original));
+  EXPECT_FALSE(FileExists(FDir + "\\moved\\held.zip"));
+  {
+    auto a = choose(FDir + "\\copied");
+    TBoxes boxes;
+    Form->MoveCopyArchive(false);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ArchiveName, FDir + "\\copied\\held.zip");
+  EXPECT_EQ(ZipNames("copied/held.zip"), "d.txt");
+  EXPECT_TRUE(FileExists(original));
+}
+
 // The Extract dialog's New Folder window makes the folder (a leading "\" of
 // the name dropped) and points the destination at it.
 TEST_F(ArchiveActionsTest, NewFolderFromTheExtractDialog) {

@@ -16,6 +16,7 @@
 #include "app/shellrun.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
+#include "archive/core/compbase.h"
 #include "controls/views/placement.h"
 #include "controls/views/shelllink.h"
 #include "dialogs/asciview.h"
@@ -752,6 +753,49 @@ TEST_F(EntryCommandsTest, DropAddsFoldersAndFilesEncrypted) {
       << test;
   EXPECT_EQ(AnsiLowerCase(ArchiveName), AnsiLowerCase(FDir + "\\base.zip"));
   EXPECT_EQ(FileCount, 4);
+}
+
+// The password window asked from the drop dialog takes the limit of the
+// archive the files go into, whatever type the open one is: 80 characters
+// for a Zip, none for a BH archive.
+TEST_F(EntryCommandsTest, DropPasswordLimitIsTheTargets) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p src && echo x > src/x.txt && cd src && zip -q ../z.zip x.txt"), 0);
+  TCompBase* bh = Form->CompressorFor(".bh");
+  bh->SetArchiveFile(FDir + "\\b.bh");
+  bh->SetDefaultDir(FDir + "\\src");
+  bh->StoredDirNames = TStoredDirNames::sdNone;
+  bh->Switch = TSwitch::swAdd;
+  bh->FileSpec()->Clear();
+  bh->FileSpec()->Add(FDir + "\\src\\x.txt");
+  ASSERT_EQ(bh->Compress(), 1);
+  const struct {
+    const char* Open;
+    const char* Target;
+    int Limit;
+  } cases[] = {{"b.bh", "new.zip", ZipAddPasswordMax}, {"z.zip", "new.bh", 0}, {"z.zip", "new.zip", ZipAddPasswordMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Open) + " -> " + c.Target);
+    Open(FDir + "\\" + c.Open);
+    Form->FileDrag1Drop({FDir + "\\src\\x.txt"});
+    Application->ProcessMessages();
+    TDragForm* d = Form->DragForm;
+    ASSERT_TRUE(d && d->Visible());
+    UiDriver::SetValue(d->Edit1, FDir + "\\" + c.Target);
+    std::vector<int> limits;
+    UiDriver::TModalAnswerer answer;
+    answer.Then([&](HWND, TCustomForm* F) {
+      auto* p = dynamic_cast<TPasswordForm*>(F);
+      if (!p) return false;
+      limits.push_back(p->MaxLength);
+      PostMessageA(p->CancelButt->Handle(), BM_CLICK, 0, 0);
+      return true;
+    });
+    UiDriver::Click(d->FlatButton1);
+    Application->ProcessMessages();
+    EXPECT_EQ(limits, std::vector<int>{c.Limit});
+    d->Close();
+    Application->ProcessMessages();
+  }
 }
 
 TEST_F(EntryCommandsTest, DropOnAnLzhArchive) {

@@ -93,19 +93,20 @@ struct PeerArchive {
 };
 
 // Every format comes out as the peer's own extraction of the same archive
-// does, below a folder chain that did not exist.
+// does, empty folders too, below a folder chain that did not exist.
 TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
   const PeerArchive cases[] = {
       {"zip unzip", "t.zip", "zip -q -r ../t.zip a d.txt e.txt", "unzip -q t.zip -d peer", ""},
-      {"tar", "t.tar", "tar cf ../t.tar a d.txt e.txt", "tar xf t.tar -C peer", ""},
+      {"tar", "t.tar", "mkdir -p none/deeper && tar cf ../t.tar a d.txt e.txt none", "tar xf t.tar -C peer", ""},
+      {"tar gzip", "t.tgz", "mkdir -p none/deeper && tar czf ../t.tgz a d.txt none", "tar xzf t.tgz -C peer", ""},
       {"gzip", "d.txt.gz", "gzip -c d.txt > ../d.txt.gz", "gzip -dc d.txt.gz > peer/d.txt", ""},
       {"lha", "t.lzh", "lha aq ../t.lzh a/b/c.bin d.txt e.txt", "cd peer && lha xq ../t.lzh", ""},
       {"arj", "t.arj", "arj a -r ../t.arj a/b/c.bin d.txt e.txt >/dev/null", "cd peer && arj x -y ../t.arj >/dev/null", ""},
       {"gcab cabextract", "t.cab", "gcab -c -n ../t.cab d.txt e.txt", "cabextract -q -d peer t.cab", ""},
       {"arc", "t.arc", "arc a ../t.arc d.txt e.txt >/dev/null", "cd peer && arc x ../t.arc >/dev/null", ""},
-      // The reader makes no folder for an empty folder entry; the Cyrillic
-      // name is written under its own characters.
-      {"unar", "t.rar", "fixtures/rar/sharpcompress/Rar.none.rar", "unar -q -D -o peer t.rar", "-x Empty"},
+      // The empty folder entries come out as folders; the Cyrillic name is
+      // written under its own characters.
+      {"unar", "t.rar", "fixtures/rar/sharpcompress/Rar.none.rar", "unar -q -D -o peer t.rar", ""},
   };
   for (const PeerArchive& c : cases) {
     SCOPED_TRACE(c.Name);

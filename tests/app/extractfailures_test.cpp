@@ -263,3 +263,27 @@ TEST_F(ExtractFailuresTest, TestBoxesAWrongPasswordAndLogsItsReason) {
 }
 
 }  // namespace
+
+// A folder that cannot be made (here below a file) is said in a box and in
+// View Last Output, for a Zip and for a reader format alike; nothing is
+// written and the dialog stays for another folder.
+TEST_F(ExtractFailuresTest, FolderThatCannotBeMadeIsTold) {
+  if (!HavePeer("zip")) GTEST_SKIP() << "no zip";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../t.zip good.txt plain.txt && tar cf ../t.tar good.txt plain.txt"),
+            0);
+  for (const char* archive : {"t.zip", "t.tar"}) {
+    SCOPED_TRACE(archive);
+    Open(FDir + "\\" + archive);
+    const std::string target = FDir + "\\src\\plain.txt\\out";
+    TBoxes boxes;
+    ExtractAllTo(Form.get(), target);
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Texts[0], "Cannot extract to " + target + "\\: the folder does not exist and cannot be made.");
+    EXPECT_NE(Log().find("Cannot extract to " + target), std::string::npos) << Log();
+    EXPECT_TRUE(Form->ExtractForm->Visible());
+    EXPECT_FALSE(DirectoryExists(target));
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && test -z \"$(find . -newer t.tar ! -name t.tar)\""), 0);
+    Form->ExtractForm->Close();
+    Application->ProcessMessages();
+  }
+}

@@ -132,6 +132,7 @@ TEST_F(HelpTopicsTest, EachHelpCommandStartsTheViewerAtItsPage) {
       {"Help Brief Tutorial", menu("BriefTutorial"), "tutor.html"},
       {"Help Frequently Asked Questions", menu("FrequentlyAskedQuestions"), "faq.html"},
       {"toolbar Help", [F] { F->ToolButtons[12]->OnClick(F->ToolButtons[12]); }, "index.html"},
+      {"F1 in the entry list", [F] { UiDriver::PressKey(F->FileList, VK_F1); }, "index.html"},
       {"Add", [this, F] { F->AddButtonClick(nullptr); ClickInShown(F->AddForm, "HelpButt"); },
        "addfiles.html"},
       {"Extract",

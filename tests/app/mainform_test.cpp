@@ -256,6 +256,31 @@ TEST_F(MainFormTest, ArchivesOfPeersFillTheTable) {
   EXPECT_FALSE(Form->ToolButtons[4]->Enabled());
 }
 
+// Esc closes a box whose only button is OK, as the system's boxes do, and
+// answers Cancel or No where those are offered.
+TEST_F(MainFormTest, EscapeClosesTheProgramsBoxes) {
+  const struct {
+    TMsgDlgButtons Buttons;
+    int Result;
+  } cases[] = {{mbOK, mrOk}, {mbOK | mbCancel, mrCancel}, {mbYes | mbNo, mrNo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Buttons));
+    bool closed = false;
+    UiDriver::TModalAnswerer answer;
+    answer.Then([&](HWND, TCustomForm* F) {
+      if (!F) return false;
+      TWinControl* focused = TWinControl::FindControl(GetFocus());
+      UiDriver::PressKey(focused ? focused : F, VK_ESCAPE);
+      closed = F->ModalResult() != mrNone;
+      // The box goes either way, so that a failure ends the test.
+      if (!closed) F->SetModalResult(mrAbort);
+      return true;
+    });
+    EXPECT_EQ(AppMessageBox("Done.", mtInformation, c.Buttons), c.Result);
+    EXPECT_TRUE(closed);
+  }
+}
+
 TEST_F(MainFormTest, TgzIsListedThroughATarInTheTempFolder) {
   MakeSourceTree();
   ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && mkdir ../tmp && tar czf ../t.tgz d.txt a/b/c.txt && "

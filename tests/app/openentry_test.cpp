@@ -212,6 +212,10 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
     ASSERT_GE(r, 0);
     const std::string name = FileTable[size_t(r)].Name;
     const std::string inTemp = FDir + "\\tmp\\" + name;
+    // The size the entry unpacks to, also where the type stores none (.Z).
+    if (row.Entry == std::string("notes.txt")) {
+      EXPECT_EQ(FileTable[size_t(r)].SizeText, std::to_string(ReadFile(FDir + "\\src\\notes.txt").size()));
+    }
 
     // Extract all, as the peer extracts it.
     const std::string hostArchive =
@@ -470,7 +474,8 @@ TEST_F(OpenEntryTest, FailedExtractionsAreShownAsFailures) {
 }
 
 // What the user did not open never enters the user's lists: a .tgz is
-// remembered under its own name (not the TAR it is listed through) and
+// remembered, titled and extracted beside under its own name (not the TAR
+// it is listed through) and
 // opens again from File > 1; an archive opened from inside another leaves
 // the recent list, the favourite folders and the open dialog's folder; and
 // a drag-out that failed for one entry still cleans up the others it took
@@ -482,6 +487,15 @@ TEST_F(OpenEntryTest, TemporaryCopiesStayOutOfTheUsersLists) {
   const std::string listedTar = ArchiveName;
   EXPECT_FALSE(SameText(listedTar, tgz));
   EXPECT_EQ(ActiveFile1, tgz);
+  // The title names the .tgz, and Extract proposes the folder beside it.
+  EXPECT_EQ(Form->Caption(), "Quillon 2000 - t.tgz");
+  ResetExtractSettings();
+  Form->ExtractButtonClick(nullptr);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Form->ExtractForm && Form->ExtractForm->Visible());
+  EXPECT_EQ(Form->ExtractForm->Destination->Text(), FDir + "\\t");
+  Form->ExtractForm->Close();
+  Application->ProcessMessages();
   Form->CloseArchiveClick(nullptr);
   ASSERT_TRUE(Form->HistoryItems[0]->Visible());
   Form->HistoryItems[0]->Click();
@@ -492,21 +506,31 @@ TEST_F(OpenEntryTest, TemporaryCopiesStayOutOfTheUsersLists) {
   Form->CloseArchiveClick(nullptr);
 
   ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q inner.zip e.txt && zip -q ../t.zip notes.txt inner.zip"), 0);
-  OtherFoldersPolicy = 0;  // every folder opened from joins the favourites
-  FavoriteFolders.clear();
-  FavoriteCount = 0;
-  Open(FDir + "\\t.zip");
-  const std::vector<std::string> favourites(FavoriteFolders.begin(),
-                                            FavoriteFolders.begin() + std::max(FavoriteCount, 0));
-  const std::string lastOpenDir = LastOpenDir;
-  EXPECT_TRUE(SameText(ExcludeTrailingBackslash(lastOpenDir), FDir));
-  DoubleClickRow(RowOf("inner.zip"));
-  ASSERT_TRUE(SameText(ArchiveName, Temp + "inner.zip"));
-  EXPECT_EQ(std::vector<std::string>(FavoriteFolders.begin(), FavoriteFolders.begin() + std::max(FavoriteCount, 0)),
-            favourites);
-  EXPECT_EQ(LastOpenDir, lastOpenDir);
-  EXPECT_EQ(ActiveFile1, FDir + "\\t.zip");
-  Form->CloseArchiveClick(nullptr);
+  // Every folder opened from joins the favourites (0), or the user is asked
+  // (1, answered Yes): the temporary folder is neither added nor offered.
+  for (uint8_t policy : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(policy));
+    OtherFoldersPolicy = policy;
+    FavoriteFolders.clear();
+    FavoriteCount = 0;
+    TBoxes boxes(mrYes);
+    Open(FDir + "\\t.zip");
+    ASSERT_EQ(boxes.Texts.size(), policy == 1 ? 1u : 0u) << boxes.All();
+    ASSERT_EQ(FavoriteCount, 1);
+    const std::vector<std::string> favourites(FavoriteFolders.begin(),
+                                              FavoriteFolders.begin() + std::max(FavoriteCount, 0));
+    const std::string lastOpenDir = LastOpenDir;
+    EXPECT_TRUE(SameText(ExcludeTrailingBackslash(lastOpenDir), FDir));
+    DoubleClickRow(RowOf("inner.zip"));
+    ASSERT_TRUE(SameText(ArchiveName, Temp + "inner.zip"));
+    EXPECT_EQ(boxes.Texts.size(), policy == 1 ? 1u : 0u) << boxes.All();
+    EXPECT_EQ(std::vector<std::string>(FavoriteFolders.begin(), FavoriteFolders.begin() + std::max(FavoriteCount, 0)),
+              favourites);
+    EXPECT_EQ(LastOpenDir, lastOpenDir);
+    EXPECT_EQ(ActiveFile1, FDir + "\\t.zip");
+    Form->CloseArchiveClick(nullptr);
+  }
+  OtherFoldersPolicy = 0;
 
   // b.txt's stored data damaged: the drag of both takes a.txt into Temp
   // and fails on b.txt.

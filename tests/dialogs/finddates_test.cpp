@@ -83,13 +83,20 @@ TEST(FindDatesTest, KeyboardReachesTheCalendarAndClearButtons) {
   EXPECT_EQ(from->Date(), 0);
   EXPECT_EQ(from->Text(), "");
   EXPECT_TRUE(d.Visible());
-  // Past the last button the "to" field; Shift+Tab goes back to "from".
+  // Past the last button the "to" field; Shift+Tab goes back to "from",
+  // on its last button, then through its buttons to its text.
   Press(VK_TAB);
   Press(VK_TAB);
   EXPECT_EQ(GetFocus(), to->Handle());
   EXPECT_EQ(from->FocusedButton(), nullptr);
   Press(VK_TAB, ssShift);
   EXPECT_EQ(GetFocus(), from->Handle());
+  EXPECT_EQ(from->FocusedButton(), from->PopupButton());
+  Press(VK_TAB, ssShift);
+  EXPECT_EQ(from->FocusedButton(), from->ClearButton());
+  Press(VK_TAB, ssShift);
+  EXPECT_EQ(GetFocus(), from->Handle());
+  EXPECT_EQ(from->FocusedButton(), nullptr);
   d.Close();
 }
 

@@ -19,6 +19,8 @@ bool IsRegularFile(const TarHeader& H) {
   return H.TypeFlag == '\0' || H.TypeFlag == '0' || H.TypeFlag == '7';
 }
 
+bool IsFolder(const TarHeader& H) { return H.TypeFlag == '5'; }
+
 }  // namespace
 
 TUnTAR::TUnTAR(TComponent* AOwner) : TUnBase(AOwner) {}
@@ -51,7 +53,13 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
     const std::string Name = TarNameToAnsi(H.FileName);
     // A name that leaves nothing to write ("", "/", "../..") is selected so
     // that its extraction reports it; the walk goes on past its data.
-    if (IsRegularFile(H) && IsFileIncluded(Name)) {
+    // Folders are made, empty ones too, where a run takes every entry that
+    // matches a mask.
+    if (IsFolder(H) && Pending && WantsFolderEntries() && IsFileIncluded(Name)) {
+      TTarFoundRec Rec;
+      Rec.Pos = H.Pos;
+      FoundList().AddRec(Rec);
+    } else if (IsRegularFile(H) && IsFileIncluded(Name)) {
       TTarFoundRec Rec;
       Rec.Pos = H.Pos;
       FoundList().AddRec(Rec);
@@ -78,7 +86,9 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
   // What the archive holds of the data; a cut archive gives less than the
   // header promises.
   const uint64_t Held = H.DataPos < uint64_t(ArchiveSize) ? uint64_t(ArchiveSize) - H.DataPos : 0;
-  const int64_t Count = int64_t(std::min(H.Size, Held));
+  const int64_t Count = IsFolder(H) ? 0 : int64_t(std::min(H.Size, Held));
+  // A folder's name ends with a separator, as the output name tells folders.
+  if (IsFolder(H) && !H.FileName.empty() && H.FileName.back() != '/') H.FileName += '/';
   Entry.FileName = TarNameToAnsi(H.FileName);
   Entry.Encrypted = false;
   Entry.PackedSize = Entry.UnpackedSize = uint32_t(std::min<uint64_t>(H.Size, UINT32_MAX));
@@ -94,6 +104,7 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
     return true;
   if (!OutFileName.empty() && IsPathDelimiter(OutFileName, int(OutFileName.size()) - 1)) {
     RunRemaining -= Count;
+    MakeEntryFolder();
     return true;
   }
 

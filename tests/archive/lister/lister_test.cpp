@@ -882,8 +882,9 @@ TEST(ListerTotals, HugeDeclaredSizesDoNotOverflow) {
 }
 
 // The types that hold one entry: .Z files of any length (the 3-byte one is
-// an empty file) list the file's size as both sizes, having none stored;
-// uuencoded files list what their lines decode to.
+// an empty file) list the file's size as the packed size and, having none
+// stored, the size they decode to; uuencoded files list what their lines
+// decode to.
 TEST_F(ListerPeer, OneEntryTypesListTheirSizes) {
   morvtest::WriteFile(Dir + "/empty", std::string());
   morvtest::WriteFile(Dir + "/one", std::string("a"));
@@ -913,15 +914,16 @@ TEST_F(ListerPeer, OneEntryTypesListTheirSizes) {
   morvtest::WriteFile(Dir + "/xx.xxe", text);
   ASSERT_EQ('e', text[text.find('\n') + 1 + 63]);
 
+  const int64_t tarSize = int64_t(morvtest::ReadFile(Dir + "/t.tar").size());
   struct Case {
     std::string File;
-    int64_t Unpacked;  // -1: the file's size
+    int64_t Unpacked;
     std::string Name, Method;
   } cases[] = {
-      {Dir + "/t.tar.Z", -1, "t.tar", "LzwMAGIC"},
-      {Dir + "/empty.Z", -1, "empty", "LzwMAGIC"},
-      {Dir + "/one.Z", -1, "one", "LzwMAGIC"},
-      {morvtest::SharedPath("fixtures/z/libarchive/test_read_format_raw.data.Z"), -1, "test_read_format_raw.data",
+      {Dir + "/t.tar.Z", tarSize, "t.tar", "LzwMAGIC"},
+      {Dir + "/empty.Z", 0, "empty", "LzwMAGIC"},
+      {Dir + "/one.Z", 1, "one", "LzwMAGIC"},
+      {morvtest::SharedPath("fixtures/z/libarchive/test_read_format_raw.data.Z"), 4, "test_read_format_raw.data",
        "LzwMAGIC"},
       {Dir + "/empty.uue", 0, "empty", ""},
       {Dir + "/full.uue", 45, "full.bin", ""},
@@ -941,7 +943,7 @@ TEST_F(ListerPeer, OneEntryTypesListTheirSizes) {
     }
     EXPECT_EQ(c.Name, r.Entries[0].Name);
     EXPECT_EQ(size, r.Entries[0].Packed);
-    EXPECT_EQ(c.Unpacked < 0 ? size : c.Unpacked, r.Entries[0].Unpacked);
+    EXPECT_EQ(c.Unpacked, r.Entries[0].Unpacked);
     EXPECT_EQ(c.Method, r.Entries[0].Method);
   }
 }
