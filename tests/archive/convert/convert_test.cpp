@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +11,9 @@
 #include "archive/convert/arc2arc.h"
 #include "archive/convert/zipcheck.h"
 #include "archive/core/crc.h"
-#include "archive/formats/lha/lha_format.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/convert/fixture_sweep.h"
+#include "tests/archive/formats/lha_util.h"
 #include "tests/archive/formats/unzip_util.h"
 #include "tests/archive/formats/writers_test_util.h"
 #include "tests/support/testsupport.h"
@@ -122,21 +121,29 @@ struct TConvertRun {
   bool Result = false;
   bool Raised = false;
   std::vector<int> Errors;
+  std::vector<std::string> ErrorNames;  // the file name of each error
   std::vector<bool> Checked;
   std::vector<std::string> Removed;
 };
 
+// Overwrite: an existing target may be replaced (with amCreateNew).
 TConvertRun Convert(const std::string& From, const std::string& To, TOutArcType Type, const std::string& Temp,
-                    bool Check = true) {
+                    bool Check = true, TOutArcMethod Method = TOutArcMethod::amCreateNew, bool Overwrite = false) {
   TConvertRun R;
   TComponent Owner(nullptr);
   TArc2Arc* C = new TArc2Arc(&Owner);
   C->SetArchiveFile(From);
   C->OutArchiveFile = To;
   C->OutArcType = Type;
+  C->OutArcMethod = Method;
   C->SetTempDir(Temp);
-  C->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+  if (Overwrite)
+    C->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) {
+      M = TOverwriteMode::omOverwrite;
+    };
+  C->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
     R.Errors.push_back(Code);
+    R.ErrorNames.push_back(FN);
   };
   if (Check) C->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
   C->OnRemoveTempfile = [&](TObject*, const std::string& Name) { R.Removed.push_back(Name); };
@@ -493,52 +500,12 @@ TEST_F(ConvertTest, EveryTestableFixturePassesAndItsFlippedTwinFails) {
   fixturesweep::ExpectSweepsClean({"zip", "lha", "arj", "arc"}, Dir);
 }
 
-// A level-0 LHA entry; Packed is what follows its header.
+// A level-0 LHA entry of Plain, packed as Packed by Method.
 std::vector<uint8_t> LhaEntry(const std::string& Name, const char* Method, const std::vector<uint8_t>& Packed,
                               const std::vector<uint8_t>& Plain) {
-  TLhaBaseRecord B;
-  std::memcpy(B.Method, Method, 5);
-  B.PackedSize = uint32_t(Packed.size());
-  B.UnpackedSize = uint32_t(Plain.size());
-  B.Time = 0x5A216000;
-  B.Attribute = 0x20;
   uint16_t Crc = 0;
   Crc16Block(Plain.data(), Plain.size(), Crc);
-  std::vector<uint8_t> H;
-  EXPECT_TRUE(MakeLhaLevel0Header(B, Name, Crc, H));
-  H.insert(H.end(), Packed.begin(), Packed.end());
-  return H;
-}
-
-struct TConvertInto {
-  bool Result = false;
-  bool Raised = false;
-  std::vector<std::pair<std::string, int>> Errors;
-  std::vector<bool> Checked;
-};
-
-// Converts From into an existing Target, overwriting (or adding to) it.
-TConvertInto ConvertInto(const std::string& From, const std::string& Target, TOutArcType Type, TOutArcMethod Method,
-                         const std::string& Temp) {
-  TConvertInto R;
-  TComponent Owner(nullptr);
-  TArc2Arc* A = new TArc2Arc(&Owner);
-  A->SetArchiveFile(From);
-  A->OutArchiveFile = Target;
-  A->OutArcType = Type;
-  A->OutArcMethod = Method;
-  A->SetTempDir(Temp);
-  A->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) { M = TOverwriteMode::omOverwrite; };
-  A->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
-    R.Errors.emplace_back(FN, Code);
-  };
-  A->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
-  try {
-    R.Result = A->Activate();
-  } catch (const E_RAISE&) {
-    R.Raised = true;
-  }
-  return R;
+  return lhatest::LhaEntry(Name, Method, Packed, Plain, Crc);
 }
 
 // A failed entry stays failed when a later entry of its name comes out
@@ -575,11 +542,12 @@ TEST_F(ConvertTest, AFailedEntryIsNotClearedByALaterNamesake) {
       const std::string Out = Join(Dir, "out" + std::to_string(++Run));
       const std::string From = PutFile(Dir, std::to_string(Run) + C.Name, C.Archive);
       const std::string Target = PutFile(Out, "t.zip", Old);
-      const TConvertInto R = ConvertInto(From, Target, TOutArcType::tyZip, Method, Temp);
+      const TConvertRun R = Convert(From, Target, TOutArcType::tyZip, Temp, true, Method, true);
       EXPECT_FALSE(R.Result);
       EXPECT_TRUE(R.Raised);
       ASSERT_FALSE(R.Errors.empty());
-      EXPECT_EQ(R.Errors.back(), std::make_pair(std::string(C.Failed), int(errBadMethod)));
+      EXPECT_EQ(R.Errors.back(), errBadMethod);
+      EXPECT_EQ(R.ErrorNames.back(), C.Failed);
       EXPECT_TRUE(R.Checked.empty());
       EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
       EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"t.zip"});
@@ -675,15 +643,15 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     const std::string Out = Join(Dir, "out" + std::to_string(++Run));
     const std::string From = PutFile(Dir, "s" + std::to_string(Run) + ".zip", C.Source);
     const std::string Target = PutFile(Out, C.Target, Old);
-    const TConvertInto R = ConvertInto(From, Target, C.Type, TOutArcMethod::amCreateNew, Temp);
+    const TConvertRun R = Convert(From, Target, C.Type, Temp, true, TOutArcMethod::amCreateNew, true);
     EXPECT_EQ(Listing(Temp), ".\n");
     if (!C.Unpack) {
       EXPECT_FALSE(R.Result);
       EXPECT_TRUE(R.Raised);
       ASSERT_FALSE(R.Errors.empty());
-      EXPECT_EQ(R.Errors.back().second, errNameNotHeld);
+      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
       // Each refused entry named once, as the entry list shows it.
-      const std::string& Names = R.Errors.back().first;
+      const std::string& Names = R.ErrorNames.back();
       EXPECT_EQ(size_t(std::count(Names.begin(), Names.end(), ',')) + 1, C.Refused) << Names;
       EXPECT_NE(Names.find(SlashToBackslash(Utf8ToAnsi(Beyond.back().Real))), std::string::npos) << Names;
       EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
@@ -692,7 +660,7 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     }
     EXPECT_TRUE(R.Result);
     EXPECT_FALSE(R.Raised);
-    EXPECT_TRUE(R.Errors.empty()) << (R.Errors.empty() ? "" : R.Errors[0].first);
+    EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
     const std::string Back = Join(Out, "back");
     ForceDirectories(Back);
     std::string Text;
