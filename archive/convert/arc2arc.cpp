@@ -1,5 +1,7 @@
 #include "archive/convert/arc2arc.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,16 @@
 #include "archive/formats/tar/untar.h"
 #include "framework/core/os.h"
 
+namespace {
+
+std::string JoinNames(const std::vector<std::string>& Names) {
+  std::string S;
+  for (const std::string& N : Names) S += (S.empty() ? "" : ", ") + N;
+  return S;
+}
+
+}  // namespace
+
 TArc2Arc::TArc2Arc(TComponent* AOwner) : TZipCommon(AOwner) { DateAttribute = TDateAttribute::daFileDate; }
 
 void TArc2Arc::SetCancel(bool Value) {
@@ -23,7 +35,7 @@ void TArc2Arc::SetCancel(bool Value) {
   }
 }
 
-bool TArc2Arc::Extract(const std::string& Folder) {
+bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::string()>& Apart, TRenamed& Renamed) {
   TComponent Holder(nullptr);
   TUnBase* X = CreateExtractor(ArcType(), &Holder);
   if (!X || !IsExtractableType()) {
@@ -32,8 +44,6 @@ bool TArc2Arc::Extract(const std::string& Folder) {
     return false;
   }
   X->UseStoredDirs = true;
-  // The writer finds the files by their ANSI names.
-  X->RealNames = false;
   X->SetArchiveFile(ArchiveFile());
   X->SetExtractDir(Folder);
   if (FileSpec()->Count() > 0) {
@@ -43,15 +53,41 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   }
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
+  // The writer finds its files by ANSI names: an entry whose name ANSI
+  // cannot hold goes to a file of a name of its own, apart, and keeps its
+  // real name beside it. Entries of one real name share that file, so that
+  // the second is refused as one file written twice.
+  const std::string RealFolder = AnsiToUtf8(Folder);
+  std::unordered_map<std::string, std::string> ByKey;
+  X->OnRenameCompressedFile = [&](TObject* Sender, std::string& FN) {
+    const auto* From = dynamic_cast<const TZipCommon*>(Sender);
+    if (!From || From->OutFileNameUtf8.empty()) return;
+    const std::string& Real = From->OutFileNameUtf8;
+    if (Real.compare(0, RealFolder.size(), RealFolder) != 0) return;
+    auto [At, New] = ByKey.try_emplace(FileNameKey(Real, true));
+    if (New) {
+      At->second = Apart() + IntToStr(int(ByKey.size())) + ExtractFileExt(FN);
+      Renamed[At->second] = Real.substr(RealFolder.size());
+    }
+    FN = At->second;
+  };
   // Entries that did not come out whole (refused, undecodable, failing
   // their CRC), each with the first code met, in the order met: the new
-  // archive would lack them or hold them damaged under a fresh CRC. An
-  // entry that comes out sound after all (a second password) is dropped.
-  std::vector<std::pair<std::string, int>> Failed;
-  const auto Fail = [&Failed](const std::string& Name, int Code) {
-    for (const auto& F : Failed)
-      if (F.first == Name) return;
-    Failed.emplace_back(Name, Code);
+  // archive would lack them or hold them damaged under a fresh CRC. Each is
+  // the entry under way when it failed: one that comes out sound after all
+  // (a second password) is dropped, a later entry of its name changes
+  // nothing.
+  struct TFailure {
+    std::string Name;
+    int Code;
+    int Entry;
+  };
+  std::vector<TFailure> Failed;
+  int Current = 0;
+  const auto Fail = [&Failed, &Current](const std::string& Name, int Code) {
+    for (const TFailure& F : Failed)
+      if (F.Name == Name && F.Entry == Current) return;
+    Failed.push_back({Name, Code, Current});
   };
   X->OnError = [this, &Fail](TObject* Sender, const std::string& FN, const std::string& MsgEx,
                              const std::string& VolumeID, int Code) {
@@ -62,16 +98,19 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   X->OnNextVolume = OnNextVolume;
   X->OnProgress = OnProgress;
   X->OnActivate = OnExtractActivate;
-  X->OnBegin = OnExtractBegin;
+  X->OnBegin = [this, &Current](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
+    ++Current;
+    if (OnExtractBegin) OnExtractBegin(Sender, FN, Number, Extract);
+  };
   // The new archive dates its entries by the files' dates: each file gets
   // its entry's date once the extraction is over, whatever became of the
   // date the extractor gave it on the way.
   std::vector<std::pair<std::string, int>> Dates;
-  X->OnEnd = [this, &Dates, &Failed, &Fail](TObject* Sender, const std::string& FN, bool Pass) {
+  X->OnEnd = [this, &Dates, &Failed, &Fail, &Current](TObject* Sender, const std::string& FN, bool Pass) {
     if (const auto* From = dynamic_cast<const TZipCommon*>(Sender); From && Pass)
       Dates.emplace_back(FN, DateTimeToFileDate(From->Entry.Date));
     if (Pass)
-      std::erase_if(Failed, [&FN](const auto& F) { return F.first == FN; });
+      std::erase_if(Failed, [&FN, &Current](const TFailure& F) { return F.Name == FN && F.Entry == Current; });
     else
       Fail(FN, errCrcCheck);
     if (OnExtractEnd) OnExtractEnd(Sender, FN, Pass);
@@ -84,11 +123,13 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   // A .tgz converts as the tar inside it; the tar file itself is no entry.
   auto* Gz = dynamic_cast<TUnGZIP*>(X);
   if (Gz) {
-    // Its entries count as the archive's own: their failures and dates too.
+    // Its entries count as the archive's own: their failures, names and
+    // dates too.
     auto* Tar = new TUnTAR(Gz);
     Tar->OnError = X->OnError;
+    Tar->OnBegin = X->OnBegin;
     Tar->OnEnd = X->OnEnd;
-    Tar->RealNames = false;
+    Tar->OnRenameCompressedFile = X->OnRenameCompressedFile;
     Gz->SetUnTar(Tar);
   }
   X->Extract();
@@ -99,26 +140,52 @@ bool TArc2Arc::Extract(const std::string& Folder) {
   if (X->Cancel) Cancel = true;
   if (Cancel) return false;
   if (!Failed.empty()) {
-    // Named as stored, not by their place in the temporary folder.
-    std::string Names;
-    for (const auto& [Name, Code] : Failed) {
-      if (!Names.empty()) Names += ", ";
-      Names += Name.compare(0, Folder.size(), Folder) == 0 ? Name.substr(Folder.size()) : Name;
+    // Named as stored, not by their place in the temporary folder; a name
+    // that failed twice once.
+    std::vector<std::string> Names;
+    for (const TFailure& F : Failed) {
+      const auto Real = Renamed.find(F.Name);
+      const std::string Name = Real != Renamed.end()                             ? Utf8ToAnsi(Real->second)
+                               : F.Name.compare(0, Folder.size(), Folder) == 0 ? F.Name.substr(Folder.size())
+                                                                               : F.Name;
+      if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
     }
-    RaiseError(Names, Failed.front().second);
+    RaiseError(JoinNames(Names), Failed.front().Code);
   }
   return true;
 }
 
-bool TArc2Arc::Build(const std::string& Folder, const std::string& Archive, std::string& Written) {
+bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const TRenamed& Renamed,
+                     const std::string& Archive, std::string& Written) {
   TComponent Holder(nullptr);
   TCompBase* W = CreateWriter(OutArcType, &Holder);
   if (!W) return false;
+  // Each entry keeps its name: in UTF-8 where the format marks it, else in
+  // the OEM code page where that holds it; an entry the format cannot name
+  // fails the conversion before anything is written.
+  std::vector<std::string> Unnamed;
+  for (const auto& [File, Real] : Renamed) {
+    if (!FileExists(File)) continue;
+    TCompBase::TGivenName Given;
+    Given.Utf8 = W->StoresUtf8Names();
+    if (Given.Utf8)
+      Given.Name = SlashToBackslash(Real);
+    else if (Utf8ToOem(Real, Given.Name))
+      Given.Name = SlashToBackslash(Given.Name);
+    else
+      Unnamed.push_back(SlashToBackslash(Utf8ToAnsi(Real)));
+    W->GivenNames[ExpandFileName(File)] = Given;
+  }
+  if (!Unnamed.empty()) {
+    std::sort(Unnamed.begin(), Unnamed.end());
+    RaiseError(JoinNames(Unnamed), errNameNotHeld);
+  }
   W->SetArchiveFile(Archive);
   W->Switch = TSwitch::swAdd;
   W->StoredDirNames = TStoredDirNames::sdRelative;
   W->RecurseDirs = true;
   W->FileSpec()->Add(Folder + "*.*");
+  if (!Renamed.empty()) W->FileSpec()->Add(Apart + "*.*");
   if (Passwords()->Count() > 0) W->Password = (*Passwords())[0];
   W->DateAttribute = DateAttribute;
   W->SetTempDir(TempDir());
@@ -204,8 +271,9 @@ bool TArc2Arc::Activate() {
   // The temporary folders go whatever happens; each file is reported.
   struct TRemove {
     TArc2Arc& C;
-    const std::string Folder;
+    std::string Folder;  // none made yet when empty
     ~TRemove() {
+      if (Folder.empty()) return;
       // A handler that raises must not stop the cleaning, nor escape here.
       auto Report = [this](const std::string& Name) {
         try {
@@ -217,7 +285,14 @@ bool TArc2Arc::Activate() {
     }
   };
   const TRemove Extracted{*this, CreateTempFolder()};
-  if (!Extract(Extracted.Folder)) return false;
+  // Made when the first entry needs it.
+  TRemove Apart{*this, ""};
+  const auto ApartFolder = [this, &Apart] {
+    if (Apart.Folder.empty()) Apart.Folder = CreateTempFolder();
+    return Apart.Folder;
+  };
+  TRenamed Renamed;
+  if (!Extract(Extracted.Folder, ApartFolder, Renamed)) return false;
 
   // The new archive is made and tested apart from the target, which it
   // replaces only when complete: a full disk, a cancel or a failed test
@@ -231,7 +306,7 @@ bool TArc2Arc::Activate() {
                                                          : ExtractFileName(OutArchiveFile));
   if (OutArcMethod == TOutArcMethod::amAddToArc && FileExists(OutArchiveFile)) CopyTarget(Building);
   std::string Written;
-  if (!Build(Extracted.Folder, Building, Written)) return false;
+  if (!Build(Extracted.Folder, Apart.Folder, Renamed, Building, Written)) return false;
   if (IntegrityCheck && OnIntegrityStatus && !Check(Written)) return false;
   const std::string Target = OutDir + ExtractFileName(NameAsGiven ? OutArchiveFile : Written);
   // Put in place as every replacing write is: a new name takes it at once,

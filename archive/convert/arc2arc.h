@@ -2,6 +2,8 @@
 // temporary folder, builds an archive of another type from it, optionally
 // tests the result, and removes the temporary files, failures included.
 #pragma once
+#include <functional>
+#include <map>
 #include <string>
 
 #include "archive/core/zipcommon.h"
@@ -39,11 +41,18 @@ class TArc2Arc : public TZipCommon {
   void SetCancel(bool Value);
 
  private:
-  // False on a cancel; raises when an entry failed.
-  bool Extract(const std::string& Folder);
-  // Builds Archive from the files below Folder; Written is the file made
-  // (for a .tgz the gzip file). False when nothing was made or on a cancel.
-  bool Build(const std::string& Folder, const std::string& Archive, std::string& Written);
+  // The files of entries whose names ANSI cannot hold, by full name, with
+  // the entries' real names (UTF-8, relative to the extraction folder).
+  using TRenamed = std::map<std::string, std::string>;
+  // Extracts into Folder, an entry ANSI cannot name into the folder Apart
+  // makes (noted in Renamed). False on a cancel; raises when an entry failed.
+  bool Extract(const std::string& Folder, const std::function<std::string()>& Apart, TRenamed& Renamed);
+  // Builds Archive from the files below Folder and Apart, those of Renamed
+  // under their real names; Written is the file made (for a .tgz the gzip
+  // file). False when nothing was made or on a cancel; raises, naming them,
+  // when the format cannot store some entry's name.
+  bool Build(const std::string& Folder, const std::string& Apart, const TRenamed& Renamed,
+             const std::string& Archive, std::string& Written);
   // False when the test ran and an entry failed, nothing passed or it was
   // cancelled; a type the tester cannot test is reported and passes.
   bool Check(const std::string& Written);

@@ -66,6 +66,7 @@ const TMessage kMessages[] = {
     {25248, "Inconsistant local header"},
     {25249, "Insufficient lookahead"},
     {25250, "Maximum volumes 999"},
+    {25251, "The output archive type cannot hold the names of these entries"},
     {25253, "Out of memory"},
     {25255, "Uninitialized TMemoryStream object"},
     {25256, "Uninitialized TFileStream object"},

@@ -333,12 +333,15 @@ void TCompBase::AddFoundFile(const std::string& FullName, const TSearchRec& F) {
   // entries.
   if (SameText(FullName, ExpandFileName(ArchiveFile())) || (!FTempName.empty() && SameText(FullName, FTempName)))
     return;
-  const std::string Stored = MakeStoredName(FullName);
+  const auto Given = GivenNames.find(FullName);
+  const bool Utf8 = Given != GivenNames.end() && Given->second.Utf8;
+  const std::string Stored = Given != GivenNames.end() ? Given->second.Name : MakeStoredName(FullName);
   if (Stored.empty() || IsFileExcluded(Stored)) return;
   const int Found = FindWorkItem(Stored);
   if (Found < 0) {
     TWorkItem& It = FWorkList.emplace_back();
     It.Name = Stored;
+    It.Utf8 = Utf8;
     It.SourceName = FullName;
     It.Action = waAdd;
     It.Size = F.Size;
@@ -355,6 +358,7 @@ void TCompBase::AddFoundFile(const std::string& FullName, const TSearchRec& F) {
     Timer().Resume();
     if (!Replace) return;
     It.Action = waReplace;
+    It.Utf8 = Utf8;
     It.SourceName = FullName;
     It.Size = F.Size;
     It.FileDate = F.Time;

@@ -30,6 +30,9 @@ struct TWorkItem {
   // The stored name ("\" separators, OEM code page): of the old entry, or of
   // the new file once it is written.
   std::string Name;
+  // Name is in UTF-8 (a name the OEM code page cannot hold, given through
+  // GivenNames to a writer that StoresUtf8Names).
+  bool Utf8 = false;
   // The file to compress (actions 0 and 1), full path.
   std::string SourceName;
   uint8_t Action = waAdd;
@@ -99,6 +102,19 @@ class TCompBase : public TZipCommon {
   // StoredDirNames, relative to the folder of the FileSpec line being
   // expanded.
   std::string MakeStoredName(const std::string& FileName) const;
+  // Names to store files under instead of MakeStoredName's, by the files'
+  // full names: for files whose own names cannot carry their entries' names
+  // (the converter's files of entries beyond ANSI). In OEM form with "\"
+  // separators, or in UTF-8 with Utf8 set, which only a writer that
+  // StoresUtf8Names takes.
+  struct TGivenName {
+    std::string Name;
+    bool Utf8 = false;
+  };
+  std::unordered_map<std::string, TGivenName> GivenNames;
+  // Whether the format marks names stored in UTF-8 (Zip's flag; tar names
+  // are read as UTF-8 where they are that).
+  virtual bool StoresUtf8Names() const { return false; }
   // Whether FileName's extension is one of the archive extensions (other
   // than ".EXE").
   static bool IsCompressedExtension(const std::string& FileName);

@@ -6,12 +6,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "framework/core/os.h"
@@ -422,6 +424,26 @@ std::string OemToUtf8(const std::string& S) {
     AppendUtf8(R, U < 0x80 ? U : OemUnicodeTable[U - 0x80]);
   }
   return R;
+}
+
+bool Utf8ToOem(const std::string& S, std::string& Oem) {
+  Oem.clear();
+  const auto* P = reinterpret_cast<const unsigned char*>(S.data());
+  const size_t N = S.size();
+  for (size_t i = 0; i < N;) {
+    uint32_t C = 0;
+    const size_t Len = DecodeUtf8(P + i, N - i, C);
+    if (!Len) return false;
+    i += Len;
+    if (C < 0x80) {
+      Oem += char(C);
+      continue;
+    }
+    const uint16_t* At = std::find(std::begin(OemUnicodeTable), std::end(OemUnicodeTable), C);
+    if (At == std::end(OemUnicodeTable)) return false;
+    Oem += char(0x80 + (At - OemUnicodeTable));
+  }
+  return true;
 }
 
 std::string AnsiToOem(const std::string& S) {

@@ -204,6 +204,10 @@ std::string AnsiToUtf8(const std::string& S);
 // on Windows, 437 natively): OemToAnsi finds the nearest ANSI character,
 // which loses what the ANSI code page lacks.
 std::string OemToUtf8(const std::string& S);
+// UTF-8 to OEM into Oem; false when some character has no OEM form of its
+// own (nor do bytes that are no UTF-8): the inverse of OemToUtf8 where it is
+// one.
+bool Utf8ToOem(const std::string& S, std::string& Oem);
 // S (UTF-8) itself when its ANSI form loses some character, else empty: what
 // a name shown or written under its real characters needs kept beside the
 // ANSI form.

@@ -32,6 +32,7 @@
 #include "framework/ui/winapi.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 
 #include <richedit.h>
@@ -260,6 +261,54 @@ TEST_F(ToolDialogsTest, ConverterAsksThePasswordOfAnEncipheredSource) {
     } else {
       EXPECT_FALSE(d.Converted());
     }
+  }
+}
+
+// A conversion that could not take an entry over (it failed, though a later
+// entry of its name came out sound) or that the chosen type cannot name is
+// told as a failure, and the existing target it was to replace keeps its
+// bytes.
+TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
+  using unziptest::BuildZip;
+  using unziptest::PackedEntry;
+  using unziptest::StoredEntry;
+  const std::vector<uint8_t> one = TextData(300, 1), two = TextData(400, 2), old = TextData(250, 3);
+  unziptest::TRawEntry named = StoredEntry("\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", two);  // тест.txt
+  named.Flags = zgUtf8;
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Source;
+    int Type;
+    const char* Target;
+    const char* Told;
+  } cases[] = {
+      // Method 77 is none that any Zip program knows.
+      {"namesake", BuildZip({PackedEntry("a.txt", 77, one, one), StoredEntry("a.txt", two)}), 3, "t1.ZIP",
+       "Unsupported compression method"},
+      {"unnamed", BuildZip({StoredEntry("b.txt", one), named}), 2, "t2.LHA",
+       "cannot hold the names of these entries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string source = FDir + "\\" + c.What + ".zip", target = FDir + "\\" + c.Target;
+    WriteFile(source, c.Source);
+    WriteFile(target, old);
+    TARCConvForm d(nullptr);
+    d.Show();
+    UiDriver::SetValue(d.Edit1, source);
+    UiDriver::SetValue(d.RadioGroup1, std::to_string(c.Type));
+    UiDriver::SetValue(d.Edit2, target);
+    // Yes to overwriting the target; every other box has one button.
+    TBoxes boxes(mrYes);
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Saw("File already exists, overwrite?")) << boxes.All();
+    EXPECT_TRUE(boxes.Saw(c.Told)) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("Archive successfully converted.")) << boxes.All();
+    EXPECT_FALSE(d.Converted());
+    EXPECT_TRUE(d.Visible());
+    EXPECT_EQ(ReadFile(target), old);
+    d.Close();
   }
 }
 

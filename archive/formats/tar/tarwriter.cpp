@@ -134,7 +134,7 @@ bool TTar::CompressFile(const std::string& FileName) {
   Item->OutputOffset = Offset;
   if (OnEnd) {
     Timer().Pause();
-    OnEnd(this, OemToAnsiStr(Name), true);
+    OnEnd(this, Item->Utf8 ? SlashToBackslash(Utf8ToAnsi(Name)) : OemToAnsiStr(Name), true);
     Timer().Resume();
   }
   return true;

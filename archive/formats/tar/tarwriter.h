@@ -17,6 +17,8 @@ class TTar : public TCompBase {
 
  protected:
   bool CompressFile(const std::string& FileName) override;
+  // Written as they are: the readers take a name that is UTF-8 for UTF-8.
+  bool StoresUtf8Names() const override { return true; }
   int64_t GetHeaderSize() override;
   bool ReadFirstHeader() override;
   bool ReadHeader() override;

@@ -81,7 +81,8 @@ bool TZip::CompressFile(const std::string& FileName) {
   }
   TZipLocalHeader L;
   L.VersionNeeded = 20;
-  L.Flags = Encrypt ? zgEncrypted : 0;
+  const uint16_t NameFlag = Item->Utf8 ? zgUtf8 : 0;
+  L.Flags = uint16_t((Encrypt ? zgEncrypted : 0) | NameFlag);
   L.Method = 8;
   L.Time = uint16_t(uint32_t(DosDate) & 0xFFFF);
   L.Date = uint16_t(uint32_t(DosDate) >> 16);
@@ -97,7 +98,7 @@ bool TZip::CompressFile(const std::string& FileName) {
   int64_t Packed = 0;
   if (Size < 1) {
     L.Method = 0;
-    L.Flags = 0;
+    L.Flags = NameFlag;
   } else {
     if (Encrypt) {
       // The header's check byte is the high byte of the final CRC.

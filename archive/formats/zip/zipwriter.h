@@ -26,6 +26,8 @@ class TZip : public TCompBase {
 
  protected:
   bool CompressFile(const std::string& FileName) override;
+  // Marked by general-purpose flag bit 11.
+  bool StoresUtf8Names() const override { return true; }
   // Deflated files up to a few MB without the cipher.
   bool CanPrepare(const TWorkItem& Item) const override;
   TPrepareFile MakePreparer() override;

@@ -10,8 +10,11 @@
 
 #include "archive/convert/arc2arc.h"
 #include "archive/convert/zipcheck.h"
+#include "archive/core/crc.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/convert/fixture_sweep.h"
+#include "tests/archive/formats/lha_util.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/archive/formats/writers_test_util.h"
 #include "tests/support/testsupport.h"
 
@@ -118,21 +121,29 @@ struct TConvertRun {
   bool Result = false;
   bool Raised = false;
   std::vector<int> Errors;
+  std::vector<std::string> ErrorNames;  // the file name of each error
   std::vector<bool> Checked;
   std::vector<std::string> Removed;
 };
 
+// Overwrite: an existing target may be replaced (with amCreateNew).
 TConvertRun Convert(const std::string& From, const std::string& To, TOutArcType Type, const std::string& Temp,
-                    bool Check = true) {
+                    bool Check = true, TOutArcMethod Method = TOutArcMethod::amCreateNew, bool Overwrite = false) {
   TConvertRun R;
   TComponent Owner(nullptr);
   TArc2Arc* C = new TArc2Arc(&Owner);
   C->SetArchiveFile(From);
   C->OutArchiveFile = To;
   C->OutArcType = Type;
+  C->OutArcMethod = Method;
   C->SetTempDir(Temp);
-  C->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+  if (Overwrite)
+    C->OnFileExists = [](TObject*, const std::string&, TDateTime, TOverwriteMode& M) {
+      M = TOverwriteMode::omOverwrite;
+    };
+  C->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
     R.Errors.push_back(Code);
+    R.ErrorNames.push_back(FN);
   };
   if (Check) C->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
   C->OnRemoveTempfile = [&](TObject*, const std::string& Name) { R.Removed.push_back(Name); };
@@ -487,6 +498,180 @@ TEST_F(ConvertTest, IntegrityCheckNeedsItsStatusEvent) {
 
 TEST_F(ConvertTest, EveryTestableFixturePassesAndItsFlippedTwinFails) {
   fixturesweep::ExpectSweepsClean({"zip", "lha", "arj", "arc"}, Dir);
+}
+
+// A level-0 LHA entry of Plain, packed as Packed by Method.
+std::vector<uint8_t> LhaEntry(const std::string& Name, const char* Method, const std::vector<uint8_t>& Packed,
+                              const std::vector<uint8_t>& Plain) {
+  uint16_t Crc = 0;
+  Crc16Block(Plain.data(), Plain.size(), Crc);
+  return lhatest::LhaEntry(Name, Method, Packed, Plain, Crc);
+}
+
+// A failed entry stays failed when a later entry of its name comes out
+// sound: the conversion fails naming it, and an existing target keeps its
+// bytes rather than give way to an archive without that entry.
+TEST_F(ConvertTest, AFailedEntryIsNotClearedByALaterNamesake) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  const std::vector<uint8_t> First = morvtest::TextData(300, 7), Second = morvtest::TextData(400, 8),
+                             Other = morvtest::RandomData(500, 9);
+  std::vector<uint8_t> Lha = LhaEntry("m.bin", "-lh7-", std::vector<uint8_t>(50, 0x55), First);
+  for (const auto& E : {LhaEntry("m.bin", "-lh0-", Second, Second), LhaEntry("o.txt", "-lh0-", Other, Other)})
+    Lha.insert(Lha.end(), E.begin(), E.end());
+  Lha.push_back(0);
+  using namespace unziptest;
+  // Method 77 is none that any Zip program knows.
+  const std::vector<uint8_t> Zip =
+      BuildZip({PackedEntry("a.txt", 77, First, First), StoredEntry("a.txt", Second), StoredEntry("o.txt", Other)});
+  PutFile(Src, "keep.txt", morvtest::TextData(500, 6));
+  const std::vector<uint8_t> Old = morvtest::ReadFile(Make("old.zip", "zip -q \"$NAME\" keep.txt"));
+  const struct {
+    const char* What;
+    const char* Name;
+    const std::vector<uint8_t>& Archive;
+    const char* Failed;
+  } Cases[] = {
+      {"LHA -lh7- then sound", "s.lzh", Lha, "m.bin"},
+      {"Zip unknown method then sound", "s.zip", Zip, "a.txt"},
+  };
+  int Run = 0;
+  for (const auto& C : Cases) {
+    for (TOutArcMethod Method : {TOutArcMethod::amCreateNew, TOutArcMethod::amAddToArc}) {
+      SCOPED_TRACE(std::string(C.What) + (Method == TOutArcMethod::amAddToArc ? ", adding" : ", new"));
+      const std::string Out = Join(Dir, "out" + std::to_string(++Run));
+      const std::string From = PutFile(Dir, std::to_string(Run) + C.Name, C.Archive);
+      const std::string Target = PutFile(Out, "t.zip", Old);
+      const TConvertRun R = Convert(From, Target, TOutArcType::tyZip, Temp, true, Method, true);
+      EXPECT_FALSE(R.Result);
+      EXPECT_TRUE(R.Raised);
+      ASSERT_FALSE(R.Errors.empty());
+      EXPECT_EQ(R.Errors.back(), errBadMethod);
+      EXPECT_EQ(R.ErrorNames.back(), C.Failed);
+      EXPECT_TRUE(R.Checked.empty());
+      EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
+      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{"t.zip"});
+      EXPECT_EQ(Listing(Temp), ".\n");
+    }
+  }
+}
+
+// A name for the host's shell, every byte beyond ASCII as an octal escape,
+// so that the command line stays ASCII whatever carries it.
+std::string ShellName(const std::string& Utf8) {
+  std::string S = "\"$(printf '";
+  for (unsigned char C : Utf8) {
+    if (C < 0x80 && C != '\'' && C != '\\' && C != '%') {
+      S += char(C);
+    } else {
+      char Esc[8];
+      std::snprintf(Esc, sizeof Esc, "\\%03o", C);
+      S += Esc;
+    }
+  }
+  return S + "')\"";
+}
+
+// Entries keep their real names through a conversion into a format that
+// stores them: Zip with its UTF-8 flag and tar, every entry its own file
+// (names ANSI cannot hold of one length, OEM characters of one ANSI form).
+// A format that names entries in OEM only stores those OEM holds; one it
+// cannot name fails the conversion, naming it, and an existing target keeps
+// its bytes.
+TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  using namespace unziptest;
+  struct TEntry {
+    std::string Stored;  // as the source Zip holds it
+    bool Utf8;           // with its UTF-8 flag, else in OEM (437)
+    std::string Real;    // UTF-8
+  };
+  const std::vector<TEntry> Beyond = {
+      {"\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", true, "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt"},  // тест.txt
+      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt", true, "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt"},  // файл.txt
+      {"\xD0\xB4\xD0\xB8\xD1\x80/b.txt", true, "\xD0\xB4\xD0\xB8\xD1\x80/b.txt"},                // дир/b.txt
+  };
+  const std::vector<TEntry> Oem = {
+      {"a\xC9.txt", false, "a\xE2\x95\x94.txt"},  // a╔.txt
+      {"a\xBB.txt", false, "a\xE2\x95\x97.txt"},  // a╗.txt
+      {"plain.txt", false, "plain.txt"},
+  };
+  std::vector<TEntry> All = Beyond;
+  All.insert(All.end(), Oem.begin(), Oem.end());
+  std::vector<std::vector<uint8_t>> Data;
+  const auto Archive = [&Data](const std::vector<TEntry>& Entries) {
+    std::vector<TRawEntry> Raw;
+    for (size_t i = 0; i < Entries.size(); ++i) {
+      if (Data.size() <= i) Data.push_back(morvtest::TextData(200 + 37 * i, uint32_t(20 + i)));
+      Raw.push_back(StoredEntry(Entries[i].Stored, Data[i]));
+      if (Entries[i].Utf8) Raw.back().Flags = zgUtf8;
+    }
+    return BuildZip(Raw);
+  };
+  // The source entries' data, by position, under names of the test's own.
+  const auto Want = [&](const std::vector<TEntry>& Entries) {
+    for (size_t i = 0; i < Entries.size(); ++i) PutFile(Dir, "want/" + std::to_string(i), Data[i]);
+  };
+  const std::vector<uint8_t> AllZip = Archive(All);
+  Want(All);
+  const std::vector<uint8_t> OemZip = Archive(Oem);
+  const std::vector<uint8_t> Old = morvtest::TextData(333, 5);
+  const std::string Unzip = "unzip -tq \"$ARC\" > /dev/null && 7zz x -bd -y \"$ARC\" > /dev/null";
+  const struct {
+    const char* What;
+    const std::vector<uint8_t>& Source;
+    const std::vector<TEntry>& Entries;
+    TOutArcType Type;
+    const char* Target;
+    const char* Unpack;     // null: the conversion fails
+    size_t Refused = 0;     // entries named as refused
+    bool AsStored = false;  // the peer writes the names' stored (OEM) bytes
+  } Cases[] = {
+      {"Zip", AllZip, All, TOutArcType::tyZip, "t.zip", Unzip.c_str()},
+      {"tar", AllZip, All, TOutArcType::tyTar, "t.tar", "tar xf \"$ARC\""},
+      {"LHA of OEM names", OemZip, Oem, TOutArcType::tyLzh, "t.lzh", "lhasa xq \"$ARC\"", 0, true},
+      {"LHA", AllZip, All, TOutArcType::tyLzh, "t.lzh", nullptr, Beyond.size()},
+      {"BH", AllZip, All, TOutArcType::tyBh, "t.bh", nullptr, Beyond.size()},
+#ifdef _WIN32
+      {"CAB", AllZip, All, TOutArcType::tyCab, "t.cab", nullptr, Beyond.size()},
+#endif
+  };
+  int Run = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Out = Join(Dir, "out" + std::to_string(++Run));
+    const std::string From = PutFile(Dir, "s" + std::to_string(Run) + ".zip", C.Source);
+    const std::string Target = PutFile(Out, C.Target, Old);
+    const TConvertRun R = Convert(From, Target, C.Type, Temp, true, TOutArcMethod::amCreateNew, true);
+    EXPECT_EQ(Listing(Temp), ".\n");
+    if (!C.Unpack) {
+      EXPECT_FALSE(R.Result);
+      EXPECT_TRUE(R.Raised);
+      ASSERT_FALSE(R.Errors.empty());
+      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
+      // Each refused entry named once, as the entry list shows it.
+      const std::string& Names = R.ErrorNames.back();
+      EXPECT_EQ(size_t(std::count(Names.begin(), Names.end(), ',')) + 1, C.Refused) << Names;
+      EXPECT_NE(Names.find(SlashToBackslash(Utf8ToAnsi(Beyond.back().Real))), std::string::npos) << Names;
+      EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
+      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
+      continue;
+    }
+    EXPECT_TRUE(R.Result);
+    EXPECT_FALSE(R.Raised);
+    EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
+    const std::string Back = Join(Out, "back");
+    ForceDirectories(Back);
+    std::string Text;
+    ASSERT_EQ(Peer("cd " + Host(Back) + " && ARC=" + Host(Target) + " && " + C.Unpack, &Text), 0) << Text;
+    std::string Command = "cd " + Host(Back) + " && test $(find . -type f | wc -l) = " +
+                          std::to_string(C.Entries.size());
+    for (size_t i = 0; i < C.Entries.size(); ++i)
+      Command += " && cmp " + Host(Join(Dir, "want/" + std::to_string(i))) + " " +
+                 ShellName(C.AsStored ? C.Entries[i].Stored : C.Entries[i].Real);
+    EXPECT_EQ(Peer(Command, &Text), 0) << Text;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "archive/formats/tar/untar.h"
 #include "archive/formats/uue/uudecode.h"
 #include "archive/formats/uue/uue_format.h"
+#include "tests/archive/formats/lha_util.h"
 #include "tests/archive/formats/unzip_util.h"
 
 using namespace unziptest;
@@ -46,19 +47,7 @@ uint16_t Crc16Of(const Bytes_t& D) {
   return C;
 }
 
-// A level-0 LHA entry: header and packed bytes.
-Bytes_t LhaEntry(const std::string& Name, const char* Method, const Bytes_t& Packed, const Bytes_t& Plain,
-                 uint16_t Crc) {
-  TLhaBaseRecord B;
-  std::memcpy(B.Method, Method, 5);
-  B.PackedSize = uint32_t(Packed.size());
-  B.UnpackedSize = uint32_t(Plain.size());
-  B.Time = 0x5A216000;
-  B.Attribute = 0x20;
-  Bytes_t H;
-  EXPECT_TRUE(MakeLhaLevel0Header(B, Name, Crc, H));
-  return Cat(H, Packed);
-}
+using lhatest::LhaEntry;
 
 Bytes_t LhaStored(const std::string& Name, const Bytes_t& Plain) {
   return LhaEntry(Name, "-lh0-", Plain, Plain, Crc16Of(Plain));
