@@ -94,10 +94,15 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
     FReason = SysErrorMessage(OsLastError());
     return false;
   };
+  int Attr = -1;
   if (RealName.empty()) {
-    int Attr = -1;
     if (CreateNew(Name, MakeFolders, Create, Attr)) return true;
     if (Attr == -1) return Failed();
+  } else {
+    Attr = FileGetAttrUtf8(RealName);
+  }
+  // What stands under the name, by either name: one rule for both.
+  if (Attr != -1) {
     if (Attr & faDirectory) {
       FReason = "A folder has this name.";
       return false;
@@ -107,8 +112,8 @@ bool TSafeOutput::Open(const std::string& Name, bool MakeFolders, const TCreate&
       FReason = ArcMessage(25102);
       return false;
     }
-  } else {
-    FExisted = FileExistsUtf8(RealName);
+  }
+  if (!RealName.empty()) {
     Home = TempHome.empty() ? Dir : RemoveBackslash(TempHome);
     if (MakeFolders && !Home.empty() && !DirectoryExists(Home)) ForceDirectories(Home);
   }

@@ -156,7 +156,8 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     const auto Create = [this](const std::string& Path, bool New) { return FMade.Create(Path, New); };
     Exists = !FOutput.OpenNew(OutFileName, false, Create) && FOutput.Existed();
   } else {
-    Exists = ToFiles && MustLook && FileExists(OutFileName);
+    Exists = ToFiles && MustLook &&
+             (OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8));
   }
   bool Skip = false, Asked = false;
   if (Exists) {
@@ -271,7 +272,6 @@ void TUnBase::EndEntry(bool Pass, bool Decoded) {
   // Made for the entry but never written: nothing to keep.
   DropMade();
   if (FOutput.Pending()) {
-    const std::string Key = OutputKey();
     bool Placed = Pass;
     if (Pass) {
       // The old file stays when the new one cannot take its place.
@@ -281,7 +281,9 @@ void TUnBase::EndEntry(bool Pass, bool Decoded) {
       Placed = Decoded && !FOutput.Existed();
       FOutput.Discard(Decoded);
     }
-    if (Placed) FWritten.insert(Key);
+    // Keyed once in place: the file it really is, its folders' short
+    // aliases resolved.
+    if (Placed) FWritten.insert(OutputKey());
   } else if (Pass && OutputMode == omFile) {
     // Written by an outside library, which puts its file in place itself.
     FWritten.insert(OutputKey());

@@ -137,7 +137,7 @@ std::vector<std::string> StoredNameParts(const std::string& Name, bool& Folder) 
 bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::string& StoredName,
                                       const std::string& AnsiName) {
   const std::string Ansi = SlashToBackslash(AnsiName.empty() ? Utf8ToAnsi(Utf8Name) : AnsiName);
-  if (!SetEntryFileNameAnsi(Ansi, StoredName)) return false;
+  if (!SetEntryFileNameAnsi(Ansi, StoredName, Utf8Name)) return false;
   if (!RealNames || AnsiToUtf8(Ansi) == SlashToBackslash(Utf8Name)) return true;
   // The ANSI form lost characters: the file goes under its real name, below
   // the same folder. The parts match one to one, as the ANSI form changes
@@ -159,13 +159,17 @@ bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::st
   return true;
 }
 
-bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName) {
+bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName,
+                                      const std::string& Utf8Name) {
   OutFileNameUtf8.clear();
-  bool Folder = false;
+  bool Folder = false, RealFolder = false;
   std::vector<std::string> Parts = StoredNameParts(AnsiName, Folder);
+  const std::vector<std::string> RealParts = StoredNameParts(Utf8Name, RealFolder);
   // A device name would open the device (COM1 a serial port, NUL nothing)
   // instead of a file, on Windows in any folder and with any extension.
-  const bool Device = std::any_of(Parts.begin(), Parts.end(), IsReservedDeviceName);
+  const bool Device =
+      std::any_of(Parts.begin(), Parts.end(), [](const std::string& P) { return IsReservedDeviceName(P); }) ||
+      std::any_of(RealParts.begin(), RealParts.end(), [](const std::string& P) { return IsReservedDeviceName(P, true); });
   if (Parts.empty() || Device) {
     OutFileName.clear();
     ReportError(StoredName, "", errBadFileName, IntToStr(FVolumeNumber));

@@ -112,8 +112,10 @@ class TZipCommon : public TReadWriteObj {
   // real characters, the ANSI form is what reports show.
   virtual bool SetEntryFileName(const std::string& StoredName);
   // The same for a name already in ANSI (a Zip name stored in UTF-8);
-  // StoredName is what errors report.
-  bool SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName);
+  // StoredName is what errors report. Utf8Name, when given, is the real name
+  // the ANSI one stands for: a device under either is refused.
+  bool SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName,
+                            const std::string& Utf8Name = std::string());
   // The same for a name in UTF-8: OutFileName gets its ANSI form, and when
   // that lost characters OutFileNameUtf8 the full output name in UTF-8, under
   // which the extractors write the file. AnsiName, when given, is the ANSI

@@ -110,6 +110,7 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName);
 // plain routines. OldName is an ANSI name.
 bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName);
 bool FileExistsUtf8(const std::string& Name);
+int FileGetAttrUtf8(const std::string& Name);  // -1 when missing
 bool ForceDirectoriesUtf8(const std::string& Dir);
 // One form for every spelling of a file name that the system takes as the
 // same file (in UTF-8; upper-cased where names ignore case). On Windows the

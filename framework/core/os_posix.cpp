@@ -648,6 +648,7 @@ bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName)
   return MoveFileReplace(OldName, NewName);
 }
 bool FileExistsUtf8(const std::string& Name) { return FileExists(Name); }
+int FileGetAttrUtf8(const std::string& Name) { return FileGetAttr(Name); }
 bool ForceDirectoriesUtf8(const std::string& Dir) { return ForceDirectories(Dir); }
 std::string FileNameKey(const std::string& Name, bool Utf8) { return OsPath(Utf8 ? Name : AnsiToUtf8(Name)); }
 

@@ -485,9 +485,14 @@ bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName)
   return MoveFileExW(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
+int FileGetAttrUtf8(const std::string& Name) {
+  const DWORD A = Name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(WideOfUtf8(Name).c_str());
+  return A == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int>(A);
+}
+
 bool FileExistsUtf8(const std::string& Name) {
-  const DWORD A = GetFileAttributesW(WideOfUtf8(Name).c_str());
-  return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
+  const int A = FileGetAttrUtf8(Name);
+  return A != -1 && !(A & faDirectory);
 }
 
 bool ForceDirectoriesUtf8(const std::string& Dir) {
@@ -519,10 +524,27 @@ std::string FileNameKey(const std::string& Name, bool Utf8) {
   };
   if (!W.empty())
     Through([](const wchar_t* In, wchar_t* Out, DWORD Size) { return GetFullPathNameW(In, Size, Out, nullptr); });
-  // The system's short aliases hold a "~": an alias of a file that exists
-  // stands for its long name.
-  if (W.find(L'~') != std::wstring::npos)
-    Through([](const wchar_t* In, wchar_t* Out, DWORD Size) { return GetLongPathNameW(In, Out, Size); });
+  // The system's short aliases hold a "~": an alias stands for its long
+  // name, of a file or of a folder on the way. The file itself may not be
+  // there yet, so the longest part of the name that exists is resolved and
+  // the rest kept as given.
+  if (W.find(L'~') != std::wstring::npos) {
+    std::wstring Rest;
+    for (std::wstring Head = W; !Head.empty();) {
+      const DWORD N = GetLongPathNameW(Head.c_str(), nullptr, 0);
+      std::wstring R(N, L'\0');
+      const DWORD M = N ? GetLongPathNameW(Head.c_str(), R.data(), N) : 0;
+      if (M > 0 && M < N) {
+        R.resize(M);
+        W = R + Rest;
+        break;
+      }
+      const size_t Sep = Head.find_last_of(L'\\');
+      if (Sep == std::wstring::npos || Head.find(L'~') == std::wstring::npos) break;
+      Rest = Head.substr(Sep) + Rest;
+      Head.resize(Sep);
+    }
+  }
   if (!W.empty()) CharUpperBuffW(W.data(), DWORD(W.size()));
   return Utf8OfWide(W);
 }

@@ -108,13 +108,17 @@ bool ForceDirectories(const std::string& Dir) {
   return true;
 }
 
-bool IsReservedDeviceName(const std::string& Part) {
+bool IsReservedDeviceName(const std::string& Part, bool Utf8) {
   std::string Base = Part.substr(0, Part.find('.'));
   while (!Base.empty() && (Base.back() == ' ' || Base.back() == '.')) Base.pop_back();
   Base = UpperCase(Base);
   if (Base == "CON" || Base == "PRN" || Base == "AUX" || Base == "NUL") return true;
-  return Base.size() == 4 && (Base.compare(0, 3, "COM") == 0 || Base.compare(0, 3, "LPT") == 0) && Base[3] >= '1' &&
-         Base[3] <= '9';
+  if (Base.size() < 4 || (Base.compare(0, 3, "COM") != 0 && Base.compare(0, 3, "LPT") != 0)) return false;
+  const std::string Digit = Base.substr(3);
+  if (Digit.size() == 1 && Digit[0] >= '1' && Digit[0] <= '9') return true;
+  // The superscripts as the code page of the name has them.
+  const std::string Real = Utf8 ? Digit : Digit.size() == 1 ? AnsiToUtf8(Digit) : std::string();
+  return Real == "\xC2\xB9" || Real == "\xC2\xB2" || Real == "\xC2\xB3";
 }
 
 std::string CreateTempFile(const std::string& Dir, const std::string& Prefix,

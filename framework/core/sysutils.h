@@ -155,9 +155,10 @@ std::string IncludeTrailingBackslash(const std::string& S);
 std::string ExcludeTrailingBackslash(const std::string& S);
 std::string ExpandFileName(const std::string& FileName);
 // One part of a path that Windows takes for a device whatever its folder and
-// extension: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (any case, trailing
-// blanks and dots ignored, e.g. "com1.txt", "NUL .log").
-bool IsReservedDeviceName(const std::string& Part);
+// extension: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, and COM or LPT with a
+// superscript one, two or three (any case, trailing blanks and dots ignored,
+// e.g. "com1.txt", "NUL .log", "LPT\u00B3.x"). Part is ANSI, or UTF-8 with Utf8.
+bool IsReservedDeviceName(const std::string& Part, bool Utf8 = false);
 
 // ---- strings -----------------------------------------------------------
 std::string UpperCase(const std::string& S);  // ASCII letters only

@@ -103,20 +103,26 @@ struct TEntry {
   bool IsDir() const { return (ExtAttr & faDirectory) != 0 || (!Name.empty() && Name.back() == '\\'); }
 };
 
-// Names that would leave the extraction folder, name a stream or a device,
-// or be longer than the system can create where they would be written.
-bool UnsafeName(const std::string& N, const std::string& Target) {
-  if (N.empty() || N[0] == '\\' || N.find(':') != std::string::npos) return true;
-  if (ExpandFileName(Target).size() > MaxPathLength) return true;
-  size_t Start = 0;
-  while (Start <= N.size()) {
+// Whether Test holds for some part of N ("\" separators).
+template <class F>
+bool AnyPart(const std::string& N, F Test) {
+  for (size_t Start = 0; Start <= N.size();) {
     size_t End = N.find('\\', Start);
     if (End == std::string::npos) End = N.size();
-    const std::string Part = N.substr(Start, End - Start);
-    if (Part == ".." || IsReservedDeviceName(Part)) return true;
+    if (Test(N.substr(Start, End - Start))) return true;
     Start = End + 1;
   }
   return false;
+}
+
+// Names that would leave the extraction folder, name a stream or a device
+// (also under Real, the UTF-8 name N stands for), or be longer than the
+// system can create where they would be written.
+bool UnsafeName(const std::string& N, const std::string& Target, const std::string& Real = std::string()) {
+  if (N.empty() || N[0] == '\\' || N.find(':') != std::string::npos) return true;
+  if (ExpandFileName(Target).size() > MaxPathLength) return true;
+  return AnyPart(N, [](const std::string& P) { return P == ".." || IsReservedDeviceName(P); }) ||
+         AnyPart(Real, [](const std::string& P) { return IsReservedDeviceName(P, true); });
 }
 
 // A name that leaves nothing to write: empty, separators only, or parts of
@@ -382,7 +388,7 @@ void TEngine::ProcessEntry(const TEntry& E) {
   std::string Target = FCmd.DirNames ? E.Name : ExtractFileName(E.Name);
   const std::string RealTarget =
       E.Utf8Name.empty() ? std::string() : FCmd.DirNames ? E.Utf8Name : ExtractFileName(E.Utf8Name);
-  if (ToFile && UnsafeName(E.Name, Target)) {
+  if (ToFile && UnsafeName(E.Name, Target, E.Utf8Name)) {
     Skip(E, stUnsafeName, ueParam);
     return;
   }
@@ -436,8 +442,8 @@ void TEngine::ProcessEntry(const TEntry& E) {
 
   // Two entries of one name (or of names the system takes as one): the
   // second would replace the first without a question.
-  const std::string Key = ToFile ? FileNameKey(RealTarget.empty() ? Target : RealTarget, !RealTarget.empty()) : "";
-  if (ToFile && !Asked && FWritten.count(Key)) {
+  const auto Key = [&] { return FileNameKey(RealTarget.empty() ? Target : RealTarget, !RealTarget.empty()); };
+  if (ToFile && !Asked && !FWritten.empty() && FWritten.count(Key())) {
     Error(ueError, "Another entry of this run wrote this file already: " + Target);
     Skip(E, stFileExists, ueError);
     return;
@@ -567,7 +573,9 @@ void TEngine::ProcessEntry(const TEntry& E) {
       Placed = Keep && !Output.Existed();
       Output.Discard(Keep);
     }
-    if (Placed) FWritten.insert(Key);
+    // Keyed once in place, as the file it really is: a folder's short alias
+    // on the way is resolved only where the folder exists.
+    if (Placed) FWritten.insert(Key());
   }
   // Every entry that did not come out whole is reported once by its name,
   // so that the caller can count it and say why.
@@ -614,7 +622,7 @@ int32_t TEngine::Run() {
     }
     if (E->IsDir()) {
       if (!FCmd.Test && !FCmd.ToMemory && FCmd.DirNames) {
-        if (UnsafeName(E->Name, E->Name))
+        if (UnsafeName(E->Name, E->Name, E->Utf8Name))
           Skip(*E, stUnsafeName, ueParam);
         else if (E->Utf8Name.empty())
           ForceDirectories(RemoveBackslash(E->Name));

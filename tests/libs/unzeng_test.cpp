@@ -13,6 +13,7 @@
 
 #include "archive/codecs/deflate.h"
 #include "archive/core/crc.h"
+#include "archive/core/ziprecords.h"
 #include "archive/core/zipcrypt.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
@@ -128,6 +129,7 @@ struct TRaw {
   std::string Plain = {};
   uint32_t CrcXor = 0;  // spoils the stored CRC
   uint16_t MadeBy = 0x0314;
+  uint16_t Flags = 0;  // zgUtf8: the name is UTF-8
 };
 
 TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
@@ -150,7 +152,7 @@ std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
       bool Central = V == &Dir;
       U32(*V, Central ? 0x02014B50 : 0x04034B50);
       if (Central) U16(*V, E.MadeBy);
-      for (uint32_t X : {E.Method ? 20u : 10u, 0u, uint32_t(E.Method), 0x6000u, 0x5A21u}) U16(*V, X);
+      for (uint32_t X : {E.Method ? 20u : 10u, uint32_t(E.Flags), uint32_t(E.Method), 0x6000u, 0x5A21u}) U16(*V, X);
       U32(*V, C);
       U32(*V, Size);
       U32(*V, Stated);
@@ -747,6 +749,101 @@ TEST_F(UnzEngTest, NamesTheSystemTakesAsOneFileAreWrittenOnce) {
   }
   std::sort(Want.begin(), Want.end());
   EXPECT_EQ(NamesIn(Dir + "\\out"), Want);
+}
+
+// A folder's short alias on the way names the same file as its long name:
+// of "longfoldername/good0.txt", "<alias>/x" and "longfoldername/x" (or the
+// last two the other way round) the second writes x and the third is
+// refused, whether x goes under its ANSI name or its real characters.
+TEST_F(UnzEngTest, AFoldersShortAliasNamesTheSameFile) {
+  const std::string Alias = morvtest::ShortAliasOf("longfoldername");
+  ASSERT_FALSE(Alias.empty());
+  // x.txt, and an OEM name whose real characters ANSI lacks (a\u2554.txt).
+  const std::pair<std::string, std::string> Xs[] = {{"x.txt", "x.txt"}, {"a\xC9.txt", "a\xE2\x95\x94.txt"}};
+  int Row = 0;
+  for (const auto& [Stored, Real] : Xs) {
+    for (const bool AliasFirst : {true, false}) {
+      SCOPED_TRACE(Real + (AliasFirst ? ", alias first" : ", long name first"));
+      const std::string Out = Dir + "\\alias" + std::to_string(++Row);
+      CreateDir(Out);
+      ASSERT_TRUE(SetCurrentDir(Out));
+      const std::string Long = "longfoldername/" + Stored, Short = Alias + "/" + Stored;
+      std::vector<TRaw> Entries = {{"longfoldername/good0.txt", "good0"},
+                                   {AliasFirst ? Short : Long, "second"},
+                                   {AliasFirst ? Long : Short, "third"}};
+      for (TRaw& E : Entries) E.MadeBy = 0x0014;
+      TSession S(Archive("alias.zip", Entries));
+      S.Rec.Head.DirNames = -1;
+      S.Rec.Head.Overwrite = -1;
+      EXPECT_EQ(S.Run(Lib), 2);
+      ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
+      EXPECT_EQ(S.Of(cbSkipped)[0].Size, stFileExists);
+      EXPECT_EQ(NamesIn(Out), std::vector<std::string>{"longfoldername\\"});
+      std::vector<std::string> Want = {Real, "good0.txt"};
+      std::sort(Want.begin(), Want.end());
+      EXPECT_EQ(NamesIn(Out + "\\longfoldername"), Want);
+      EXPECT_EQ(ReadWide(Out + "\\longfoldername", Real), "second");
+    }
+  }
+}
+
+// A read-only file is kept also when its entry's name goes out under its
+// real characters (an OEM name beyond ANSI, a UTF-8 name): the entry fails
+// saying why, the file stays as it was, the next entry goes on.
+TEST_F(UnzEngTest, ReadOnlyFileOfTheRealNameIsKept) {
+  const std::string Out = Dir + "\\out";
+  struct TCase {
+    TRaw Entry;
+    std::string Real;
+  };
+  TCase Cases[] = {{{"a\xC9.txt", "new"}, "a\xE2\x95\x94.txt"},
+                   {{"\xD0\x9F\xD0\xA0\xD0\x98.txt", "new"}, "\xD0\x9F\xD0\xA0\xD0\x98.txt"}};
+  Cases[0].Entry.MadeBy = 0x0014;
+  Cases[1].Entry.Flags = zgUtf8;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Real);
+    const std::wstring Path = Wide(Out + "\\", CP_ACP) + Wide(C.Real, CP_UTF8);
+    HANDLE H = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    DWORD Put = 0;
+    WriteFile(H, "old", 3, &Put, nullptr);
+    CloseHandle(H);
+    ASSERT_TRUE(SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_READONLY));
+    TSession S(Archive("ro.zip", {C.Entry, {"next.txt", "next"}}));
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    bool Said = false;
+    for (const TEvent& E : S.Of(cbMessage)) Said = Said || E.Text.find("File is read-only") != std::string::npos;
+    EXPECT_TRUE(Said);
+    ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
+    EXPECT_TRUE(GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadWide(Out, C.Real), "old");
+    EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{C.Real, "next.txt"}));
+    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(Path.c_str());
+    DeleteFileA((Out + "\\next.txt").c_str());
+  }
+}
+
+// COM and LPT with a superscript one, two or three are devices as COM1 is:
+// refused, whether the name comes as OEM or as UTF-8, in any folder; COM
+// with a superscript four is a plain file.
+TEST_F(UnzEngTest, SuperscriptDeviceNamesAreRefused) {
+  std::vector<TRaw> Entries = {{"com\xFD.txt", "oem two"},   {"d/LPT\xFD", "oem two"},
+                               {"COM\xC2\xB9", "utf-8 one"},   {"d/lpt\xC2\xB3.log", "utf-8 three"},
+                               {"COM\xE2\x81\xB4.txt", "four"}};
+  for (size_t i = 0; i < Entries.size(); ++i) {
+    if (i < 2) Entries[i].MadeBy = 0x0014;
+    else Entries[i].Flags = zgUtf8;
+  }
+  TSession S(Archive("dev.zip", Entries));
+  S.Rec.Head.DirNames = -1;
+  S.Rec.Head.Overwrite = -1;
+  EXPECT_EQ(S.Run(Lib), 1);
+  ASSERT_EQ(S.Of(cbSkipped).size(), 4u);
+  for (const TEvent& E : S.Of(cbSkipped)) EXPECT_EQ(E.Size, stUnsafeName);
+  EXPECT_EQ(NamesIn(Dir + "\\out"), std::vector<std::string>{"COM\xE2\x81\xB4.txt"});
+  EXPECT_EQ(ReadWide(Dir + "\\out", "COM\xE2\x81\xB4.txt"), "four");
 }
 
 // Where the folder leaves room for the target's name only, an existing file

@@ -212,6 +212,32 @@ TEST_F(CabTest, OemNamesBeyondAnsiAreWrittenUnderTheirCharacters) {
   EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 3) << Written;
 }
 
+// A read-only file is kept when the entry of its name is written under its
+// real characters (a UTF-8 name, an OEM name beyond ANSI), as for a name
+// ANSI holds: the entry fails, the file stays as it was, the next one goes.
+TEST_F(CabTest, ReadOnlyFileOfTheRealNameIsKept) {
+  const std::pair<craft::TCabEntry, std::string> Cases[] = {
+      {{"\xD0\x9F\xD0\xA0\xD0\x98.txt", {'n', 'e', 'w'}, 0xA0}, "\xD0\x9F\xD0\xA0\xD0\x98.txt"},
+      {{"a\xC9.txt", {'n', 'e', 'w'}, 0x20}, "a\xE2\x95\x94.txt"}};
+  int Row = 0;
+  for (const auto& [Entry, Real] : Cases) {
+    SCOPED_TRACE(Real);
+    const std::string Cab = PutFile(Dir, "ro" + std::to_string(Row) + ".cab", craft::StoredCab({Entry, {"next.txt", {'n'}}}));
+    const std::string Out = Join(Dir, "ro" + std::to_string(Row++));
+    ForceDirectories(Out);
+    const std::string File = Quote(morvtest::HostPath(Out) + "/" + Real);
+    ASSERT_EQ(Peer("printf old > " + File + " && chmod a-w " + File), 0);
+    TErrors Errors;
+    EXPECT_EQ(Extract(Cab, Out, &Errors), 1);
+    EXPECT_EQ(Errors.Codes, std::vector<int>{errOpenFile});
+    // Its bytes, whether anyone may write it, and the files below Out.
+    std::string Got;
+    ASSERT_EQ(Peer("cat " + File + "; echo; find " + File + " -perm /222 | wc -l; LC_ALL=C ls " + Host(Out), &Got), 0);
+    const bool RealFirst = Real < std::string("next.txt");
+    EXPECT_EQ(Got, "old\n0\n" + (RealFirst ? Real + "\nnext.txt\n" : "next.txt\n" + Real + "\n"));
+  }
+}
+
 // An entry that fails leaves the file already in its place as it was, and
 // nothing of its own.
 TEST_F(CabTest, FailedEntryLeavesTheExistingFileWhole) {

@@ -140,6 +140,28 @@ TEST_F(RarTest, OemNameBeyondAnsiIsWrittenUnderItsCharacters) {
   EXPECT_FALSE(DirectoryExists(Join(Out, "apg")));
 }
 
+// A read-only file of that real name is kept, as one of an ANSI name is:
+// the entry fails with its reason and nothing else is written.
+TEST_F(RarTest, ReadOnlyFileOfTheRealNameIsKept) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"));
+  const std::string Arc = PutFile(Dir, "alpha.rar", craft::PatchRarFile(Sound, 1, craft::RarNameByte(0xE0)));
+  const std::string Out = Join(Dir, "out");
+  ForceDirectories(Out);
+  const std::string Host = "'" + morvtest::HostPath(Out) + "/\xCE\xB1pg/test.jpg'";
+  ASSERT_EQ(morvtest::RunPeer("mkdir -p \"$(dirname " + Host + ")\" && printf old > " + Host + " && chmod a-w " + Host),
+            0);
+  TRun R = ExtractRar(Arc, Out, "apg\\test.jpg");
+  EXPECT_EQ(R.Extracted, 0);
+  EXPECT_EQ(R.Errors, std::vector<int>{errOpenFile});
+  // Its bytes, whether anyone may write it, and the files below Out.
+  std::string Got;
+  ASSERT_EQ(morvtest::RunPeer("cat " + Host + "; echo; find " + Host + " -perm /222 | wc -l; find '" +
+                                  morvtest::HostPath(Out) + "' -type f | wc -l",
+                              &Got),
+            0);
+  EXPECT_EQ(Got, "old\n0\n1\n");
+}
+
 // A volume named again as the next one breaks the chain at once, with the
 // error a cabinet set gives, instead of a thousand questions and a quiet
 // end.

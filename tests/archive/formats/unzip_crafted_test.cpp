@@ -269,6 +269,32 @@ TEST_F(UnzipCrafted, NamesTheSystemTakesAsOneFileAreWrittenOnce) {
   }
 }
 
+// A folder's short alias on the way names the same file as its long name:
+// of three entries "longfoldername/good0.txt", "<alias>/x" and
+// "longfoldername/x" (or the last two the other way round) the second
+// writes x and the third is refused, whether x is written under its ANSI
+// name or under its real characters. Natively no name has an alias.
+TEST_F(UnzipCrafted, AFoldersShortAliasNamesTheSameFile) {
+  const std::string Alias = morvtest::ShortAliasOf("longfoldername");
+  if (Alias.empty()) GTEST_SKIP() << "no short aliases here";
+  for (const std::string X : {"x.txt", "\xD0\xB6.txt"}) {
+    for (const bool AliasFirst : {true, false}) {
+      SCOPED_TRACE(X + (AliasFirst ? ", alias first" : ", long name first"));
+      const std::string Long = "longfoldername/" + X, Short = Alias + "/" + X;
+      std::vector<TRawEntry> Entries = {StoredEntry("longfoldername/good0.txt", Bytes("good0")),
+                                        StoredEntry(AliasFirst ? Short : Long, Bytes("second")),
+                                        StoredEntry(AliasFirst ? Long : Short, Bytes("third"))};
+      for (TRawEntry& E : Entries) E.Flags = zgUtf8;
+      EXPECT_EQ(Run(Entries, false, [](TUnZIP& U) { U.ConfirmOverwrites = false; }), 2);
+      EXPECT_EQ(Log.Codes(), std::vector<int>{errDuplicateOutput});
+      EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{"longfoldername/good0.txt", Long}));
+      std::string Got;
+      ASSERT_EQ(morvtest::RunPeer("cat '" + morvtest::HostPath(Out) + "/" + Long + "'", &Got), 0);
+      EXPECT_EQ(Got, "second");
+    }
+  }
+}
+
 // Where the folder leaves room for the target's name only, an existing file
 // is still replaced, through a temporary name as short as that. Where no
 // such name is free the entry fails and says why, and every file of the

@@ -60,6 +60,25 @@ TEST(Paths, NativeAcceptsBackslashes) {
 }
 #endif
 
+// The parts Windows opens as devices, in ANSI (code page 1252 has the
+// superscripts one to three at 0xB9, 0xB2, 0xB3) and in UTF-8; look-alikes
+// are plain names.
+TEST(Paths, ReservedDeviceNames) {
+  struct {
+    const char* Part;
+    bool Utf8, Device;
+  } Cases[] = {
+      {"CON", false, true},           {"nul.txt", false, true},        {"aux .x.y", false, true},
+      {"COM1", false, true},          {"lpt9.log", false, true},       {"COM\xB9", false, true},
+      {"lpt\xB2.txt", false, true},    {"Com\xB3 .log", false, true},    {"COM\xC2\xB9", true, true},
+      {"LPT\xC2\xB2.a", true, true},   {"com\xC2\xB3", true, true},     {"COM0", false, false},
+      {"COM10", false, false},        {"CONSOLE", false, false},       {"COM\xBC", false, false},
+      {"COM\xC2\xB9", false, false},  {"COM\xB9", true, false},        {"COM\xE2\x81\xB4", true, false},
+      {"LPT\xB9\xB9", false, false},  {"xCOM\xB9", false, false},      {"", false, false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(IsReservedDeviceName(C.Part, C.Utf8), C.Device) << C.Part << " " << C.Utf8;
+}
+
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
