@@ -225,7 +225,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     }
     ++Index;
     const std::string Stored = E.Utf8.empty() ? OemToAnsiStr(E.Name) : SlashToBackslash(Utf8ToAnsi(E.Utf8));
-    if (E.Folder || !IsFileIncluded(Stored)) {
+    if (E.Folder || !IsFileIncluded(Stored, SlashToBackslash(E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8))) {
       Skip();
       continue;
     }

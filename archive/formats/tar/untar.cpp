@@ -51,7 +51,7 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
     const std::string Name = TarNameToAnsi(H.FileName);
     // A name that leaves nothing to write ("", "/", "../..") is selected so
     // that its extraction reports it; the walk goes on past its data.
-    if (IsRegularFile(H) && IsFileIncluded(Name)) {
+    if (IsRegularFile(H) && IsFileIncluded(Name, TarNameReal(H.FileName))) {
       TTarFoundRec Rec;
       Rec.Pos = H.Pos;
       FoundList().AddRec(Rec);
