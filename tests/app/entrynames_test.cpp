@@ -49,6 +49,31 @@ class EntryNamesTest : public TMainFormFixture {
     std::sort(Texts.begin(), Texts.end());
     return Texts;
   }
+  // The real name of a file the program hands over by an ANSI path.
+  static std::string RealNameOf(const std::wstring& File) {
+    wchar_t Long[MAX_PATH] = {};
+    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
+  }
+  // Drags out of the window end at once; Dragged gets the real names of the
+  // files each one offered.
+  static void CaptureDrags(std::vector<std::string>& Dragged) {
+    DoDragDropHandler = [&Dragged](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
+      FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+      STGMEDIUM medium = {};
+      if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
+        HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+        for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+          wchar_t name[MAX_PATH] = {};
+          DragQueryFileW(drop, i, name, MAX_PATH);
+          Dragged.push_back(RealNameOf(name));
+        }
+        GlobalUnlock(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+      }
+      *Effect = DROPEFFECT_NONE;
+      return DRAGDROP_S_CANCEL;
+    };
+  }
   // The row of the entry list that shows Text (UTF-8), -1 when none does.
   int RowShowing(const std::string& Text) {
     const HWND List = HWND(Form->FileList->Handle());
@@ -242,11 +267,6 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   for (int r = 0; r < FileCount; ++r)
     if (FileTable[size_t(r)].Name == "____.txt") row = r;
   ASSERT_GE(row, 0);
-  // The real name of a file the program hands over by an ANSI path.
-  const auto realName = [](const std::wstring& File) {
-    wchar_t Long[MAX_PATH] = {};
-    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
-  };
 
   std::vector<std::string> opened;
   ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
@@ -260,28 +280,13 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   }
   ShellOpenHandler = nullptr;
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(realName(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
+  EXPECT_EQ(RealNameOf(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
   std::string out;
   ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f -printf '%p %s\\n'", &out), 0);
   EXPECT_EQ(out, "./" + test + " 15498\n");
 
   std::vector<std::string> dragged;
-  DoDragDropHandler = [&](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
-    FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium = {};
-    if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
-      HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-      for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        wchar_t name[MAX_PATH] = {};
-        DragQueryFileW(drop, i, name, MAX_PATH);
-        dragged.push_back(realName(name));
-      }
-      GlobalUnlock(medium.hGlobal);
-      ReleaseStgMedium(&medium);
-    }
-    *Effect = DROPEFFECT_NONE;
-    return DRAGDROP_S_CANCEL;
-  };
+  CaptureDrags(dragged);
   SelectOnlyRow(Form.get(), row);
   {
     TBoxes boxes(mrOk);
@@ -379,11 +384,6 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
   const uint8_t savedShow = ShowViewDialog, savedMode = LastViewMode;
   ShowViewDialog = 0;
   LastViewMode = 1;
-  // The real name of a file the program hands over by an ANSI path.
-  const auto realName = [](const std::wstring& File) {
-    wchar_t Long[MAX_PATH] = {};
-    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
-  };
   // Each file of a host folder as "name=content", emptying the folder.
   const auto take = [](const std::string& Host) {
     std::string out;
@@ -394,25 +394,10 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
   };
   std::vector<std::string> opened, dragged;
   ShellOpenHandler = [&](const std::string& File, const std::string&, const std::string&, int) {
-    opened.push_back(realName(Widen(File)));
+    opened.push_back(RealNameOf(Widen(File)));
     return true;
   };
-  DoDragDropHandler = [&](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
-    FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium = {};
-    if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
-      HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-      for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        wchar_t name[MAX_PATH] = {};
-        DragQueryFileW(drop, i, name, MAX_PATH);
-        dragged.push_back(realName(name));
-      }
-      GlobalUnlock(medium.hGlobal);
-      ReleaseStgMedium(&medium);
-    }
-    *Effect = DROPEFFECT_NONE;
-    return DRAGDROP_S_CANCEL;
-  };
+  CaptureDrags(dragged);
   const std::string tmp = AnsiToUtf8(FDir) + "\\tmp\\";
   for (const char* archive : {"o.zip", "o.lzh", "o.arj", "o.cab"}) {
     SCOPED_TRACE(archive);
