@@ -16,6 +16,7 @@
 #include "archive/convert/zipcheck.h"
 #include "archive/core/arcerrors.h"
 #include "archive/core/readerformats.h"
+#include "archive/core/arcutil.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "dialogs/commentform.h"
@@ -164,7 +165,9 @@ void TMainForm::TestClick(TObject*) {
           // Why the entry failed, when it was not its CRC.
           if (!Passed) {
             for (auto it = TestReasons.begin(); it != TestReasons.end();)
-              if (it->first == File || it->first.empty() || SameText(ExtractFileName(it->first), ExtractFileName(File))) {
+              // By the whole name: entries of one file name in two folders
+              // are two entries.
+              if (it->first.empty() || SameText(SlashToBackslash(it->first), SlashToBackslash(File))) {
                 LogLine(std::string(16, ' ') + "    " + it->second);
                 it = TestReasons.erase(it);
               } else {

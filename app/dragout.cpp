@@ -131,11 +131,12 @@ void TMainForm::FileListMouseMove(TShiftState Shift) {
 }
 
 void TMainForm::DragExtractSelected() {
-  std::vector<std::string> specs, realNames, files;
+  std::vector<std::string> specs, names, realNames, files;
   for (int r : SelectedRows()) {
     const TFile& f = FileTable[size_t(r)];
     if (IsFolderRecord(f) || IsParentRecord(f)) continue;
-    specs.push_back(f.Path + f.Name);
+    specs.push_back(EntrySpec(f));
+    names.push_back(f.Name);
     realNames.push_back(f.RealName);
   }
   if (specs.empty()) return;
@@ -153,13 +154,13 @@ void TMainForm::DragExtractSelected() {
   // What did come out goes when the archive is closed, also when another
   // entry of the drag failed.
   for (size_t i = 0; i < specs.size(); ++i) {
-    const std::string file = ExtractedFile(temp, ExtractFileName(specs[i]), realNames[i]);
+    const std::string file = ExtractedFile(temp, names[i], realNames[i]);
     RememberTempFile(file);
     if (FileExists(file)) files.push_back(file);
   }
   // Copies left from an earlier drag are not these entries.
   if (!whole) {
-    ShowNotExtracted(specs.size() == 1 ? ExtractFileName(specs.front()) : std::string());
+    ShowNotExtracted(names.size() == 1 ? names.front() : std::string());
     return;
   }
   IDataObject* data = BuildDragDataObject(Handle(), temp, files);

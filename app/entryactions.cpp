@@ -79,7 +79,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
     if (ZipPassword.empty()) return;
   }
   TEntryExtract job;
-  job.Specs = {F.Path + F.Name};
+  job.Specs = {EntrySpec(F)};
   job.Folder = temp;
   job.FolderNames = false;
   job.Overwrite = true;

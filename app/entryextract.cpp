@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "app/mainform.h"
+#include "app/entrytable.h"
 #include "app/operation.h"
 #include "app/zipaccess.h"
 #include "archive/core/readerformats.h"
+#include "archive/core/arcutil.h"
 #include "archive/core/unbase.h"
 #include "archive/lister/arclister.h"
 #include "framework/core/classes.h"
@@ -110,6 +112,11 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   MainForm->FZipCancel = false;
   SetZipPassword(Zip, "");
   return ok ? failures : std::max(failures, 1);
+}
+
+std::string EntrySpec(const TFile& F) {
+  const std::string name = F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName;
+  return RealNameSpec(IsFolderRecord(F) ? name + "*.*" : name);
 }
 
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {

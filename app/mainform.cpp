@@ -1011,8 +1011,14 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   if (Name.empty()) return false;
   const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
   const std::string previousTgz = OpenedTgzName;
+  // A start of the program that handed the archive over waits for the
+  // outcome; it learns of the failure before the box, never after it.
+  const auto failed = [] {
+    if (InSendMessage()) ReplyMessage(0);
+  };
   // An archive that cannot be read says why and leaves the open one as it was.
   auto refuse = [&](const std::string& Why) {
+    failed();
     AppMessageBox(Name + "\r\r" + Why, mtError, mbOK);
     ArchiveName = previousName;
     OpenedTgzName = previousTgz;
@@ -1032,6 +1038,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     ArchiveExt = ".zip";
     SetZipArchive(ZipBridge, Name);
     if (FileExists(Name) && ZipEntryCount(ZipBridge) == 0 && ZipSpanned(ZipBridge)) {
+      failed();
       AppMessageBox("If this Zip file is part of a backup set, please insert the last disk of the backup set and try "
                     "again (this is required by the standard Zip multi-disk format). ",
                     mtError, mbOK);
@@ -1081,6 +1088,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       const std::string why = ListerReadError();
       if (!why.empty()) return refuse(why);
     } else {
+      failed();
       AppMessageBox(UnreadableArchiveText(Name), mtError, mbOK);
       UpdateHistoryMenu();
       CloseArchiveClick(this);
@@ -1653,6 +1661,6 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
   }
   const std::string name = ForwardedArchiveName(line);
   if (name.empty()) return;
-  ReplaceArchive(name);
+  if (!ReplaceArchive(name)) Message.Result = 0;
   if (FileList->Enabled()) SetActiveControl(FileList);
 }

@@ -113,8 +113,9 @@ bool ForwardToRunningInstance() {
                           job ? LPARAM(GetCurrentProcessId()) : 0, SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
   GlobalDeleteAtom(ForwardAtom);
   ForwardAtom = 0;
-  // A job the window could not start (its reply 0) was not done.
-  if (sent && job && reply == 0) HandedOverExitCode = 1;
+  // A job the window could not start, or an archive it could not read (its
+  // reply 0), was not done.
+  if (sent && reply == 0) HandedOverExitCode = 1;
   if (sent && job && reply > 1) {
     const HANDLE process = reinterpret_cast<HANDLE>(reply);
     DWORD code = 1;

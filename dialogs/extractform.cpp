@@ -171,7 +171,7 @@ std::vector<std::string> TExtractForm::FileSpecs(int64_t* TotalBytes) {
   };
   auto add = [&](const TFile& F) {
     if (IsParentRecord(F)) return;
-    specs.push_back(F.Path + F.Name + (IsFolderName(F.Name) ? "*.*" : ""));
+    specs.push_back(EntrySpec(F));
     total += bytes(F);
   };
   if (AllFilesButt->Checked()) {

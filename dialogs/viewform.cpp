@@ -64,14 +64,14 @@ TViewForm::TViewForm(TComponent* AOwner) : TForm(AOwner, "TViewForm") {
 
 bool TViewForm::PickEntry() {
   FName.clear();
-  FPath.clear();
+  FSpec.clear();
   FRealName.clear();
   if (!MainWindow()) return false;
   for (int r : SelectedEntryRows()) {
     const TFile& f = FileTable[size_t(r)];
     if (IsFolderRecord(f) || IsParentRecord(f)) return false;
     FName = f.Name;
-    FPath = f.Path;
+    FSpec = EntrySpec(f);
     FRealName = f.RealName;
     break;
   }
@@ -112,7 +112,7 @@ void TViewForm::ViewButtClick(TObject*) {
   }
   const std::string temp = EnsureTempFolder();
   TEntryExtract job;
-  job.Specs = {FPath + FName};
+  job.Specs = {FSpec};
   job.Folder = temp;
   job.FolderNames = false;
   job.Overwrite = true;

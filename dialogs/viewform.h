@@ -43,7 +43,8 @@ class TViewForm : public TForm {
 
  private:
   void FormShow();
-  std::string FName, FPath;
+  std::string FName;
+  std::string FSpec;  // picks the entry in the archive
   std::string FRealName;  // FName in UTF-8 when it lost characters, else empty
   bool FProgram = false;
 };

@@ -195,10 +195,13 @@ void TZipBridge::ApplyCodePageHost(uint16_t MadeBy) {
   FHostVer = MadeBy & 0xFF;
 }
 
+bool TZipBridge::NameInOem() const {
+  return (CodePage == cpAuto && FHostNum == 0) || FHostNum == 6 || (FHostNum == 11 && FHostVer == 50) ||
+         CodePage == cpOEM;
+}
+
 std::string TZipBridge::ConvertNameCodePage(const std::string& Text, bool ToOEM) const {
-  bool Convert = (CodePage == cpAuto && FHostNum == 0) || FHostNum == 6 || (FHostNum == 11 && FHostVer == 50) ||
-                 CodePage == cpOEM;
-  if (!Convert) return Text;
+  if (!NameInOem()) return Text;
   const std::string& Table = CodePageTable(ToOEM);
   std::string R = Text;
   for (char& C : R)
@@ -383,7 +386,15 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     const bool Utf8 = (CH.Flags & zgUtf8) != 0;
     E.FileName = Utf8 ? Utf8ToAnsi(Name) : ConvertNameCodePage(Name, false);
     std::replace(E.FileName.begin(), E.FileName.end(), '/', '\\');
-    if (Utf8) E.FileNameUtf8 = Utf8BeyondAnsi(Name);
+    if (Utf8) {
+      E.FileNameUtf8 = Utf8BeyondAnsi(Name);
+    } else if (NameInOem()) {
+      // An OEM name whose characters ANSI lacks is written under its real
+      // ones, as a UTF-8 name is.
+      E.FileNameUtf8 = OemToUtf8(Name);
+      std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
+      if (AnsiToUtf8(E.FileName) == E.FileNameUtf8) E.FileNameUtf8.clear();
+    }
     std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
     E.Encrypted = (CH.Flags & zgEncrypted) != 0;
     FZipContents.push_back(std::move(Entry));

@@ -311,6 +311,8 @@ class TZipBridge : public TComponent {
   std::string LoadZipStr(int Number, const std::string& Default);
   void ShowExceptionError(const EZipBridge& E);
   std::string ConvertNameCodePage(const std::string& Text, bool ToOEM) const;
+  // Whether the current entry's name is in the OEM code page.
+  bool NameInOem() const;
 
   // Library loading, shared by every TZipBridge of the process.
   bool LoadZipEng();

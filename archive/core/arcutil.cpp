@@ -43,9 +43,10 @@ bool Glob(const std::string& Name, const std::string& Mask) {
 
 }  // namespace
 
-bool CompareWildcard(const std::string& Name, const std::string& Mask, bool NameParts) {
-  std::string name = AnsiUpperCase(NameParts ? NamePart(Name) : Name);
-  std::string mask = AnsiUpperCase(NameParts ? NamePart(Mask) : Mask);
+namespace {
+
+// Name and Mask with their case folded alike.
+bool CompareFolded(const std::string& name, const std::string& mask) {
   if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0) {
     if (Glob(name, mask)) return true;
     // ".*" also stands for "no extension at all".
@@ -56,6 +57,25 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
     return Glob(name, mask.substr(0, mask.size() - 1));
   }
   return Glob(name, mask);
+}
+
+// Never the first character of a name a user types or a mask.
+constexpr char RealNameMark = '\x01';
+
+}  // namespace
+
+bool CompareWildcard(const std::string& Name, const std::string& Mask, bool NameParts) {
+  return CompareFolded(AnsiUpperCase(NameParts ? NamePart(Name) : Name),
+                       AnsiUpperCase(NameParts ? NamePart(Mask) : Mask));
+}
+
+std::string RealNameSpec(const std::string& Utf8Name) { return RealNameMark + SlashToBackslash(Utf8Name); }
+
+bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName) {
+  if (Line.empty() || Line[0] != RealNameMark) return Line == "*.*" || CompareWildcard(AnsiName, Line);
+  // Byte-wise folding would take two UTF-8 characters for one.
+  return CompareFolded(Utf8LowerCase(RealName.empty() ? AnsiToUtf8(AnsiName) : SlashToBackslash(RealName)),
+                       Utf8LowerCase(Line.substr(1)));
 }
 
 bool ForceDirs(const std::string& Dir) {

@@ -17,6 +17,17 @@ class TStream;
 // (after the last folder separator) of Name and Mask are compared.
 bool CompareWildcard(const std::string& Name, const std::string& Mask, bool NameParts = false);
 
+// A FileSpec line that picks entries by their real characters (UTF-8)
+// rather than by their ANSI form, which two names may share ("a╔.txt"
+// and "a╗.txt" are both "a+.txt" in ANSI): the window names the entries
+// a user chose so. Matched as CompareWildcard matches, case folded in
+// Unicode.
+std::string RealNameSpec(const std::string& Utf8Name);
+// Whether a FileSpec line of either kind takes the entry of that ANSI name
+// and real name (UTF-8 with "\" separators; empty when the ANSI name holds
+// every character).
+bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName);
+
 // Creates Dir and every missing parent; a trailing separator is ignored and
 // names shorter than 3 characters count as existing. An empty name raises
 // Exception 25154 "Unable to create directory".

@@ -237,7 +237,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       Skip();
       continue;
     }
-    if (!IsFileIncluded(Stored)) {
+    if (!IsFileIncluded(Stored, SlashToBackslash(E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8))) {
       Skip();
       continue;
     }

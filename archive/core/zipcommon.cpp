@@ -233,13 +233,14 @@ int TZipCommon::GetArcExtIndex(const std::string& Ext) {
   return -1;
 }
 
-bool TZipCommon::IsFileIncluded(const std::string& Name) {
+bool TZipCommon::IsFileIncluded(const std::string& Name, const std::string& RealName) {
   bool Match = false;
-  for (int i = 0; i < FFileSpec->Count() && !Match; ++i) {
-    const std::string Spec = (*FFileSpec)[i];
-    Match = Spec == "*.*" || CompareWildcard(Name, Spec);
-  }
+  for (int i = 0; i < FFileSpec->Count() && !Match; ++i) Match = SpecLineMatches((*FFileSpec)[i], Name, RealName);
   return Match && !IsFileExcluded(Name);
+}
+
+bool TZipCommon::IsOemNameIncluded(const std::string& OemName) {
+  return IsFileIncluded(OemToAnsiStr(OemName), SlashToBackslash(OemToUtf8(OemName)));
 }
 
 bool TZipCommon::IsFileExcluded(const std::string& Name) {

@@ -139,8 +139,11 @@ class TZipCommon : public TReadWriteObj {
   // Position 0-18 in the archive-extension table, ignoring case; -1 if absent.
   static int GetArcExtIndex(const std::string& Ext);
   // Matches some FileSpec line ("*.*" matches every name) and no ExcludeSpec
-  // line.
-  bool IsFileIncluded(const std::string& Name);
+  // line. Name is the ANSI form, RealName the name's real characters (UTF-8)
+  // that lines of RealNameSpec are matched against ('' when Name holds them).
+  bool IsFileIncluded(const std::string& Name, const std::string& RealName = std::string());
+  // The same for a name stored in the OEM code page.
+  bool IsOemNameIncluded(const std::string& OemName);
   bool IsFileExcluded(const std::string& Name);
 
   // A new, empty file made in TempDir (else the system's temporary folder)

@@ -68,7 +68,10 @@ bool TArcLister::Included(const std::string& Name) { return IsFileIncluded(Name)
 bool TArcLister::Report(TFound& E, int64_t Offset, TFolderRule Rule, bool CountFolders) {
   ++FHeadersMet;
   Entry.FileName = ZipNameToAnsi(E.Name, E.Utf8 ? zgUtf8 : 0);
-  Entry.FileNameUtf8 = E.Utf8 ? SlashToBackslash(Utf8BeyondAnsi(E.Name)) : std::string();
+  // An OEM name whose characters ANSI lacks is written under its real ones
+  // too, so it is kept beside its ANSI form as a UTF-8 name is.
+  const std::string Real = SlashToBackslash(E.Utf8 ? E.Name : OemToUtf8(E.Name));
+  Entry.FileNameUtf8 = AnsiToUtf8(Entry.FileName) != Real ? Real : std::string();
   if (OnReadFile) OnReadFile(this, Entry.FileName);
   bool report;
   if (Rule == frAlways)

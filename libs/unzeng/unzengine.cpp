@@ -133,12 +133,11 @@ bool NamesNothing(const std::string& N) {
   return S.find_first_not_of("\\/. ") == std::string::npos;
 }
 
-bool SpecMatches(const std::string& Name, const std::vector<std::string>& Specs) {
+bool SpecMatches(const std::string& Name, const std::string& Utf8Name, const std::vector<std::string>& Specs) {
   if (Specs.empty()) return true;
   for (const std::string& S : Specs) {
     std::string Mask = SlashToBackslash(S);
-    if (Mask.empty()) continue;
-    if (Mask == "*.*" || CompareWildcard(Name, Mask)) return true;
+    if (!Mask.empty() && SpecLineMatches(Mask, Name, Utf8Name)) return true;
   }
   return false;
 }
@@ -600,7 +599,7 @@ int32_t TEngine::Run() {
     }
   } else {
     for (const TEntry& E : FEntries)
-      if (SpecMatches(E.Name, FCmd.Specs)) Selected.push_back(&E);
+      if (SpecMatches(E.Name, E.Utf8Name, FCmd.Specs)) Selected.push_back(&E);
   }
 
   uint32_t Files = 0;

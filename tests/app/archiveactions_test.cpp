@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
+#include "archive/core/arcerrors.h"
 #include "controls/views/placement.h"
 #include "dialogs/commentform.h"
 #include "dialogs/deleteform.h"
@@ -396,6 +397,50 @@ TEST_F(ArchiveActionsTest, TestOfAZipBoxesAndLogsTheComponentsError) {
   // The same for a type the tester reads.
   log = testGone("gone.tar", boxes);
   EXPECT_NE(log.find(" error(s) found in the archive: gone.tar"), std::string::npos) << log;
+}
+
+// Two entries of one file name in different folders, "a/x.txt" of a method
+// no ARJ has and "b/x.txt" whose data fails its CRC: Test logs the first's
+// reason as its own, never under the second's result.
+TEST_F(ArchiveActionsTest, TestLogsAReasonForItsOwnEntryNotForANamesake) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p r/a r/b && echo first > r/a/x.txt && echo second > r/b/x.txt && "
+                    "cd r && arj a -r -m0 -y ../r.arj '*' >/dev/null && cd .. && python3 - <<'EOF'\n" R"PY(import struct, zlib
+d = bytearray(open('r.arj', 'rb').read())
+pos, n = 0, 0
+while struct.unpack_from('<H', d, pos + 2)[0]:
+    size = struct.unpack_from('<H', d, pos + 2)[0]
+    h = pos + 4
+    name = bytes(d[h + d[h]:]).split(b'\0')[0]
+    nxt = h + size + 6
+    if n > 0:
+        if name == b'a/x.txt':
+            d[h + 5] = 9
+            struct.pack_into('<I', d, h + size, zlib.crc32(bytes(d[h:h + size])))
+        if name == b'b/x.txt':
+            d[nxt] ^= 0xFF
+        nxt += struct.unpack_from('<I', d, h + 12)[0]
+    pos, n = nxt, n + 1
+open('r.arj', 'wb').write(d)
+)PY" "EOF"),
+            0);
+  Open("r.arj");
+  TBoxes boxes(mrOk);
+  Form->TestClick(nullptr);
+  Application->ProcessMessages();
+  TStrings* log = OperationLog();
+  std::string all;
+  for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
+  const std::string reason = ArcMessage(errBadMethod);
+  EXPECT_NE(all.find("|Testing file: b\\x.txt|" + std::string(16, ' ') + "--> CRC ERROR|"), std::string::npos) << all;
+  const size_t b = all.find("|Testing file: b\\x.txt|");
+  ASSERT_NE(b, std::string::npos) << all;
+  // Nothing but the result under the second entry's line.
+  const size_t next = all.find("|Testing file:", b + 1);
+  EXPECT_EQ(all.substr(b, (next == std::string::npos ? all.find("||", b) : next) - b).find(reason), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("|a\\x.txt: " + reason + "|"), std::string::npos) << all;
+  MsgForm()->Close();
+  Application->ProcessMessages();
 }
 
 // Test logs each entry and sums up; a damaged entry is counted.

@@ -104,6 +104,37 @@ TEST_F(MorvExeInstance, AForwardedJobThatCannotStartIsToldAndFails) {
   EXPECT_TRUE(running.Close());
 }
 
+// An archive handed to the running window that it cannot read is said
+// there, and the start that handed it over ends with a failure while the
+// window still holds the box; the window keeps the archive it had open.
+TEST_F(MorvExeInstance, AnArchiveTheRunningWindowCannotReadFailsTheStartThatHandedItOver) {
+  StoreSettings(1);
+  const std::string one = MakeZip("one.zip");
+  ASSERT_EQ(morvtest::RunPeer("cd '" + morvtest::HostPath(Dir) + "' && echo 'no archive' > bad.zip && "
+                              "echo 'no archive' > bad.arj"),
+            0);
+  TMorvProcess first(Quoted(one));
+  ASSERT_TRUE(first.Started());
+  HWND main = first.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - one.zip");
+  ASSERT_NE(main, nullptr);
+  for (const char* bad : {"bad.zip", "bad.arj"}) {
+    SCOPED_TRACE(bad);
+    TMorvProcess second(Quoted(Dir + "\\" + bad));
+    ASSERT_TRUE(second.Started());
+    EXPECT_TRUE(second.WaitForExit(HandOverMs)) << "ended after " << second.Elapsed() << " ms";
+    EXPECT_EQ(second.ExitCode(), 1u);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil(20000, [&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }))
+        << "shown: " << ShownWindows(first.Pid());
+    if (box) {
+      EXPECT_TRUE(PressButton(box, "OK")) << BoxText(box);
+      EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(box); }));
+    }
+    EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - one.zip")) << WindowTitle(main);
+  }
+  EXPECT_TRUE(first.Close());
+}
+
 TEST_F(MorvExeInstance, ReuseWindowsOffGivesEachStartAWindowOfItsOwn) {
   StoreSettings(0);
   const std::string one = MakeZip("one.zip");

@@ -12,6 +12,9 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/shellrun.h"
+#include "dialogs/asciview.h"
+#include "dialogs/extractform.h"
+#include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
@@ -45,6 +48,45 @@ class EntryNamesTest : public TMainFormFixture {
     }
     std::sort(Texts.begin(), Texts.end());
     return Texts;
+  }
+  // The real name of a file the program hands over by an ANSI path.
+  static std::string RealNameOf(const std::wstring& File) {
+    wchar_t Long[MAX_PATH] = {};
+    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
+  }
+  // Drags out of the window end at once; Dragged gets the real names of the
+  // files each one offered.
+  static void CaptureDrags(std::vector<std::string>& Dragged) {
+    DoDragDropHandler = [&Dragged](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
+      FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+      STGMEDIUM medium = {};
+      if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
+        HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+        for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+          wchar_t name[MAX_PATH] = {};
+          DragQueryFileW(drop, i, name, MAX_PATH);
+          Dragged.push_back(RealNameOf(name));
+        }
+        GlobalUnlock(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+      }
+      *Effect = DROPEFFECT_NONE;
+      return DRAGDROP_S_CANCEL;
+    };
+  }
+  // The row of the entry list that shows Text (UTF-8), -1 when none does.
+  int RowShowing(const std::string& Text) {
+    const HWND List = HWND(Form->FileList->Handle());
+    const int Rows = int(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < Rows; ++r) {
+      wchar_t Shown[260] = {};
+      LVITEMW It = {};
+      It.pszText = Shown;
+      It.cchTextMax = 260;
+      SendMessageW(List, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&It));
+      if (NarrowUtf8(Shown) == Text) return r;
+    }
+    return -1;
   }
   // The folders the tree shows below the archive's node, as the tree
   // control gives them to a Unicode caller, in UTF-8 and sorted.
@@ -225,11 +267,6 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   for (int r = 0; r < FileCount; ++r)
     if (FileTable[size_t(r)].Name == "____.txt") row = r;
   ASSERT_GE(row, 0);
-  // The real name of a file the program hands over by an ANSI path.
-  const auto realName = [](const std::wstring& File) {
-    wchar_t Long[MAX_PATH] = {};
-    return NarrowUtf8(GetLongPathNameW(File.c_str(), Long, MAX_PATH) ? Long : File.c_str());
-  };
 
   std::vector<std::string> opened;
   ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
@@ -243,28 +280,13 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   }
   ShellOpenHandler = nullptr;
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(realName(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
+  EXPECT_EQ(RealNameOf(Widen(opened[0])), AnsiToUtf8(FDir) + "\\tmp\\" + test);
   std::string out;
   ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && find . -type f -printf '%p %s\\n'", &out), 0);
   EXPECT_EQ(out, "./" + test + " 15498\n");
 
   std::vector<std::string> dragged;
-  DoDragDropHandler = [&](IDataObject* Data, IDropSource*, DWORD, DWORD* Effect) {
-    FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium = {};
-    if (SUCCEEDED(Data->GetData(&fmt, &medium))) {
-      HDROP drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-      for (UINT i = 0, n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        wchar_t name[MAX_PATH] = {};
-        DragQueryFileW(drop, i, name, MAX_PATH);
-        dragged.push_back(realName(name));
-      }
-      GlobalUnlock(medium.hGlobal);
-      ReleaseStgMedium(&medium);
-    }
-    *Effect = DROPEFFECT_NONE;
-    return DRAGDROP_S_CANCEL;
-  };
+  CaptureDrags(dragged);
   SelectOnlyRow(Form.get(), row);
   {
     TBoxes boxes(mrOk);
@@ -314,4 +336,119 @@ TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
   Form->FileList->OnDataEdited = rename;
   EXPECT_EQ(edited, std::vector<std::string>{"______2.txt"});
   Form->CloseArchiveClick(nullptr);
+}
+
+// Names stored in the OEM code page beyond ANSI ("a╔.txt", "a╗.txt", whose
+// ANSI forms are both "a+.txt", the form of a third entry's own name) in a
+// Zip from a DOS host, an LHA and an ARJ, and the same names in UTF-8 in a
+// cabinet: each is its own row, and opening, viewing, dragging out or
+// extracting it by selection hands over that entry alone, under its name.
+TEST_F(EntryNamesTest, NamesOfOneAnsiFormAreEachTheirOwnEntry) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + R"PY(import os, struct, subprocess, zipfile
+names = [(b'a+.txt', b'plus'), (b'a\xc9.txt', b'double'), (b'a\xbb.txt', b'single')]
+def crc16(d):
+    c = 0
+    for b in d:
+        c ^= b
+        for _ in range(8):
+            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+z = zipfile.ZipFile('o.zip', 'w')
+for i, (n, d) in enumerate(names):
+    zi = zipfile.ZipInfo('n%d.txt' % i)
+    zi.create_system = 0
+    z.writestr(zi, d)
+z.close()
+b = open('o.zip', 'rb').read()
+for i, (n, d) in enumerate(names):
+    b = b.replace(b'n%d.txt' % i, n)
+open('o.zip', 'wb').write(b)
+out = b''
+for n, d in names:
+    body = b'-lh0-' + struct.pack('<IIIBBB', len(d), len(d), 0x50210000, 0x20, 0, len(n)) + n + struct.pack('<H', crc16(d))
+    out += bytes([len(body), sum(body) & 0xFF]) + body + d
+open('o.lzh', 'wb').write(out + b'\0')
+os.makedirs('oem')
+os.makedirs('utf8')
+for n, d in names:
+    open(os.path.join(b'oem', n), 'wb').write(d)
+    open(os.path.join('utf8', n.decode('cp437')), 'wb').write(d)
+subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 && gcab -c ../o.cab *', shell=True)
+)PY" "EOF"),
+            0);
+  const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";
+  const std::vector<std::pair<std::string, std::string>> entries = {{"a+.txt", "plus"}, {dbl, "double"}, {sgl, "single"}};
+  const std::string temp = Temp;
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  const uint8_t savedShow = ShowViewDialog, savedMode = LastViewMode;
+  ShowViewDialog = 0;
+  LastViewMode = 1;
+  // Each file of a host folder as "name=content", emptying the folder.
+  const auto take = [](const std::string& Host) {
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + Host + "' && for f in *; do [ -f \"$f\" ] && printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; "
+                      "rm -f \"$f\"; done; true", &out),
+              0);
+    return out;
+  };
+  std::vector<std::string> opened, dragged;
+  ShellOpenHandler = [&](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(RealNameOf(Widen(File)));
+    return true;
+  };
+  CaptureDrags(dragged);
+  const std::string tmp = AnsiToUtf8(FDir) + "\\tmp\\";
+  for (const char* archive : {"o.zip", "o.lzh", "o.arj", "o.cab"}) {
+    SCOPED_TRACE(archive);
+    Open(FDir + "\\" + archive);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"a+.txt", dbl, sgl}));
+    for (const auto& [name, content] : entries) {
+      SCOPED_TRACE(name);
+      const int row = RowShowing(name);
+      ASSERT_GE(row, 0);
+      const std::string alone = name + "=" + content + ";";
+      TBoxes boxes(mrOk);
+
+      opened.clear();
+      PressEnterOn(Form.get(), row);
+      EXPECT_EQ(opened, std::vector<std::string>{tmp + name});
+      EXPECT_EQ(take(FHost + "/tmp"), alone);
+
+      SelectOnlyRow(Form.get(), row);
+      Form->ViewClick(nullptr);
+      Application->ProcessMessages();
+      ASSERT_NE(Form->ViewForm, nullptr);
+      TAsciview* text = Form->ViewForm->Asciview;
+      EXPECT_TRUE(text->Visible());
+      EXPECT_NE(text->ViewPort->Text().find(content), std::string::npos);
+      text->Close();
+      Application->ProcessMessages();
+      EXPECT_EQ(take(FHost + "/tmp"), alone);
+
+      dragged.clear();
+      SelectOnlyRow(Form.get(), row);
+      Form->FileListMouseMove(ssLeft);
+      EXPECT_EQ(dragged, std::vector<std::string>{tmp + name});
+      EXPECT_EQ(take(FHost + "/tmp"), alone);
+
+      SelectOnlyRow(Form.get(), row);
+      Form->ExtractButtonClick(nullptr);
+      Application->ProcessMessages();
+      TExtractForm* d = Form->ExtractForm;
+      ASSERT_TRUE(d && d->Visible());
+      EXPECT_TRUE(d->SelectedFiles->Checked());
+      UiDriver::SetValue(d->Destination, FDir + "\\out");
+      UiDriver::Click(d->ExtractButt);
+      Application->ProcessMessages();
+      EXPECT_EQ(take(FHost + "/out"), alone);
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    }
+    Form->CloseArchiveClick(nullptr);
+  }
+  ShellOpenHandler = nullptr;
+  DoDragDropHandler = nullptr;
+  ShowViewDialog = savedShow;
+  LastViewMode = savedMode;
+  Temp = temp;
 }

@@ -135,7 +135,7 @@ void TUnACE::PreScan(const std::string& Volume) {
   while (ReadAceFileHeader(Src, Pos, H, Err)) {
     Pos = H.NextPos;
     if (H.IsDirectory() || H.ContinuedFromPrev()) continue;
-    if (!IsFileIncluded(OemToAnsiStr(H.FileName))) continue;
+    if (!IsOemNameIncluded(H.FileName)) continue;
     CountWanted(H.UnpackedSize, H.DosTime);
   }
 }

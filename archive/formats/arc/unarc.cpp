@@ -42,7 +42,7 @@ void TUnARC::SelectEntries(TArcSource& Src) {
       ApplyArcFolder(H, Folder);
       continue;
     }
-    if (!IsFileIncluded(OemToAnsiStr(Folder + H.Name))) continue;
+    if (!IsOemNameIncluded(Folder + H.Name)) continue;
     if (FFolders.empty() || FFolders.back() != Folder) FFolders.push_back(Folder);
     FoundList().AddRec(TArcFoundRec{H.Pos, int(FFolders.size()) - 1});
     RunTotal += H.UnpackedSize;

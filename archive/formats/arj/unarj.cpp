@@ -77,7 +77,7 @@ void TUnARJ::FirstPass(TUntypedFile& F, int64_t Start) {
       ReportError(Name, "", errBadMethod, IntToStr(VolumeNumber()));
       continue;
     }
-    if (!IsFileIncluded(Name)) continue;
+    if (!IsOemNameIncluded(H.FileName)) continue;
     TArjFoundRec Rec;
     Rec.Pos = H.Pos;
     Rec.Flags = H.Flags;

@@ -30,7 +30,7 @@ void TUnBH::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   int Err = 0;
   Timer().Pause();
   for (uint64_t Pos = Start; !Cancel && ReadBhHeader(Src, Pos, H, Err); Pos = H.NextPos) {
-    if (!IsFileIncluded(OemToAnsiStr(H.FileName))) continue;
+    if (!IsOemNameIncluded(H.FileName)) continue;
     FoundList().AddRec(TBhFileRec{H.Pos});
     RunTotal += H.UnpackedSize;
     if (H.DosTime > uint32_t(MaxFileDate)) MaxFileDate = int(H.DosTime);

@@ -93,7 +93,7 @@ INT_PTR DIAMONDAPI CabNotify(FDINOTIFICATIONTYPE Type, PFDINOTIFICATION N) {
         // page lacks.
         const std::string Stored = N->psz1 ? N->psz1 : "";
         const std::string Utf8 = (N->attribs & _A_NAME_IS_UTF) ? Stored : OemToUtf8(Stored);
-        return C.ScanPass() ? C.ScanFile(Name, uint32_t(N->cb), N->date, N->time)
+        return C.ScanPass() ? C.ScanFile(Name, Utf8, uint32_t(N->cb), N->date, N->time)
                             : C.CopyFile(Name, Utf8, uint32_t(N->cb), N->date, N->time, N->attribs);
       }
       case fdintCLOSE_FILE_INFO: return C.CloseFileInfo(N->hf, N->date, N->time, N->attribs);
@@ -236,8 +236,9 @@ void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& Next
   FCabinetNumber = CabinetNumber;
 }
 
-intptr_t TUnCAB::ScanFile(const std::string& Name, int64_t Size, uint16_t Date, uint16_t Time) {
-  if (FExtractAllowed && !Cancel && IsFileIncluded(Name)) {
+intptr_t TUnCAB::ScanFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
+                          uint16_t Time) {
+  if (FExtractAllowed && !Cancel && IsFileIncluded(Name, SlashToBackslash(Utf8Name))) {
     RunTotal += Size;
     const int Dos = int(uint32_t(Date) << 16 | Time);
     if (uint32_t(Dos) > uint32_t(MaxFileDate)) MaxFileDate = Dos;
@@ -250,7 +251,7 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, 
   FDecision = 1;
   if (!FExtractAllowed) return 0;
   if (Cancel) return -1;
-  if (!IsFileIncluded(Name)) return 0;
+  if (!IsFileIncluded(Name, SlashToBackslash(Utf8Name))) return 0;
   ++FFound;
   FExtractAllowed = SpecsPending(*FileSpec(), FFound);
   StartEntry();

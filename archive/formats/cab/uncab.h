@@ -31,9 +31,10 @@ class TUnCAB : public TUnCABInterface {
   // library's (a handle, 0 to skip, -1 to abort).
   virtual void CabinetInfo(const std::string& NextCabinet, const std::string& NextDisk, const std::string& Path,
                            int SetId, int CabinetNumber);
-  virtual intptr_t ScanFile(const std::string& Name, int64_t Size, uint16_t Date, uint16_t Time);
   // Name is in the ANSI code page; Utf8Name the real name in UTF-8 (stored
   // so, or converted from the OEM code page).
+  virtual intptr_t ScanFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
+                            uint16_t Time);
   virtual intptr_t CopyFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
                             uint16_t Time, uint16_t Attr);
   virtual intptr_t CloseFileInfo(intptr_t Handle, uint16_t Date, uint16_t Time, uint16_t Attr);

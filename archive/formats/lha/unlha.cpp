@@ -42,7 +42,7 @@ void TUnLHA::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   for (uint64_t Pos = Start; !Cancel && ReadLhaHeader(Src, Pos, H, Err); Pos = H.NextPos) {
     // Names that only look like folders are selected too: the second pass
     // tells a folder from a name that leaves nothing to write.
-    if (H.IsDirectory || !IsFileIncluded(OemToAnsiStr(H.FileName))) continue;
+    if (H.IsDirectory || !IsOemNameIncluded(H.FileName)) continue;
     FoundList().AddRec(TLhaFileRec{H.Pos});
     RunTotal += H.UnpackedSize;
     const int Dos = H.Level >= 2 ? DateTimeToFileDate(UnixToLocalDateTime(H.Time)) : int(H.Time);

@@ -85,6 +85,8 @@ std::string DecodeRarUnicodeName(const uint8_t* Field, size_t Size) {
 
 std::string RarBlock::AnsiName() const { return Utf8Name.empty() ? OemToAnsiStr(FileName) : Utf8ToAnsi(Utf8Name); }
 
+std::string RarBlock::RealName() const { return SlashToBackslash(Utf8Name.empty() ? OemToUtf8(FileName) : Utf8Name); }
+
 bool ReadRarBlock(TArcSource& src, uint64_t pos, RarBlock& out, int& err) {
   out = RarBlock();
   out.Pos = pos;

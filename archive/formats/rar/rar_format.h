@@ -76,6 +76,8 @@ struct RarBlock {
   bool IsDirectory() const;
   // The name in the ANSI code page, from the Unicode form where there is one.
   std::string AnsiName() const;
+  // Its real characters in UTF-8, "\" separators.
+  std::string RealName() const;
 };
 
 // DOS attributes of an entry: archives made on Unix keep mode bits in the

@@ -153,7 +153,7 @@ void TUnRAR::PreScan(const std::string& Volume) {
     Pos = B.NextPos;
     if (B.IsFile() && !B.SplitBefore()) FStartNames.push_back({B.FileName, B.Utf8Name});
     if (!B.IsFile() || B.SplitBefore() || B.IsDirectory()) continue;
-    if (!IsFileIncluded(B.AnsiName())) continue;
+    if (!IsFileIncluded(B.AnsiName(), B.RealName())) continue;
     CountWanted(B.UnpackedSize, B.FileTime);
   }
 }

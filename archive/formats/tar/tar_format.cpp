@@ -124,6 +124,10 @@ std::string TarNameToAnsi(const std::string& Name) {
   return TarNameIsUtf8(Name) ? Utf8ToAnsi(Name) : OemToAnsiStr(Name);
 }
 
+std::string TarNameReal(const std::string& Name) {
+  return SlashToBackslash(TarNameIsUtf8(Name) ? Name : OemToUtf8(Name));
+}
+
 bool ReadTarHeader(TArcSource& src, uint64_t pos, TarHeader& out, int& err) {
   out = TarHeader();
   out.Pos = pos;

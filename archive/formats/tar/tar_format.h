@@ -33,6 +33,8 @@ struct TarHeader {
 bool TarNameIsUtf8(const std::string& Name);
 // The name in the ANSI code page, read as UTF-8 or as OEM by the rule above.
 std::string TarNameToAnsi(const std::string& Name);
+// Its real characters in UTF-8 by the same rule, "\" separators.
+std::string TarNameReal(const std::string& Name);
 
 // Value of an octal field (digits taken, other characters skipped), or of a
 // GNU base-256 field (lead byte 0x80 / 0xFF).

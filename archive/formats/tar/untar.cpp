@@ -59,7 +59,7 @@ void TUnTAR::SelectEntries(TArcSource& Src) {
       TTarFoundRec Rec;
       Rec.Pos = H.Pos;
       FoundList().AddRec(Rec);
-    } else if (IsRegularFile(H) && IsFileIncluded(Name)) {
+    } else if (IsRegularFile(H) && IsFileIncluded(Name, TarNameReal(H.FileName))) {
       TTarFoundRec Rec;
       Rec.Pos = H.Pos;
       FoundList().AddRec(Rec);

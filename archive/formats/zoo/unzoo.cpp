@@ -74,7 +74,7 @@ void TUnZOO::SelectEntries(TArcSource& Src, uint64_t Start) {
     if (Z.Deleted) continue;
     // The whole chain is walked, also after the last selected entry, so
     // that data shared with any entry is found.
-    const bool Take = Selecting && IsFileIncluded(OemToAnsiStr(Z.FileName));
+    const bool Take = Selecting && IsOemNameIncluded(Z.FileName);
     if (Z.PackedSize) Spans.push_back({Z.Offset, Z.PackedSize, Take ? int(Found.size()) : -1});
     if (!Take) continue;
     TZooFoundRec Rec;

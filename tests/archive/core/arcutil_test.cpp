@@ -44,6 +44,36 @@ TEST(CompareWildcard, Masks) {
     EXPECT_EQ(CompareWildcard(c.Name, c.Mask, c.NameParts), c.Match) << c.Name << " ~ " << c.Mask;
 }
 
+// A plain line matches the ANSI form, which names beyond ANSI share; a line
+// of RealNameSpec picks by the real characters, case folded per character.
+TEST(CompareWildcard, RealNameSpecLines) {
+  const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";  // "a╔.txt", "a╗.txt"
+  struct TCase {
+    std::string Line, Ansi, Real;
+    bool Match;
+  };
+  const TCase cases[] = {
+      {"a+.txt", "a+.txt", dbl, true},
+      {"a+.txt", "a+.txt", "", true},
+      {RealNameSpec(dbl), "a+.txt", dbl, true},
+      {RealNameSpec(dbl), "a+.txt", sgl, false},
+      {RealNameSpec(dbl), "a+.txt", "", false},
+      {RealNameSpec("a+.txt"), "a+.txt", "", true},
+      {RealNameSpec("a+.txt"), "a+.txt", dbl, false},
+      {RealNameSpec("A+.TXT"), "a+.txt", "", true},
+      // "ПРИВЕТ\Њ.txt" against "привет\њ.txt", and "К.txt", whose second
+      // UTF-8 byte differs from Њ's only as Windows-1252's "š" from "Š".
+      {RealNameSpec("\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2\\\xD0\x8A.txt"), "______\\_.txt",
+       "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82/\xD1\x9A.txt", true},
+      {RealNameSpec("\xD0\x9A.txt"), "_.txt", "\xD0\x8A.txt", false},
+      {RealNameSpec("d\\*.*"), "d\\a+.txt", "d\\" + dbl, true},
+      {RealNameSpec("d\\*.*"), "e\\a+.txt", "e\\" + dbl, false},
+      {RealNameSpec("*.*"), "noext", "", true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(SpecLineMatches(c.Line, c.Ansi, c.Real), c.Match) << c.Line << " ~ " << c.Ansi << " / " << c.Real;
+}
+
 TEST(ArcUtil, OctalFields) {
   std::string f = IntToOctalField(8, 8, true);
   EXPECT_EQ(f, std::string("    10 \0", 8));
