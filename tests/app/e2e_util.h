@@ -379,6 +379,8 @@ class TFakeInstance {
     return FLines;
   }
   int Probes() const { return FProbes; }
+  // Still in its command-line handler (which may be busy for a while).
+  bool Handling() const { return FHandling; }
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
@@ -396,6 +398,7 @@ class TFakeInstance {
           ++self->FActivations;
           return 0;
         case WM_INSTANCECOMMANDLINE: {
+          self->FHandling = true;
           try {
             const std::string line = ReadForwardedLine(W);
             std::lock_guard<std::mutex> lock(self->FMutex);
@@ -409,6 +412,7 @@ class TFakeInstance {
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
             Sleep(10);
           }
+          self->FHandling = false;
           return 0;
         }
         case WM_CLOSE:
@@ -447,6 +451,7 @@ class TFakeInstance {
   std::atomic<int> FActivations{0};
   std::atomic<int> FProbes{0};
   std::atomic<int> FBusyMs{0};
+  std::atomic<bool> FHandling{false};
   std::mutex FMutex;
   std::vector<std::string> FLines;
 };

@@ -504,6 +504,7 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
   // that stops for the extraction takes as long as the extraction. A quiet
   // machine keeps the second it always had.
   long long idleMs = 0;
+  std::atomic<bool> idleSilent{false};
   {
     std::atomic<bool> paced{false};
     std::thread pacer([&] {
@@ -513,7 +514,7 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
         look(Patient(30000), answered, painted);
         const long long took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (!answered || !painted) ADD_FAILURE() << "the idle window did not answer within " << took << " ms";
+        if (!answered || !painted) idleSilent = true;
         idleMs = std::max(idleMs, took);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -525,6 +526,7 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
     }
     pacer.join();
   }
+  EXPECT_FALSE(idleSilent) << "the idle window did not answer";
   const long long boundMs = std::max<long long>(1000, 20 * idleMs);
   std::atomic<bool> stop{false};
   std::atomic<int> samples{0}, late{0}, unpainted{0};

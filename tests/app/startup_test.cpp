@@ -91,6 +91,9 @@ TEST(SingleInstance, WindowBusyWithTheLineHasTakenIt) {
   ForwardReplyTimeout = saved;
   EXPECT_TRUE(forwarded) << "the line would run twice";
   EXPECT_EQ(running.Lines(), (std::vector<std::string>{"C:\\busy.zip"}));
+  // Closed only once the handler is done: its own message loop would take
+  // the window's quit message.
+  EXPECT_TRUE(morvtest::WaitFor(10000, [&] { return !running.Handling(); }));
 }
 
 TEST(SingleInstance, HungWindowLeavesTheLineHere) {
