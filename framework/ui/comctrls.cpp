@@ -1429,6 +1429,9 @@ void TCustomListView::SetViewStyle(TViewStyle Value) {
     static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
     LONG s = GetWindowLongW(FHandle, GWL_STYLE);
     SetWindowLongW(FHandle, GWL_STYLE, static_cast<LONG>((static_cast<DWORD>(s) & ~LVS_TYPEMASK) | views[Value]));
+    // The control repaints only what the new style draws: the rows of the
+    // old one would stay beside it.
+    InvalidateRect(FHandle, nullptr, TRUE);
   }
 }
 

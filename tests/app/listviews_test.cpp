@@ -178,15 +178,55 @@ void CheckEntryList(TMainForm* F, const TStyle& S, const std::string& Shot) {
   EXPECT_GT(checked, 0);
 }
 
+// Pixels of the list's client area that lie outside every row and differ
+// from the background: what an earlier style left painted.
+int StalePixels(TMainForm* F) {
+  HWND list = F->FileList->Handle();
+  UpdateWindow(list);
+  Application->ProcessMessages();
+  RECT client;
+  GetClientRect(list, &client);
+  std::vector<RECT> rows;
+  for (int row = 0; row < FileCount; ++row) {
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    if (SendMessageW(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(&bounds))) rows.push_back(bounds);
+  }
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  if (header && IsWindowVisible(header)) {
+    RECT h;
+    GetWindowRect(header, &h);
+    MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&h), 2);
+    rows.push_back(h);
+  }
+  const COLORREF background = COLORREF(SendMessageW(list, LVM_GETBKCOLOR, 0, 0));
+  POINT at = {0, 0};
+  ClientToScreen(list, &at);
+  HDC screen = GetDC(nullptr);
+  const TPixels area = Grab(screen, at.x, at.y, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  int stale = 0;
+  for (int y = 0; y < area.H; ++y)
+    for (int x = 0; x < area.W; ++x) {
+      const POINT p = {x, y};
+      bool inRow = false;
+      for (const RECT& r : rows) inRow = inRow || PtInRect(&r, p);
+      if (!inRow && !Near(area.At(x, y), background)) ++stale;
+    }
+  return stale;
+}
+
 const TStyle LargeIcons = {0, "largeicons", LVSIL_NORMAL, false}, List = {1, "list", LVSIL_SMALL, false},
              Details = {2, "details", LVSIL_SMALL, true};
 
-// Each style chosen from the View menu after Details, as a user switches.
+// Each style chosen from the View menu after Details, as a user switches:
+// nothing of the style before stays painted beside the rows.
 TEST_F(ListViewsTest, RowsAndIconsAreDrawnWhole) {
   ASSERT_EQ(FileCount, 8);
   for (const TStyle& s : {LargeIcons, List, Details, LargeIcons}) {
     SCOPED_TRACE(s.Name);
     Form->StyleItems[s.Index]->Click();
+    EXPECT_EQ(StalePixels(Form.get()), 0) << "left painted by the style before";
     CheckEntryList(Form.get(), s, s.Name);
   }
 }
