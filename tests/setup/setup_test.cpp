@@ -452,6 +452,114 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   EXPECT_TRUE(version && !version->empty() && isdigit(static_cast<unsigned char>((*version)[0])))
       << version.value_or("no version");
 
+  // The installed program's first start, as a new user meets it (from the
+  // setup program's last page).
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + FInstall + "\\morv.exe\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  struct TEnd {
+    HANDLE Process;
+    ~TEnd() {
+      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
+      CloseHandle(Process);
+    }
+  } running{pi.hProcess};
+  const DWORD pid = pi.dwProcessId;
+  const std::string desktopLink = ShellFolder("Desktop").value_or("?") + "\\Quillon.lnk";
+  const std::string startMenuLink = ShellFolder("Start Menu").value_or("?") + "\\Quillon.lnk";
+  // The setup program made the Start-menu group: the first question offers
+  // the Desktop alone, and Yes puts the program there and nowhere else.
+  HWND ask = WaitShown(pid, {"TMessageForm", "TAssociateForm", "TTipForm"});
+  ASSERT_NE(ask, nullptr) << "nothing came up";
+  ASSERT_EQ(ClassOf(ask), "TMessageForm") << "the shortcut question comes first";
+  ASSERT_TRUE(Click(ask, "&Yes"));
+  HWND offer = WaitShown(pid, {"TAssociateForm", "TTipForm"});
+  ASSERT_NE(offer, nullptr);
+  ASSERT_EQ(ClassOf(offer), "TAssociateForm");
+  EXPECT_TRUE(Exists(desktopLink)) << desktopLink;
+  EXPECT_FALSE(Exists(startMenuLink)) << "a second Start-menu entry beside the setup program's group";
+  // The user leaves the association to Configuration.
+  ASSERT_TRUE(Click(offer, "&No"));
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitFor(120000, [&] {
+    if (HWND tip = Shown(pid, {"TTipForm"})) Click(tip, "&Close");
+    if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+    main = Shown(pid, {"TMainForm"});
+    return main && IsWindowEnabled(main) && !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
+  })) << "the main window did not come up alone";
+  EXPECT_NE(ReadString(HKEY_CLASSES_ROOT, ".zip", ""), std::optional<std::string>("Quillon"));
+
+  // Options > Configuration, from the keyboard; its File Formats page
+  // associates every type but CAB.
+  const auto shownNow = [&] {
+    std::set<HWND> shown;
+    for (const auto& [w, name] : morvtest::ProcessWindows(pid))
+      if (IsWindowVisible(HWND(w))) shown.insert(HWND(w));
+    return shown;
+  };
+  const std::set<HWND> beforeMenu = shownNow();
+  PostKey(main, WM_SYSKEYDOWN, VK_MENU, false);
+  PostKey(main, WM_SYSKEYDOWN, 'O', true);
+  PostKey(main, WM_SYSKEYUP, 'O', true);
+  PostKey(main, WM_KEYUP, VK_MENU, false);
+  // The Options menu is open once a window more is shown: C chooses
+  // Configuration.
+  std::string seen;
+  ASSERT_TRUE(WaitFor(60000, [&] {
+    seen.clear();
+    bool more = false;
+    for (HWND w : shownNow()) {
+      seen += ClassOf(w) + " ";
+      more = more || !beforeMenu.count(w);
+    }
+    return more;
+  })) << "the Options menu did not open; shown: " << seen;
+  PostKey(main, WM_KEYDOWN, 'C', false);
+  PostKey(main, WM_KEYUP, 'C', false);
+  HWND config = WaitShown(pid, {"TConfigurationForm"}, 60000);
+  ASSERT_NE(config, nullptr) << "Configuration did not open";
+  const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
+  ASSERT_EQ(pages.size(), 1u);
+  const LRESULT formats = SendMessageA(pages[0], TCM_GETITEMCOUNT, 0, 0) - 1;
+  SendMessageA(pages[0], TCM_SETCURFOCUS, WPARAM(formats), 0);
+  EXPECT_TRUE(WaitFor(20000, [&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }));
+  const char* const types[] = {"&ZIP archives",        "&RAR archives",        "&CAB archives",
+                               "&ARJ archives",        "&LZH archives",        "ARC archives",
+                               "AC&E archives",        "ZOO archives",         "&TAR archives",
+                               "GZ compressed files",  "UUE compressed files", "XXE compressed files",
+                               "JAR (Java ARchives)",  "&BH (Bh)"};
+  for (const char* type : types) {
+    HWND box = Child(config, type);
+    ASSERT_NE(box, nullptr) << type;
+    const bool want = std::string(type) != "&CAB archives";
+    if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor(20000, [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }))
+        << type;
+  }
+  ASSERT_TRUE(Click(config, "OK"));
+  ASSERT_TRUE(WaitFor(60000, [&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }));
+
+  // Every extension of a ticked type names the program's type, and keeps the
+  // value it had; CAB's stays another program's.
+  for (const TAssociatedExtension& e : AssociatedExtensions) {
+    const std::string ext = e.Ext;
+    const auto earlier = std::find_if(std::begin(EarlierTypes), std::end(EarlierTypes),
+                                      [&](const auto& t) { return ext == t.Ext; });
+    const std::optional<std::string> had =
+        earlier == std::end(EarlierTypes) ? std::nullopt : std::optional<std::string>(earlier->Type);
+    if (ext == ".cab") {
+      EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), had) << ext;
+      continue;
+    }
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), std::optional<std::string>(FileTypeName)) << ext;
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, EarlierValueName), had) << ext;
+  }
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ".zip", "Content Type"), std::optional<std::string>(zipType));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".zip\\ShellNew"));
+
   // The handlers Explorer creates from the bindings, from the installed
   // library.
   const std::string report = FDir + "\\work\\report.txt";
@@ -552,102 +660,6 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   EXPECT_EQ(GetModuleHandleA("Brimshex.dll"), nullptr);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  // The installed program's first start, as a new user meets it.
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = "\"" + FInstall + "\\morv.exe\"";
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  struct TEnd {
-    HANDLE Process;
-    ~TEnd() {
-      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
-      CloseHandle(Process);
-    }
-  } running{pi.hProcess};
-  const DWORD pid = pi.dwProcessId;
-  const std::string desktopLink = ShellFolder("Desktop").value_or("?") + "\\Quillon.lnk";
-  const std::string startMenuLink = ShellFolder("Start Menu").value_or("?") + "\\Quillon.lnk";
-  // The setup program made the Start-menu group: the first question offers
-  // the Desktop alone, and Yes puts the program there and nowhere else.
-  HWND ask = WaitShown(pid, {"TMessageForm", "TAssociateForm", "TTipForm"});
-  ASSERT_NE(ask, nullptr) << "nothing came up";
-  ASSERT_EQ(ClassOf(ask), "TMessageForm") << "the shortcut question comes first";
-  ASSERT_TRUE(Click(ask, "&Yes"));
-  HWND offer = WaitShown(pid, {"TAssociateForm", "TTipForm"});
-  ASSERT_NE(offer, nullptr);
-  ASSERT_EQ(ClassOf(offer), "TAssociateForm");
-  EXPECT_TRUE(Exists(desktopLink)) << desktopLink;
-  EXPECT_FALSE(Exists(startMenuLink)) << "a second Start-menu entry beside the setup program's group";
-  // The user leaves the association to Configuration.
-  ASSERT_TRUE(Click(offer, "&No"));
-  HWND main = nullptr;
-  ASSERT_TRUE(WaitFor(120000, [&] {
-    if (HWND tip = Shown(pid, {"TTipForm"})) Click(tip, "&Close");
-    if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
-    main = Shown(pid, {"TMainForm"});
-    return main && IsWindowEnabled(main) && !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
-  })) << "the main window did not come up alone";
-  EXPECT_NE(ReadString(HKEY_CLASSES_ROOT, ".zip", ""), std::optional<std::string>("Quillon"));
-
-  // Options > Configuration, from the keyboard; its File Formats page
-  // associates every type but CAB.
-  PostKey(main, WM_SYSKEYDOWN, VK_MENU, false);
-  PostKey(main, WM_SYSKEYDOWN, 'O', true);
-  PostKey(main, WM_SYSKEYUP, 'O', true);
-  PostKey(main, WM_KEYUP, VK_MENU, false);
-  HWND config = nullptr;
-  ASSERT_TRUE(WaitFor(60000, [&] {
-    if ((config = Shown(pid, {"TConfigurationForm"}))) return true;
-    // The Options menu is open: C chooses Configuration.
-    for (const auto& [w, name] : morvtest::ProcessWindows(pid))
-      if (IsWindowVisible(HWND(w)) && name != "TMainForm" && name != "TApplication") {
-        PostKey(main, WM_KEYDOWN, 'C', false);
-        PostKey(main, WM_KEYUP, 'C', false);
-        WaitFor(10000, [&] { return Shown(pid, {"TConfigurationForm"}) || !IsWindowVisible(HWND(w)); });
-        break;
-      }
-    return false;
-  })) << "Configuration did not open";
-  const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
-  ASSERT_EQ(pages.size(), 1u);
-  const LRESULT formats = SendMessageA(pages[0], TCM_GETITEMCOUNT, 0, 0) - 1;
-  SendMessageA(pages[0], TCM_SETCURFOCUS, WPARAM(formats), 0);
-  EXPECT_TRUE(WaitFor(20000, [&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }));
-  const char* const types[] = {"&ZIP archives",        "&RAR archives",        "&CAB archives",
-                               "&ARJ archives",        "&LZH archives",        "ARC archives",
-                               "AC&E archives",        "ZOO archives",         "&TAR archives",
-                               "GZ compressed files",  "UUE compressed files", "XXE compressed files",
-                               "JAR (Java ARchives)",  "&BH (Bh)"};
-  for (const char* type : types) {
-    HWND box = Child(config, type);
-    ASSERT_NE(box, nullptr) << type;
-    const bool want = std::string(type) != "&CAB archives";
-    if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) PostMessageA(box, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor(20000, [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }))
-        << type;
-  }
-  ASSERT_TRUE(Click(config, "OK"));
-  ASSERT_TRUE(WaitFor(60000, [&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }));
-
-  // Every extension of a ticked type names the program's type, and keeps the
-  // value it had; CAB's stays another program's.
-  for (const TAssociatedExtension& e : AssociatedExtensions) {
-    const std::string ext = e.Ext;
-    const auto earlier = std::find_if(std::begin(EarlierTypes), std::end(EarlierTypes),
-                                      [&](const auto& t) { return ext == t.Ext; });
-    const std::optional<std::string> had =
-        earlier == std::end(EarlierTypes) ? std::nullopt : std::optional<std::string>(earlier->Type);
-    if (ext == ".cab") {
-      EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), had) << ext;
-      continue;
-    }
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), std::optional<std::string>(FileTypeName)) << ext;
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, EarlierValueName), had) << ext;
-  }
-  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ".zip", "Content Type"), std::optional<std::string>(zipType));
-  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".zip\\ShellNew"));
   // A file dropped on a Zip reaches Brimshex through the drop handler of
   // the type the extension names, which Explorer asks first.
   const std::optional<std::string> zipOwner = ReadString(HKEY_CLASSES_ROOT, ".zip", "");
