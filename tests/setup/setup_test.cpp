@@ -500,26 +500,29 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
       if (IsWindowVisible(HWND(w))) shown.insert(HWND(w));
     return shown;
   };
-  const std::set<HWND> beforeMenu = shownNow();
-  PostKey(main, WM_SYSKEYDOWN, VK_MENU, false);
-  PostKey(main, WM_SYSKEYDOWN, 'O', true);
-  PostKey(main, WM_SYSKEYUP, 'O', true);
-  PostKey(main, WM_KEYUP, VK_MENU, false);
-  // The Options menu is open once a window more is shown: C chooses
-  // Configuration.
-  std::string seen;
-  ASSERT_TRUE(WaitFor(60000, [&] {
-    seen.clear();
-    bool more = false;
-    for (HWND w : shownNow()) {
-      seen += ClassOf(w) + " ";
-      more = more || !beforeMenu.count(w);
+  // The menu's window shows before its loop takes keys: a C typed in
+  // between is lost, and the user opens the menu again.
+  HWND config = nullptr;
+  for (int attempt = 0; attempt < 5 && !config; ++attempt) {
+    const std::set<HWND> beforeMenu = shownNow();
+    PostKey(main, WM_SYSKEYDOWN, VK_MENU, false);
+    PostKey(main, WM_SYSKEYDOWN, 'O', true);
+    PostKey(main, WM_SYSKEYUP, 'O', true);
+    PostKey(main, WM_KEYUP, VK_MENU, false);
+    WaitFor(20000, [&] {
+      for (HWND w : shownNow())
+        if (!beforeMenu.count(w)) return true;
+      return false;
+    });
+    PostKey(main, WM_KEYDOWN, 'C', false);
+    PostKey(main, WM_KEYUP, 'C', false);
+    if ((config = WaitShown(pid, {"TConfigurationForm"}, 20000))) break;
+    for (int i = 0; i < 2; ++i) {
+      PostKey(main, WM_KEYDOWN, VK_ESCAPE, false);
+      PostKey(main, WM_KEYUP, VK_ESCAPE, false);
     }
-    return more;
-  })) << "the Options menu did not open; shown: " << seen;
-  PostKey(main, WM_KEYDOWN, 'C', false);
-  PostKey(main, WM_KEYUP, 'C', false);
-  HWND config = WaitShown(pid, {"TConfigurationForm"}, 60000);
+    WaitFor(20000, [&] { return shownNow() == beforeMenu; });
+  }
   ASSERT_NE(config, nullptr) << "Configuration did not open";
   const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
   ASSERT_EQ(pages.size(), 1u);
