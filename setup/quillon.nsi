@@ -1,6 +1,8 @@
 ; The setup program of Quillon 2000: installs the product folder, registers
 ; Brimshex and binds its handlers into Explorer; its uninstaller takes back
-; exactly that. Built by the build with makensis:
+; that and what the installed program changed (its file type, the
+; extensions it took, its shortcuts; its settings when asked). Built by the
+; build with makensis:
 ;   makensis -DPRODUCT_FILES=<files.nsh> -DOUTFILE=<QuillonSetup.exe> -DVERSION=<x.y> [-DAMD64] quillon.nsi
 ; where files.nsh (written by the build) names the product folder's files and
 ; the archive extensions the program associates.
