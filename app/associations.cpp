@@ -16,6 +16,37 @@ TRegistry& ClassesRoot(TRegistry& Reg) {
   return Reg;
 }
 
+bool HoldsText(TRegistry& Reg, const std::string& Name) {
+  const TRegDataType Type = Reg.GetDataType(Name);
+  return Reg.ValueExists(Name) && (Type == rdString || Type == rdExpandString);
+}
+
+bool PointsToUs(TRegistry& Reg) { return HoldsText(Reg, "") && Reg.ReadString("") == FileTypeName; }
+
+void DeleteOrRaise(TRegistry& Reg, const std::string& Name, const char* Ext) {
+  if (Reg.ValueExists(Name) && !Reg.DeleteValue(Name))
+    throw ERegistryException(std::string("Failed to change the association of ") + Ext);
+}
+
+// The open extension key's value becomes "Quillon"; the value it replaces is
+// kept beside it (a value of another program's that took the extension from
+// us since replaces an older one).
+void TakeExtension(TRegistry& Reg, const char* Ext) {
+  if (PointsToUs(Reg)) return;
+  if (HoldsText(Reg, "")) Reg.WriteString(EarlierValueName, Reg.ReadString(""));
+  else DeleteOrRaise(Reg, EarlierValueName, Ext);
+  Reg.WriteString("", FileTypeName);
+}
+
+// The open extension key gets back what it had before "Quillon".
+void GiveBackExtension(TRegistry& Reg, const char* Ext) {
+  if (PointsToUs(Reg)) {
+    if (HoldsText(Reg, EarlierValueName)) Reg.WriteString("", Reg.ReadString(EarlierValueName));
+    else DeleteOrRaise(Reg, "", Ext);
+  }
+  DeleteOrRaise(Reg, EarlierValueName, Ext);
+}
+
 }  // namespace
 
 bool WantsAssociation(const std::string& Associated, int Position) {
@@ -58,10 +89,11 @@ void WriteAssociations(const std::string& Associated) {
   Reg.CloseKey();
   for (const TAssociatedExtension& E : AssociatedExtensions) {
     OpenOrRaise(Reg, std::string("\\") + E.Ext);
-    if (WantsAssociation(Associated, E.Position)) Reg.WriteString("", FileTypeName);
+    if (WantsAssociation(Associated, E.Position)) TakeExtension(Reg, E.Ext);
     if (std::string(E.Ext) == ".zip" && !Reg.KeyExists("ShellNew")) {
       OpenOrRaise(Reg, "ShellNew");
       Reg.WriteBinaryData("Data", EmptyZipData, sizeof EmptyZipData);
+      Reg.WriteString(ShellNewMarkName, FileTypeName);
     }
     Reg.CloseKey();
   }
@@ -75,12 +107,7 @@ bool TypeAssociated(int Position) {
     if (E.Position != Position) continue;
     Any = true;
     if (!Reg.OpenKeyReadOnly(std::string("\\") + E.Ext)) return false;
-    bool Ours = false;
-    try {
-      Ours = Reg.ReadString("") == FileTypeName;
-    } catch (const Exception&) {
-      // Not a text: not ours either.
-    }
+    const bool Ours = PointsToUs(Reg);
     Reg.CloseKey();
     if (!Ours) return false;
   }
@@ -94,8 +121,7 @@ void RemoveAssociations(const std::string& Associated) {
     if (WantsAssociation(Associated, E.Position)) continue;
     if (!Reg.OpenKey(std::string("\\") + E.Ext, false)) continue;
     // Only our own value goes: another program's association stays.
-    if (Reg.GetDataType("") == rdString && Reg.ReadString("") == FileTypeName && !Reg.DeleteValue(""))
-      throw ERegistryException(std::string("Failed to remove the association of ") + E.Ext);
+    GiveBackExtension(Reg, E.Ext);
     Reg.CloseKey();
   }
 }
@@ -126,4 +152,13 @@ void RunAssociationSteps(bool StartedWithJob, const std::function<void()>& Offer
     WriteAssociations(AssociatedArchives);
   } catch (const Exception&) {
   }
+}
+
+bool InstalledBySetup() {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  if (!Reg.OpenKeyReadOnly("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon")) return false;
+  if (!HoldsText(Reg, "InstallLocation")) return false;
+  const std::string Folder = Reg.ReadString("InstallLocation");
+  return !Folder.empty() && SameText(IncludeTrailingBackslash(Folder), ProgramFolder());
 }

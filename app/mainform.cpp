@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/addactions.h"
+#include "app/associations.h"
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/diskbrowser.h"
@@ -860,13 +861,18 @@ void TMainForm::BuildMenus() {
 void TMainForm::OfferShortcuts() {
   if (!ShortcutOfferPending) return;
   ShortcutOfferPending = false;
-  if (DesktopShortcutPresent == 1 && StartMenuShortcutPresent == 1) return;
-  if (AppMessageBox("Include Quillon on the Desktop and in the Start menu?\r\rThe Options menu adds or removes "
-                    "either shortcut later.",
+  // The setup program of an installed copy made its Start-menu group: a
+  // second entry is not offered.
+  const bool startMenu = StartMenuShortcutPresent != 1 && !InstalledBySetup();
+  if (DesktopShortcutPresent == 1 && !startMenu) return;
+  const std::string where = DesktopShortcutPresent == 1 ? "in the Start menu"
+                            : startMenu                 ? "on the Desktop and in the Start menu"
+                                                        : "on the Desktop";
+  if (AppMessageBox("Include Quillon " + where + "?\r\rThe Options menu adds or removes either shortcut later.",
                     mtConfirmation, mbYes | mbNo) != mrYes)
     return;
   if (DesktopShortcutPresent != 1) ToggleShortcut(IncDeskTop, DesktopShortcutPresent, "Desktop");
-  if (StartMenuShortcutPresent != 1) ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
+  if (startMenu) ToggleShortcut(IncStartMenu, StartMenuShortcutPresent, "Start Menu");
 }
 
 // The mark and the check follow the link on disk: they change only when

@@ -166,7 +166,7 @@ if(MORV_WIN32)
   endif()
   # The setup program, installed and removed again in the test prefix; its
   # test reuses the shell extension's data object and menu reader.
-  if(TARGET morv AND TARGET brimshex)
+  if(TARGET morv AND TARGET brimshex AND MORV_MAKENSIS)
     morv_test_folder(setup LIBS morv_shellext EXTRA ${CMAKE_SOURCE_DIR}/tests/shellext/helpers.cpp)
     add_dependencies(test_setup setup)
   endif()

@@ -1,8 +1,11 @@
 ; The setup program of Quillon 2000: installs the product folder, registers
 ; Brimshex and binds its handlers into Explorer; its uninstaller takes back
-; exactly that. Built by the build with makensis:
-;   makensis -DPRODUCT_FILES=<files.nsh> -DOUTFILE=<QuillonSetup.exe> [-DAMD64] quillon.nsi
-; where files.nsh (written by the build) names the product folder's files.
+; that and what the installed program changed (its file type, the
+; extensions it took, its shortcuts; its settings when asked). Built by the
+; build with makensis:
+;   makensis -DPRODUCT_FILES=<files.nsh> -DOUTFILE=<QuillonSetup.exe> -DVERSION=<x.y> [-DAMD64] quillon.nsi
+; where files.nsh (written by the build) names the product folder's files and
+; the archive extensions the program associates.
 
 Unicode true
 !ifdef AMD64
@@ -10,6 +13,7 @@ Unicode true
 !endif
 !include LogicLib.nsh
 !include WinMessages.nsh
+!include MUI2.nsh
 !include "${PRODUCT_FILES}"
 
 !define PRODUCT "Quillon 2000"
@@ -17,6 +21,15 @@ Unicode true
 !define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Shell Extensions\Approved"
 !define GENERAL_KEY "Software\Quillon\General"
 !define START_MENU "$SMPROGRAMS\${PRODUCT}"
+; Where the program finds the user's Desktop, Start menu and documents
+; folder for its own shortcuts and its favourites file.
+!define SHELL_FOLDERS "Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+; The program's file type, and what it leaves beside the values it takes:
+; the extension's value before (none: there was none), and the mark of a
+; New-menu key it made.
+!define FILE_TYPE "Quillon"
+!define EARLIER_VALUE "Before Quillon"
+!define SHELLNEW_MARK "MadeBy"
 ; Brimshex's three classes: the context menu, the right-drag menu, the drop
 ; handler.
 !define CLSID_CONTEXTMENU "{7E3B25A8-41C6-4F0D-9A52-3C8E1B6D47F2}"
@@ -24,14 +37,18 @@ Unicode true
 !define CLSID_DROPTARGET "{7E3B25AA-41C6-4F0D-9A52-3C8E1B6D47F2}"
 ; The bindings, each under a handler name of its own so that another
 ; program's handlers stay untouched. The drop handler goes to the ".zip"
-; type's own key, which stays whichever program opens ".zip" files.
+; type's own key, which stays whichever program opens ".zip" files, and to
+; the program's file type: a file type has one drop handler, and Explorer
+; takes that of the type an extension names before the ".zip" type's.
 !define BIND_FILES "*\shellex\ContextMenuHandlers\Quillon"
 !define BIND_FOLDERS "Directory\shellex\ContextMenuHandlers\Quillon"
 !define BIND_RIGHTDRAG "Directory\shellex\DragDropHandlers\Quillon"
 !define BIND_ZIPDROP "SystemFileAssociations\.zip\shellex\DropHandler"
+!define BIND_TYPEDROP "${FILE_TYPE}\shellex\DropHandler"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+BrandingText "${PRODUCT} ${VERSION}"
 !ifdef AMD64
   InstallDir "$PROGRAMFILES64\Quillon"
 !else
@@ -42,10 +59,18 @@ SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${PRODUCT_ICON}"
+!define MUI_UNICON "${PRODUCT_ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+; The last page offers to start the installed program.
+!define MUI_FINISHPAGE_RUN "$INSTDIR\morv.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
 
 !macro Views
   !ifdef AMD64
@@ -76,6 +101,7 @@ Section "Quillon 2000"
   WriteRegStr HKCR "${BIND_FOLDERS}" "" "${CLSID_CONTEXTMENU}"
   WriteRegStr HKCR "${BIND_RIGHTDRAG}" "" "${CLSID_DRAGDROP}"
   WriteRegStr HKCR "${BIND_ZIPDROP}" "" "${CLSID_DROPTARGET}"
+  WriteRegStr HKCR "${BIND_TYPEDROP}" "" "${CLSID_DROPTARGET}"
   WriteRegStr HKLM "${APPROVED_KEY}" "${CLSID_CONTEXTMENU}" "Quillon Shell Extensions"
   WriteRegStr HKLM "${APPROVED_KEY}" "${CLSID_DRAGDROP}" "Quillon Shell Extensions DragDrop Handler"
   WriteRegStr HKLM "${APPROVED_KEY}" "${CLSID_DROPTARGET}" "Quillon Shell Extensions Drop Handler"
@@ -88,6 +114,7 @@ Section "Quillon 2000"
   CreateShortcut "${START_MENU}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\morv.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Quillon"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -103,6 +130,38 @@ SectionEnd
   ReadRegStr $0 HKCR "${Key}" ""
   ${If} $0 == "${ClassId}"
     DeleteRegKey HKCR "${Key}"
+  ${EndIf}
+!macroend
+
+; An extension that names the program's file type gets back the value it
+; had before the program took it, or none when it had none; the value kept
+; for that goes, and so do a New-menu key the program made and the key the
+; program's association check made empty.
+!macro GiveBackExtension Ext
+  ReadRegStr $1 HKCR "${Ext}" ""
+  ${If} $1 == "${FILE_TYPE}"
+    ClearErrors
+    ReadRegStr $1 HKCR "${Ext}" "${EARLIER_VALUE}"
+    ${If} ${Errors}
+      DeleteRegValue HKCR "${Ext}" ""
+    ${Else}
+      WriteRegStr HKCR "${Ext}" "" $1
+    ${EndIf}
+  ${EndIf}
+  DeleteRegValue HKCR "${Ext}" "${EARLIER_VALUE}"
+  ReadRegStr $1 HKCR "${Ext}\ShellNew" "${SHELLNEW_MARK}"
+  ${If} $1 == "${FILE_TYPE}"
+    DeleteRegKey HKCR "${Ext}\ShellNew"
+  ${EndIf}
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${Ext}"
+!macroend
+
+; Deletes File in the user's shell folder that the value Folder names.
+!macro UserFolderFile Folder File
+  ReadRegStr $1 HKCU "${SHELL_FOLDERS}" "${Folder}"
+  ${If} $1 != ""
+    ExpandEnvStrings $1 $1
+    Delete "$1\${File}"
   ${EndIf}
 !macroend
 
@@ -144,11 +203,25 @@ Section "Uninstall"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${CLSID_DROPTARGET}"
   UnRegDLL "$INSTDIR\Brimshex.dll"
   ; The file type the program registers when it starts, while it still
-  ; opens this copy: left behind, it would open a program that is gone.
-  ReadRegStr $0 HKCR "Quillon\Shell\Open\command" ""
+  ; opens this copy: left behind, it would open a program that is gone. The
+  ; extensions that name it get back what they had before (another copy's
+  ; type still opens them, and they stay).
+  !insertmacro UnbindHandler "${BIND_TYPEDROP}" "${CLSID_DROPTARGET}"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${FILE_TYPE}\shellex"
+  ReadRegStr $0 HKCR "${FILE_TYPE}\Shell\Open\command" ""
   ${If} $0 == '"$INSTDIR\morv.exe" "%1"'
-    DeleteRegKey HKCR "Quillon"
+  ${OrIf} $0 == ""
+    !insertmacro QuillonExtensions GiveBackExtension
+    ${If} $0 != ""
+      DeleteRegKey HKCR "${FILE_TYPE}"
+    ${EndIf}
   ${EndIf}
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${FILE_TYPE}"
+
+  ; The program's own shortcuts, made from its Options menu or its first
+  ; start, in the folders it takes them from.
+  !insertmacro UserFolderFile "Desktop" "Quillon.lnk"
+  !insertmacro UserFolderFile "Start Menu" "Quillon.lnk"
 
   ; The program is gone: Brimshex must not find it any more. The other
   ; settings are the user's.
@@ -156,6 +229,10 @@ Section "Uninstall"
   MessageBox MB_YESNO|MB_ICONQUESTION "Remove your Quillon settings as well?" /SD IDNO IDNO keep
   DeleteRegKey HKCU "Software\Quillon"
   DeleteRegKey HKCU "Software\MORV"
+  ; The favourites file, in the documents folder or, without one, beside
+  ; the program.
+  !insertmacro UserFolderFile "Personal" "favorites.dat"
+  Delete "$INSTDIR\favorites.dat"
 keep:
   DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${GENERAL_KEY}"
   DeleteRegKey /ifnosubkeys /ifnovalues HKCU "Software\Quillon"

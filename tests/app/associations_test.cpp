@@ -104,6 +104,7 @@ TEST_F(AssociationTest, ExistingNewMenuDataStaysAndLaterExtensionsGoToTheRoot) {
 
   EXPECT_FALSE(Raw(".zip\\ShellNew", "Data")) << "an existing New-menu entry is not rewritten";
   EXPECT_TRUE(Raw(".zip\\ShellNew", "NullFile"));
+  EXPECT_FALSE(Raw(".zip\\ShellNew", ShellNewMarkName)) << "nor marked as ours";
   for (const TAssociatedExtension& E : AssociatedExtensions) EXPECT_EQ(Default(E.Ext), "Quillon") << E.Ext;
   EXPECT_FALSE(KeyExists(".zip\\.rar"));
 }
@@ -132,6 +133,53 @@ TEST_F(AssociationTest, UntickedTypesLoseOnlyOurOwnValue) {
   // One of GZ's three extensions alone does not make the type associated.
   SetDefault(".gz", "Quillon");
   EXPECT_FALSE(TypeAssociated(10));
+}
+
+// What an extension had before "Quillon" is kept beside it and given back
+// when the type is unticked: another program's value, or none. A program
+// that took the extension since is what the next association keeps.
+TEST_F(AssociationTest, AssociatingKeepsTheEarlierValueAndUntickingGivesItBack) {
+  SetDefault(".zip", "CompressedFolder");
+  SetDefault(".rar", "WinRAR");
+  SetDefault(".arj", "");
+  AssociatedArchives = "11111111111111";
+  AssociateWithZipFiles = 1;
+  CheckForZipAssociation = 1;
+  Run(false);
+  const struct {
+    const char* Ext;
+    std::optional<std::string> Kept;
+  } taken[] = {{".zip", "CompressedFolder"}, {".rar", "WinRAR"}, {".arj", ""}, {".lzh", std::nullopt}};
+  for (const auto& t : taken) {
+    EXPECT_EQ(Default(t.Ext), "Quillon") << t.Ext;
+    const auto kept = Raw(t.Ext, EarlierValueName);
+    EXPECT_EQ(kept.has_value(), t.Kept.has_value()) << t.Ext;
+    if (kept && t.Kept) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept->data())), *t.Kept) << t.Ext;
+    }
+  }
+  EXPECT_TRUE(Raw(".zip\\ShellNew", ShellNewMarkName)) << "the New-menu entry the program made is marked";
+
+  // Once more at the next start: the kept values stay those of before.
+  Run(false);
+  const auto zipKept = Raw(".zip", EarlierValueName);
+  ASSERT_TRUE(zipKept);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(zipKept->data())), "CompressedFolder");
+  // Another program takes ".rar"; associating again keeps its value.
+  SetDefault(".rar", "7-Zip.rar");
+  Run(false);
+  EXPECT_EQ(Default(".rar"), "Quillon");
+
+  RemoveAssociations("00000000000000");
+  const struct {
+    const char* Ext;
+    std::optional<std::string> Value;
+  } given[] = {{".zip", "CompressedFolder"}, {".rar", "7-Zip.rar"}, {".arj", ""}, {".lzh", std::nullopt}};
+  for (const auto& g : given) {
+    EXPECT_EQ(Default(g.Ext), g.Value) << g.Ext;
+    EXPECT_FALSE(Raw(g.Ext, EarlierValueName)) << g.Ext;
+  }
+  for (const TAssociatedExtension& E : AssociatedExtensions) EXPECT_FALSE(Raw(E.Ext, EarlierValueName)) << E.Ext;
 }
 
 TEST(AssociationSetting, PositionsOfTheSetting) {

@@ -1,11 +1,16 @@
-// The setup program as an administrator runs it: a silent install puts the
-// product folder in place, registers Brimshex and binds its handlers; the
-// handlers Explorer would create from those bindings work and hand over to
-// the installed morv.exe; the silent uninstall takes back all of it.
+// The setup program as an administrator runs it and a new user meets it: a
+// silent install puts the product folder in place, registers Brimshex and
+// binds its handlers; the handlers Explorer would create from those bindings
+// work and hand over to the installed morv.exe; the installed program's first
+// start and its Configuration associate the archive types; the uninstaller,
+// answered as a user answers it, takes back all of it and gives the
+// extensions back what they had.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/associations.h"
 #include "shellext/server.h"
 #include "tests/shellext/shellext_test.h"
 #include "tests/support/testsupport.h"
 
+#include <commctrl.h>
 #include <shlwapi.h>
 
 namespace {
@@ -26,6 +33,7 @@ using namespace shexttest;
 const std::string SetupExe = std::string(MORV_BINARY_DIR) + "/QuillonSetup.exe";
 const std::string ProductDir = std::string(MORV_BINARY_DIR) + "/product";
 const std::string GeneralKey = "Software\\Quillon\\General";
+const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 bool Exists(const std::string& Name) { return GetFileAttributesA(Name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -94,10 +102,8 @@ void Walk(HKEY Key, const std::string& Path, std::map<std::string, std::string>&
   }
 }
 
-// The parts of the registry an installer of shell extensions writes to.
-// (Software\Quillon holds the settings of the installed program's own run,
-// which are the user's; the one value the setup program writes there is
-// checked by itself.)
+// The parts of the registry an installer of shell extensions and the
+// program's own settings write to.
 std::map<std::string, std::string> Snapshot() {
   const struct {
     HKEY Root;
@@ -108,6 +114,8 @@ std::map<std::string, std::string> Snapshot() {
       {HKEY_CURRENT_USER, "HKCU", "Software\\Classes"},
       {HKEY_LOCAL_MACHINE, "HKLM", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
       {HKEY_LOCAL_MACHINE, "HKLM", "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions"},
+      {HKEY_CURRENT_USER, "HKCU", "Software\\Quillon"},
+      {HKEY_CURRENT_USER, "HKCU", "Software\\MORV"},
   };
   std::map<std::string, std::string> out;
   for (const auto& t : trees) {
@@ -133,9 +141,9 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& B
 }
 
 // Runs a command line and waits until it and every process it started have
-// ended (an uninstaller hands over to a copy of itself); its exit code, or
-// -1 when it did not end within the time.
-int RunAndWait(const std::string& Line, DWORD Ms = 180000) {
+// ended (an uninstaller hands over to a copy of itself), calling Poll every
+// 100 ms meanwhile; its exit code, or -1 when it did not end within the time.
+int RunAndWait(const std::string& Line, DWORD Ms = 180000, const std::function<void()>& Poll = nullptr) {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -150,15 +158,19 @@ int RunAndWait(const std::string& Line, DWORD Ms = 180000) {
   }
   AssignProcessToJobObject(job, pi.hProcess);
   ResumeThread(pi.hThread);
+  Ms = DWORD(morvtest::Patient(Ms));
   DWORD code = DWORD(-1);
   const DWORD start = GetTickCount();
-  Ms = DWORD(morvtest::Patient(Ms));
-  bool ended = WaitForSingleObject(pi.hProcess, Ms) == WAIT_OBJECT_0;
-  if (ended) GetExitCodeProcess(pi.hProcess, &code);
+  bool ended = false;
   for (;;) {
+    if (Poll) Poll();
+    if (!ended && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+      ended = true;
+      GetExitCodeProcess(pi.hProcess, &code);
+    }
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
-        info.ActiveProcesses == 0)
+    if (ended && (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
+                  info.ActiveProcesses == 0))
       break;
     if (GetTickCount() - start > Ms) {
       ended = false;
@@ -214,43 +226,136 @@ std::vector<std::string> Captions(const std::vector<TMenuItem>& Items) {
   return out;
 }
 
-// The visible top-level windows of process Pid, by class name.
-std::vector<std::pair<HWND, std::string>> VisibleWindowsOf(DWORD Pid) {
-  std::vector<std::pair<HWND, std::string>> shown;
-  for (const auto& [w, name] : morvtest::ProcessWindows(Pid))
-    if (IsWindowVisible(HWND(w)) && name != "TApplication") shown.push_back({HWND(w), name});
-  return shown;
+std::string TextOf(HWND Wnd) {
+  char text[512] = {};
+  GetWindowTextA(Wnd, text, sizeof text);
+  return text;
 }
 
-// Starts the installed program on Archive and waits until its main window
-// stands alone (the first start's questions closed as a user would close
-// them); the process, or nullptr.
-HANDLE StartWindowOn(const std::string& Program, const std::string& Archive) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = "\"" + Program + "\" \"" + Archive + "\"";
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
-  CloseHandle(pi.hThread);
-  DWORD alone = 0;
-  for (const DWORD start = GetTickCount(); GetTickCount() - start < morvtest::Patient(90000); Sleep(250)) {
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
-    bool main = false, others = false;
-    for (const auto& [w, name] : VisibleWindowsOf(pi.dwProcessId)) {
-      if (name == "TMainForm") {
-        main = true;
-      } else {
-        others = true;
-        PostMessageA(w, WM_CLOSE, 0, 0);
-      }
-    }
-    alone = main && !others ? alone + 1 : 0;
-    if (alone >= 8) return pi.hProcess;
+std::string ClassOf(HWND Wnd) {
+  char name[64] = {};
+  GetClassNameA(Wnd, name, sizeof name);
+  return name;
+}
+
+// Polls Done every 100 ms for up to Ms; its last result.
+template <class F>
+bool WaitFor(DWORD Ms, F Done) {
+  Ms = DWORD(morvtest::Patient(Ms));
+  for (const DWORD start = GetTickCount();; Sleep(100)) {
+    if (Done()) return true;
+    if (GetTickCount() - start > Ms) return false;
   }
-  TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hProcess);
+}
+
+// The first visible top-level window of process Pid of one of the classes.
+HWND Shown(DWORD Pid, const std::vector<std::string>& Classes) {
+  for (const auto& [w, name] : morvtest::ProcessWindows(Pid))
+    if (IsWindowVisible(HWND(w)) && std::find(Classes.begin(), Classes.end(), name) != Classes.end()) return HWND(w);
   return nullptr;
 }
+
+HWND WaitShown(DWORD Pid, const std::vector<std::string>& Classes, DWORD Ms = 120000) {
+  HWND found = nullptr;
+  WaitFor(Ms, [&] { return (found = Shown(Pid, Classes)) != nullptr; });
+  return found;
+}
+
+struct TChildSearch {
+  std::function<bool(HWND)> Take;
+  std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectChild(HWND Wnd, LPARAM Param) {
+  auto* s = reinterpret_cast<TChildSearch*>(Param);
+  if (s->Take(Wnd)) s->Found.push_back(Wnd);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND Parent, std::function<bool(HWND)> Take) {
+  TChildSearch s{std::move(Take), {}};
+  EnumChildWindows(Parent, CollectChild, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
+// The child control of Parent captioned Text.
+HWND Child(HWND Parent, const std::string& Text) {
+  const std::vector<HWND> found = Children(Parent, [&](HWND W) { return TextOf(W) == Text; });
+  return found.empty() ? nullptr : found.front();
+}
+
+bool Click(HWND Parent, const std::string& Text) {
+  HWND button = Child(Parent, Text);
+  return button && PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+// A key as the keyboard makes it, posted to the window of the process's
+// interface thread that has the focus (where its message loop's hooks see
+// typed keys).
+void PostKey(HWND Main, UINT Msg, WPARAM Key, bool AltHeld) {
+  const UINT scan = MapVirtualKeyA(UINT(Key), 0);
+  LPARAM data = 1 | (LPARAM(scan & 0xFF) << 16);
+  if (AltHeld) data |= LPARAM(1) << 29;
+  if (Msg == WM_KEYUP || Msg == WM_SYSKEYUP) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  HWND target = Main;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(Main, nullptr), &info) && info.hwndFocus) target = info.hwndFocus;
+  PostMessageA(target, Msg, Key, data);
+}
+
+BOOL CALLBACK CollectTopLevel(HWND Wnd, LPARAM Param) {
+  reinterpret_cast<std::vector<HWND>*>(Param)->push_back(Wnd);
+  return TRUE;
+}
+
+// The top-level windows of a class, of every process.
+std::vector<HWND> TopLevelOf(const std::string& Class) {
+  std::vector<HWND> all, out;
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&all));
+  for (HWND w : all)
+    if (ClassOf(w) == Class) out.push_back(w);
+  return out;
+}
+
+std::optional<std::string> ShellFolder(const char* Value) { return ReadString(HKEY_CURRENT_USER, ShellFolders, Value); }
+
+void ListTree(const std::string& Folder, const std::string& Shown, std::set<std::string>& Out) {
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((Folder + "\\*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = f.cFileName;
+    if (name == "." || name == "..") continue;
+    Out.insert(Shown + "\\" + name);
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree(Folder + "\\" + name, Shown + "\\" + name, Out);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+}
+
+// Every file and folder in the user's folders the program and the setup
+// program write to: the user's Desktop, Start menu and documents (where the
+// program keeps its shortcuts and its favourites), and every user's
+// Desktop and programs menu.
+std::set<std::string> UserFiles() {
+  std::set<std::string> out;
+  for (const char* value : {"Desktop", "Start Menu", "Personal"})
+    if (const std::optional<std::string> folder = ShellFolder(value)) ListTree(*folder, value, out);
+  for (const auto& [id, name] : {std::pair{CSIDL_COMMON_PROGRAMS, "Common Programs"},
+                                 std::pair{CSIDL_COMMON_DESKTOPDIRECTORY, "Common Desktop"}}) {
+    char path[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, id, nullptr, 0, path) == S_OK) ListTree(path, name, out);
+  }
+  return out;
+}
+
+// The associations of another program that the install finds: three
+// extensions with a file type of their own (".zip" with a value beside it),
+// the others without any.
+const struct {
+  const char* Ext;
+  const char* Type;
+} EarlierTypes[] = {{".zip", "CompressedFolder"}, {".rar", "WinRAR"}, {".cab", "CABFolder"}};
 
 class SetupProgram : public ::testing::Test {
  protected:
@@ -260,31 +365,25 @@ class SetupProgram : public ::testing::Test {
     FHost = morvtest::HostPath(FDir);
     // A folder with a blank, as the program files folder has.
     FInstall = FDir + "\\Program Files\\Quillon";
-    FHadSettings = KeyExists(HKEY_CURRENT_USER, "Software\\Quillon");
-    FHadPanel = KeyExists(HKEY_CURRENT_USER, "Software\\MORV");
-    FDirectory = ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory");
-    SHDeleteValueA(HKEY_CURRENT_USER, GeneralKey.c_str(), "Directory");
+    // A user who has never run Quillon in this prefix.
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon");
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\MORV");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   }
   void TearDown() override {
     CoUninitialize();
     // After a failure the uninstaller still takes back what it can.
     if (Exists(FInstall + "\\Uninstall.exe")) RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S");
-    // The installed program's own settings of its run go too.
-    if (!FHadSettings) SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon");
-    if (!FHadPanel) SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\MORV");
-    if (FDirectory) SHSetValueA(HKEY_CURRENT_USER, GeneralKey.c_str(), "Directory", REG_SZ, FDirectory->c_str(),
-                                DWORD(FDirectory->size() + 1));
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon");
+    SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\MORV");
   }
   int Peer(const std::string& Command, std::string* Out = nullptr) {
     return morvtest::RunPeer("cd '" + FHost + "' && " + Command, Out);
   }
   std::string FDir, FHost, FInstall;
-  bool FHadSettings = false, FHadPanel = false;
-  std::optional<std::string> FDirectory;
 };
 
-TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
+TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas) {
   ASSERT_EQ(Peer("mkdir -p work out && echo report > work/report.txt && seq 1 3000 > work/pack.txt && "
                  "cd work && zip -q ../pack.zip pack.txt"),
             0);
@@ -301,12 +400,17 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   // The program registers its file type when it starts; one that another
   // copy of it left would be taken over by the installed one below.
   SHDeleteKeyA(HKEY_CLASSES_ROOT, "Quillon");
+  for (const auto& e : EarlierTypes)
+    ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, e.Ext, nullptr, REG_SZ, e.Type, DWORD(strlen(e.Type) + 1)),
+              ERROR_SUCCESS);
+  const char zipType[] = "application/x-zip-compressed";
+  ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, ".zip", "Content Type", REG_SZ, zipType, sizeof zipType), ERROR_SUCCESS);
   const std::map<std::string, std::string> before = Snapshot();
+  const std::set<std::string> filesBefore = UserFiles();
   const std::string menu = CommonPrograms() + "\\Quillon 2000";
   ASSERT_FALSE(Exists(menu));
 
   ASSERT_EQ(RunAndWait("\"" + morvtest::LocalPath(SetupExe) + "\" /S /D=" + FInstall), 0);
-  const std::map<std::string, std::string> installed = Snapshot();
 
   // Every file of the product folder, as built, and the uninstaller.
   const std::vector<std::string> product = FolderFiles(morvtest::LocalPath(ProductDir));
@@ -337,6 +441,7 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
       {"Directory\\shellex\\ContextMenuHandlers\\Quillon", contextMenu},
       {"Directory\\shellex\\DragDropHandlers\\Quillon", brimshex::ClassIdText(brimshex::CLSID_DragDropContextMenu)},
       {"SystemFileAssociations\\.zip\\shellex\\DropHandler", brimshex::ClassIdText(brimshex::CLSID_DropTarget)},
+      {"Quillon\\shellex\\DropHandler", brimshex::ClassIdText(brimshex::CLSID_DropTarget)},
   };
   for (const auto& b : bindings) EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, b.Key, ""), b.ClassId) << b.Key;
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), FInstall + "\\morv.exe");
@@ -345,6 +450,120 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon";
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName"), std::optional<std::string>("Quillon 2000"));
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString"), "\"" + FInstall + "\\Uninstall.exe\"");
+  const std::optional<std::string> version = ReadString(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayVersion");
+  EXPECT_TRUE(version && !version->empty() && isdigit(static_cast<unsigned char>((*version)[0])))
+      << version.value_or("no version");
+
+  // The installed program's first start, as a new user meets it (from the
+  // setup program's last page).
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + FInstall + "\\morv.exe\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  struct TEnd {
+    HANDLE Process;
+    ~TEnd() {
+      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
+      CloseHandle(Process);
+    }
+  } running{pi.hProcess};
+  const DWORD pid = pi.dwProcessId;
+  const std::string desktopLink = ShellFolder("Desktop").value_or("?") + "\\Quillon.lnk";
+  const std::string startMenuLink = ShellFolder("Start Menu").value_or("?") + "\\Quillon.lnk";
+  // The setup program made the Start-menu group: the first question offers
+  // the Desktop alone, and Yes puts the program there and nowhere else.
+  HWND ask = WaitShown(pid, {"TMessageForm", "TAssociateForm", "TTipForm"});
+  ASSERT_NE(ask, nullptr) << "nothing came up";
+  ASSERT_EQ(ClassOf(ask), "TMessageForm") << "the shortcut question comes first";
+  ASSERT_TRUE(Click(ask, "&Yes"));
+  HWND offer = WaitShown(pid, {"TAssociateForm", "TTipForm"});
+  ASSERT_NE(offer, nullptr);
+  ASSERT_EQ(ClassOf(offer), "TAssociateForm");
+  EXPECT_TRUE(Exists(desktopLink)) << desktopLink;
+  EXPECT_FALSE(Exists(startMenuLink)) << "a second Start-menu entry beside the setup program's group";
+  // The user leaves the association to Configuration.
+  ASSERT_TRUE(Click(offer, "&No"));
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitFor(120000, [&] {
+    if (HWND tip = Shown(pid, {"TTipForm"})) Click(tip, "&Close");
+    if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+    main = Shown(pid, {"TMainForm"});
+    return main && IsWindowEnabled(main) && !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
+  })) << "the main window did not come up alone";
+  EXPECT_NE(ReadString(HKEY_CLASSES_ROOT, ".zip", ""), std::optional<std::string>("Quillon"));
+
+  // Options > Configuration, from the keyboard; its File Formats page
+  // associates every type but CAB.
+  const auto shownNow = [&] {
+    std::set<HWND> shown;
+    for (const auto& [w, name] : morvtest::ProcessWindows(pid))
+      if (IsWindowVisible(HWND(w))) shown.insert(HWND(w));
+    return shown;
+  };
+  // The menu's window shows before its loop takes keys: a C typed in
+  // between is lost, and the user opens the menu again.
+  HWND config = nullptr;
+  for (int attempt = 0; attempt < 5 && !config; ++attempt) {
+    const std::set<HWND> beforeMenu = shownNow();
+    PostKey(main, WM_SYSKEYDOWN, VK_MENU, false);
+    PostKey(main, WM_SYSKEYDOWN, 'O', true);
+    PostKey(main, WM_SYSKEYUP, 'O', true);
+    PostKey(main, WM_KEYUP, VK_MENU, false);
+    WaitFor(20000, [&] {
+      for (HWND w : shownNow())
+        if (!beforeMenu.count(w)) return true;
+      return false;
+    });
+    PostKey(main, WM_KEYDOWN, 'C', false);
+    PostKey(main, WM_KEYUP, 'C', false);
+    if ((config = WaitShown(pid, {"TConfigurationForm"}, 20000))) break;
+    for (int i = 0; i < 2; ++i) {
+      PostKey(main, WM_KEYDOWN, VK_ESCAPE, false);
+      PostKey(main, WM_KEYUP, VK_ESCAPE, false);
+    }
+    WaitFor(20000, [&] { return shownNow() == beforeMenu; });
+  }
+  ASSERT_NE(config, nullptr) << "Configuration did not open";
+  const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
+  ASSERT_EQ(pages.size(), 1u);
+  const LRESULT formats = SendMessageA(pages[0], TCM_GETITEMCOUNT, 0, 0) - 1;
+  SendMessageA(pages[0], TCM_SETCURFOCUS, WPARAM(formats), 0);
+  EXPECT_TRUE(WaitFor(20000, [&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }));
+  const char* const types[] = {"&ZIP archives",        "&RAR archives",        "&CAB archives",
+                               "&ARJ archives",        "&LZH archives",        "ARC archives",
+                               "AC&E archives",        "ZOO archives",         "&TAR archives",
+                               "GZ compressed files",  "UUE compressed files", "XXE compressed files",
+                               "JAR (Java ARchives)",  "&BH (Bh)"};
+  for (const char* type : types) {
+    HWND box = Child(config, type);
+    ASSERT_NE(box, nullptr) << type;
+    const bool want = std::string(type) != "&CAB archives";
+    if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor(20000, [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }))
+        << type;
+  }
+  ASSERT_TRUE(Click(config, "OK"));
+  ASSERT_TRUE(WaitFor(60000, [&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }));
+
+  // Every extension of a ticked type names the program's type, and keeps the
+  // value it had; CAB's stays another program's.
+  for (const TAssociatedExtension& e : AssociatedExtensions) {
+    const std::string ext = e.Ext;
+    const auto earlier = std::find_if(std::begin(EarlierTypes), std::end(EarlierTypes),
+                                      [&](const auto& t) { return ext == t.Ext; });
+    const std::optional<std::string> had =
+        earlier == std::end(EarlierTypes) ? std::nullopt : std::optional<std::string>(earlier->Type);
+    if (ext == ".cab") {
+      EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), had) << ext;
+      continue;
+    }
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, ""), std::optional<std::string>(FileTypeName)) << ext;
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ext, EarlierValueName), had) << ext;
+  }
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, ".zip", "Content Type"), std::optional<std::string>(zipType));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".zip\\ShellNew"));
 
   // The handlers Explorer creates from the bindings, from the installed
   // library.
@@ -417,7 +636,8 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
     DestroyMenu(m);
   });
 
-  WithHandler(bindings[3].Key, IID_IPersistFile, [&](IUnknown* Object) {
+  // A file dragged over a Zip: the drop handler takes it as a copy.
+  const auto dropsOnZip = [&](IUnknown* Object) {
     auto* file = static_cast<IPersistFile*>(Object);
     const std::string target = FDir + "\\pack.zip";
     const std::wstring wide(target.begin(), target.end());
@@ -431,7 +651,8 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
     EXPECT_EQ(drop->DragLeave(), S_OK);
     data->Release();
     drop->Release();
-  });
+  };
+  WithHandler(bindings[3].Key, IID_IPersistFile, dropsOnZip);
 
   // Every handler came from the installed library; it goes with the
   // apartment, so the uninstaller can delete it.
@@ -444,33 +665,70 @@ TEST_F(SetupProgram, SilentInstallBindsBrimshexAndUninstallTakesItAllBack) {
   EXPECT_EQ(GetModuleHandleA("Brimshex.dll"), nullptr);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  // A running Quillon is closed by the uninstaller (silently: its question
-  // takes the OK answer), so its files can go; the file type it registered
-  // goes with it.
-  HANDLE running = StartWindowOn(FInstall + "\\morv.exe", FDir + "\\pack.zip");
-  ASSERT_NE(running, nullptr) << "the installed program's window did not come up alone";
-  // What the installed program wrote of its own when it ran (its file type,
-  // the extension keys it looked at, the ".zip" New-menu entry): not the
-  // installer's to take back.
-  std::set<std::string> programsOwn;
-  for (const std::string& d : Differences(installed, Snapshot())) programsOwn.insert(d.substr(d.find(' ') + 1));
-  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), "\"" + FInstall + "\\morv.exe\" \"%1\"");
-  ASSERT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S"), 0);
-  EXPECT_EQ(WaitForSingleObject(running, DWORD(morvtest::Patient(30000))), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
-  CloseHandle(running);
+  // A file dropped on a Zip reaches Brimshex through the drop handler of
+  // the type the extension names, which Explorer asks first.
+  const std::optional<std::string> zipOwner = ReadString(HKEY_CLASSES_ROOT, ".zip", "");
+  ASSERT_TRUE(zipOwner);
+  WithHandler(*zipOwner + "\\shellex\\DropHandler", IID_IPersistFile, dropsOnZip);
+  CoUninitialize();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const std::optional<std::string> documents = ShellFolder("Personal");
+  EXPECT_TRUE(documents && Exists(*documents + "\\favorites.dat")) << "the program keeps its favourites there";
+
+  // The uninstaller as a user answers it, with the program still running:
+  // it is closed, and the settings go too.
+  std::set<HWND> answered;
+  std::set<std::string> asked, pressed;
+  const int removed = RunAndWait("\"" + FInstall + "\\Uninstall.exe\"", 300000, [&] {
+    for (HWND w : TopLevelOf("#32770")) {
+      if (!IsWindowVisible(w) || TextOf(w).rfind("Quillon 2000", 0) != 0) continue;
+      if (GetDlgItem(w, 3)) {
+        // The wizard: its next button, once for each thing it says.
+        HWND next = GetDlgItem(w, IDOK);
+        const std::string text = TextOf(next);
+        if (next && IsWindowEnabled(next) && IsWindowVisible(next) && !pressed.count(text)) {
+          pressed.insert(text);
+          PostMessageA(next, BM_CLICK, 0, 0);
+        }
+        continue;
+      }
+      if (answered.count(w)) continue;
+      std::string said;
+      for (HWND c : Children(w, [](HWND C) { return ClassOf(C) == "Static"; })) said += TextOf(c);
+      HWND yes = GetDlgItem(w, IDYES), ok = GetDlgItem(w, IDOK);
+      if (!yes && !ok) continue;
+      answered.insert(w);
+      asked.insert(said);
+      PostMessageA(yes ? yes : ok, BM_CLICK, 0, 0);
+    }
+  });
+  ASSERT_EQ(removed, 0);
+  std::string questions;
+  for (const std::string& q : asked) questions += "'" + q + "' ";
+  EXPECT_TRUE(asked.count("Quillon is running. Click OK to close it and go on removing it.")) << questions;
+  EXPECT_TRUE(asked.count("Remove your Quillon settings as well?")) << questions;
+  EXPECT_EQ(WaitForSingleObject(running.Process, DWORD(morvtest::Patient(30000))), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
+
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
   EXPECT_FALSE(Exists(menu));
-  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), std::nullopt);
+  EXPECT_FALSE(Exists(desktopLink));
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
       << "the file type still opens the removed program";
-  const std::map<std::string, std::string> after = Snapshot();
-  std::vector<std::string> diff;
-  for (const std::string& d : Differences(before, after))
-    if (!programsOwn.count(d.substr(d.find(' ') + 1))) diff.push_back(d);
+  for (const auto& e : EarlierTypes)
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(e.Type)) << e.Ext;
+  // Nothing of Quillon is left in the registry or in the user's folders.
   std::string shown;
+  const std::vector<std::string> diff = Differences(before, Snapshot());
   for (size_t i = 0; i < diff.size() && i < 40; ++i) shown += diff[i] + "\n";
   EXPECT_TRUE(diff.empty()) << diff.size() << " differences:\n" << shown;
+  const std::set<std::string> filesAfter = UserFiles();
+  std::string files;
+  for (const std::string& f : filesAfter)
+    if (!filesBefore.count(f)) files += "added " + f + "\n";
+  for (const std::string& f : filesBefore)
+    if (!filesAfter.count(f)) files += "removed " + f + "\n";
+  EXPECT_EQ(files, "");
 }
 
 }  // namespace
