@@ -41,6 +41,7 @@ enum : int {
   errBadFileName = 25243,
   errDuplicateOutput = 25244,
   errMaxVolumes = 25250,
+  errHeaderNotFound = 25257,
   errNoUnrar = 25258,
   errNoCabinet = 25259,
   errNoAce = 25260,

@@ -43,6 +43,8 @@ bool Glob(const std::string& Name, const std::string& Mask) {
 
 }  // namespace
 
+bool IsDotNamePart(const std::string& Part) { return Part.find_first_not_of(". ") == std::string::npos; }
+
 bool CompareWildcard(const std::string& Name, const std::string& Mask, bool NameParts) {
   std::string name = AnsiUpperCase(NameParts ? NamePart(Name) : Name);
   std::string mask = AnsiUpperCase(NameParts ? NamePart(Mask) : Mask);

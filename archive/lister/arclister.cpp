@@ -195,6 +195,7 @@ bool TArcLister::Activate() {
         // A header that points back at itself or before would loop forever.
         if (changes == FVolumeChanges && FWalkPos <= start) EndWalk();
       }
+      EndZipCentralWalk();
     } catch (...) {
       AfterWalk();
       throw;

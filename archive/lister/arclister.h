@@ -100,6 +100,8 @@ class TArcLister : public TZipCommon {
   void PrepareLha();
   void PrepareMsGZ();
   void StepZipCentral();
+  // Says what the central directory of a walk that ran to its end lacks.
+  void EndZipCentralWalk();
   void StepZipLocal();
   bool NextZipDisk();
   void StepTar();
