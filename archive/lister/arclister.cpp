@@ -244,6 +244,8 @@ void TArcLister::PrepareWalk() {
   FSplitPackedSize = FSplitUnpackedSize = 0;
   FArchiveComment.clear();
   FHeadersMet = 0;
+  FWalked = TVolumesOpened();
+  FWalked.Add(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName);
   FArcFolder.clear();
   FMultiVolume = false;
   FRarNewNaming = false;
