@@ -42,6 +42,7 @@ enum : int {
   errDuplicateOutput = 25244,
   errMaxVolumes = 25250,
   errNameNotHeld = 25251,
+  errHeaderNotFound = 25257,
   errNoUnrar = 25258,
   errNoCabinet = 25259,
   errNoAce = 25260,

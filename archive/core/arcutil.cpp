@@ -43,6 +43,8 @@ bool Glob(const std::string& Name, const std::string& Mask) {
 
 }  // namespace
 
+bool IsDotNamePart(const std::string& Part) { return Part.find_first_not_of(". ") == std::string::npos; }
+
 namespace {
 
 // Name and Mask with their case folded alike.

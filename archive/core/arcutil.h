@@ -33,6 +33,11 @@ bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const
 // Exception 25154 "Unable to create directory".
 bool ForceDirs(const std::string& Dir);
 
+// A part of a stored name made of dots and blanks only: ".", ".." and what
+// the system trims or reads as them (".. ", "..."). Such a part names no
+// file of its own; the readers drop it, UNZENG.DLL refuses the name.
+bool IsDotNamePart(const std::string& Part);
+
 // The volumes one walk has opened: a set that names one of them again as
 // its next volume is a loop, broken at once.
 class TVolumesOpened {

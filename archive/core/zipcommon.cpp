@@ -13,10 +13,6 @@ namespace {
 
 bool IsSep(char C) { return C == '\\' || C == '/'; }
 
-// Parts made of dots and blanks only: ".", ".." and what Windows trims to
-// them (".. ", "...").
-bool IsDotPart(const std::string& Part) { return Part.find_first_not_of(". ") == std::string::npos; }
-
 std::string SystemTempDir() { return IncludeTrailingBackslash(GetTempDir()); }
 
 // Folders given in either form, with the system's separator.
@@ -121,7 +117,7 @@ std::vector<std::string> StoredNameParts(const std::string& Name, bool& Folder) 
   Folder = false;
   for (size_t i = 0; i <= S.size(); ++i) {
     if (i == S.size() || IsSep(S[i])) {
-      Folder = IsDotPart(Part);
+      Folder = IsDotNamePart(Part);
       if (!Folder) Parts.push_back(Part);
       Part.clear();
     } else if (S[i] != ':') {

@@ -194,6 +194,36 @@ bool SameZipName(const TZipName& A, const TZipName& B) {
          (!A.Stale.empty() && !B.Stale.empty() && SameText(AStale, BStale));
 }
 
+TZipLocalConflict ZipLocalConflict(const TZipCentralFacts& Central, const TZipLocalHeader& Local,
+                                   const std::string& LocalName, std::string_view LocalExtra) {
+  if (!SameZipName(ZipHeaderName(LocalName, Local.Flags, LocalExtra), Central.Name)) return TZipLocalConflict::lcName;
+  if ((Local.Flags ^ Central.Flags) & zgEncrypted) return TZipLocalConflict::lcCipher;
+  // A streamed entry's sizes follow its data; its local header may hold
+  // anything, mostly zeros.
+  if ((Local.Flags | Central.Flags) & zgDataDescriptor) return TZipLocalConflict::lcNone;
+  // Escapes without their Zip64 values state nothing to compare.
+  uint32_t Unpacked = Local.UnpackedSize, Packed = Local.PackedSize;
+  if (ApplyZip64Extra(LocalExtra, Unpacked, Packed, nullptr) &&
+      (Unpacked != Central.UnpackedSize || Packed != Central.PackedSize))
+    return TZipLocalConflict::lcSizes;
+  return TZipLocalConflict::lcNone;
+}
+
+std::string ZipLocalConflictText(TZipLocalConflict Conflict) {
+  switch (Conflict) {
+    case TZipLocalConflict::lcName: return "the local header names another file";
+    case TZipLocalConflict::lcCipher: return "enciphered in one header only";
+    case TZipLocalConflict::lcSizes: return "the local header states other sizes";
+    default: return std::string();
+  }
+}
+
+std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found) {
+  if (!Loc.EndFound() || Found >= Loc.End.EntriesTotal) return std::string();
+  return "the central directory holds " + std::to_string(Found) + " of the " + std::to_string(Loc.End.EntriesTotal) +
+         " entries its end record states";
+}
+
 template <class Rec>
 bool ReadZipRecordAt(TStream& Source, int64_t Pos, Rec& Record) {
   uint8_t buf[Rec::Size];

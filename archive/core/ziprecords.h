@@ -208,6 +208,32 @@ TZipName ZipHeaderName(const std::string& Raw, uint16_t Flags, std::string_view 
 // characters.
 bool SameZipName(const TZipName& A, const TZipName& B);
 
+// How an entry's local header contradicts its central one: it names another
+// file, only one of the two says the data is enciphered, or (where no data
+// descriptor holds them) it states other sizes. Whichever header lies, the
+// data read could be another file's or be read the wrong way: such an entry
+// is refused, by the library's readers and by UNZENG.DLL alike.
+enum class TZipLocalConflict : uint8_t { lcNone, lcName, lcCipher, lcSizes };
+// The central header's side: its name, flags and sizes (Zip64 sub-field
+// applied).
+struct TZipCentralFacts {
+  TZipName Name;
+  uint16_t Flags = 0;
+  uint32_t PackedSize = 0;
+  uint32_t UnpackedSize = 0;
+};
+TZipLocalConflict ZipLocalConflict(const TZipCentralFacts& Central, const TZipLocalHeader& Local,
+                                   const std::string& LocalName, std::string_view LocalExtra);
+// What the conflict is, in a few words for the report; empty for none.
+std::string ZipLocalConflictText(TZipLocalConflict Conflict);
+
+// What a walk of the central directory that met Found headers lacks of
+// what Loc's end record states ("" when nothing): a directory of fewer
+// entries than stated lost some, which is said once the entries it holds
+// have been read. More than stated is no loss (old writers count modulo
+// 65536).
+std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found);
+
 // Searches the last CmntBufSize + 22 bytes (CmntBufSize 0: only an archive
 // without comment is found) for the end record. A record whose comment ends
 // exactly at the end of the file is preferred over signature bytes that lie

@@ -198,6 +198,7 @@ bool TArcLister::Activate() {
         // A header that points back at itself or before would loop forever.
         if (changes == FVolumeChanges && FWalkPos <= start) EndWalk();
       }
+      EndZipCentralWalk();
     } catch (...) {
       AfterWalk();
       throw;
@@ -246,6 +247,8 @@ void TArcLister::PrepareWalk() {
   FSplitPackedSize = FSplitUnpackedSize = 0;
   FArchiveComment.clear();
   FHeadersMet = 0;
+  FWalked = TVolumesOpened();
+  FWalked.Add(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName);
   FArcFolder.clear();
   FMultiVolume = false;
   FRarNewNaming = false;

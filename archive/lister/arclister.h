@@ -81,6 +81,9 @@ class TArcLister : public TZipCommon {
   void CloseFile();
   // Asks for the next volume of an ARJ, ACE or RAR set and opens it.
   bool NextVolume();
+  // Name is a volume this walk has read already: the set loops, which is
+  // reported (the walk ends there).
+  bool WalkedBefore(const std::string& Name);
   // The first volume of an ARJ or cabinet set has gone (a disk was changed):
   // asks for it through OnNextVolume; False when refused.
   bool RequestFirstVolume();
@@ -100,6 +103,8 @@ class TArcLister : public TZipCommon {
   void PrepareLha();
   void PrepareMsGZ();
   void StepZipCentral();
+  // Says what the central directory of a walk that ran to its end lacks.
+  void EndZipCentralWalk();
   void StepZipLocal();
   bool NextZipDisk();
   void StepTar();
@@ -143,6 +148,8 @@ class TArcLister : public TZipCommon {
   bool FZooStarted = false;
   int FVolumeNumber = 0;
   int FVolumeChanges = 0;
+  // The volumes (cabinets) of this walk so far, to stop a loop.
+  TVolumesOpened FWalked;
   int64_t FZipCentralStart = 0;
   int FZipCentralDisk = 0;
   struct TCabState {
@@ -153,7 +160,6 @@ class TArcLister : public TZipCommon {
     std::vector<uint16_t> FolderTypes;
     std::shared_ptr<CabHeader> Header;
     std::string NextName;
-    TVolumesOpened Walked;  // the set's cabinets so far, to stop a loop
   };
   std::unique_ptr<TCabState> FCab;
   std::unique_ptr<MsgzArchiveHeader> FMsGZ;  // with its name directory

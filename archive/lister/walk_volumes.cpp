@@ -16,6 +16,12 @@ bool TArcLister::NextVolume() {
   std::string name = FRarNewNaming ? RarNextVolumeName(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName, true)
                                    : GetVolumeName(ArchiveFile(), number);
   if (RequestNextVolume(nullptr, name, IntToStr(number))) {
+    // A set that names a volume read already would be read round and round.
+    if (WalkedBefore(name)) {
+      EndWalk();
+      return false;
+    }
+    FWalked.Add(name);
     if (!OpenFile(name)) RaiseCode(errReadFile);
     Entry.VolumeName = name;
     FVolumeNumber = number;
@@ -26,6 +32,12 @@ bool TArcLister::NextVolume() {
   SetComponentCancel(this, true);
   EndWalk();
   return false;
+}
+
+bool TArcLister::WalkedBefore(const std::string& Name) {
+  if (!FWalked.Has(Name)) return false;
+  ReportCode(errBrokenChain, Name);
+  return true;
 }
 
 bool TArcLister::ReadArjMainHeader(int64_t Pos, int64_t& Next) {
@@ -229,7 +241,6 @@ bool TArcLister::ReadCabHeader() {
 
 void TArcLister::PrepareCab() {
   FCab = std::make_unique<TCabState>();
-  FCab->Walked.Add(Entry.VolumeName.empty() ? ArchiveFile() : Entry.VolumeName);
   if (!ReadCabHeader()) {
     if (!Cancel) ReportCode(errBadHeader);
     FHeaderSize = 0;
@@ -239,15 +250,15 @@ void TArcLister::PrepareCab() {
 bool TArcLister::NextCabinet() {
   EndWalk();
   if (!(FCab->Flags & 2) || FCab->NextName.empty()) return false;
-  std::string name = ExtractFilePath(Entry.VolumeName) + FCab->NextName;
+  std::string name;
+  // A set lies in one folder: a next cabinet named elsewhere is not read.
+  if (!CabNextBeside(Entry.VolumeName, FCab->NextName, name)) {
+    ReportError(FCab->NextName, "", errBadFileName, CurrentVolumeId());
+    return false;
+  }
   // A cabinet that names itself or an earlier one of the set would be
   // walked again and again.
-  auto loop = [&] {
-    if (!FCab->Walked.Has(name)) return false;
-    ReportCode(errBrokenChain, name);
-    return true;
-  };
-  if (loop()) return false;
+  if (WalkedBefore(name)) return false;
   // Asked for also when it lies beside the first: the handler decides
   // whether a volume that is there is taken without a question.
   const int number = FVolumeNumber + 1;
@@ -256,12 +267,12 @@ bool TArcLister::NextCabinet() {
       SetComponentCancel(this, true);
       return false;
     }
-    if (loop()) return false;
+    if (WalkedBefore(name)) return false;
   } else if (!FileExists(name)) {
     ReportCode(errFileNotFound, name);
     return false;
   }
-  FCab->Walked.Add(name);
+  FWalked.Add(name);
   if (!OpenFile(name)) {
     ReportCode(errReadFile, name);
     return false;

@@ -135,6 +135,13 @@ void TArcLister::StepZipCentral() {
   if (ArcType() == atZipMV && FWalkPos >= FWalkEnd) NextZipDisk();
 }
 
+void TArcLister::EndZipCentralWalk() {
+  const bool Single = ArcType() == atZip || ArcType() == atZipExe || ArcType() == atJar;
+  if (!Single || !FZipCentral || Cancel) return;
+  const std::string Lost = ZipDirectoryShortfall(ZipRecords, uint64_t(FHeadersMet));
+  if (!Lost.empty()) ReportCode(errHeaderNotFound, Lost);
+}
+
 bool TArcLister::NextZipDisk() {
   if (!OnGetZipNextDisk) return false;
   int disk = VolumeNumber();

@@ -98,6 +98,7 @@ struct TEntry {
   uint32_t Unpacked = 0;
   uint32_t ExtAttr = 0;
   int64_t LocalOffset = 0;
+  TZipName Stored;        // the name as the central header gives it
   bool Overlaps = false;  // its data lies in another entry's
   bool Wide = false;      // its Zip64 sizes or offset need more than 32 bits
   bool IsDir() const { return (ExtAttr & faDirectory) != 0 || (!Name.empty() && Name.back() == '\\'); }
@@ -121,7 +122,9 @@ bool AnyPart(const std::string& N, F Test) {
 bool UnsafeName(const std::string& N, const std::string& Target, const std::string& Real = std::string()) {
   if (N.empty() || N[0] == '\\' || N.find(':') != std::string::npos) return true;
   if (ExpandFileName(Target).size() > MaxPathLength) return true;
-  return AnyPart(N, [](const std::string& P) { return P == ".." || IsReservedDeviceName(P); }) ||
+  // "." alone is harmless; other parts of dots and blanks, which the
+  // library's readers drop, the system may take for "..".
+  return AnyPart(N, [](const std::string& P) { return (P != "." && !P.empty() && IsDotNamePart(P)) || IsReservedDeviceName(P); }) ||
          AnyPart(Real, [](const std::string& P) { return IsReservedDeviceName(P, true); });
 }
 
@@ -311,6 +314,7 @@ bool TEngine::ReadDirectory() {
       const std::string Real = SlashToBackslash(ZipOemNameUtf8(Raw, H.VersionMadeBy));
       if (AnsiToUtf8(E.Name) != Real) E.Utf8Name = Real;
     }
+    E.Stored = Name;
     E.MadeBy = H.VersionMadeBy;
     E.Flags = H.Flags;
     E.Method = H.Method;
@@ -467,7 +471,21 @@ void TEngine::ProcessEntry(const TEntry& E) {
     Skip(E, stBadEntry, ueBadArchive);
     return;
   }
-  FIn->SetPosition(E.LocalOffset + int64_t(sizeof LocalBuf) + Local.NameLength + Local.ExtraLength);
+  // The local header must tell what the central one tells, as the
+  // library's own Zip reader asks.
+  std::string LocalRaw(size_t(Local.NameLength) + Local.ExtraLength, '\0');
+  const bool RawRead =
+      LocalRaw.empty() || FIn->Read(LocalRaw.data(), int32_t(LocalRaw.size())) == int32_t(LocalRaw.size());
+  const TZipLocalConflict Conflict =
+      RawRead ? ZipLocalConflict({E.Stored, E.Flags, E.Packed, E.Unpacked}, Local, LocalRaw.substr(0, Local.NameLength),
+                                 std::string_view(LocalRaw).substr(Local.NameLength))
+              : TZipLocalConflict::lcNone;
+  if (!RawRead || Conflict != TZipLocalConflict::lcNone) {
+    Error(ueBadArchive, RawRead ? "Bad local header (" + ZipLocalConflictText(Conflict) + "): " + E.Name
+                                : "Bad local header: " + E.Name);
+    Skip(E, stBadEntry, ueBadArchive);
+    return;
+  }
   // Known before any password question or output file: nothing is made for
   // an entry that cannot be decoded.
   if (!ZipMethodDecodable(E.Method)) {

@@ -873,6 +873,73 @@ TEST_F(UnzEngTest, ReplacingWhereOnlyTheTargetsNameFits) {
   EXPECT_EQ(NamesIn(Full).size(), Names.size());
 }
 
+// A local header that contradicts the central one (another name, a cipher
+// the central header does not state, other sizes) is refused as the
+// library's own Zip reader refuses it, and said why; the file already at
+// its place stays and the next entry goes on.
+TEST_F(UnzEngTest, LocalHeaderThatContradictsTheDirectoryIsRefused) {
+  struct TCase {
+    const char* What;
+    size_t At;  // a byte of the first local header
+    uint8_t Value;
+    const char* Why;
+  } Cases[] = {
+      {"another name", 30, 'y', "the local header names another file"},
+      {"enciphered in the local header only", 6, 1, "enciphered in one header only"},
+      {"other packed size", 18, 3, "the local header states other sizes"},
+      {"other unpacked size", 22, 200, "the local header states other sizes"},
+  };
+  const std::string Out = Dir + "\\out";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<uint8_t> Z = MakeZip({{"x.txt", "the new x"}, {"next.txt", "next"}});
+    Z[C.At] = C.Value;
+    WriteFile(Dir + "\\c.zip", Z);
+    WriteFile(Out + "\\x.txt", std::string("old x"));
+    TSession S(Dir + "\\c.zip");
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
+    EXPECT_EQ(S.Of(cbSkipped)[0].Text, "x.txt");
+    EXPECT_EQ(S.Of(cbSkipped)[0].Size, stBadEntry);
+    ASSERT_EQ(S.Of(cbMessage).size(), 1u);
+    EXPECT_EQ(S.Of(cbMessage)[0].Text, std::string("Bad local header (") + C.Why + "): x.txt");
+    EXPECT_EQ(ReadWide(Out, "x.txt"), "old x");
+    EXPECT_EQ(ReadWide(Out, "next.txt"), "next");
+    EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{"next.txt", "x.txt"}));
+    DeleteFile(Out + "\\next.txt");
+  }
+}
+
+// Names with parts of dots and blanks other than "." ("..", "...", ".. "),
+// which the library's readers drop and the system may read as "..", are
+// skipped as unsafe and nothing lands outside the folder; "." alone is no
+// harm and the entry comes out below it.
+TEST_F(UnzEngTest, NamesWithDotPartsAreSkipped) {
+  const std::string Out = Dir + "\\out";
+  const std::vector<std::string> Unsafe = {"a/../b.txt", "a/.../c.txt", "a/.. /d.txt", "a/. ./e.txt", "../f.txt"};
+  std::vector<TRaw> Entries;
+  for (const std::string& N : Unsafe) Entries.push_back({N, N});
+  Entries.push_back({"g/./h.txt", "h"});
+  for (const bool DirNames : {true, false}) {
+    SCOPED_TRACE(DirNames);
+    TSession S(Archive("dots.zip", Entries));
+    S.Rec.Head.DirNames = DirNames ? -1 : 0;
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    std::vector<std::string> Skipped;
+    for (const TEvent& E : S.Of(cbSkipped)) {
+      EXPECT_EQ(E.Size, stUnsafeName) << E.Text;
+      Skipped.push_back(E.Text);
+    }
+    EXPECT_EQ(Skipped.size(), Unsafe.size());
+    EXPECT_EQ(ReadWide(Out, DirNames ? "g\\h.txt" : "h.txt"), "h");
+    EXPECT_EQ(NamesIn(Out), std::vector<std::string>{DirNames ? "g\\" : "h.txt"});
+    EXPECT_EQ(NamesIn(Dir), (std::vector<std::string>{"dots.zip", "out\\"}));
+    morvtest::RunPeer("rm -rf " + HostPath(Out) + "/*");
+  }
+}
+
 // An end record full of escapes leads to the Zip64 end record; the entries'
 // sizes and offsets come from their Zip64 sub-fields.
 TEST_F(UnzEngTest, Zip64RecordsAreRead) {

@@ -1,6 +1,7 @@
 #include "archive/formats/cab/cab_format.h"
 
 #include "archive/core/bytes.h"
+#include "framework/core/sysutils.h"
 
 namespace {
 
@@ -125,5 +126,13 @@ bool ReadCabDataBlock(TArcSource& src, uint64_t pos, CabDataBlock& out, int& err
   out.Checksum = GetLE32(d);
   out.PackedBytes = GetLE16(d + 4);
   out.UnpackedBytes = GetLE16(d + 6);
+  return true;
+}
+
+bool CabNextBeside(const std::string& Current, const std::string& NextName, std::string& Path) {
+  if (NextName.find_first_of("\\/:") != std::string::npos || NextName.find_first_not_of(". ") == std::string::npos ||
+      IsReservedDeviceName(NextName))
+    return false;
+  Path = ExtractFilePath(Current) + NextName;
   return true;
 }

@@ -96,3 +96,10 @@ bool ReadCabFile(TArcSource& src, const CabHeader& h, uint64_t pos, CabFile& out
 
 // Reads the head of the CFDATA block at pos.
 bool ReadCabDataBlock(TArcSource& src, uint64_t pos, CabDataBlock& out, int& err);
+
+// The next cabinet that Current names (its stored next-cabinet name) as a
+// file beside Current, in Path. A set lies in one folder: a name with a
+// folder, a drive or a stream of its own ("C:\x.cab", "..\x.cab"), one of
+// dots only or a device name would lead elsewhere, and gives False (the
+// chain is not followed there).
+bool CabNextBeside(const std::string& Current, const std::string& NextName, std::string& Path);

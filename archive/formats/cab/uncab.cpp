@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/core/arcutil.h"
+#include "archive/formats/cab/cab_format.h"
 #include "archive/formats/cab/cablib_win.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
@@ -209,14 +210,21 @@ void TUnCAB::ExtractArchive(TUntypedFile&) {
     std::string Next = FChosenNext;
     if (Next.empty()) {
       if (FNextCabinet.empty()) break;
-      Next = ExtractFilePath(Current) + FNextCabinet;
-      if (Repeats(Next) || !RequestNextVolume(nullptr, Next, FNextCabinet)) break;
+      if (!NextBeside(Current, FNextCabinet, Next) || Repeats(Next) ||
+          !RequestNextVolume(nullptr, Next, FNextCabinet))
+        break;
     }
     if (Repeats(Next)) break;
     FWalked.Add(Next);
     Current = Next;
     Scan(Current);
   }
+}
+
+bool TUnCAB::NextBeside(const std::string& Current, const std::string& NextName, std::string& Next) {
+  if (CabNextBeside(Current, NextName, Next)) return true;
+  ReportError(NextName, "", errBadFileName);
+  return false;
 }
 
 bool TUnCAB::Repeats(const std::string& Cabinet) {
@@ -327,10 +335,13 @@ intptr_t TUnCAB::NextCabinet(std::string& Name, std::string& Path) {
     FQuietAbort = true;
     return -1;
   }
-  std::string Chosen = IncludeTrailingBackslash(Path) + Name;
+  std::string Chosen;
   FQuietAbort = true;
-  // A folder cannot go on in a cabinet that was read already.
-  if (Repeats(Chosen) || !RequestNextVolume(nullptr, Chosen, Name) || Repeats(Chosen)) return -1;
+  // A folder cannot go on in a cabinet that was read already, nor in one
+  // the cabinet names outside its own folder.
+  if (!NextBeside(IncludeTrailingBackslash(Path), Name, Chosen) || Repeats(Chosen) ||
+      !RequestNextVolume(nullptr, Chosen, Name) || Repeats(Chosen))
+    return -1;
   FQuietAbort = false;
   FChosenNext = Chosen;
   Name = ExtractFileName(Chosen);

@@ -61,6 +61,9 @@ class TUnCAB : public TUnCABInterface {
   // Cabinet is one of the set that this run has read already: a loop,
   // reported.
   bool Repeats(const std::string& Cabinet);
+  // Next, the cabinet that Current names as the next one, beside it; a name
+  // that leads elsewhere is reported and gives False.
+  bool NextBeside(const std::string& Current, const std::string& NextName, std::string& Next);
 
   bool FExtractAllowed = true;
   bool FScanPass = false;

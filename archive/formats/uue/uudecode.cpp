@@ -37,15 +37,18 @@ class TLineReader {
   }
 
   // The next line without its line end (carriage returns before the line
-  // feed dropped), at most Keep bytes of it kept; False at the end of input.
+  // feed dropped), at most Keep bytes of it kept (Cut tells when it had
+  // more); False at the end of input.
   bool ReadLine(std::string& Line, size_t Keep) {
     if (FHavePending) {
       FHavePending = false;
       Line.swap(FPending);
+      FCut = FPendingCut || Line.size() > Keep;
       if (Line.size() > Keep) Line.resize(Keep);
       return true;
     }
     Line.clear();
+    FCut = false;
     bool Any = false;
     for (;;) {
       if (FPos == FLen && !Fill()) break;
@@ -53,7 +56,10 @@ class TLineReader {
       const uint8_t* Start = FBuf.data() + FPos;
       const void* Lf = std::memchr(Start, '\n', FLen - FPos);
       const size_t Span = Lf ? size_t(static_cast<const uint8_t*>(Lf) - Start) : FLen - FPos;
-      if (Line.size() < Keep) Line.append(reinterpret_cast<const char*>(Start), std::min(Span, Keep - Line.size()));
+      const size_t Take = Line.size() < Keep ? std::min(Span, Keep - Line.size()) : 0;
+      Line.append(reinterpret_cast<const char*>(Start), Take);
+      // Carriage returns before the line feed do not make it longer.
+      for (size_t i = Take; i < Span && !FCut; ++i) FCut = Start[i] != '\r';
       FPos += Span;
       if (Lf) {
         ++FPos;
@@ -65,8 +71,12 @@ class TLineReader {
     return true;
   }
 
+  // The last line read ran on beyond what was kept of it.
+  bool Cut() const { return FCut; }
+
   void Unread(std::string Line) {
     FPending.swap(Line);
+    FPendingCut = FCut;
     FHavePending = true;
   }
 
@@ -94,6 +104,7 @@ class TLineReader {
   int64_t FVolumeSize = 0, FConsumed = 0;
   std::string FPending;
   bool FHavePending = false;
+  bool FCut = false, FPendingCut = false;
 };
 
 struct TAlphabet {
@@ -223,10 +234,18 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
       RaiseWriteError();
     OutLen = 0;
   };
-  // True at the "end" line; False when the volume ends before it.
+  // A body line longer than any data line: the text is no uuencoded file
+  // (or lost its line breaks), and what it carries cannot be told.
+  bool Overlong = false;
+  // True at the "end" line; False when the volume ends before it, or at a
+  // line too long to be data.
   auto DecodeSection = [&]() -> bool {
     while (!Cancel) {
       if (!Reader.ReadLine(Line, kBodyKeep) || Line.empty()) break;
+      if (Reader.Cut()) {
+        Overlong = true;
+        break;
+      }
       if (Alpha.IsEnd(Line)) {
         Flush();
         return true;
@@ -275,7 +294,7 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
         Ended = true;
         break;
       }
-      if (Cancel) break;
+      if (Cancel || Overlong) break;
       ++Volume;
       const std::string Current = ArcFile.FileName();
       std::string Next = UUVolumeName(FirstVolume, Volume);
@@ -297,7 +316,9 @@ void TUUDecode::ExtractArchive(TUntypedFile& ArcFile) {
     throw;
   }
   // A file cut short does not pass, and nothing of it is kept.
-  if (!Ended) ReportError(ReportName(), "", errEolNotFound);
+  if (!Ended)
+    ReportError(ReportName(), Overlong ? "a line longer than " + IntToStr(int(kBodyKeep)) + " characters" : "",
+                errEolNotFound);
   if (!CloseOutputFile(Out, faArchive, ArcAge > 0 ? ArcAge : 0)) RaiseError(OutFileName, errCloseFile);
   EndEntry(Ended, false);
 }

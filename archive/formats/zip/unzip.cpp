@@ -164,6 +164,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
   FoundList().Init(sizeof(TZipFileRec));
   FFoundNames.clear();
   FFoundDamage.clear();
+  FHeadersMet = 0;
   // Every entry of the directory, selected or not, for the overlap check.
   std::vector<TZipSpan> Spans;
   std::vector<size_t> FoundSpan;
@@ -213,6 +214,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
     // sizes and the Unicode name.
     NameExtra.assign(size_t(NameLen) + ExtraLen, '\0');
     if (!ReadAt(F, Pos, reinterpret_cast<uint8_t*>(NameExtra.data()), NameExtra.size())) break;
+    ++FHeadersMet;
     const std::string_view Extra = std::string_view(NameExtra).substr(NameLen);
     // Sizes or an offset beyond 32 bits: the entry is named in the report,
     // not extracted.
@@ -274,18 +276,21 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
     Read = ReadAt(F, Local + int64_t(sizeof Head), reinterpret_cast<uint8_t*>(Raw.data()), Raw.size());
   }
   // The name that selected the entry is the one written: a local header
-  // that names another file, or data that lies in another entry's, is
-  // damage. The two headers may store one name differently (OEM in one, a
-  // Unicode sub-field or UTF-8 in the other).
-  bool Same = false;
+  // that contradicts the central one (another file, a cipher or sizes of
+  // its own), or data that lies in another entry's, is damage. The two
+  // headers may store one name differently (OEM in one, a Unicode sub-field
+  // or UTF-8 in the other).
+  TZipLocalConflict Conflict = TZipLocalConflict::lcName;
   if (Read) {
     const std::string Extra = Raw.substr(H.NameLength);
     Raw.resize(H.NameLength);
-    Same = SameZipName(ZipHeaderName(Raw, H.Flags, Extra), Name);
+    Conflict = ZipLocalConflict({Name, Rec.Flags, Rec.PackedSize, Rec.UnpackedSize}, H, Raw, Extra);
   }
-  if (!Same) {
-    const std::string Next = Damage == errNextVolume ? ExtractFileName(ZipPartName(ArchiveFile(), 2)) : "";
-    ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Next, Damage ? Damage : errLocalHeader);
+  if (!Read || Conflict != TZipLocalConflict::lcNone) {
+    const std::string Why = Damage == errNextVolume ? ExtractFileName(ZipPartName(ArchiveFile(), 2))
+                            : Read                  ? ZipLocalConflictText(Conflict)
+                                                    : "";
+    ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Why, Damage ? Damage : errLocalHeader);
     return true;
   }
   Entry.FileName = Name.Ansi();
@@ -320,10 +325,6 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
   }
 
   const int64_t Data = Local + int64_t(sizeof Head) + H.NameLength + H.ExtraLength;
-  // The local header decides the cipher: the decoder must not read
-  // enciphered bytes as plain ones, nor the other way round.
-  TZipFileRec Dec = Rec;
-  Dec.Flags = uint16_t((Rec.Flags & ~zgEncrypted) | (H.Flags & zgEncrypted));
   bool Passed = true;
   if (Entry.Encrypted) {
     uint8_t Crypt[ZipEncryptHeaderSize];
@@ -348,8 +349,8 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
   // raise their own errors for a cut stream).
   const int64_t Stored = int64_t(Rec.PackedSize) - (Entry.Encrypted ? int64_t(ZipEncryptHeaderSize) : 0);
   auto Write = [&](TUntypedFile& Out) {
-    Produced = UnzipByMethod(*this, &F, &Out, Dec, FDecoders);
-    if (Dec.Method == 0 && Produced < Stored && Produced < int64_t(Rec.UnpackedSize))
+    Produced = UnzipByMethod(*this, &F, &Out, Rec, FDecoders);
+    if (Rec.Method == 0 && Produced < Stored && Produced < int64_t(Rec.UnpackedSize))
       RaiseError(ReportName(), errReadFile);
   };
   if (Passed && !WriteEntry(Rec.ExternalAttr, LocalDate, Write, Decoded)) return false;
@@ -396,6 +397,12 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
       if (!ExtractEntry(ArcFile, FoundList().Rec<TZipFileRec>(i), FFoundNames[size_t(i)], FFoundDamage[size_t(i)]))
         return;
     if (FFirstPart) ReportLaterParts(End);
+    // Entries the end record states and the directory lacks are lost: said
+    // once those it holds are out.
+    if (Central && ArcType() != atZipMV && !Cancel) {
+      const std::string Lost = ZipDirectoryShortfall(ZipRecords, FHeadersMet);
+      if (!Lost.empty()) ReportError(ArchiveFile(), Lost, errHeaderNotFound);
+    }
     if (ArcType() != atZipMV || Cancel || End < DiskSize || !SpecsPending(*FileSpec(), 0)) return;
     if (VolumeNumber() == Disk && !NextZipDisk(*this, ArcFile)) return;
     if (VolumeNumber() != Disk + 1) return;

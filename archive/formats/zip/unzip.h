@@ -67,6 +67,8 @@ class TUnZIP : public TUnBase {
   TZipDecoders FDecoders;
   // The archive is the first of numbered parts, read alone.
   bool FFirstPart = false;
+  // Headers the last walk read whole.
+  uint64_t FHeadersMet = 0;
 };
 
 // JAR archives are Zip archives.

@@ -159,6 +159,32 @@ TEST_F(CabTest, LoopOfCabinetsIsExtractedOnceAndReported) {
   }
 }
 
+// A set lies in one folder: a cabinet whose next one is named by a path of
+// its own (a drive, the root, a Unix path, up and out of the folder) is
+// extracted alone and the name reported; the cabinet it names is neither
+// asked for nor read.
+TEST_F(CabTest, NextCabinetNamedOutsideTheFolderIsNotFollowed) {
+  using craft::StoredCab;
+  const std::string Other = Join(Dir, "other");
+  PutFile(Other, "b.cab", StoredCab({{"evil.txt", {'e'}}}, "", 1));
+  const std::string Named[] = {Join(Other, "b.cab"), "..\\other\\b.cab", "\\" + Join(Other, "b.cab").substr(3),
+                               morvtest::HostPath(Join(Other, "b.cab")), "../other/b.cab"};
+  for (const std::string& Next : Named) {
+    SCOPED_TRACE(Next);
+    const std::string Set = Join(Dir, "set");
+    const std::string Cab = PutFile(Set, "a.cab", StoredCab({{"a.txt", {'a'}}}, Next));
+    TErrors Errors;
+    std::vector<std::string> Asked;
+    EXPECT_EQ(Extract(Cab, Join(Set, "out"), &Errors, &Asked), 1);
+    EXPECT_EQ(Errors.Codes, std::vector<int>{errBadFileName});
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(morvtest::ReadFile(Join(Set, "out\\a.txt")), std::vector<uint8_t>{'a'});
+    std::string Found;
+    Peer("find " + Host(Dir) + " -name evil.txt", &Found);
+    EXPECT_EQ(Found, "");
+  }
+}
+
 // Names are converted to the ANSI code page once, from UTF-8 where the entry
 // says so and from the OEM code page otherwise: listed, selected and written
 // under the same name.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/core/zipcrypt.h"
+#include "archive/lister/arclister.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/unzip_util.h"
@@ -382,6 +383,100 @@ TEST_F(UnzipCrafted, LocalHeaderMustNameTheCentralHeadersFile) {
     EXPECT_EQ(Log.Codes(), C.Same ? std::vector<int>{} : std::vector<int>{25248});
     EXPECT_EQ(FilesBelow(Out).size(), C.Same ? 2u : 1u);
     EXPECT_EQ(morvtest::ReadFile(Join(Out, "next.txt")), Bytes("next"));
+  }
+}
+
+// A local header that says the data is enciphered where the central one
+// does not (or the other way round), or states other sizes, contradicts the
+// directory: the entry is refused and said so, in extraction and in testing
+// alike, and the file already at its place stays. A streamed entry's local
+// header, whose sizes follow the data, is no contradiction.
+TEST_F(UnzipCrafted, LocalHeaderThatContradictsTheDirectoryIsRefused) {
+  const std::vector<uint8_t> Plain = Bytes("what the entry holds");
+  const auto LocalField = [](size_t At, uint32_t Value) {
+    return [At, Value](std::vector<uint8_t>& Z) { PutLE32(Z.data() + At, Value); };
+  };
+  struct TCase {
+    const char* What;
+    int32_t LocalFlags;  // -1: as the central header's
+    uint16_t CentralFlags;
+    std::function<void(std::vector<uint8_t>&)> Patch;
+    const char* Why;  // empty: the entry is sound
+  };
+  const TCase Cases[] = {
+      {"enciphered in the local header only", zgEncrypted, 0, {}, "enciphered in one header only"},
+      {"enciphered in the central header only", 0, zgEncrypted, {}, "enciphered in one header only"},
+      {"other packed size", -1, 0, LocalField(18, 5), "the local header states other sizes"},
+      {"other unpacked size", -1, 0, LocalField(22, 5000), "the local header states other sizes"},
+      {"streamed, no sizes in the local header", zgDataDescriptor, zgDataDescriptor,
+       [](std::vector<uint8_t>& Z) { std::fill(Z.begin() + 14, Z.begin() + 26, uint8_t(0)); }, ""},
+  };
+  for (const TCase& C : Cases) {
+    for (bool Test : {false, true}) {
+      SCOPED_TRACE(std::string(C.What) + (Test ? ", testing" : ""));
+      TRawEntry E = StoredEntry("x.txt", Plain);
+      E.LocalFlags = C.LocalFlags;
+      E.Flags = C.CentralFlags;
+      const bool Sound = *C.Why == 0;
+      const auto Setup = [&](TUnZIP& U) {
+        U.ConfirmOverwrites = false;
+        U.OverwriteMode = TOverwriteMode::omOverwrite;
+        ForceDirectories(Out);
+        morvtest::WriteFile(Join(Out, "x.txt"), Bytes("old x"));
+      };
+      EXPECT_EQ(Run({E, StoredEntry("next.txt", Bytes("next"))}, Test, Setup, C.Patch), Sound ? 2 : 1);
+      if (Sound) {
+        EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].MsgEx;
+      } else {
+        ASSERT_EQ(Log.Codes(), std::vector<int>{25248});
+        EXPECT_EQ(Log.Errors[0].FN, "x.txt");
+        EXPECT_EQ(Log.Errors[0].MsgEx, C.Why);
+      }
+      EXPECT_TRUE(Log.Passed("next.txt"));
+      const std::vector<uint8_t> Want = Sound && !Test ? Plain : Bytes("old x");
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "x.txt")), Want);
+      EXPECT_EQ(FilesBelow(Out), Test ? std::set<std::string>{"x.txt"} : std::set<std::string>{"x.txt", "next.txt"});
+    }
+  }
+}
+
+// An end record that states more entries than the directory holds: the
+// entries there come out, and the loss is said, by the extractor and by the
+// lister. Stating fewer (old writers count modulo 65536) is no loss.
+TEST_F(UnzipCrafted, DirectoryShortOfTheStatedEntriesIsReported) {
+  const auto Stated = [](uint16_t Count) {
+    return [Count](std::vector<uint8_t>& Z) {
+      PutLE16(Z.data() + Z.size() - 14, Count);
+      PutLE16(Z.data() + Z.size() - 12, Count);
+    };
+  };
+  const std::vector<TRawEntry> Entries = {StoredEntry("a.txt", Bytes("a")), StoredEntry("b.txt", Bytes("b"))};
+  for (const uint16_t Count : {uint16_t(1000), uint16_t(1)}) {
+    SCOPED_TRACE(Count);
+    const bool Short = Count > Entries.size();
+    EXPECT_EQ(Run(Entries, false, {}, Stated(Count)), 2);
+    EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{"a.txt", "b.txt"}));
+    const std::string Said = "the central directory holds 2 of the 1000 entries its end record states";
+    if (Short) {
+      ASSERT_EQ(Log.Codes(), std::vector<int>{errHeaderNotFound});
+      EXPECT_EQ(Log.Errors[0].MsgEx, Said);
+    } else {
+      EXPECT_TRUE(Log.Errors.empty());
+    }
+    TArcLister L(nullptr);
+    std::vector<int> Listed, Errors;
+    std::string MsgEx;
+    L.FileSpec()->Add("*.*");
+    L.SetArchiveFile(Arc);
+    L.OnRead = [&](TObject*, int, int N) { Listed.push_back(N); };
+    L.OnError = [&](TObject*, const std::string&, const std::string& M, const std::string&, int Code) {
+      Errors.push_back(Code);
+      MsgEx = M;
+    };
+    EXPECT_TRUE(L.Activate());
+    EXPECT_EQ(Listed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Errors, Short ? std::vector<int>{errHeaderNotFound} : std::vector<int>{});
+    if (Short) EXPECT_EQ(MsgEx, Said);
   }
 }
 

@@ -360,6 +360,36 @@ TEST_F(UUDecodeTest, CraftedBodies) {
   }
 }
 
+// A body line of megabytes (a file that lost its line breaks, or data run
+// on without end) is no data line: the run stops there and says so, leaves
+// no file behind, and a file already at its place stays. Its start alone
+// would have decoded as a sound line.
+TEST_F(UUDecodeTest, LineLongerThanAnyDataLineIsRefused) {
+  const std::string Text = "begin 644 x.bin\n#86)C" + std::string(4 << 20, 'A') + "\n`\nend\n";
+  const std::string Enc = Join(Root, "long.uue");
+  morvtest::WriteFile(Enc, Text);
+  for (const bool Existing : {false, true}) {
+    SCOPED_TRACE(Existing);
+    const std::string Dir = Join(Root, Existing ? "old" : "new");
+    if (Existing) {
+      ForceDirectories(Dir);
+      morvtest::WriteFile(Join(Dir, "x.bin"), std::string("old x"));
+    }
+    const TRun R = Decode(Enc, {}, Dir);
+    EXPECT_EQ(R.Raised, 0);
+    ASSERT_EQ(R.Codes(), std::vector<int>{25168});
+    EXPECT_EQ(R.Errors[0].MsgEx, "a line longer than 128 characters");
+    ASSERT_EQ(R.Ends.size(), 1u);
+    EXPECT_FALSE(R.Ends[0].second);
+    if (Existing) {
+      EXPECT_EQ(morvtest::ReadFile(Join(Dir, "x.bin")), Bytes("old x"));
+    } else {
+      EXPECT_FALSE(FileExists(Join(Dir, "x.bin")));
+    }
+    EXPECT_EQ(unziptest::FilesBelow(Dir), Existing ? std::set<std::string>{"x.bin"} : std::set<std::string>{});
+  }
+}
+
 class UUDecodeVolumes : public UUDecodeTest {
  protected:
   void SetUp() override {

@@ -203,3 +203,64 @@ TEST(ListerCabinetLoop, RepeatedCabinetEndsTheWalkWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A set lies in one folder: a cabinet whose next one is named by a path of
+// its own (absolute, or up and out of the folder) is listed alone, and the
+// name is reported; the cabinet it names is neither asked for nor read.
+TEST(ListerCabinetLoop, NextCabinetNamedOutsideTheFolderIsNotFollowed) {
+  using craft::StoredCab;
+  const std::string dir = morvtest::TempDir();
+  ForceDirectories(dir + "/other");
+  ForceDirectories(dir + "/set");
+  morvtest::WriteFile(dir + "/other/b.cab", StoredCab({{"evil.txt", {'e'}}}, "", 1));
+  const std::string Named[] = {"../other/b.cab", "..\\other\\b.cab", dir + "/other/b.cab", "C:\\other\\b.cab", ".."};
+  for (const std::string& next : Named) {
+    SCOPED_TRACE(next);
+    morvtest::WriteFile(dir + "/set/a.cab", StoredCab({{"a.txt", {'a'}}}, next));
+    TArcLister l(nullptr);
+    l.FileSpec()->Add("*.*");
+    l.SetArchiveFile(dir + "/set/a.cab");
+    ASSERT_EQ(atCab, l.ArcType());
+    int asked = 0;
+    l.OnNextVolume = [&](TObject*, std::string&, const std::string&, bool, bool& cancel) {
+      cancel = ++asked > 20;
+    };
+    const Listing r = ListWith(l);
+    EXPECT_EQ(std::vector<std::string>{"a.txt"}, r.Names);
+    EXPECT_EQ(std::vector<int>{errBadFileName}, r.Errors);
+    EXPECT_EQ(0, asked);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A RAR or ACE volume that its set names again as the next one (each volume
+// question answered with it) is listed once: the walk stops at the repeat
+// with the broken-chain error, after one question, as a looping cabinet set
+// does.
+TEST(ListerVolumeLoop, VolumeNamedAgainEndsTheWalkWithAnError) {
+  const char* Firsts[] = {"fixtures/rar/sharpcompress/Rar4.multi.part01.rar",
+                          "fixtures/ace/sharpcompress/Ace.store.split.ace"};
+  for (const char* First : Firsts) {
+    SCOPED_TRACE(First);
+    const std::string arc = morvtest::TempDir() + "/" + ExtractFileName(First);
+    morvtest::WriteFile(arc, morvtest::ReadFile(morvtest::SharedPath(First)));
+    TArcLister l(nullptr);
+    l.FileSpec()->Add("*.*");
+    l.SetArchiveFile(arc);
+    int asked = 0;
+    l.OnNextVolume = [&](TObject*, std::string& name, const std::string&, bool, bool& cancel) {
+      name = arc;
+      cancel = ++asked > 20;
+    };
+    const Listing r = ListWith(l);
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(std::vector<int>{errBrokenChain}, r.Errors);
+  }
+}
+
+}  // namespace
