@@ -818,7 +818,9 @@ TEST_F(UnzEngTest, ReadOnlyFileOfTheRealNameIsKept) {
     ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
     EXPECT_TRUE(GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(ReadWide(Out, C.Real), "old");
-    EXPECT_EQ(NamesIn(Out), (std::vector<std::string>{C.Real, "next.txt"}));
+    std::vector<std::string> Want = {C.Real, "next.txt"};
+    std::sort(Want.begin(), Want.end());
+    EXPECT_EQ(NamesIn(Out), Want);
     SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(Path.c_str());
     DeleteFileA((Out + "\\next.txt").c_str());
