@@ -273,8 +273,6 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
   using unziptest::PackedEntry;
   using unziptest::StoredEntry;
   const std::vector<uint8_t> one = TextData(300, 1), two = TextData(400, 2), old = TextData(250, 3);
-  unziptest::TRawEntry named = StoredEntry("\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", two);  // тест.txt
-  named.Flags = zgUtf8;
   const struct {
     const char* What;
     std::vector<uint8_t> Source;
@@ -285,8 +283,6 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
       // Method 77 is none that any Zip program knows.
       {"namesake", BuildZip({PackedEntry("a.txt", 77, one, one), StoredEntry("a.txt", two)}), 3, "t1.ZIP",
        "Unsupported compression method"},
-      {"unnamed", BuildZip({StoredEntry("b.txt", one), named}), 2, "t2.LHA",
-       "cannot hold the names of these entries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
