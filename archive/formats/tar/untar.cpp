@@ -87,8 +87,10 @@ bool TUnTAR::ExtractEntry(TUntypedFile& F, TArcSource& Src, uint64_t Pos) {
   // header promises.
   const uint64_t Held = H.DataPos < uint64_t(ArchiveSize) ? uint64_t(ArchiveSize) - H.DataPos : 0;
   const int64_t Count = IsFolder(H) ? 0 : int64_t(std::min(H.Size, Held));
-  // A folder's name ends with a separator, as the output name tells folders.
-  if (IsFolder(H) && !H.FileName.empty() && H.FileName.back() != '/') H.FileName += '/';
+  // A folder that names no folder ("./") passes silently; a folder's name
+  // ends with a separator, as the output name tells folders.
+  if (IsFolder(H) && H.FileName.find_first_not_of("./") == std::string::npos) return true;
+  if (IsFolder(H) && H.FileName.back() != '/') H.FileName += '/';
   Entry.FileName = TarNameToAnsi(H.FileName);
   Entry.Encrypted = false;
   Entry.PackedSize = Entry.UnpackedSize = uint32_t(std::min<uint64_t>(H.Size, UINT32_MAX));
