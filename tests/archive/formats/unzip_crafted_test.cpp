@@ -435,7 +435,7 @@ TEST_F(UnzipCrafted, LocalHeaderThatContradictsTheDirectoryIsRefused) {
       EXPECT_TRUE(Log.Passed("next.txt"));
       const std::vector<uint8_t> Want = Sound && !Test ? Plain : Bytes("old x");
       EXPECT_EQ(morvtest::ReadFile(Join(Out, "x.txt")), Want);
-      EXPECT_EQ(FilesBelow(Out), Test ? std::set<std::string>{"x.txt"} : std::set<std::string>{"x.txt", "next.txt"});
+      EXPECT_EQ(FilesBelow(Out), (Test ? std::set<std::string>{"x.txt"} : std::set<std::string>{"x.txt", "next.txt"}));
     }
   }
 }
@@ -476,7 +476,9 @@ TEST_F(UnzipCrafted, DirectoryShortOfTheStatedEntriesIsReported) {
     EXPECT_TRUE(L.Activate());
     EXPECT_EQ(Listed, (std::vector<int>{1, 2}));
     EXPECT_EQ(Errors, Short ? std::vector<int>{errHeaderNotFound} : std::vector<int>{});
-    if (Short) EXPECT_EQ(MsgEx, Said);
+    if (Short) {
+      EXPECT_EQ(MsgEx, Said);
+    }
   }
 }
 
