@@ -265,15 +265,19 @@ TEST_F(ToolDialogsTest, ConverterAsksThePasswordOfAnEncipheredSource) {
 }
 
 // A conversion that could not take an entry over (it failed, though a later
-// entry of its name came out sound) or that the chosen type cannot name is
-// told as a failure, and the existing target it was to replace keeps its
-// bytes.
+// entry of its name came out sound) or whose entry the chosen type cannot
+// name (LHA stores OEM names only) is told as a failure, and the existing
+// target it was to replace keeps its bytes.
 TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
   using unziptest::BuildZip;
   using unziptest::PackedEntry;
   using unziptest::StoredEntry;
   const std::vector<uint8_t> one = TextData(300, 1), two = TextData(400, 2), old = TextData(250, 3);
-  unziptest::TRawEntry named = StoredEntry("\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", two);  // тест.txt
+  // Cyrillic and Hebrew: no OEM code page holds both.
+  const std::string beyond = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82-\xD7\xA9.txt";  // тест-ש.txt
+  std::string oem;
+  ASSERT_FALSE(Utf8ToOem(beyond, oem)) << "the OEM code page " << GetOEMCP() << " holds the name";
+  unziptest::TRawEntry named = StoredEntry(beyond, two);
   named.Flags = zgUtf8;
   const struct {
     const char* What;
