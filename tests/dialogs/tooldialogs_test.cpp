@@ -265,14 +265,20 @@ TEST_F(ToolDialogsTest, ConverterAsksThePasswordOfAnEncipheredSource) {
 }
 
 // A conversion that could not take an entry over (it failed, though a later
-// entry of its name came out sound) or that the chosen type cannot name is
-// told as a failure, and the existing target it was to replace keeps its
-// bytes.
+// entry of its name came out sound) or whose entry the chosen type cannot
+// name (LHA stores OEM names only) is told as a failure, and the existing
+// target it was to replace keeps its bytes.
 TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
   using unziptest::BuildZip;
   using unziptest::PackedEntry;
   using unziptest::StoredEntry;
   const std::vector<uint8_t> one = TextData(300, 1), two = TextData(400, 2), old = TextData(250, 3);
+  // Cyrillic and Hebrew: no OEM code page holds both.
+  const std::string beyond = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82-\xD7\xA9.txt";  // тест-ש.txt
+  std::string oem;
+  ASSERT_FALSE(Utf8ToOem(beyond, oem)) << "the OEM code page " << GetOEMCP() << " holds the name";
+  unziptest::TRawEntry named = StoredEntry(beyond, two);
+  named.Flags = zgUtf8;
   const struct {
     const char* What;
     std::vector<uint8_t> Source;
@@ -283,6 +289,8 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
       // Method 77 is none that any Zip program knows.
       {"namesake", BuildZip({PackedEntry("a.txt", 77, one, one), StoredEntry("a.txt", two)}), 3, "t1.ZIP",
        "Unsupported compression method"},
+      {"unnamed", BuildZip({StoredEntry("b.txt", one), named}), 2, "t2.LHA",
+       "cannot hold the names of these entries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
