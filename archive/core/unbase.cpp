@@ -160,6 +160,15 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
              (OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8));
   }
   bool Skip = false, Asked = false;
+  // A file this run wrote is another entry's, not one to skip or replace
+  // without a word; only a user asked may have it replaced.
+  if (Exists && OutputMode == omFile && !(ConfirmOverwrites && OnFileExists) && !FWritten.empty() &&
+      FWritten.count(OutputKey())) {
+    ReportError(ReportName(), "", errDuplicateOutput);
+    DropMade();
+    Timer().Resume();
+    return !Cancel;
+  }
   if (Exists) {
     if (ConfirmOverwrites && OnFileExists) {
       Asked = true;

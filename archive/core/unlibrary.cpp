@@ -68,7 +68,8 @@ int TUnLibrary::DataReceived(const uint8_t* Data, int Size) {
 }
 
 int TUnLibrary::ChangeVolume(char* Name, int) {
-  if (!OnNextVolume) return 0;
+  // Folders alone are no reason to ask for, or wait on, another volume.
+  if (!OnNextVolume || FPastWanted) return 0;
   std::string Chosen(Name, strnlen(Name, kNameBuffer - 1));
   if (!RequestNextVolume(nullptr, Chosen, IntToStr(NextVolumeNumber))) return 0;
   if (Chosen.size() >= kNameBuffer) return 0;
@@ -217,13 +218,14 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
   // The folders come after their files: the walk then goes on past the last
   // file wanted.
   const bool Folders = WantsFolderEntries() && SpecsPending(*FileSpec(), 0);
+  FPastWanted = false;
   int Done = 0, Index = 0;
   while (!Cancel) {
     TLibEntry E;
     const int R = LibReadHeader(E);
     RethrowPending();
     if (R != 0) {
-      if (R != Lc.End) ReportError(ArchiveFile(), "", MapResult(R));
+      if (R != Lc.End && !FPastWanted) ReportError(ArchiveFile(), "", MapResult(R));
       break;
     }
     ++Index;
@@ -271,7 +273,10 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
         ReportError(ReportName(), "", errBadPassword);
         EndEntry(false, false);
         Skip();
-        if (++Done >= FWanted && !Folders) break;
+        if (++Done >= FWanted) {
+          if (!Folders) break;
+          FPastWanted = true;
+        }
         continue;
       }
     } else {
@@ -288,6 +293,9 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       // A CRC failure is this entry's only.
       EndEntry(Pass, true);
     }
-    if (Done >= FWanted && !Folders) break;
+    if (Done >= FWanted) {
+      if (!Folders) break;
+      FPastWanted = true;
+    }
   }
 }

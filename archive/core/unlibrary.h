@@ -113,6 +113,7 @@ class TUnLibrary : public TUnBase {
   bool FOpen = false;
   bool FSkipping = false;
   bool FRewinding = false;
+  bool FPastWanted = false;  // every wanted file done; only folders may follow
   bool FDeclined = false;
   int FWanted = 0;
   int64_t FFileLeft = 0;

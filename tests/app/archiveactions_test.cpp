@@ -432,13 +432,12 @@ open('r.arj', 'wb').write(d)
   for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
   const std::string reason = ArcMessage(errBadMethod);
   EXPECT_NE(all.find("|Testing file: b\\x.txt|" + std::string(16, ' ') + "--> CRC ERROR|"), std::string::npos) << all;
-  const size_t b = all.find("|Testing file: b\\x.txt|");
-  ASSERT_NE(b, std::string::npos) << all;
-  // Nothing but the result under the second entry's line.
-  const size_t next = all.find("|Testing file:", b + 1);
-  EXPECT_EQ(all.substr(b, (next == std::string::npos ? all.find("||", b) : next) - b).find(reason), std::string::npos)
-      << all;
-  EXPECT_NE(all.find("|a\\x.txt: " + reason + "|"), std::string::npos) << all;
+  // The reason is told once, under the entry it belongs to, never under its
+  // namesake in the other folder.
+  const size_t told = all.find("|a\\x.txt: " + reason + "|");
+  EXPECT_NE(told, std::string::npos) << all;
+  EXPECT_EQ(all.find(reason), told + std::string("|a\\x.txt: ").size()) << all;
+  EXPECT_EQ(all.find(reason, told + 1 + std::string("|a\\x.txt: ").size()), std::string::npos) << all;
   MsgForm()->Close();
   Application->ProcessMessages();
 }

@@ -247,7 +247,10 @@ TEST(ListerVolumeLoop, VolumeNamedAgainEndsTheWalkWithAnError) {
                           "fixtures/ace/sharpcompress/Ace.store.split.ace"};
   for (const char* First : Firsts) {
     SCOPED_TRACE(First);
-    const std::string arc = morvtest::TempDir() + "/" + ExtractFileName(First);
+    // The fixture's name is given with "/", which the Windows build's
+    // ExtractFileName does not split at.
+    const std::string first = First;
+    const std::string arc = morvtest::TempDir() + "/" + first.substr(first.rfind('/') + 1);
     morvtest::WriteFile(arc, morvtest::ReadFile(morvtest::SharedPath(First)));
     TArcLister l(nullptr);
     l.FileSpec()->Add("*.*");
