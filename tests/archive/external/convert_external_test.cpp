@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/convert/arc2arc.h"
+#include "archive/core/arcerrors.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/convert/fixture_sweep.h"
 #include "tests/archive/formats/writers_test_util.h"
@@ -41,12 +42,13 @@ TEST_F(ConvertExternalTest, LibrarySourcesAndCabinetTargetConvertCheckedByThePee
     std::string Arc;
     TArcType Type;
     bool LibraryRead;
+    bool OemNames;  // every name fits the OEM code page (the RAR holds "тест.txt")
   } Sources[] = {
-      {Join(Dir, "s.cab"), atCab, true},
-      {morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"), atRar, true},
-      {morvtest::SharedPath("fixtures/ace/sharpcompress/Ace.store.ace"), atACE, true},
-      {Join(Dir, "s.zip"), atZip, false},
-      {Join(Dir, "s.lzh"), atLzh, false},
+      {Join(Dir, "s.cab"), atCab, true, true},
+      {morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"), atRar, true, false},
+      {morvtest::SharedPath("fixtures/ace/sharpcompress/Ace.store.ace"), atACE, true, true},
+      {Join(Dir, "s.zip"), atZip, false, true},
+      {Join(Dir, "s.lzh"), atLzh, false, true},
   };
   struct TTarget {
     TOutArcType Type;
@@ -88,6 +90,15 @@ TEST_F(ConvertExternalTest, LibrarySourcesAndCabinetTargetConvertCheckedByThePee
       try {
         Result = C->Activate();
       } catch (const E_RAISE&) {
+      }
+      // LHA, BH and cabinets store OEM names: a name beyond them fails the
+      // conversion, which writes nothing.
+      const bool OemTarget = T.Type == TOutArcType::tyLzh || T.Type == TOutArcType::tyBh || T.Type == TOutArcType::tyCab;
+      if (OemTarget && !S.OemNames) {
+        EXPECT_FALSE(Result);
+        EXPECT_EQ(Errors.Codes, std::vector<int>{errNameNotHeld});
+        EXPECT_FALSE(FileExists(To));
+        continue;
       }
       EXPECT_TRUE(Result);
       EXPECT_TRUE(Errors.Codes.empty());
