@@ -156,8 +156,7 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     const auto Create = [this](const std::string& Path, bool New) { return FMade.Create(Path, New); };
     Exists = !FOutput.OpenNew(OutFileName, false, Create) && FOutput.Existed();
   } else {
-    Exists = ToFiles && MustLook &&
-             (OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8));
+    Exists = ToFiles && MustLook && FileExists(OutFileName);
   }
   bool Skip = false, Asked = false;
   // A file this run wrote is another entry's, not one to skip or replace
