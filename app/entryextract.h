@@ -31,7 +31,7 @@ struct TEntryExtract {
 // and messages go to the main window and its log. -1 when nothing could be
 // started, else the number of failures (0: every entry came out).
 int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
-// The spec line that picks the entry of a row and nothing else (for a folder
+// The FileSpec line that picks the entry of a row and nothing else (for a folder
 // record, everything below it): by its real characters, as two names may
 // share one ANSI form ("a╔.txt" and "a╗.txt" are both "a+.txt").
 std::string EntrySpec(const TFile& F);

@@ -336,7 +336,7 @@ int DeleteZipEntries(TZipBridge* Zip, const std::vector<std::string>& Specs,
 }
 
 std::string RenameZipEntryFailedText(int Code) {
-  return "Error " + std::to_string(Code) + " occured in rename zip specification(s)";
+  return "Error " + std::to_string(Code) + " occurred renaming the Zip entries";
 }
 
 int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::string& NewName, int32_t DosDate) {

@@ -499,8 +499,8 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
     EXPECT_FALSE(Form->RenameEntryTo(Row("e.txt"), "g.txt"));
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0].rfind("Error ", 0), 0u) << boxes.Texts[0];
-    EXPECT_NE(boxes.Texts[0], "Error 0 occured in rename zip specification(s)");
-    EXPECT_TRUE(boxes.Texts[0].ends_with(" occured in rename zip specification(s)")) << boxes.Texts[0];
+    EXPECT_NE(boxes.Texts[0], "Error 0 occurred renaming the Zip entries");
+    EXPECT_TRUE(boxes.Texts[0].ends_with(" occurred renaming the Zip entries")) << boxes.Texts[0];
   }
   EXPECT_NE(Row("e.txt"), -1);
 }
@@ -547,7 +547,7 @@ TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
     ASSERT_TRUE(text.starts_with("Error ")) << text;
     const std::string code = text.substr(6, text.find(' ', 6) - 6);
     EXPECT_FALSE(code.empty() || code == "0" || code.find_first_not_of("-0123456789") != std::string::npos) << text;
-    EXPECT_EQ(text, "Error " + code + " occured in rename zip specification(s)");
+    EXPECT_EQ(text, "Error " + code + " occurred renaming the Zip entries");
     EXPECT_EQ(Row("g.txt"), -1);
     Form->CloseArchiveClick(nullptr);
   }
