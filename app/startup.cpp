@@ -229,7 +229,8 @@ std::string NameAsStored(const std::string& Name) {
 
 bool TipAtStartup(uint8_t TipOfTheDay, const std::vector<std::string>& Params) {
   if (Params.empty()) return TipOfTheDay == 0 || TipOfTheDay == 1;
-  return TipOfTheDay == 0 && !IsJob(Params) && FormatOf(Params[0]) && FormatOf(Params[0])->Association > 0;
+  const auto* Format = FormatOf(Params[0]);
+  return TipOfTheDay == 0 && !IsJob(Params) && Format && Format->Association > 0;
 }
 
 void RunStartupStepsForJob() {

@@ -388,6 +388,7 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     std::replace(E.FileName.begin(), E.FileName.end(), '/', '\\');
     if (Utf8) {
       E.FileNameUtf8 = Utf8BeyondAnsi(Name);
+      std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
     } else if (NameInOem()) {
       // An OEM name whose characters ANSI lacks is written under its real
       // ones, as a UTF-8 name is.
@@ -395,7 +396,6 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
       std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
       if (AnsiToUtf8(E.FileName) == E.FileNameUtf8) E.FileNameUtf8.clear();
     }
-    std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
     E.Encrypted = (CH.Flags & zgEncrypted) != 0;
     FZipContents.push_back(std::move(Entry));
 

@@ -24,8 +24,8 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 // Unicode.
 std::string RealNameSpec(const std::string& Utf8Name);
 // Whether a FileSpec line of either kind takes the entry of that ANSI name
-// and real name (UTF-8 with "\" separators; empty when the ANSI name holds
-// every character).
+// and real name (UTF-8, "/" or "\" separators; empty when the ANSI name
+// holds every character).
 bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName);
 
 // Creates Dir and every missing parent; a trailing separator is ignored and

@@ -220,6 +220,12 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
   const bool Folders = WantsFolderEntries() && SpecsPending(*FileSpec(), 0);
   FPastWanted = false;
   int Done = 0, Index = 0;
+  // Whether the walk ends once the wanted files are done.
+  const auto AllDone = [&] {
+    if (Done < FWanted) return false;
+    FPastWanted = true;
+    return !Folders;
+  };
   while (!Cancel) {
     TLibEntry E;
     const int R = LibReadHeader(E);
@@ -230,16 +236,17 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     }
     ++Index;
     const std::string Stored = E.Utf8.empty() ? OemToAnsiStr(E.Name) : SlashToBackslash(Utf8ToAnsi(E.Utf8));
+    const std::string Real = E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8;
     if (E.Folder) {
       // Folders are made, empty ones too, where a run takes every entry
       // that matches a mask.
       if (Folders && IsFileIncluded(Stored) &&
-          SetEntryFileNameUtf8((E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8) + "\\", E.Name, Stored + "\\"))
+          SetEntryFileNameUtf8(Real + "\\", E.Name, Stored + "\\"))
         MakeEntryFolder();
       Skip();
       continue;
     }
-    if (!IsFileIncluded(Stored, SlashToBackslash(E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8))) {
+    if (!IsFileIncluded(Stored, Real)) {
       Skip();
       continue;
     }
@@ -251,7 +258,7 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
     Entry.Encrypted = E.Encrypted;
     FFileLeft = E.UnpSize;
     // Written under its real characters; reports keep the ANSI form.
-    if (!SetEntryFileNameUtf8(E.Utf8.empty() ? OemToUtf8(E.Name) : E.Utf8, E.Name, Stored)) {
+    if (!SetEntryFileNameUtf8(Real, E.Name, Stored)) {
       Skip();
       continue;
     }
@@ -273,10 +280,8 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
         ReportError(ReportName(), "", errBadPassword);
         EndEntry(false, false);
         Skip();
-        if (++Done >= FWanted) {
-          if (!Folders) break;
-          FPastWanted = true;
-        }
+        ++Done;
+        if (AllDone()) break;
         continue;
       }
     } else {
@@ -293,9 +298,6 @@ void TUnLibrary::ExtractArchive(TUntypedFile&) {
       // A CRC failure is this entry's only.
       EndEntry(Pass, true);
     }
-    if (Done >= FWanted) {
-      if (!Folders) break;
-      FPastWanted = true;
-    }
+    if (AllDone()) break;
   }
 }

@@ -236,7 +236,7 @@ bool TZipCommon::IsFileIncluded(const std::string& Name, const std::string& Real
 }
 
 bool TZipCommon::IsOemNameIncluded(const std::string& OemName) {
-  return IsFileIncluded(OemToAnsiStr(OemName), SlashToBackslash(OemToUtf8(OemName)));
+  return IsFileIncluded(OemToAnsiStr(OemName), OemToUtf8(OemName));
 }
 
 bool TZipCommon::IsFileExcluded(const std::string& Name) {

@@ -3,6 +3,7 @@
 #include "archive/core/arcutil.h"
 #include "archive/core/arctables.h"
 #include "archive/core/bytes.h"
+#include "archive/core/detect.h"
 #include "archive/core/ziprecords.h"
 #include "archive/lister/arclister.h"
 #include "archive/formats/tar/tar_format.h"
@@ -136,7 +137,7 @@ void TArcLister::StepZipCentral() {
 }
 
 void TArcLister::EndZipCentralWalk() {
-  const bool Single = ArcType() == atZip || ArcType() == atZipExe || ArcType() == atJar;
+  const bool Single = IsZipArcType(ArcType()) && ArcType() != atZipMV;
   if (!Single || !FZipCentral || Cancel) return;
   const std::string Lost = ZipDirectoryShortfall(ZipRecords, uint64_t(FHeadersMet));
   if (!Lost.empty()) ReportCode(errHeaderNotFound, Lost);

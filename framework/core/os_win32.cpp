@@ -281,15 +281,13 @@ std::string OemToUtf8(const std::string& S) { return CodePageToUtf8(CP_OEMCP, S)
 bool Utf8ToOem(const std::string& S, std::string& Oem) {
   Oem.clear();
   if (S.empty()) return true;
-  const int N = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, S.data(), int(S.size()), nullptr, 0);
-  if (N <= 0) return false;
-  std::vector<wchar_t> W(static_cast<size_t>(N));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, S.data(), int(S.size()), W.data(), N);
+  // Malformed UTF-8 becomes U+FFFD, which no OEM code page holds.
+  const std::wstring W = WideOf(S, CP_UTF8);
   BOOL Lost = FALSE;
-  const int M = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, W.data(), N, nullptr, 0, nullptr, &Lost);
+  const int M = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, W.data(), int(W.size()), nullptr, 0, nullptr, &Lost);
   if (M <= 0 || Lost) return false;
   Oem.resize(size_t(M));
-  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, W.data(), N, Oem.data(), M, nullptr, &Lost);
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, W.data(), int(W.size()), Oem.data(), M, nullptr, &Lost);
   // A character the code page writes as one of another's (no best fit is
   // not every code page's promise) does not come back as itself.
   return !Lost && OemToUtf8(Oem) == S;

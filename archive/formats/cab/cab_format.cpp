@@ -1,5 +1,6 @@
 #include "archive/formats/cab/cab_format.h"
 
+#include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
 #include "framework/core/sysutils.h"
 
@@ -130,7 +131,7 @@ bool ReadCabDataBlock(TArcSource& src, uint64_t pos, CabDataBlock& out, int& err
 }
 
 bool CabNextBeside(const std::string& Current, const std::string& NextName, std::string& Path) {
-  if (NextName.find_first_of("\\/:") != std::string::npos || NextName.find_first_not_of(". ") == std::string::npos ||
+  if (NextName.find_first_of("\\/:") != std::string::npos || IsDotNamePart(NextName) ||
       IsReservedDeviceName(NextName))
     return false;
   Path = ExtractFilePath(Current) + NextName;

@@ -246,7 +246,7 @@ void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& Next
 
 intptr_t TUnCAB::ScanFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
                           uint16_t Time) {
-  if (FExtractAllowed && !Cancel && IsFileIncluded(Name, SlashToBackslash(Utf8Name))) {
+  if (FExtractAllowed && !Cancel && IsFileIncluded(Name, Utf8Name)) {
     RunTotal += Size;
     const int Dos = int(uint32_t(Date) << 16 | Time);
     if (uint32_t(Dos) > uint32_t(MaxFileDate)) MaxFileDate = Dos;
@@ -259,7 +259,7 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, 
   FDecision = 1;
   if (!FExtractAllowed) return 0;
   if (Cancel) return -1;
-  if (!IsFileIncluded(Name, SlashToBackslash(Utf8Name))) return 0;
+  if (!IsFileIncluded(Name, Utf8Name)) return 0;
   ++FFound;
   FExtractAllowed = SpecsPending(*FileSpec(), FFound);
   StartEntry();

@@ -227,7 +227,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
       // one of nothing but separators and dots names nothing at all, and is
       // taken in so that its extraction reports it.
       const bool Nameless = Ansi.find_first_not_of("\\.") == std::string::npos;
-      const bool Selected = (Nameless || Ansi.back() != '\\') && IsFileIncluded(Ansi, SlashToBackslash(Name.Real()));
+      const bool Selected = (Nameless || Ansi.back() != '\\') && IsFileIncluded(Ansi, Name.Real());
       if (Selected) {
         RunTotal += Rec.UnpackedSize;
         FoundList().AddRec(Rec);
@@ -374,7 +374,7 @@ void TUnZIP::ReportLaterParts(int64_t End) {
   }
   for (const TZipPartEntry& E : Entries) {
     const std::string Ansi = E.Name.Ansi();
-    if (E.Folder || E.LocalOffset < ArchiveSize || Ansi.empty() || Ansi.back() == '\\' || !IsFileIncluded(Ansi, SlashToBackslash(E.Name.Real())))
+    if (E.Folder || E.LocalOffset < ArchiveSize || Ansi.empty() || Ansi.back() == '\\' || !IsFileIncluded(Ansi, E.Name.Real()))
       continue;
     ReportError(Ansi, ExtractFileName(Parts.PartAt(E.LocalOffset)), errNextVolume);
   }
