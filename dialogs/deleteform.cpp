@@ -3,6 +3,7 @@
 #include "app/addactions.h"
 #include "app/entrytable.h"
 #include "app/appstate.h"
+#include "app/entryextract.h"
 #include "app/operation.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
@@ -71,25 +72,30 @@ void TDeleteForm::FormShow() {
   if (DeleteButt->CanFocus()) DeleteButt->SetFocus();
 }
 
-std::vector<std::string> TDeleteForm::DeleteSpecs() {
-  std::vector<std::string> specs;
-  auto spec = [](const TFile& F) { return F.Path + F.Name + (IsFolderRecord(F) ? "*.*" : ""); };
-  // The whole archive, whichever folder level the list shows.
-  if (DeleteEntire->Checked() && DeleteEntire->Enabled()) {
-    specs.push_back("*.*");
-    return specs;
-  }
+bool TDeleteForm::DeletesEntire() { return DeleteEntire->Checked() && DeleteEntire->Enabled(); }
+
+std::vector<const TFile*> TDeleteForm::PickedEntries() {
+  std::vector<const TFile*> picked;
   const std::string mask = DeleteMask(FileSpec->Text());
   const bool byMask = CFiles->Checked();
-  if (byMask && mask.empty()) return specs;
+  if (byMask && mask.empty()) return picked;
   for (const TFile& f : FileTable) {
     if (IsParentRecord(f)) continue;
     const bool take = byMask ? MatchWildcard(AnsiLowerCase(f.Name), mask, true) ||
                                    (IsFolderRecord(f) &&
                                     MatchWildcard(AnsiLowerCase(f.Name.substr(0, f.Name.size() - 1)), mask, true))
                              : f.Selected != 0;
-    if (take) specs.push_back(spec(f));
+    if (take) picked.push_back(&f);
   }
+  return picked;
+}
+
+std::vector<std::string> TDeleteForm::DeleteSpecs() {
+  // The whole archive, whichever folder level the list shows.
+  if (DeletesEntire()) return {"*.*"};
+  // By the real names: two entries of one ANSI form are two entries.
+  std::vector<std::string> specs;
+  for (const TFile* f : PickedEntries()) specs.push_back(EntrySpec(*f));
   return specs;
 }
 
@@ -106,10 +112,10 @@ void TDeleteForm::DeleteButtClick(TObject*) {
     writer->RecurseDirs = true;
     writer->SetArchiveFile(ArchiveName);
     writer->FileSpec()->Clear();
-    for (const std::string& s : specs) {
-      writer->FileSpec()->Add(s);
-      LogLine("Deleting: " + s);
-    }
+    for (const std::string& s : specs) writer->FileSpec()->Add(s);
+    if (DeletesEntire()) LogLine("Deleting: *.*");
+    else
+      for (const TFile* f : PickedEntries()) LogLine("Deleting: " + f->Path + f->Name + (IsFolderRecord(*f) ? "*.*" : ""));
     writer->Switch = TSwitch::swDelete;
     const bool done = RunCompressor(writer) >= 0;
     writer->Switch = TSwitch::swAdd;

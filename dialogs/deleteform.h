@@ -11,13 +11,15 @@
 #include "framework/ui/stdctrls.h"
 
 class TCompBase;
+struct TFile;
 
 class TDeleteForm : public TForm {
  public:
   explicit TDeleteForm(TComponent* AOwner);
 
-  // The file patterns the chosen mode gives for the entry table: a folder
-  // row stands for everything below it; the "..\" row never counts.
+  // The entry specifications the chosen mode gives for the entry table, each
+  // picking its entry by its real name: a folder row stands for everything
+  // below it; the "..\" row never counts.
   std::vector<std::string> DeleteSpecs();
   void DeleteButtClick(TObject* Sender);
 
@@ -28,6 +30,9 @@ class TDeleteForm : public TForm {
 
  private:
   void FormShow();
+  bool DeletesEntire();
+  // The rows "Selected files" or the mask of "Files:" pick.
+  std::vector<const TFile*> PickedEntries();
 };
 
 // The mask of the Files field as matched: ".txt" is "*.txt", "readme." is

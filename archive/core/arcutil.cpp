@@ -73,8 +73,10 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 
 std::string RealNameSpec(const std::string& Utf8Name) { return RealNameMark + SlashToBackslash(Utf8Name); }
 
+bool IsRealNameSpec(const std::string& Line) { return !Line.empty() && Line[0] == RealNameMark; }
+
 bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName) {
-  if (Line.empty() || Line[0] != RealNameMark) return Line == "*.*" || CompareWildcard(AnsiName, Line);
+  if (!IsRealNameSpec(Line)) return Line == "*.*" || CompareWildcard(AnsiName, Line);
   // Byte-wise folding would take two UTF-8 characters for one.
   return CompareFolded(Utf8LowerCase(RealName.empty() ? AnsiToUtf8(AnsiName) : SlashToBackslash(RealName)),
                        Utf8LowerCase(Line.substr(1)));

@@ -23,6 +23,8 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 // a user chose so. Matched as CompareWildcard matches, case folded in
 // Unicode.
 std::string RealNameSpec(const std::string& Utf8Name);
+// A line of RealNameSpec: taken as it stands (trimming would drop its mark).
+bool IsRealNameSpec(const std::string& Line);
 // Whether a FileSpec line of either kind takes the entry of that ANSI name
 // and real name (UTF-8, "/" or "\" separators; empty when the ANSI name
 // holds every character).

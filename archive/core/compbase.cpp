@@ -382,7 +382,9 @@ void TCompBase::WalkOldEntries(const std::function<TOldEntry()>& Describe) {
   StubSize = HeaderPos;
   for (; More; More = ReadNextHeader()) {
     const TOldEntry E = Describe();
-    if (Switch == TSwitch::swDelete && IsFileIncluded(OemToAnsiStr(E.Stored))) {
+    // By the real characters too: OEM names of one ANSI form are each their
+    // own entry.
+    if (Switch == TSwitch::swDelete && IsOemNameIncluded(E.Stored)) {
       NoteDeletedEntry();
       continue;
     }

@@ -394,10 +394,16 @@ bool TEngine::Plan() {
   if (FCmd.Delete) {
     int Dropped = 0;
     for (size_t i = 0; i < FDir.Items.size(); i++) {
-      std::string Name = ZipDisplayName(FDir.Items[i].Name, FDir.Items[i].Central.VersionMadeBy, FDir.Items[i].Central.Flags);
+      const TZipDirItem& It = FDir.Items[i];
+      const std::string Name = ZipDisplayName(It.Name, It.Central.VersionMadeBy, It.Central.Flags);
+      // The characters the readers give the entry, so that a line naming it
+      // by them drops it alone among names of one ANSI form.
+      const TZipName Header = ZipHeaderName(It.Name, It.Central.Flags, It.Extra);
+      const std::string Real =
+          SlashToBackslash(Header.Unicode ? Header.Text : ZipOemNameUtf8(It.Name, It.Central.VersionMadeBy));
       for (const std::string& Spec : FCmd.Specs) {
-        std::string Mask = SlashToBackslash(Trim(Spec));
-        if (!Mask.empty() && (CompareWildcard(Name, Mask) ||
+        const std::string Mask = IsRealNameSpec(Spec) ? Spec : SlashToBackslash(Trim(Spec));
+        if (!Mask.empty() && (SpecLineMatches(Mask, Name, Real) ||
                               (Mask.back() == '\\' && UpperKey(Name).rfind(UpperKey(Mask), 0) == 0))) {
           FAction[i] = oaDrop;
           Dropped++;
