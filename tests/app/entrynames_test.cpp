@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/shellrun.h"
 #include "dialogs/asciview.h"
+#include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
@@ -22,6 +23,35 @@
 using namespace morvtest;
 
 namespace {
+
+// A Python script that writes "a+.txt", "a\xC9.txt" and "a\xBB.txt" (OEM:
+// "a╔.txt", "a╗.txt"), holding "plus", "double" and "single", as o.zip from
+// a DOS host and as o.lzh; names holds them for what follows it.
+constexpr const char* OemLookAlikes = R"PY(import os, struct, subprocess, zipfile
+names = [(b'a+.txt', b'plus'), (b'a\xc9.txt', b'double'), (b'a\xbb.txt', b'single')]
+def crc16(d):
+    c = 0
+    for b in d:
+        c ^= b
+        for _ in range(8):
+            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+z = zipfile.ZipFile('o.zip', 'w')
+for i, (n, d) in enumerate(names):
+    zi = zipfile.ZipInfo('n%d.txt' % i)
+    zi.create_system = 0
+    z.writestr(zi, d)
+z.close()
+b = open('o.zip', 'rb').read()
+for i, (n, d) in enumerate(names):
+    b = b.replace(b'n%d.txt' % i, n)
+open('o.zip', 'wb').write(b)
+out = b''
+for n, d in names:
+    body = b'-lh0-' + struct.pack('<IIIBBB', len(d), len(d), 0x50210000, 0x20, 0, len(n)) + n + struct.pack('<H', crc16(d))
+    out += bytes([len(body), sum(body) & 0xFF]) + body + d
+open('o.lzh', 'wb').write(out + b'\0')
+)PY";
 
 class EntryNamesTest : public TMainFormFixture {
  protected:
@@ -344,31 +374,7 @@ TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
 // cabinet: each is its own row, and opening, viewing, dragging out or
 // extracting it by selection hands over that entry alone, under its name.
 TEST_F(EntryNamesTest, NamesOfOneAnsiFormAreEachTheirOwnEntry) {
-  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + R"PY(import os, struct, subprocess, zipfile
-names = [(b'a+.txt', b'plus'), (b'a\xc9.txt', b'double'), (b'a\xbb.txt', b'single')]
-def crc16(d):
-    c = 0
-    for b in d:
-        c ^= b
-        for _ in range(8):
-            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
-    return c
-z = zipfile.ZipFile('o.zip', 'w')
-for i, (n, d) in enumerate(names):
-    zi = zipfile.ZipInfo('n%d.txt' % i)
-    zi.create_system = 0
-    z.writestr(zi, d)
-z.close()
-b = open('o.zip', 'rb').read()
-for i, (n, d) in enumerate(names):
-    b = b.replace(b'n%d.txt' % i, n)
-open('o.zip', 'wb').write(b)
-out = b''
-for n, d in names:
-    body = b'-lh0-' + struct.pack('<IIIBBB', len(d), len(d), 0x50210000, 0x20, 0, len(n)) + n + struct.pack('<H', crc16(d))
-    out += bytes([len(body), sum(body) & 0xFF]) + body + d
-open('o.lzh', 'wb').write(out + b'\0')
-os.makedirs('oem')
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + OemLookAlikes + R"PY(os.makedirs('oem')
 os.makedirs('utf8')
 for n, d in names:
     open(os.path.join(b'oem', n), 'wb').write(d)
@@ -451,4 +457,80 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
   ShowViewDialog = savedShow;
   LastViewMode = savedMode;
   Temp = temp;
+}
+
+// Deleting one of the entries whose names share an ANSI form (OEM names
+// beyond ANSI beside "a+.txt" in a Zip from a DOS host and in an LHA; UTF-8
+// names of another script beside "____.txt" in a Zip) takes that entry
+// alone: a peer reads the others back whole, the LHA's records unchanged.
+TEST_F(EntryNamesTest, DeletingOneOfNamesOfOneAnsiFormKeepsTheOthers) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + OemLookAlikes + R"PY(with zipfile.ZipFile('u.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for n, d in [('____.txt', 'unders'), ('\u0442\u0435\u0441\u0442.txt', 'test'), ('\u0444\u0430\u0439\u043b.txt', 'file')]:
+        z.writestr(n, d)
+open('list.py', 'w').write(r'''import sys, zipfile
+a, before = sys.argv[1], open(sys.argv[2], 'rb').read()
+out = []
+if a.endswith('.zip'):
+    z = zipfile.ZipFile(a)
+    assert z.testzip() is None
+    out = ['%s=%s' % (i.filename, z.read(i).decode()) for i in z.infolist()]
+else:
+    b, p = open(a, 'rb').read(), 0
+    while b[p]:
+        size, packed, n = b[p], int.from_bytes(b[p + 7:p + 11], 'little'), b[p + 21]
+        record = b[p:p + 2 + size + packed]
+        assert record in before, record
+        out.append('%s=%s' % (b[p + 22:p + 22 + n].decode('cp437'), record[2 + size:].decode()))
+        p += len(record)
+    assert p == len(b) - 1
+print(';'.join(sorted(out)), end='')
+''')
+)PY" "EOF"),
+            0);
+  struct TCase {
+    const char* Archive;
+    std::vector<std::pair<std::string, std::string>> Entries;  // real name, content
+  };
+  const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", file = "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt";
+  const std::vector<TCase> cases = {
+      {"o.zip", {{"a+.txt", "plus"}, {dbl, "double"}, {sgl, "single"}}},
+      {"o.lzh", {{"a+.txt", "plus"}, {dbl, "double"}, {sgl, "single"}}},
+      {"u.zip", {{"____.txt", "unders"}, {test, "test"}, {file, "file"}}},
+  };
+  for (const TCase& c : cases) {
+    const std::string ext = std::string(c.Archive).substr(1);
+    for (const auto& [victim, content] : c.Entries) {
+      SCOPED_TRACE(std::string(c.Archive) + " " + victim);
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w" + ext), 0);
+      Open(FDir + "\\w" + ext);
+      std::vector<std::string> rest, names;
+      for (const auto& [name, data] : c.Entries) {
+        names.push_back(name);
+        if (name != victim) rest.push_back(name + "=" + data);
+      }
+      std::sort(names.begin(), names.end());
+      ASSERT_EQ(Shown(), names);
+      const int row = RowShowing(victim);
+      ASSERT_GE(row, 0);
+      SelectOnlyRow(Form.get(), row);
+      TBoxes boxes(mrOk);
+      Form->DeleteClick(nullptr);
+      Application->ProcessMessages();
+      TDeleteForm* d = Form->DeleteForm;
+      ASSERT_TRUE(d && d->Visible());
+      EXPECT_TRUE(d->SelectedFiles->Checked());
+      UiDriver::Click(d->DeleteButt);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+      std::sort(rest.begin(), rest.end());
+      std::string left;
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && python3 list.py w" + ext + " " + c.Archive, &left), 0) << left;
+      EXPECT_EQ(left, rest[0] + ";" + rest[1]);
+      names.erase(std::find(names.begin(), names.end(), victim));
+      EXPECT_EQ(Shown(), names);
+      Form->CloseArchiveClick(nullptr);
+      Application->ProcessMessages();
+    }
+  }
 }

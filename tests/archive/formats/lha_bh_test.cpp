@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/codecs/deflate.h"
+#include "archive/core/arcutil.h"
 #include "archive/core/crc.h"
 #include "archive/core/zipcrypt.h"
 #include "archive/formats/bh/bh_format.h"
@@ -302,6 +303,67 @@ TEST_F(LhaWriter, UpdatesAndDeletesInArchivesOfEveryLevel) {
     EXPECT_EQ(Peer("lhasa t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Peer("jlha t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Out.find("rror"), std::string::npos) << Out;
+  }
+}
+
+// Names beyond ANSI in the OEM code page ("a\xC9.txt" is "a╔.txt",
+// "a\xBB.txt" "a╗.txt") share "a+.txt" as their ANSI form with a third
+// entry. A line naming an entry by its real characters deletes it alone and
+// the others stay byte for byte; a plain line still goes by the ANSI form.
+TEST_F(LhaWriter, DeletingByTheRealNameTakesThatEntryAlone) {
+  const std::vector<std::string> Stored = {"a+.txt", "a\xC9.txt", "a\xBB.txt"};
+  std::vector<uint8_t> Old;
+  for (const std::string& N : Stored) {
+    const std::vector<uint8_t> Data(N.begin(), N.end());
+    std::vector<uint8_t> Body = {'-', 'l', 'h', '0', '-'};
+    for (uint32_t V : {uint32_t(Data.size()), uint32_t(Data.size()), 0x50210000u})
+      for (int i = 0; i < 4; ++i) Body.push_back(uint8_t(V >> (8 * i)));
+    Body.insert(Body.end(), {0x20, 0, uint8_t(N.size())});
+    Body.insert(Body.end(), N.begin(), N.end());
+    const uint16_t Crc = Crc16Of(Data);
+    Body.insert(Body.end(), {uint8_t(Crc), uint8_t(Crc >> 8)});
+    uint8_t Sum = 0;
+    for (uint8_t B : Body) Sum = uint8_t(Sum + B);
+    Old.insert(Old.end(), {uint8_t(Body.size()), Sum});
+    Old.insert(Old.end(), Body.begin(), Body.end());
+    Old.insert(Old.end(), Data.begin(), Data.end());
+  }
+  Old.push_back(0);
+  struct TCase {
+    std::string Line;
+    std::vector<size_t> Kept;  // indices into Stored
+  };
+  const std::vector<TCase> Cases = {
+      {RealNameSpec("a\xE2\x95\x94.txt"), {0, 2}},
+      {RealNameSpec("A\xE2\x95\x97.TXT"), {0, 1}},
+      {RealNameSpec("a+.txt"), {1, 2}},
+      {"a+.txt", {}},
+  };
+  const std::vector<LhaHeader> OldHs = LhaHeaders(Old);
+  ASSERT_EQ(OldHs.size(), 3u);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const std::string Arc = Join(Root, "look.lzh");
+    morvtest::WriteFile(Arc, Old);
+    TLha D(nullptr);
+    D.SetTempDir(Temp);
+    D.SetArchiveFile(Arc);
+    D.Switch = TSwitch::swDelete;
+    TStringList L;
+    L.Add(C.Line);
+    D.SetFileSpec(&L);
+    D.Compress();
+    if (C.Kept.empty()) {
+      EXPECT_TRUE(LhaHeaders(morvtest::ReadFile(Arc)).empty());
+      continue;
+    }
+    const std::vector<uint8_t> After = morvtest::ReadFile(Arc);
+    const std::vector<LhaHeader> Hs = LhaHeaders(After);
+    ASSERT_EQ(Hs.size(), C.Kept.size());
+    for (size_t i = 0; i < Hs.size(); ++i) {
+      const LhaHeader& O = OldHs[C.Kept[i]];
+      EXPECT_EQ(Slice(After, Hs[i].Pos, Hs[i].NextPos), Slice(Old, O.Pos, O.NextPos)) << Stored[C.Kept[i]];
+    }
   }
 }
 
