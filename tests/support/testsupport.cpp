@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -69,12 +70,28 @@ std::string HostPath(const std::string& path) {
 }
 
 double Slowdown() {
-  static const double factor = [] {
+  static const double atStart = [] {
     const char* set = std::getenv("MORV_TEST_SLOWDOWN");
     const double f = set ? std::atof(set) : 1.0;
     return f > 1.0 ? f : 1.0;
   }();
-  return factor;
+  static const char* const follow = std::getenv("MORV_TEST_SLOWDOWN_FILE");
+  if (!follow || !*follow) return atStart;
+  static std::mutex lock;
+  static double current = atStart;
+  static std::chrono::steady_clock::time_point read;
+  static bool once = false;
+  std::lock_guard<std::mutex> hold(lock);
+  const auto now = std::chrono::steady_clock::now();
+  if (!once || now - read >= std::chrono::seconds(1)) {
+    once = true;
+    read = now;
+    // A file being replaced may be missing for a moment: the last value holds.
+    std::ifstream in(LocalPath(follow));
+    double f = 0;
+    if (in >> f) current = f > 1.0 ? f : 1.0;
+  }
+  return current;
 }
 
 long long Patient(long long Ms) { return static_cast<long long>(static_cast<double>(Ms) * Slowdown()); }

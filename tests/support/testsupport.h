@@ -12,8 +12,9 @@
 namespace morvtest {
 
 // How many times slower than a quiet one this machine runs now, at least 1:
-// MORV_TEST_SLOWDOWN, which the test runner sets from the machine's load and
-// cores as each program starts.
+// the number in the file MORV_TEST_SLOWDOWN_FILE names, which the test runner
+// keeps current from the machine's load while the program runs (read at most
+// once a second), else MORV_TEST_SLOWDOWN, set as the program starts.
 double Slowdown();
 
 // A bound on a wait for a condition: Ms milliseconds, already generous for a
@@ -21,13 +22,14 @@ double Slowdown();
 long long Patient(long long Ms);
 
 // Polls Done every Step ms until it holds or Patient(Ms) has passed; its
-// last result.
+// last result. The bound follows the machine's pace as it changes during the
+// wait.
 template <class F>
 bool WaitFor(long long Ms, F Done, int Step = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patient(Ms));
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (Done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(Patient(Ms))) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(Step));
   }
 }
