@@ -1412,13 +1412,16 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
   TFoundWindow found{pi.dwProcessId, nullptr};
   HWND list = nullptr;
   int count = 0;
-  // Until the archive is open the window shows the disk browser's list; the
-  // caption can name the archive a moment before its entries fill the list.
+  // Until the archive is open the window shows the disk browser's list (the
+  // program's folder, many rows); the caption can name the archive a moment
+  // before its entries replace them.
   auto opened = [&] {
     wchar_t text[256] = {};
     GetWindowTextW(found.Window, text, 256);
     return Narrow(text) == "Quillon 2000 - my archive.zip";
   };
+  std::vector<std::string> names;
+  auto shows = [&](const char* Name) { return std::find(names.begin(), names.end(), Name) != names.end(); };
   WaitFor(60000, [&] {
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     if (found.Window && opened()) {
@@ -1426,17 +1429,18 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
       EnumChildWindows(found.Window, FindListView, LPARAM(&list));
     }
     if (list) count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    return count >= 3;
+    names.clear();
+    if (count < 3 || count > 10) return false;
+    for (int r = 0; r < count; ++r) names.push_back(RemoteItemText(pi.hProcess, list, r, 0));
+    return shows("d.txt") && shows("e.txt");
   }, 100);
   ASSERT_NE(found.Window, nullptr) << "no TMainForm window of the started process";
   ASSERT_NE(list, nullptr);
   EXPECT_GE(count, 3);
-  std::vector<std::string> names;
-  for (int r = 0; r < count; ++r) names.push_back(RemoteItemText(pi.hProcess, list, r, 0));
   std::string shown;
   for (const std::string& n : names) shown += n + "|";
-  EXPECT_NE(std::find(names.begin(), names.end(), "d.txt"), names.end()) << shown;
-  EXPECT_NE(std::find(names.begin(), names.end(), "e.txt"), names.end()) << shown;
+  EXPECT_TRUE(shows("d.txt")) << shown;
+  EXPECT_TRUE(shows("e.txt")) << shown;
   wchar_t title[256] = {};
   GetWindowTextW(found.Window, title, 256);
   EXPECT_EQ(Narrow(title), "Quillon 2000 - my archive.zip");
