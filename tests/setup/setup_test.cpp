@@ -677,34 +677,44 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
 
   // The uninstaller as a user answers it, with the program still running:
   // it is closed, and the settings go too.
-  std::set<HWND> answered;
-  std::set<std::string> asked, pressed;
+  // An answer a slow machine lost (the click came before the window took
+  // input) is given again while its window is still shown.
+  std::map<HWND, DWORD> answered;
+  std::map<std::string, DWORD> pressed;
+  std::set<std::string> asked;
+  const auto due = [](const auto& Given, const auto& Key) {
+    const auto it = Given.find(Key);
+    return it == Given.end() || GetTickCount() - it->second > DWORD(morvtest::Patient(15000));
+  };
   const int removed = RunAndWait("\"" + FInstall + "\\Uninstall.exe\"", 300000, [&] {
     for (HWND w : TopLevelOf("#32770")) {
       if (!IsWindowVisible(w) || TextOf(w).rfind("Quillon 2000", 0) != 0) continue;
       if (GetDlgItem(w, 3)) {
-        // The wizard: its next button, once for each thing it says.
+        // The wizard: its next button, once for each thing it says (again
+        // when the click was lost).
         HWND next = GetDlgItem(w, IDOK);
         const std::string text = TextOf(next);
-        if (next && IsWindowEnabled(next) && IsWindowVisible(next) && !pressed.count(text)) {
-          pressed.insert(text);
+        if (next && IsWindowEnabled(next) && IsWindowVisible(next) && due(pressed, text)) {
+          pressed[text] = GetTickCount();
           PostMessageA(next, BM_CLICK, 0, 0);
         }
         continue;
       }
-      if (answered.count(w)) continue;
+      if (!due(answered, w)) continue;
       std::string said;
       for (HWND c : Children(w, [](HWND C) { return ClassOf(C) == "Static"; })) said += TextOf(c);
       HWND yes = GetDlgItem(w, IDYES), ok = GetDlgItem(w, IDOK);
       if (!yes && !ok) continue;
-      answered.insert(w);
+      answered[w] = GetTickCount();
       asked.insert(said);
       PostMessageA(yes ? yes : ok, BM_CLICK, 0, 0);
     }
   });
-  ASSERT_EQ(removed, 0);
   std::string questions;
   for (const std::string& q : asked) questions += "'" + q + "' ";
+  std::string buttons;
+  for (const auto& [text, at] : pressed) buttons += "'" + text + "' ";
+  ASSERT_EQ(removed, 0) << "asked " << questions << "; pressed " << buttons;
   EXPECT_TRUE(asked.count("Quillon is running. Click OK to close it and go on removing it.")) << questions;
   EXPECT_TRUE(asked.count("Remove your Quillon settings as well?")) << questions;
   EXPECT_EQ(WaitForSingleObject(running.Process, DWORD(morvtest::Patient(30000))), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
