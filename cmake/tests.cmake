@@ -6,6 +6,17 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FRO
 file(GLOB MORV_SUPPORT_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morv_testsupport STATIC ${MORV_SUPPORT_SRCS})
 target_link_libraries(morv_testsupport PUBLIC gtest morv_core)
+# GoogleTest and the standard headers every test file includes, parsed once
+# for all test programs: they were a good part of each test file's compile,
+# and the builds are what grows most on a small or busy machine. Precompiled,
+# the standard headers lose their system-header status to GCC 12's
+# -Warray-bounds and -Wstringop-overflow, whose known false alarms on
+# std::string copies then fill the build's log; test code is built without
+# those two.
+set(MORV_TEST_CODE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
+target_compile_options(morv_testsupport PRIVATE ${MORV_TEST_CODE_OPTIONS})
+target_precompile_headers(morv_testsupport PRIVATE
+  <gtest/gtest.h> <string> <vector> <algorithm> <functional> <memory> <cstring>)
 target_compile_definitions(morv_testsupport PUBLIC
   MORV_SHARED_DIR="${MORV_SHARED_DIR}"
   MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -57,6 +68,8 @@ function(morv_test_folder dir)
   string(REPLACE "/" "_" name "test_${dir}")
   add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_link_libraries(${name} PRIVATE morv_testsupport gtest_main ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${MORV_TEST_CODE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM morv_testsupport)
   if(MORV_WIN32)
     # Only static initialisers: linked into each program, not taken from a
     # library where nothing would pull them in.
