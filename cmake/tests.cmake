@@ -10,10 +10,10 @@ target_link_libraries(morv_testsupport PUBLIC gtest morv_core)
 # for all test programs: they were a good part of each test file's compile,
 # and the builds are what grows most on a small or busy machine. Precompiled,
 # the standard headers lose their system-header status to GCC 12's
-# -Warray-bounds and -Wstringop-overflow, whose known false alarms on
-# std::string copies then fill the build's log; test code is built without
-# those two.
-set(MORV_TEST_CODE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
+# -Warray-bounds, -Wstringop-overflow and -Wstringop-overread, whose known
+# false alarms on std::string copies then fill the build's log; test code is
+# built without those three.
+set(MORV_TEST_CODE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 target_compile_options(morv_testsupport PRIVATE ${MORV_TEST_CODE_OPTIONS})
 target_precompile_headers(morv_testsupport PRIVATE
   <gtest/gtest.h> <string> <vector> <algorithm> <functional> <memory> <cstring>)
