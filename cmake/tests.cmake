@@ -59,6 +59,11 @@ if(MORV_WIN32 AND MORV_WINE_SESSIONS)
   set(MORV_TEST_SHARDS ${MORV_CORES} CACHE STRING "Shards of the longest Windows test program (the cores by default)")
 endif()
 
+# Entries program=file,file;...: the program is built from only these of
+# its test files (*_test.cpp), for a build that runs no other test of it
+# (the i686 build on the emulated guest's path, scripts/test-i686).
+set(MORV_TEST_FILES "" CACHE STRING "Test programs built from only some of their test files")
+
 function(morv_test_folder dir)
   cmake_parse_arguments(ARG "" "SHARDS" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -66,6 +71,21 @@ function(morv_test_folder dir)
     return()
   endif()
   string(REPLACE "/" "_" name "test_${dir}")
+  # A build that runs only some of a program's tests leaves out its other
+  # test files (MORV_TEST_FILES); the program's helper sources stay.
+  foreach(entry ${MORV_TEST_FILES})
+    if(entry MATCHES "^${name}=(.+)$")
+      string(REPLACE "," ";" wanted "${CMAKE_MATCH_1}")
+      set(kept)
+      foreach(s ${srcs})
+        get_filename_component(file ${s} NAME)
+        if(NOT file MATCHES "_test\\.cpp$" OR file IN_LIST wanted)
+          list(APPEND kept ${s})
+        endif()
+      endforeach()
+      set(srcs ${kept})
+    endif()
+  endforeach()
   add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_link_libraries(${name} PRIVATE morv_testsupport gtest_main ${ARG_LIBS})
   target_compile_options(${name} PRIVATE ${MORV_TEST_CODE_OPTIONS})
