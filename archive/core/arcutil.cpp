@@ -45,6 +45,19 @@ bool Glob(const std::string& Name, const std::string& Mask) {
 
 bool IsDotNamePart(const std::string& Part) { return Part.find_first_not_of(". ") == std::string::npos; }
 
+bool NamesArchiveRoot(const std::string& Name) {
+  if (Name.empty() || (Name.back() != '/' && Name.back() != '\\') || Name.find('.') == std::string::npos) return false;
+  size_t Start = 0;
+  while (Start < Name.size()) {
+    size_t End = Name.find_first_of("\\/", Start);
+    if (End == std::string::npos) End = Name.size();
+    const size_t Len = End - Start;
+    if (Len > 1 || (Len == 1 && Name[Start] != '.')) return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
 namespace {
 
 // Name and Mask with their case folded alike.

@@ -39,6 +39,10 @@ bool ForceDirs(const std::string& Dir);
 // the system trims or reads as them (".. ", "..."). Such a part names no
 // file of its own; the readers drop it, UNZENG.DLL refuses the name.
 bool IsDotNamePart(const std::string& Part);
+// A folder entry that names the archive's own root ("./", as bsdtar stores
+// it): every part ".", ending in a separator. It makes nothing, so the
+// readers pass it without a word.
+bool NamesArchiveRoot(const std::string& Name);
 
 // The volumes one walk has opened: a set that names one of them again as
 // its next volume is a loop, broken at once.

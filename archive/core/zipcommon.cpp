@@ -168,6 +168,7 @@ bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::st
       std::any_of(RealParts.begin(), RealParts.end(), [](const std::string& P) { return IsReservedDeviceName(P, true); });
   if (Parts.empty() || Device) {
     OutFileName.clear();
+    if (!Device && NamesArchiveRoot(AnsiName)) return false;
     ReportError(StoredName, "", errBadFileName, IntToStr(FVolumeNumber));
     return false;
   }

@@ -68,12 +68,11 @@ void TakeWide(T& Field, uint64_t Wide) {
   if (Escaped(Field) && Wide < uint64_t(T(~T(0)))) Field = T(Wide);
 }
 
-// The Zip64 end record that the locator in front of the end record at
-// EndPos names; its fields replace the end record's escapes. A stub in front
-// of the archive shifts the stated offset, so the record is also looked for
-// right in front of the locator, where writers put it. Returns the record's
-// position, -1 when there is none.
-int64_t ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
+}  // namespace
+
+// A stub in front of the archive shifts the stated offset, so the record is
+// also looked for right in front of the locator, where writers put it.
+int64_t ReadZip64EndRecord(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
   constexpr int64_t LocatorSize = 20, RecordSize = 56;
   const int64_t LocatorPos = EndPos - LocatorSize;
   uint8_t loc[LocatorSize];
@@ -102,8 +101,6 @@ int64_t ApplyZip64End(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
   TakeWide(End.CentralDirOffset, cdOffset);
   return found;
 }
-
-}  // namespace
 
 bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data) {
   const auto* p = reinterpret_cast<const uint8_t*>(Extra.data());
@@ -199,12 +196,13 @@ TZipLocalConflict ZipLocalConflict(const TZipCentralFacts& Central, const TZipLo
   if (!SameZipName(ZipHeaderName(LocalName, Local.Flags, LocalExtra), Central.Name)) return TZipLocalConflict::lcName;
   if ((Local.Flags ^ Central.Flags) & zgEncrypted) return TZipLocalConflict::lcCipher;
   // A streamed entry's sizes follow its data; its local header may hold
-  // anything, mostly zeros.
-  if ((Local.Flags | Central.Flags) & zgDataDescriptor) return TZipLocalConflict::lcNone;
-  // Escapes without their Zip64 values state nothing to compare.
-  uint32_t Unpacked = Local.UnpackedSize, Packed = Local.PackedSize;
-  if (ApplyZip64Extra(LocalExtra, Unpacked, Packed, nullptr) &&
-      (Unpacked != Central.UnpackedSize || Packed != Central.PackedSize))
+  // anything, mostly zeros. Only where both headers say so: a descriptor
+  // that one of them denies is no reason to trust the other's sizes.
+  if (Local.Flags & Central.Flags & zgDataDescriptor) return TZipLocalConflict::lcNone;
+  // An escape without its Zip64 value states no size at all.
+  uint64_t Unpacked = Local.UnpackedSize, Packed = Local.PackedSize;
+  if (!ReadZip64Extra(LocalExtra, Unpacked, Packed, nullptr) || Unpacked != Central.UnpackedSize ||
+      Packed != Central.PackedSize)
     return TZipLocalConflict::lcSizes;
   return TZipLocalConflict::lcNone;
 }
@@ -216,6 +214,17 @@ std::string ZipLocalConflictText(TZipLocalConflict Conflict) {
     case TZipLocalConflict::lcSizes: return "the local header states other sizes";
     default: return std::string();
   }
+}
+
+std::string ZipDirectoryMisplaced(const TZipLocation& Loc) {
+  if (!Loc.EndFound()) return std::string();
+  const TZipEndRecord& E = Loc.End;
+  // Escapes no Zip64 end record resolved state nothing.
+  if (Escaped(E.CentralDirSize) || Escaped(E.CentralDirOffset)) return std::string();
+  // Offsets count from the archive's start, which a stub only moves on.
+  const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
+  if (int64_t(E.CentralDirOffset) + int64_t(E.CentralDirSize) <= DirEnd) return std::string();
+  return "the end record places the central directory beyond its own place in the file";
 }
 
 std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found) {
@@ -273,12 +282,10 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   loc.End.Read(r);
   loc.EndOffset = pos;
   loc.Flags |= zfEndFound;
-  const TZipEndRecord& e = loc.End;
-  if (Escaped(e.DiskNumber) || Escaped(e.CentralDirDisk) || Escaped(e.EntriesOnDisk) || Escaped(e.EntriesTotal) ||
-      Escaped(e.CentralDirSize) || Escaped(e.CentralDirOffset)) {
-    loc.Zip64EndOffset = ApplyZip64End(Source, pos, loc.End);
-    loc.Zip64 = loc.Zip64EndOffset >= 0;
-  }
+  // Also where no field is escaped: zip writing from a pipe puts a Zip64
+  // end record between the directory and an end record of plain values.
+  loc.Zip64EndOffset = ReadZip64EndRecord(Source, pos, loc.End);
+  loc.Zip64 = loc.Zip64EndOffset >= 0;
   uint32_t cdOffset = loc.End.CentralDirOffset;
   if (int64_t(cdOffset) >= size || !ReadZipRecordAt(Source, cdOffset, loc.Central) || !loc.Central.Valid())
     return loc;

@@ -156,9 +156,9 @@ struct TZipLocation {
   TZipEndRecord End;
   TZipCentralHeader Central;
   TZipLocalHeader Local;
-  // The end record's counts, size and offset came from a Zip64 end record
-  // (those that fit its fields), and so did the first central header's
-  // sizes and offset from its Zip64 sub-field.
+  // A Zip64 end record stands in front of the end record (its values taken
+  // into the end record's escaped fields, those that fit), or the first
+  // central header's sizes and offset came from its Zip64 sub-field.
   bool Zip64 = false;
   // Position of the Zip64 end record, where the central directory ends; -1
   // when there is none.
@@ -166,6 +166,12 @@ struct TZipLocation {
 
   bool EndFound() const { return EndOffset >= 0; }
 };
+
+// The Zip64 end record that the locator in front of the end record at
+// EndPos names: its values replace those of End's fields that hold their
+// all-ones escape, where they fit. Returns the record's position (where the
+// central directory ends), -1 when there is none.
+int64_t ReadZip64EndRecord(TStream& Source, int64_t EndPos, TZipEndRecord& End);
 
 // The data of the first sub-field Id of an extra field; false when there is
 // none that lies wholly inside Extra.
@@ -209,8 +215,9 @@ TZipName ZipHeaderName(const std::string& Raw, uint16_t Flags, std::string_view 
 bool SameZipName(const TZipName& A, const TZipName& B);
 
 // How an entry's local header contradicts its central one: it names another
-// file, only one of the two says the data is enciphered, or (where no data
-// descriptor holds them) it states other sizes. Whichever header lies, the
+// file, only one of the two says the data is enciphered, or (unless both
+// say a data descriptor holds them) it states other sizes, or an escape
+// without its Zip64 value. Whichever header lies, the
 // data read could be another file's or be read the wrong way: such an entry
 // is refused, by the library's readers and by UNZENG.DLL alike.
 enum class TZipLocalConflict : uint8_t { lcNone, lcName, lcCipher, lcSizes };
@@ -233,6 +240,12 @@ std::string ZipLocalConflictText(TZipLocalConflict Conflict);
 // have been read. More than stated is no loss (old writers count modulo
 // 65536).
 std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found);
+
+// What is wrong with where Loc's end record places the central directory
+// ("" when nothing): a directory that would end behind the end record (its
+// offset or size run past the file) cannot be the one it states, so a
+// reader that recovers the entries another way says so.
+std::string ZipDirectoryMisplaced(const TZipLocation& Loc);
 
 // Searches the last CmntBufSize + 22 bytes (CmntBufSize 0: only an archive
 // without comment is found) for the end record. A record whose comment ends

@@ -138,9 +138,14 @@ void TArcLister::StepZipCentral() {
 
 void TArcLister::EndZipCentralWalk() {
   const bool Single = IsZipArcType(ArcType()) && ArcType() != atZipMV;
-  if (!Single || !FZipCentral || Cancel) return;
-  const std::string Lost = ZipDirectoryShortfall(ZipRecords, uint64_t(FHeadersMet));
+  // Nothing when the walk was declined (no header size) or cancelled.
+  if (!Single || Cancel || FHeaderSize == 0) return;
+  const std::string Lost = FZipCentral ? ZipDirectoryShortfall(ZipRecords, uint64_t(FHeadersMet)) : std::string();
   if (!Lost.empty()) ReportCode(errHeaderNotFound, Lost);
+  // Entries found without the directory that the end record places beyond
+  // the file: the listing may lack what only the directory named.
+  const std::string Misplaced = ZipDirectoryMisplaced(ZipRecords);
+  if (!Misplaced.empty()) ReportCode(errHeaderNotFound, Misplaced);
 }
 
 bool TArcLister::NextZipDisk() {

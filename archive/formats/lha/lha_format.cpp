@@ -9,6 +9,9 @@
 namespace {
 
 bool IsLeadByte(uint8_t c) { return (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFD); }
+// Shift-JIS second bytes; "\" among them, 0xFF and "/" never. A CP437 name
+// ending in 0xE0-0xEF before a separator is no lead byte then.
+bool IsTrailByte(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 struct ExtState {
   std::string Name, Dir;
@@ -72,7 +75,7 @@ std::string NormalizeLhaPath(const std::string& field) {
   s.reserve(field.size());
   for (size_t i = 0; i < field.size(); i++) {
     uint8_t c = uint8_t(field[i]);
-    if (IsLeadByte(c) && i + 1 < field.size()) {
+    if (IsLeadByte(c) && i + 1 < field.size() && IsTrailByte(uint8_t(field[i + 1]))) {
       s.push_back(char(c));
       s.push_back(field[++i]);
     } else if (c == 0xFF || c == '/' || c == '\\') {

@@ -399,9 +399,14 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
     if (FFirstPart) ReportLaterParts(End);
     // Entries the end record states and the directory lacks are lost: said
     // once those it holds are out.
-    if (Central && ArcType() != atZipMV && !Cancel) {
-      const std::string Lost = ZipDirectoryShortfall(ZipRecords, FHeadersMet);
+    if (ArcType() != atZipMV && !Cancel) {
+      // So is a directory that its end record places beyond the file,
+      // whose entries were found by another way.
+      const std::string Lost =
+          Central ? ZipDirectoryShortfall(ZipRecords, FHeadersMet) : std::string();
+      const std::string Misplaced = ZipDirectoryMisplaced(ZipRecords);
       if (!Lost.empty()) ReportError(ArchiveFile(), Lost, errHeaderNotFound);
+      if (!Misplaced.empty()) ReportError(ArchiveFile(), Misplaced, errHeaderNotFound);
     }
     if (ArcType() != atZipMV || Cancel || End < DiskSize || !SpecsPending(*FileSpec(), 0)) return;
     if (VolumeNumber() == Disk && !NextZipDisk(*this, ArcFile)) return;

@@ -226,6 +226,28 @@ TEST(ZipRecords, FieldsRoundTrip) {
 // that the locator in front of it names (found right before the locator
 // when the stated offset is off, as behind a stub); values that need 64 bits
 // leave the escape, and without a sound locator and record nothing changes.
+// Info-ZIP writes a Zip64 end record in front of its end record with -fz
+// (which escapes the directory offset) and when it reads standard input
+// (which escapes nothing): either way the directory ends where that record
+// starts, which every Zip reader here takes from the location.
+TEST_F(ZipEnd, InfoZipsZip64EndRecordIsFound) {
+  const char* Commands[] = {"zip -q -fz z.zip first.txt second.bin", "cat first.txt | zip -q z.zip -"};
+  for (const char* Command : Commands) {
+    SCOPED_TRACE(Command);
+    std::string Log;
+    ASSERT_EQ(RunPeer("cd " + HostPath(dir) + " && rm -f z.zip && " + Command, &Log), 0) << Log;
+    const std::vector<uint8_t> Bytes = morvtest::ReadFile(dir + "/z.zip");
+    const TZipLocation Loc = Find(dir + "/z.zip", 2000);
+    ASSERT_TRUE(Loc.EndFound());
+    EXPECT_TRUE(Loc.Zip64);
+    ASSERT_GE(Loc.Zip64EndOffset, 0);
+    EXPECT_EQ(GetLE32(&Bytes[size_t(Loc.Zip64EndOffset)]), Zip64EndSig);
+    EXPECT_EQ(int64_t(Loc.End.CentralDirOffset) + Loc.End.CentralDirSize, Loc.Zip64EndOffset);
+    EXPECT_EQ(Loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);
+    EXPECT_EQ(ZipDirectoryMisplaced(Loc), "");
+  }
+}
+
 TEST(ZipRecords, Zip64EndRecordReplacesEscapes) {
   const std::vector<uint8_t> fixture =
       morvtest::ReadFile(morvtest::SharedPath("fixtures/zip/libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip"));

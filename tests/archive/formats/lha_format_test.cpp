@@ -302,10 +302,30 @@ TEST(LhaHeader, FolderNamesAreCleaned) {
       {"a/b\\c", "a\\b\\c"},
       {"  a\xFF  ", "a\\"},
       {"\x95\\x\xFF", "\x95\\x\\"},          // the byte after a lead byte is no separator
-      {"\xE0\xFF" "d", "\xE0\xFF" "d"},      // nor is 0xFF after one
       {"\x95", "\x95"},                      // a lead byte at the end stands alone
+      // 0xFF and "/" are never second bytes: a CP437 folder name ending in
+      // 0xE0-0xEF keeps its separator and gains nothing.
+      {"\xE0\xFF" "d", "\xE0\\d"},
+      {"caf\xEF\xFF" "d\xEA/e", "caf\xEF\\d\xEA\\e"},
+      {"\x95\x40\xFF", "\x95\x40\\"},         // a Shift-JIS pair stays one
   };
   for (const Row& r : rows) EXPECT_EQ(NormalizeLhaPath(r.In), r.Out);
+}
+
+// The whole header: a DOS-made folder "\xE0" (alpha in CP437) holding a file.
+TEST(LhaHeader, FolderEndingInAHighCp437CharacterKeepsItsSeparator) {
+  for (const uint8_t Last : {uint8_t(0xE0), uint8_t(0xE7), uint8_t(0xEF)}) {
+    SCOPED_TRACE(int(Last));
+    const std::string Dir = std::string("top\xFF" "ab") + char(Last) + "\xFF";
+    std::vector<uint8_t> d = Level2({{0x02, Dir}, {0x01, "file.txt"}}, true, 5, "-lh0-", 'M');
+    d.push_back(0);
+    TMemorySource src(d.data(), d.size());
+    LhaHeader h;
+    int err = -1;
+    ASSERT_TRUE(ReadLhaHeader(src, 0, h, err)) << err;
+    EXPECT_EQ(h.DirName, std::string("top\\ab") + char(Last) + "\\");
+    EXPECT_EQ(h.FileName, std::string("top\\ab") + char(Last) + "\\file.txt");
+  }
 }
 
 TEST(LhaHeader, ArchiveStartSkipsAnEmptyPreamble) {

@@ -232,14 +232,14 @@ TEST_F(UnzipCrafted, UnsupportedMethodsReportAndTheNextEntryGoesOn) {
 TEST_F(UnzipCrafted, CommentedArchiveExtractsWithTheDefaults) {
   const std::string Comment = "Archive comment, as zip -z writes it.";
   auto Patch = [&](std::vector<uint8_t>& Zip) {
-    PutLE16(Zip.data() + 6, zgDataDescriptor);
     for (int i = 14; i < 26; i++) Zip[size_t(i)] = 0;
     PutLE16(Zip.data() + Zip.size() - 2, uint16_t(Comment.size()));
     Zip.insert(Zip.end(), Comment.begin(), Comment.end());
   };
-  EXPECT_EQ(Run({StoredEntry("a.txt", Bytes("first entry")), StoredEntry("b.txt", Bytes("second entry"))}, false, {},
-                Patch),
-            2);
+  // Both headers say the first entry's sizes follow its data.
+  TRawEntry Streamed = StoredEntry("a.txt", Bytes("first entry"));
+  Streamed.Flags = zgDataDescriptor;
+  EXPECT_EQ(Run({Streamed, StoredEntry("b.txt", Bytes("second entry"))}, false, {}, Patch), 2);
   EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code;
   EXPECT_EQ(morvtest::ReadFile(Join(Out, "a.txt")), Bytes("first entry"));
 }
@@ -410,6 +410,16 @@ TEST_F(UnzipCrafted, LocalHeaderThatContradictsTheDirectoryIsRefused) {
       {"other unpacked size", -1, 0, LocalField(22, 5000), "the local header states other sizes"},
       {"streamed, no sizes in the local header", zgDataDescriptor, zgDataDescriptor,
        [](std::vector<uint8_t>& Z) { std::fill(Z.begin() + 14, Z.begin() + 26, uint8_t(0)); }, ""},
+      // A descriptor only one header speaks of holds no sizes for the other.
+      {"streamed in the local header only, no sizes there", zgDataDescriptor, 0,
+       [](std::vector<uint8_t>& Z) { std::fill(Z.begin() + 14, Z.begin() + 26, uint8_t(0)); },
+       "the local header states other sizes"},
+      {"streamed in the central header only, other size", 0, zgDataDescriptor, LocalField(22, 5000),
+       "the local header states other sizes"},
+      {"streamed in the local header only, same sizes", zgDataDescriptor, 0, {}, ""},
+      // An escape whose Zip64 value is missing states no size at all.
+      {"bare escape for the packed size", -1, 0, LocalField(18, 0xFFFFFFFFu), "the local header states other sizes"},
+      {"bare escape for the unpacked size", -1, 0, LocalField(22, 0xFFFFFFFFu), "the local header states other sizes"},
   };
   for (const TCase& C : Cases) {
     for (bool Test : {false, true}) {
@@ -647,6 +657,72 @@ TEST_F(UnzipCrafted, NamesStayInsideExtractDir) {
   std::string Found;
   morvtest::RunPeer("find '" + morvtest::HostPath(Root) + "/..' -name 'evil[1-6].txt' | grep -v '/out'", &Found);
   EXPECT_EQ(Found, "");
+}
+
+// An end record whose directory offset or size runs past the file: the
+// entries are found by their local headers and come out, and the misplaced
+// directory is said, by the extractor, the tester and the lister.
+TEST_F(UnzipCrafted, DirectoryPlacedBeyondTheFileIsReported) {
+  const std::vector<TRawEntry> Entries = {StoredEntry("a.txt", Bytes("a")), StoredEntry("b.txt", Bytes("b"))};
+  const auto EndField = [](size_t FromEnd, uint32_t Value) {
+    return [FromEnd, Value](std::vector<uint8_t>& Z) { PutLE32(Z.data() + Z.size() - FromEnd, Value); };
+  };
+  const std::string Said = "the end record places the central directory beyond its own place in the file";
+  struct TCase {
+    const char* What;
+    std::function<void(std::vector<uint8_t>&)> Patch;
+  } Cases[] = {
+      {"offset", EndField(6, 0x7FFF0000u)},
+      {"size", EndField(10, 0x7FFF0000u)},
+  };
+  for (const TCase& C : Cases) {
+    for (bool Test : {false, true}) {
+      SCOPED_TRACE(std::string(C.What) + (Test ? ", testing" : ""));
+      EXPECT_EQ(Run(Entries, Test, {}, C.Patch), 2);
+      EXPECT_TRUE(Log.Passed("a.txt"));
+      EXPECT_TRUE(Log.Passed("b.txt"));
+      ASSERT_EQ(Log.Codes(), std::vector<int>{errHeaderNotFound});
+      EXPECT_EQ(Log.Errors[0].MsgEx, Said);
+      if (!Test) {
+        EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{"a.txt", "b.txt"}));
+      }
+    }
+    TArcLister L(nullptr);
+    std::vector<std::string> Listed, Reports;
+    L.FileSpec()->Add("*.*");
+    L.SetArchiveFile(Arc);
+    L.OnRead = [&](TObject*, int, int) { Listed.push_back(L.Entry.FileName); };
+    L.OnError = [&](TObject*, const std::string&, const std::string& M, const std::string&, int Code) {
+      EXPECT_EQ(Code, errHeaderNotFound);
+      Reports.push_back(M);
+    };
+    EXPECT_TRUE(L.Activate());
+    EXPECT_EQ(Listed, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(Reports, std::vector<std::string>{Said});
+  }
+}
+
+// A folder entry naming the archive's own root ("./", as bsdtar writes
+// it) makes nothing and is passed without a word; "./." and "./../" stay
+// names that name nothing.
+TEST_F(UnzipCrafted, RootFolderEntryIsPassedSilently) {
+  TRawEntry Root = StoredEntry("./", {});
+  Root.ExternalAttr = 0;
+  TRawEntry DotDot = StoredEntry("./../", {});
+  DotDot.ExternalAttr = 0;
+  const std::vector<TRawEntry> Entries = {Root, StoredEntry("./.", Bytes("dot")), DotDot,
+                                          StoredEntry("./kept.txt", Bytes("kept"))};
+  for (bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "test" : "extract");
+    EXPECT_EQ(Run(Entries, Test), 1);
+    std::vector<std::string> Named;
+    for (const auto& E : Log.Errors) Named.push_back(E.FN);
+    EXPECT_EQ(Named, (std::vector<std::string>{"./.", "./../"}));
+    EXPECT_TRUE(Log.Passed("kept.txt"));
+    if (!Test) {
+      EXPECT_EQ(FilesBelow(Out), std::set<std::string>{"kept.txt"});
+    }
+  }
 }
 
 // A name that names no file (empty, or a bare separator) is reported as an
