@@ -8,7 +8,9 @@
 
 #include "archive/core/bytes.h"
 #include "archive/core/ziprecords.h"
+#include "archive/formats/zip/zipdir.h"
 #include "framework/core/os.h"
+#include "framework/core/streams.h"
 #include "zipbridge/hourglass.h"
 
 namespace {
@@ -28,6 +30,28 @@ std::string FormatStr(const std::string& Fmt, const std::string& Value) {
   size_t P = R.find("%s");
   if (P != std::string::npos) R.replace(P, 2, Value);
   return R;
+}
+
+// The end record's escaped fields take the values of the Zip64 end record
+// in front of it, as the library reads them; returns that record's
+// position, -1 when there is none.
+int64_t TakeZip64End(THandle H, int64_t EndPos, ZipEndOfCentral& EOC) {
+  TZipEndRecord R;
+  R.DiskNumber = EOC.ThisDiskNo;
+  R.CentralDirDisk = EOC.CentralDiskNo;
+  R.EntriesOnDisk = EOC.TotalEntriesDisk;
+  R.EntriesTotal = EOC.TotalEntries;
+  R.CentralDirSize = EOC.CentralSize;
+  R.CentralDirOffset = EOC.CentralOffset;
+  THandleStream In(H);
+  const int64_t At = ReadZip64EndRecord(In, EndPos, R);
+  EOC.ThisDiskNo = R.DiskNumber;
+  EOC.CentralDiskNo = R.CentralDirDisk;
+  EOC.TotalEntriesDisk = R.EntriesOnDisk;
+  EOC.TotalEntries = R.EntriesTotal;
+  EOC.CentralSize = R.CentralDirSize;
+  EOC.CentralOffset = R.CentralDirOffset;
+  return At;
 }
 
 void ReadEndRecord(const uint8_t* P, ZipEndOfCentral& EOC) {
@@ -212,6 +236,7 @@ std::string TZipBridge::ConvertNameCodePage(const std::string& Text, bool ToOEM)
 bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   FZipComment.clear();
   FEndOfCentralOffset = 0;
+  FZip64EndOffset = -1;
   CloseZipFile();
   if (FWorkFile.empty()) FWorkFile = FZipFileName;
   FInFileHandle = FileOpen(ExpandFileName(FWorkFile), fmOpenRead | fmShareDenyWrite);
@@ -246,6 +271,7 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
         GetLE16(Rec + 20) == 0 && (GetLE32(Rec + 12) <= uint64_t(Size - EndRecordSize) || DirOnEarlierDisk(Rec))) {
       ReadEndRecord(Rec, EOC);
       FEndOfCentralOffset = Size - EndRecordSize;
+      FZip64EndOffset = TakeZip64End(H, FEndOfCentralOffset, EOC);
       return true;
     }
   }
@@ -300,6 +326,7 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   const uint8_t* P = &Buf[size_t(Found)];
   ReadEndRecord(P, EOC);
   FEndOfCentralOffset = Base + Found;
+  FZip64EndOffset = TakeZip64End(H, FEndOfCentralOffset, EOC);
   int64_t CommentEnd = Found + EndRecordSize + EOC.ZipCommentLen;
   if (CommentEnd > Tail) {
     FStructureWarning = true;
@@ -328,7 +355,7 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
   } else {
     // The end of the comment is the logical end of the file, so this is
     // where the directory must start when nothing stands in front.
-    Computed = FEndOfCentralOffset - int64_t(EOC.CentralSize);
+    Computed = CentralDirEnd() - int64_t(EOC.CentralSize);
   }
   if (Computed != int64_t(EOC.CentralOffset)) {
     FStructureWarning = true;
@@ -383,28 +410,23 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     E.IntFileAttrib = CH.InternalAttr;
     E.ExtFileAttrib = CH.ExternalAttr;
     E.RelOffLocalHdr = CH.LocalHeaderOffset;
-    const bool Utf8 = (CH.Flags & zgUtf8) != 0;
-    E.FileName = Utf8 ? Utf8ToAnsi(Name) : ConvertNameCodePage(Name, false);
-    std::replace(E.FileName.begin(), E.FileName.end(), '/', '\\');
-    if (Utf8) {
-      E.FileNameUtf8 = Utf8BeyondAnsi(Name);
-      std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
-    } else if (NameInOem()) {
-      // An OEM name whose characters ANSI lacks is written under its real
-      // ones, as a UTF-8 name is.
-      E.FileNameUtf8 = OemToUtf8(Name);
-      std::replace(E.FileNameUtf8.begin(), E.FileNameUtf8.end(), '/', '\\');
-      if (AnsiToUtf8(E.FileName) == E.FileNameUtf8) E.FileNameUtf8.clear();
-    }
+    std::string Extra(CH.ExtraLength, '\0');
+    if (!ReadOn(reinterpret_cast<uint8_t*>(Extra.data()), Extra.size())) throw EZipBridge(zmSeekError);
+    // Named as the Zip libraries name it (UTF-8 flag, Unicode path field,
+    // code page), so that a row picked by its name is the entry they act on.
+    // Escaped sizes and offset take their Zip64 values where they fit; a
+    // larger entry keeps its escapes, and the unzip library refuses it.
+    ApplyZip64Extra(Extra, E.UncomprSize, E.ComprSize, &E.RelOffLocalHdr);
+    const TZipEntryName Names = ZipEntryName(Name, CH.Flags, Extra, NameInOem());
+    E.FileName = Names.Ansi;
+    E.FileNameUtf8 = Names.BeyondAnsi();
     E.Encrypted = (CH.Flags & zgEncrypted) != 0;
     FZipContents.push_back(std::move(Entry));
 
-    std::vector<uint8_t> Extra(CH.ExtraLength);
-    if (!ReadOn(Extra.data(), Extra.size())) throw EZipBridge(zmSeekError);
     if (CH.CommentLength > 0) {
       std::string Comment(CH.CommentLength, '\0');
       if (!ReadOn(reinterpret_cast<uint8_t*>(Comment.data()), Comment.size())) throw EZipBridge(zmReadFileComment);
-      E.FileComment = Utf8 ? Utf8ToAnsi(Comment) : ConvertNameCodePage(Comment, false);
+      E.FileComment = (CH.Flags & zgUtf8) ? Utf8ToAnsi(Comment) : ConvertNameCodePage(Comment, false);
     }
     if (OnNewName) OnNewName(this, i + 1, E);
     MinLocal = std::min<int64_t>(MinLocal, E.RelOffLocalHdr);

@@ -303,6 +303,9 @@ class TZipBridge : public TComponent {
   // Operations.
   void List();
   bool FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors);
+  // Where the central directory ends: the Zip64 end record when there is
+  // one, else the end record.
+  int64_t CentralDirEnd() const { return FZip64EndOffset >= 0 ? FZip64EndOffset : FEndOfCentralOffset; }
   void CloseZipFile();
   void Extract() { RunExtract(0); }
   void RunExtract(int Mode);
@@ -452,6 +455,9 @@ class TZipBridge : public TComponent {
   std::string FVolumeLabel;
   int64_t FEndOfCentralOffset = 0;
   int64_t FCentralDirOffset = 0;
+  // Where a Zip64 end record stands in front of the end record (and the
+  // directory ends), -1 when there is none.
+  int64_t FZip64EndOffset = -1;
   int64_t FRealFileSize = 0;
   int64_t FFileSize = 0;  // logical end of the archive
   int FHostNum = 0;

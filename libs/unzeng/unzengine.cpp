@@ -270,6 +270,9 @@ bool TEngine::ReadDirectory() {
     Error(ueNoZip, "Cannot read a multi-disk archive: " + FCmd.Archive);
     return false;
   }
+  // Its entries are still read from where the directory really stands.
+  const std::string Misplaced = ZipDirectoryMisplaced(Loc);
+  if (!Misplaced.empty()) Error(ueWarning, "Warning: " + Misplaced + ": " + FCmd.Archive);
   // Archives with a program stub in front keep offsets from their own start.
   // The directory ends at the Zip64 end record where there is one.
   const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
@@ -279,7 +282,9 @@ bool TEngine::ReadDirectory() {
     return false;
   }
   int64_t CdStart = DirEnd - Size;
-  int64_t Shift = CdStart - int64_t(End.CentralDirOffset);
+  // A stated offset past the file tells nothing of a stub: the entries'
+  // offsets are taken as they stand.
+  int64_t Shift = int64_t(End.CentralDirOffset) > DirEnd ? 0 : CdStart - int64_t(End.CentralDirOffset);
   std::vector<uint8_t> Dir(size_t(Size) + 1);
   FIn->SetPosition(CdStart);
   if (Size > 0 && FIn->Read(Dir.data(), int32_t(Size)) != int32_t(Size)) {
@@ -303,18 +308,11 @@ bool TEngine::ReadDirectory() {
       return false;
     }
     TEntry E;
-    const TZipName Name = ZipHeaderName(Raw, H.Flags, Extra);
-    if (Name.Unicode) {
-      E.Name = Name.Ansi();
-      if (Name.NeedsUnicode()) E.Utf8Name = SlashToBackslash(Name.Text);
-    } else {
-      E.Name = ZipDisplayName(Raw, H.VersionMadeBy, H.Flags);
-      // An OEM name whose characters ANSI lacks goes out under its real
-      // ones, as a Unicode name does.
-      const std::string Real = SlashToBackslash(ZipOemNameUtf8(Raw, H.VersionMadeBy));
-      if (AnsiToUtf8(E.Name) != Real) E.Utf8Name = Real;
-    }
-    E.Stored = Name;
+    // A name whose characters ANSI lacks goes out under its real ones.
+    const TZipEntryName Name = ZipEntryName(Raw, H.Flags, Extra, ZipOemHost(H.VersionMadeBy));
+    E.Name = Name.Ansi;
+    E.Utf8Name = Name.BeyondAnsi();
+    E.Stored = ZipHeaderName(Raw, H.Flags, Extra);
     E.MadeBy = H.VersionMadeBy;
     E.Flags = H.Flags;
     E.Method = H.Method;
@@ -632,6 +630,7 @@ int32_t TEngine::Run() {
 
   for (const TEntry* E : Selected) {
     if (FAborted) break;
+    if (NamesArchiveRoot(E->Name)) continue;
     if (NamesNothing(E->Name)) {
       Error(ueParam, "Invalid file name: \"" + E->Name + "\"");
       Skip(*E, stUnsafeName, ueParam);

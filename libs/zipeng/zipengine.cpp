@@ -198,6 +198,10 @@ enum : uint8_t { oaCopy, oaReplace, oaDrop };
 
 std::string UpperKey(const std::string& Name) { return AnsiUpperCase(Name); }
 
+TZipEntryName OldName(const TZipDirItem& It) {
+  return ZipEntryName(It.Name, It.Central.Flags, It.Extra, ZipOemHost(It.Central.VersionMadeBy));
+}
+
 // Path components of a stored name: no drive, no leading "\", no "." or "..".
 std::string CleanStoredPath(const std::string& Path) {
   std::string P = SlashToBackslash(Path);
@@ -314,7 +318,7 @@ bool TEngine::ReadOld() {
   FAction.assign(FDir.Items.size(), oaCopy);
   FReplaceWith.assign(FDir.Items.size(), 0);
   for (size_t i = 0; i < FDir.Items.size(); i++)
-    FOldIndex.emplace(UpperKey(ZipDisplayName(FDir.Items[i].Name, FDir.Items[i].Central.VersionMadeBy, FDir.Items[i].Central.Flags)), i);
+    FOldIndex.emplace(UpperKey(OldName(FDir.Items[i]).Ansi), i);
   return true;
 }
 
@@ -395,12 +399,11 @@ bool TEngine::Plan() {
     int Dropped = 0;
     for (size_t i = 0; i < FDir.Items.size(); i++) {
       const TZipDirItem& It = FDir.Items[i];
-      const std::string Name = ZipDisplayName(It.Name, It.Central.VersionMadeBy, It.Central.Flags);
-      // The characters the readers give the entry, so that a line naming it
+      // The characters the list gives the entry, so that a line naming it
       // by them drops it alone among names of one ANSI form.
-      const TZipName Header = ZipHeaderName(It.Name, It.Central.Flags, It.Extra);
-      const std::string Real =
-          SlashToBackslash(Header.Unicode ? Header.Text : ZipOemNameUtf8(It.Name, It.Central.VersionMadeBy));
+      const TZipEntryName Entry = OldName(It);
+      const std::string& Name = Entry.Ansi;
+      const std::string& Real = Entry.Real;
       for (const std::string& Spec : FCmd.Specs) {
         const std::string Mask = IsRealNameSpec(Spec) ? Spec : SlashToBackslash(Trim(Spec));
         if (!Mask.empty() && (SpecLineMatches(Mask, Name, Real) ||

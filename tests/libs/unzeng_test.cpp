@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "archive/codecs/deflate.h"
+#include "archive/core/arcutil.h"
+#include "archive/core/bytes.h"
 #include "archive/core/crc.h"
 #include "archive/core/ziprecords.h"
 #include "archive/core/zipcrypt.h"
@@ -130,7 +132,20 @@ struct TRaw {
   uint32_t CrcXor = 0;  // spoils the stored CRC
   uint16_t MadeBy = 0x0314;
   uint16_t Flags = 0;  // zgUtf8: the name is UTF-8
+  std::string Extra = {};  // in both headers
 };
+
+// An Info-ZIP Unicode path field for a header that stores Raw.
+std::string UnicodePathField(const std::string& Raw, const std::string& Utf8) {
+  uint8_t H[9];
+  PutLE16(H, ZipExtraUnicodePath);
+  PutLE16(H + 2, uint16_t(5 + Utf8.size()));
+  H[4] = 1;
+  uint32_t C = 0xFFFFFFFFu;
+  Crc32Block(Raw.data(), Raw.size(), C);
+  PutLE32(H + 5, ~C);
+  return std::string(reinterpret_cast<char*>(H), sizeof H) + Utf8;
+}
 
 TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
   const std::vector<uint8_t> P = DeflateBuffer(reinterpret_cast<const uint8_t*>(Plain.data()), Plain.size(), 6);
@@ -157,13 +172,14 @@ std::vector<uint8_t> MakeZip(const std::vector<TRaw>& Entries) {
       U32(*V, Size);
       U32(*V, Stated);
       U16(*V, uint32_t(E.Name.size()));
-      U16(*V, 0);
+      U16(*V, uint32_t(E.Extra.size()));
       if (Central) {
         for (int i = 0; i < 3; i++) U16(*V, 0);
         U32(*V, E.ExtAttr);
         U32(*V, Offset);
       }
       V->insert(V->end(), E.Name.begin(), E.Name.end());
+      V->insert(V->end(), E.Extra.begin(), E.Extra.end());
     }
     Out.insert(Out.end(), E.Data.begin(), E.Data.end());
   }
@@ -703,13 +719,13 @@ TEST_F(UnzEngTest, OemNamesAreWrittenUnderTheirRealCharacters) {
   EXPECT_EQ(S.Of(cbNewFile)[2].Text, "a\xDF.txt");
 }
 
-// Entries whose names leave nothing to write ("", "/", "./") are reported
+// Entries whose names leave nothing to write ("", "/", "./.") are reported
 // as invalid names, with or without folder names, never passed over
 // without a word; the others go on.
 TEST_F(UnzEngTest, NamesThatNameNothingAreReported) {
   for (const bool DirNames : {true, false}) {
     SCOPED_TRACE(DirNames);
-    TSession S(Archive("nothing.zip", {{"", "empty name"}, {"/", "", 0x10}, {"./", ""}, {"ok.txt", "ok"}}));
+    TSession S(Archive("nothing.zip", {{"", "empty name"}, {"/", "", 0x10}, {"./.", ""}, {"ok.txt", "ok"}}));
     S.Rec.Head.DirNames = DirNames ? -1 : 0;
     S.Rec.Head.Overwrite = -1;
     EXPECT_EQ(S.Run(Lib), 1);
@@ -885,17 +901,23 @@ TEST_F(UnzEngTest, LocalHeaderThatContradictsTheDirectoryIsRefused) {
     size_t At;  // a byte of the first local header
     uint8_t Value;
     const char* Why;
+    std::vector<std::pair<size_t, uint8_t>> More = {};
   } Cases[] = {
       {"another name", 30, 'y', "the local header names another file"},
       {"enciphered in the local header only", 6, 1, "enciphered in one header only"},
       {"other packed size", 18, 3, "the local header states other sizes"},
       {"other unpacked size", 22, 200, "the local header states other sizes"},
+      // A descriptor only one header speaks of holds no sizes for the other.
+      {"streamed in the local header only", 6, 8, "the local header states other sizes", {{18, 0}}},
+      // An escape without its Zip64 value states no size at all.
+      {"bare escape", 18, 0xFF, "the local header states other sizes", {{19, 0xFF}, {20, 0xFF}, {21, 0xFF}}},
   };
   const std::string Out = Dir + "\\out";
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     std::vector<uint8_t> Z = MakeZip({{"x.txt", "the new x"}, {"next.txt", "next"}});
     Z[C.At] = C.Value;
+    for (const auto& [At, Value] : C.More) Z[At] = Value;
     WriteFile(Dir + "\\c.zip", Z);
     WriteFile(Out + "\\x.txt", std::string("old x"));
     TSession S(Dir + "\\c.zip");
@@ -949,4 +971,75 @@ TEST_F(UnzEngTest, Zip64RecordsAreRead) {
   EXPECT_EQ(S.Run(Lib), 2);
   EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
   EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"test1.txt", "test2.txt"}));
+}
+
+// A folder entry naming the archive's own root ("./", as bsdtar stores
+// the folder it was given) makes nothing and is passed without a word.
+TEST_F(UnzEngTest, RootFolderEntryIsPassedSilently) {
+  for (const bool DirNames : {true, false}) {
+    SCOPED_TRACE(DirNames);
+    TSession S(Archive("root.zip", {{"./", "", 0x10}, {"./sub/", "", 0x10}, {"./sub/in.txt", "in"}}));
+    S.Rec.Head.DirNames = DirNames ? -1 : 0;
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    EXPECT_TRUE(S.Of(cbSkipped).empty()) << S.Of(cbSkipped)[0].Text;
+    EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+    EXPECT_EQ(ReadWide(Dir + "\\out", DirNames ? "sub\\in.txt" : "in.txt"), "in");
+    morvtest::RunPeer("rm -rf " + HostPath(Dir + "\\out") + "/*");
+  }
+}
+
+// Info-ZIP writes a Zip64 end record with -fz and when it reads standard
+// input; the directory ends where that record starts.
+TEST_F(UnzEngTest, InfoZipZip64ArchivesAreRead) {
+  const char* Commands[] = {"zip -q -fz ../z.zip a.txt", "cat a.txt | zip -q ../z.zip -"};
+  for (const char* Command : Commands) {
+    SCOPED_TRACE(Command);
+    const std::string Src = Dir + "\\src";
+    CreateDir(Src);
+    WriteFile(Src + "\\a.txt", std::string("zip64 data"));
+    DeleteFile(Dir + "\\z.zip");
+    std::string Log;
+    ASSERT_EQ(morvtest::RunPeer("cd " + HostPath(Src) + " && " + Command, &Log), 0) << Log;
+    TSession S(Dir + "\\z.zip");
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 1);
+    EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+    const std::string Name = std::string(Command).find("cat") == 0 ? "-" : "a.txt";
+    EXPECT_EQ(ReadWide(Dir + "\\out", Name), "zip64 data");
+    DeleteFile(Dir + "\\out\\" + Name);
+  }
+}
+
+// A name whose real characters stand in Info-ZIP's Unicode path field
+// (the stored bytes are zip's "#Uxxxx" escapes) is picked and written by
+// those characters.
+TEST_F(UnzEngTest, UnicodePathFieldNamesTheEntry) {
+  const std::string Raw = "#U0442#U0435#U0441#U0442.txt", Real = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // тест.txt
+  TRaw E{Raw, "unicode path"};
+  E.Extra = UnicodePathField(Raw, Real);
+  const std::string Arc = Archive("up.zip", {E, {"other.txt", "other"}});
+  TSession S(Arc);
+  S.Spec(RealNameSpec(Real));
+  EXPECT_EQ(S.Run(Lib), 1);
+  EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+  ASSERT_EQ(S.Of(cbNewFile).size(), 1u);
+  EXPECT_EQ(S.Of(cbNewFile)[0].Text, "____.txt");
+  EXPECT_EQ(ReadWide(Dir + "\\out", Real), "unicode path");
+  EXPECT_EQ(NamesIn(Dir + "\\out"), std::vector<std::string>{Real});
+}
+
+// An end record whose directory offset runs past the file: the entries are
+// read from where the directory stands, and the misplaced offset is said.
+TEST_F(UnzEngTest, DirectoryPlacedBeyondTheFileIsSaid) {
+  std::vector<uint8_t> Z = MakeZip({{"a.txt", "a"}, {"b.txt", "b"}});
+  PutLE32(Z.data() + Z.size() - 6, 0x7FFF0000u);
+  WriteFile(Dir + "\\far.zip", Z);
+  TSession S(Dir + "\\far.zip");
+  EXPECT_EQ(S.Run(Lib), 2);
+  ASSERT_EQ(S.Of(cbMessage).size(), 1u);
+  EXPECT_EQ(S.Of(cbMessage)[0].Error, ueWarning);
+  EXPECT_EQ(S.Of(cbMessage)[0].Text.rfind("Warning: the end record places the central directory beyond", 0), 0u)
+      << S.Of(cbMessage)[0].Text;
+  EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }

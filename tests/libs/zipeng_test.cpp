@@ -240,3 +240,31 @@ TEST(ZipEng, ManyMixedFilesComeOutInListOrder) {
 }
 
 }  // namespace
+
+// Archives with a Zip64 end record (Info-ZIP's -fz, and zip reading standard
+// input) are refused by name for updates, as the library's Zip writer
+// refuses them: the archive stays as it was and no temporary file is left.
+TEST(ZipEng, Zip64ArchivesAreRefusedByName) {
+  const std::string Dir = TempDir();
+  WriteFile(Dir + "\\a.txt", std::string("zip64 data"));
+  WriteFile(Dir + "\\b.txt", std::string("added"));
+  const char* Commands[] = {"zip -q -fz z.zip a.txt", "cat a.txt | zip -q z.zip -"};
+  for (const char* Command : Commands) {
+    for (const bool Delete : {true, false}) {
+      SCOPED_TRACE(std::string(Command) + (Delete ? ", delete" : ", add"));
+      std::string Log;
+      ASSERT_EQ(morvtest::RunPeer("cd " + HostPath(Dir) + " && rm -f z.zip && " + Command, &Log), 0) << Log;
+      const std::vector<uint8_t> Old = ReadFile(Dir + "\\z.zip");
+      TZipSession S(Dir + "\\z.zip");
+      S.Rec.Head.Delete = Delete ? ZipTrue : 0;
+      S.Spec(Delete ? std::string("*.*") : Dir + "\\b.txt");
+      EXPECT_EQ(S.Run(), 0);
+      bool Said = false;
+      for (const TEvent& E : S.Events)
+        if (E.Action == cbMessage && E.Text.find("Zip64 is not supported") != std::string::npos) Said = true;
+      EXPECT_TRUE(Said);
+      EXPECT_EQ(ReadFile(Dir + "\\z.zip"), Old);
+      EXPECT_EQ(morvtest::RunPeer("ls " + HostPath(Dir) + " | grep -q '^zip'"), 1);
+    }
+  }
+}

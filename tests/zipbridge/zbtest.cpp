@@ -117,6 +117,16 @@ std::string DosTimeText(uint16_t Date, uint16_t Time) {
   return Buf;
 }
 
+std::string UnicodePathField(const std::string& Raw, const std::string& Utf8) {
+  uint32_t Crc = 0xFFFFFFFF;
+  Crc32Block(Raw.data(), Raw.size(), Crc);
+  Crc ^= 0xFFFFFFFF;
+  const size_t Len = 5 + Utf8.size();
+  std::string F = {char(0x75), char(0x70), char(Len & 0xFF), char(Len >> 8), char(1)};
+  for (int i = 0; i < 4; i++) F += char(Crc >> (8 * i));
+  return F + Utf8;
+}
+
 std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::string& Comment) {
   std::vector<uint8_t> Out, Dir;
   auto U16 = [](std::vector<uint8_t>& V, uint32_t X) {
@@ -143,8 +153,9 @@ std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::s
     U32(Out, uint32_t(E.Data.size()));
     U32(Out, uint32_t(E.Data.size()));
     U16(Out, uint32_t(E.Name.size()));
-    U16(Out, 0);
+    U16(Out, uint32_t(E.Extra.size()));
     Str(Out, E.Name);
+    Str(Out, E.Extra);
     Str(Out, E.Data);
     U32(Dir, 0x02014B50);
     U16(Dir, E.MadeBy);
@@ -157,13 +168,14 @@ std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::s
     U32(Dir, uint32_t(E.Data.size()));
     U32(Dir, uint32_t(E.Data.size()));
     U16(Dir, uint32_t(E.Name.size()));
-    U16(Dir, 0);
+    U16(Dir, uint32_t(E.Extra.size()));
     U16(Dir, 0);
     U16(Dir, 0);
     U16(Dir, 0);
     U32(Dir, E.ExtAttr);
     U32(Dir, Offset);
     Str(Dir, E.Name);
+    Str(Dir, E.Extra);
   }
   uint32_t DirOffset = uint32_t(Out.size());
   Out.insert(Out.end(), Dir.begin(), Dir.end());

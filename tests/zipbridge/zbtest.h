@@ -51,7 +51,10 @@ struct TRawEntry {
   uint32_t ExtAttr = 0x20;
   uint16_t Time = 0x6000;
   uint16_t Date = 0x5A21;
+  std::string Extra = {};  // in both headers
 };
+// An Info-ZIP Unicode path field for a header that stores Raw.
+std::string UnicodePathField(const std::string& Raw, const std::string& Utf8);
 std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::string& Comment = "");
 
 }  // namespace zbtest

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/core/ziprecords.h"
@@ -45,10 +46,17 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error);
 // Length of the data descriptor at Pos: 16 with its signature, 12 without.
 int64_t ZipDescriptorLength(TStream& In, int64_t Pos);
 
-// A stored name in the form the program shows it: converted from OEM when a
-// DOS, OS/2 or old NT host wrote it, "\" separators.
-std::string ZipDisplayName(const std::string& Raw, uint16_t MadeBy, uint16_t Flags = 0);
-// The real characters (UTF-8) of a name stored without the UTF-8 flag: from
-// the OEM code page for the hosts that ZipDisplayName converts, else the
-// bytes as ANSI.
-std::string ZipOemNameUtf8(const std::string& Raw, uint16_t MadeBy);
+// An entry's name, read the one way the Zip component's list and both Zip
+// libraries read it: UTF-8 when the header's UTF-8 flag says so or an
+// Info-ZIP Unicode path field carries it with the CRC of the stored name;
+// otherwise the stored bytes, in the OEM code page when Oem is set (see
+// ZipOemHost), else in ANSI.
+struct TZipEntryName {
+  std::string Ansi;  // "\" separators; "_" where ANSI lacks a character
+  std::string Real;  // the real characters in UTF-8, "\" separators
+  // Real when Ansi lost characters of it, else empty.
+  std::string BeyondAnsi() const;
+};
+TZipEntryName ZipEntryName(const std::string& Raw, uint16_t Flags, std::string_view Extra, bool Oem);
+// Whether a host wrote its names in the OEM code page: DOS, OS/2 and old NT.
+bool ZipOemHost(uint16_t MadeBy);
