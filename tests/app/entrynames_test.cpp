@@ -534,3 +534,79 @@ print(';'.join(sorted(out)), end='')
     }
   }
 }
+
+// Info-ZIP's Unicode path field names an entry whose stored bytes are
+// "#Uxxxx" escapes; archives with a Zip64 end record come from zip -fz and
+// from zip reading standard input. The window opens each and lists the
+// entries by their real names; Extract and Delete of the row picked take
+// that entry alone.
+TEST_F(EntryNamesTest, UnicodePathAndZip64ArchivesOpenAndActOnTheRowPicked) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && printf 'zip64 data' > a.txt && zip -q -fz fz.zip a.txt && "
+                    "cat a.txt | zip -q pipe.zip - && python3 - <<'EOF'\n" R"PY(import struct, zipfile, zlib
+raw = b'#U0442#U0435#U0441#U0442.txt'
+real = '\u0442\u0435\u0441\u0442.txt'.encode()
+field = struct.pack('<HHBI', 0x7075, 5 + len(real), 1, zlib.crc32(raw)) + real
+with zipfile.ZipFile('up.zip', 'w') as z:
+    zi = zipfile.ZipInfo(raw.decode())
+    zi.create_system = 3
+    zi.extra = field
+    z.writestr(zi, b'unicode path')
+    z.writestr('other.txt', b'other')
+)PY" "EOF"),
+            0);
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  // Each file of a host folder as "name=content", emptying the folder ("-"
+  // is a name here).
+  const auto take = [](const std::string& Host) {
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + Host + "' && for f in *; do [ -f \"$f\" ] && printf '%s=%s;' \"$f\" \"$(cat \"./$f\")\"; "
+                      "rm -f \"$f\"; done; true", &out),
+              0);
+    return out;
+  };
+  const auto extractRow = [&](const std::string& Name) {
+    const int row = RowShowing(Name);
+    ASSERT_GE(row, 0);
+    SelectOnlyRow(Form.get(), row);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::SetValue(d->Destination, FDir + "\\out");
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+  };
+  for (const auto& [archive, name] : std::vector<std::pair<std::string, std::string>>{{"fz.zip", "a.txt"}, {"pipe.zip", "-"}}) {
+    SCOPED_TRACE(archive);
+    TBoxes boxes(mrOk);
+    Open(FDir + "\\" + archive);
+    EXPECT_EQ(Shown(), std::vector<std::string>{name});
+    extractRow(name);
+    EXPECT_EQ(take(FHost + "/out"), name + "=zip64 data;");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    Form->CloseArchiveClick(nullptr);
+  }
+
+  TBoxes boxes(mrOk);
+  Open(FDir + "\\up.zip");
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"other.txt", test}));
+  extractRow(test);
+  EXPECT_EQ(take(FHost + "/out"), test + "=unicode path;");
+  const int row = RowShowing(test);
+  ASSERT_GE(row, 0);
+  SelectOnlyRow(Form.get(), row);
+  Form->DeleteClick(nullptr);
+  Application->ProcessMessages();
+  TDeleteForm* d = Form->DeleteForm;
+  ASSERT_TRUE(d && d->Visible());
+  EXPECT_TRUE(d->SelectedFiles->Checked());
+  UiDriver::Click(d->DeleteButt);
+  Application->ProcessMessages();
+  EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  EXPECT_EQ(Shown(), std::vector<std::string>{"other.txt"});
+  std::string left;
+  EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -Z1 up.zip && unzip -p up.zip other.txt", &left), 0) << left;
+  EXPECT_EQ(left, "other.txt\nother");
+  Form->CloseArchiveClick(nullptr);
+}
