@@ -84,7 +84,9 @@ int32_t TZipPartsStream::Read(void* Buffer, int32_t Count) {
 bool ReadZipPartsDirectory(TZipPartsStream& Parts, std::vector<TZipPartEntry>& Entries, int64_t& CentralPos) {
   Entries.clear();
   const TZipLocation Loc = FindZipEndRecord(Parts, 0xFFFF);
-  if (!(Loc.Flags & zfCentralFound) || Loc.Zip64) return false;
+  // A Zip64 end record (zip writing from a pipe) has filled what fits; a
+  // directory beyond 32 bits does not verify.
+  if (!(Loc.Flags & zfCentralFound)) return false;
   CentralPos = Loc.End.CentralDirOffset;
   const int64_t End = Loc.EndOffset;
   int64_t Pos = CentralPos;
