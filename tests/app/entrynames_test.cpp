@@ -104,6 +104,28 @@ class EntryNamesTest : public TMainFormFixture {
       return DRAGDROP_S_CANCEL;
     };
   }
+  // Each file of a host folder as "name=content", emptying the folder ("-"
+  // is a name here).
+  static std::string Take(const std::string& Host) {
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + Host + "' && for f in *; do [ -f \"$f\" ] && printf '%s=%s;' \"$f\" \"$(cat \"./$f\")\"; "
+                      "rm -f \"$f\"; done; true", &out),
+              0);
+    return out;
+  }
+  // The row picked alone and extracted into Folder through the Extract
+  // dialog, which offers the selection.
+  void ExtractRowTo(int Row, const std::string& Folder) {
+    SelectOnlyRow(Form.get(), Row);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::SetValue(d->Destination, Folder);
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+  }
   // The row of the entry list that shows Text (UTF-8), -1 when none does.
   int RowShowing(const std::string& Text) {
     const HWND List = HWND(Form->FileList->Handle());
@@ -390,14 +412,6 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
   const uint8_t savedShow = ShowViewDialog, savedMode = LastViewMode;
   ShowViewDialog = 0;
   LastViewMode = 1;
-  // Each file of a host folder as "name=content", emptying the folder.
-  const auto take = [](const std::string& Host) {
-    std::string out;
-    EXPECT_EQ(RunPeer("cd '" + Host + "' && for f in *; do [ -f \"$f\" ] && printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; "
-                      "rm -f \"$f\"; done; true", &out),
-              0);
-    return out;
-  };
   std::vector<std::string> opened, dragged;
   ShellOpenHandler = [&](const std::string& File, const std::string&, const std::string&, int) {
     opened.push_back(RealNameOf(Widen(File)));
@@ -419,7 +433,7 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
       opened.clear();
       PressEnterOn(Form.get(), row);
       EXPECT_EQ(opened, std::vector<std::string>{tmp + name});
-      EXPECT_EQ(take(FHost + "/tmp"), alone);
+      EXPECT_EQ(Take(FHost + "/tmp"), alone);
 
       SelectOnlyRow(Form.get(), row);
       Form->ViewClick(nullptr);
@@ -430,24 +444,16 @@ subprocess.check_call('cd oem && arj a -y ../o.arj * >/dev/null && cd ../utf8 &&
       EXPECT_NE(text->ViewPort->Text().find(content), std::string::npos);
       text->Close();
       Application->ProcessMessages();
-      EXPECT_EQ(take(FHost + "/tmp"), alone);
+      EXPECT_EQ(Take(FHost + "/tmp"), alone);
 
       dragged.clear();
       SelectOnlyRow(Form.get(), row);
       Form->FileListMouseMove(ssLeft);
       EXPECT_EQ(dragged, std::vector<std::string>{tmp + name});
-      EXPECT_EQ(take(FHost + "/tmp"), alone);
+      EXPECT_EQ(Take(FHost + "/tmp"), alone);
 
-      SelectOnlyRow(Form.get(), row);
-      Form->ExtractButtonClick(nullptr);
-      Application->ProcessMessages();
-      TExtractForm* d = Form->ExtractForm;
-      ASSERT_TRUE(d && d->Visible());
-      EXPECT_TRUE(d->SelectedFiles->Checked());
-      UiDriver::SetValue(d->Destination, FDir + "\\out");
-      UiDriver::Click(d->ExtractButt);
-      Application->ProcessMessages();
-      EXPECT_EQ(take(FHost + "/out"), alone);
+      ExtractRowTo(row, FDir + "\\out");
+      EXPECT_EQ(Take(FHost + "/out"), alone);
       EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
     }
     Form->CloseArchiveClick(nullptr);
@@ -555,27 +561,10 @@ with zipfile.ZipFile('up.zip', 'w') as z:
 )PY" "EOF"),
             0);
   const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
-  // Each file of a host folder as "name=content", emptying the folder ("-"
-  // is a name here).
-  const auto take = [](const std::string& Host) {
-    std::string out;
-    EXPECT_EQ(RunPeer("cd '" + Host + "' && for f in *; do [ -f \"$f\" ] && printf '%s=%s;' \"$f\" \"$(cat \"./$f\")\"; "
-                      "rm -f \"$f\"; done; true", &out),
-              0);
-    return out;
-  };
   const auto extractRow = [&](const std::string& Name) {
     const int row = RowShowing(Name);
     ASSERT_GE(row, 0);
-    SelectOnlyRow(Form.get(), row);
-    Form->ExtractButtonClick(nullptr);
-    Application->ProcessMessages();
-    TExtractForm* d = Form->ExtractForm;
-    ASSERT_TRUE(d && d->Visible());
-    EXPECT_TRUE(d->SelectedFiles->Checked());
-    UiDriver::SetValue(d->Destination, FDir + "\\out");
-    UiDriver::Click(d->ExtractButt);
-    Application->ProcessMessages();
+    ExtractRowTo(row, FDir + "\\out");
   };
   for (const auto& [archive, name] : std::vector<std::pair<std::string, std::string>>{{"fz.zip", "a.txt"}, {"pipe.zip", "-"}}) {
     SCOPED_TRACE(archive);
@@ -583,7 +572,7 @@ with zipfile.ZipFile('up.zip', 'w') as z:
     Open(FDir + "\\" + archive);
     EXPECT_EQ(Shown(), std::vector<std::string>{name});
     extractRow(name);
-    EXPECT_EQ(take(FHost + "/out"), name + "=zip64 data;");
+    EXPECT_EQ(Take(FHost + "/out"), name + "=zip64 data;");
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
     Form->CloseArchiveClick(nullptr);
   }
@@ -592,7 +581,7 @@ with zipfile.ZipFile('up.zip', 'w') as z:
   Open(FDir + "\\up.zip");
   ASSERT_EQ(Shown(), (std::vector<std::string>{"other.txt", test}));
   extractRow(test);
-  EXPECT_EQ(take(FHost + "/out"), test + "=unicode path;");
+  EXPECT_EQ(Take(FHost + "/out"), test + "=unicode path;");
   const int row = RowShowing(test);
   ASSERT_GE(row, 0);
   SelectOnlyRow(Form.get(), row);

@@ -19,6 +19,7 @@
 #include "archive/core/zipcrypt.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/zipcrypt_refuses.h"
 #include "libs/zipengrecs.h"
@@ -135,17 +136,6 @@ struct TRaw {
   std::string Extra = {};  // in both headers
 };
 
-// An Info-ZIP Unicode path field for a header that stores Raw.
-std::string UnicodePathField(const std::string& Raw, const std::string& Utf8) {
-  uint8_t H[9];
-  PutLE16(H, ZipExtraUnicodePath);
-  PutLE16(H + 2, uint16_t(5 + Utf8.size()));
-  H[4] = 1;
-  uint32_t C = 0xFFFFFFFFu;
-  Crc32Block(Raw.data(), Raw.size(), C);
-  PutLE32(H + 5, ~C);
-  return std::string(reinterpret_cast<char*>(H), sizeof H) + Utf8;
-}
 
 TRaw Deflated(const std::string& Name, const std::string& Plain, uint32_t StatedSize = 0xFFFFFFFF) {
   const std::vector<uint8_t> P = DeflateBuffer(reinterpret_cast<const uint8_t*>(Plain.data()), Plain.size(), 6);
@@ -1017,7 +1007,7 @@ TEST_F(UnzEngTest, InfoZipZip64ArchivesAreRead) {
 TEST_F(UnzEngTest, UnicodePathFieldNamesTheEntry) {
   const std::string Raw = "#U0442#U0435#U0441#U0442.txt", Real = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // тест.txt
   TRaw E{Raw, "unicode path"};
-  E.Extra = UnicodePathField(Raw, Real);
+  E.Extra = unziptest::UnicodePathExtra(Raw, Real);
   const std::string Arc = Archive("up.zip", {E, {"other.txt", "other"}});
   TSession S(Arc);
   S.Spec(RealNameSpec(Real));

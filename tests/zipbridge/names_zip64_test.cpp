@@ -11,6 +11,7 @@
 
 #include "archive/core/arcutil.h"
 #include "framework/core/sysutils.h"
+#include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 #include "tests/zipbridge/zbtest.h"
 #include "zipbridge/zipbridge.h"
@@ -82,10 +83,10 @@ class NamesZip64Test : public ::testing::Test {
 // do; Extract and Delete of that row by its real name act on it alone.
 TEST_F(NamesZip64Test, UnicodePathFieldNamesTheRow) {
   TRawEntry Up{Escaped, "unicode path"};
-  Up.Extra = UnicodePathField(Escaped, RealName);
+  Up.Extra = unziptest::UnicodePathExtra(Escaped, RealName);
   // A field written for another name is stale: the stored name stands.
   TRawEntry Stale{"plain.txt", "stale field"};
-  Stale.Extra = UnicodePathField("other.txt", RealName);
+  Stale.Extra = unziptest::UnicodePathExtra("other.txt", RealName);
   WriteFile(Dir + "\\u.zip", MakeZip({Up, Stale, {"other.txt", "other"}}));
   Z.SetZipFileName(Dir + "\\u.zip");
   ASSERT_EQ(Z.Count(), 3) << Z.Message;

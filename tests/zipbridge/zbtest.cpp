@@ -117,16 +117,6 @@ std::string DosTimeText(uint16_t Date, uint16_t Time) {
   return Buf;
 }
 
-std::string UnicodePathField(const std::string& Raw, const std::string& Utf8) {
-  uint32_t Crc = 0xFFFFFFFF;
-  Crc32Block(Raw.data(), Raw.size(), Crc);
-  Crc ^= 0xFFFFFFFF;
-  const size_t Len = 5 + Utf8.size();
-  std::string F = {char(0x75), char(0x70), char(Len & 0xFF), char(Len >> 8), char(1)};
-  for (int i = 0; i < 4; i++) F += char(Crc >> (8 * i));
-  return F + Utf8;
-}
-
 std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::string& Comment) {
   std::vector<uint8_t> Out, Dir;
   auto U16 = [](std::vector<uint8_t>& V, uint32_t X) {

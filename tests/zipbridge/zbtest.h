@@ -53,8 +53,6 @@ struct TRawEntry {
   uint16_t Date = 0x5A21;
   std::string Extra = {};  // in both headers
 };
-// An Info-ZIP Unicode path field for a header that stores Raw.
-std::string UnicodePathField(const std::string& Raw, const std::string& Utf8);
 std::vector<uint8_t> MakeZip(const std::vector<TRawEntry>& Entries, const std::string& Comment = "");
 
 }  // namespace zbtest
