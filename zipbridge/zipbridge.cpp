@@ -300,7 +300,10 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
     int64_t CommentEnd = i + EndRecordSize + GetLE16(P + 20);
     int64_t RecPos = Base + i;
     uint32_t CdSize = GetLE32(P + 12);
-    if (CdSize > uint64_t(RecPos) && !DirOnEarlierDisk(P)) continue;
+    // A directory size past the file speaks against a record, unless its
+    // comment ends exactly where the file does: the directory is then read
+    // from its stated offset.
+    if (CdSize > uint64_t(RecPos) && !DirOnEarlierDisk(P) && CommentEnd != Tail) continue;
     if (CommentEnd > Tail) {
       if (Overrun < 0) Overrun = i;
       continue;
@@ -361,6 +364,7 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     FStructureWarning = true;
     SetZipError(zmStructureWarning);
   }
+  if (Computed < 0 && int64_t(EOC.CentralOffset) < FEndOfCentralOffset) Computed = EOC.CentralOffset;
   if (Computed < 0) throw EZipBridge(zmSeekError);
   FCentralDirOffset = Computed;
 

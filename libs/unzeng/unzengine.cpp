@@ -277,14 +277,21 @@ bool TEngine::ReadDirectory() {
   // The directory ends at the Zip64 end record where there is one.
   const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
   int64_t Size = int64_t(End.CentralDirSize);
-  if (Size > DirEnd) {
-    Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
-    return false;
-  }
   int64_t CdStart = DirEnd - Size;
   // A stated offset past the file tells nothing of a stub: the entries'
   // offsets are taken as they stand.
   int64_t Shift = int64_t(End.CentralDirOffset) > DirEnd ? 0 : CdStart - int64_t(End.CentralDirOffset);
+  if (Size > DirEnd) {
+    // A size past the file: the directory runs from its stated offset to
+    // where it ends.
+    if (int64_t(End.CentralDirOffset) >= DirEnd) {
+      Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
+      return false;
+    }
+    CdStart = int64_t(End.CentralDirOffset);
+    Size = DirEnd - CdStart;
+    Shift = 0;
+  }
   std::vector<uint8_t> Dir(size_t(Size) + 1);
   FIn->SetPosition(CdStart);
   if (Size > 0 && FIn->Read(Dir.data(), int32_t(Size)) != int32_t(Size)) {

@@ -1019,17 +1019,22 @@ TEST_F(UnzEngTest, UnicodePathFieldNamesTheEntry) {
   EXPECT_EQ(NamesIn(Dir + "\\out"), std::vector<std::string>{Real});
 }
 
-// An end record whose directory offset runs past the file: the entries are
-// read from where the directory stands, and the misplaced offset is said.
+// An end record whose directory offset or size runs past the file: the
+// entries are read from where the directory stands, and the misplaced
+// directory is said.
 TEST_F(UnzEngTest, DirectoryPlacedBeyondTheFileIsSaid) {
-  std::vector<uint8_t> Z = MakeZip({{"a.txt", "a"}, {"b.txt", "b"}});
-  PutLE32(Z.data() + Z.size() - 6, 0x7FFF0000u);
-  WriteFile(Dir + "\\far.zip", Z);
-  TSession S(Dir + "\\far.zip");
-  EXPECT_EQ(S.Run(Lib), 2);
-  ASSERT_EQ(S.Of(cbMessage).size(), 1u);
-  EXPECT_EQ(S.Of(cbMessage)[0].Error, ueWarning);
-  EXPECT_EQ(S.Of(cbMessage)[0].Text.rfind("Warning: the end record places the central directory beyond", 0), 0u)
-      << S.Of(cbMessage)[0].Text;
-  EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  for (const size_t FromEnd : {size_t(6), size_t(10)}) {
+    SCOPED_TRACE(FromEnd == 6 ? "offset" : "size");
+    std::vector<uint8_t> Z = MakeZip({{"a.txt", "a"}, {"b.txt", "b"}});
+    PutLE32(Z.data() + Z.size() - FromEnd, 0x7FFF0000u);
+    WriteFile(Dir + "\\far.zip", Z);
+    TSession S(Dir + "\\far.zip");
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 2);
+    ASSERT_EQ(S.Of(cbMessage).size(), 1u);
+    EXPECT_EQ(S.Of(cbMessage)[0].Error, ueWarning);
+    EXPECT_EQ(S.Of(cbMessage)[0].Text.rfind("Warning: the end record places the central directory beyond", 0), 0u)
+        << S.Of(cbMessage)[0].Text;
+    EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/core/arcutil.h"
+#include "archive/core/bytes.h"
 #include "framework/core/sysutils.h"
 #include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
@@ -139,6 +140,27 @@ TEST_F(NamesZip64Test, ArchivesWithAZip64EndRecordOpen) {
     for (const auto& M : Messages) Said = Said || M.second.find("Zip64 is not supported") != std::string::npos;
     EXPECT_TRUE(Said);
     EXPECT_EQ(ReadFile(Dir + "\\z.zip"), Old);
+  }
+}
+
+// An end record whose directory offset or size runs past the file: the
+// component lists the entries from where the directory stands, with its
+// structure warning, and the unzip library extracts them, saying why.
+TEST_F(NamesZip64Test, DirectoryPlacedBeyondTheFileIsListedWithAWarning) {
+  for (const size_t FromEnd : {size_t(6), size_t(10)}) {
+    SCOPED_TRACE(FromEnd == 6 ? "offset" : "size");
+    std::vector<uint8_t> D = MakeZip({{"a.txt", "first"}, {"b.txt", "second"}});
+    PutLE32(D.data() + D.size() - FromEnd, 0x7FFF0000u);
+    WriteFile(Dir + "\\far.zip", D);
+    Messages.clear();
+    Z.SetZipFileName(Dir + "\\far.zip");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"})) << Z.Message;
+    EXPECT_EQ(Z.ErrCode, 10203);
+    Extract({"*.*"});
+    EXPECT_EQ(Z.SuccessCnt, 2) << Z.Message;
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].second.find("places the central directory beyond"), std::string::npos) << Messages[0].second;
+    EXPECT_EQ(morvtest::ReadText(Out + "\\b.txt"), "second");
   }
 }
 
