@@ -162,7 +162,6 @@ int RunAndWait(const std::string& Line, DWORD Ms = 180000, const std::function<v
   DWORD code = DWORD(-1);
   bool ended = false;
   const bool done = morvtest::WaitFor(
-      Ms,
       [&] {
         if (Poll) Poll();
         if (!ended && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
@@ -174,7 +173,7 @@ int RunAndWait(const std::string& Line, DWORD Ms = 180000, const std::function<v
                                                     nullptr) ||
                          info.ActiveProcesses == 0);
       },
-      100);
+      Ms, 100);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   CloseHandle(job);
@@ -238,8 +237,8 @@ std::string ClassOf(HWND Wnd) {
 // Polls Done every 100 ms (window lists are slow to read in the emulated
 // guest) for up to Ms, stretched by the machine's slowdown; its last result.
 template <class F>
-bool WaitFor(long long Ms, F Done) {
-  return morvtest::WaitFor(Ms, Done, 100);
+bool WaitFor(F Done, long long Ms) {
+  return morvtest::WaitFor(Done, Ms, 100);
 }
 
 // The first visible top-level window of process Pid of one of the classes.
@@ -251,7 +250,7 @@ HWND Shown(DWORD Pid, const std::vector<std::string>& Classes) {
 
 HWND WaitShown(DWORD Pid, const std::vector<std::string>& Classes, DWORD Ms = 120000) {
   HWND found = nullptr;
-  WaitFor(Ms, [&] { return (found = Shown(Pid, Classes)) != nullptr; });
+  WaitFor([&] { return (found = Shown(Pid, Classes)) != nullptr; }, Ms);
   return found;
 }
 
@@ -523,12 +522,12 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   // The user leaves the association to Configuration.
   ASSERT_TRUE(Click(offer, "&No"));
   HWND main = nullptr;
-  ASSERT_TRUE(WaitFor(120000, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     if (HWND tip = Shown(pid, {"TTipForm"})) Click(tip, "&Close");
     if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
     main = Shown(pid, {"TMainForm"});
     return main && IsWindowEnabled(main) && !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
-  })) << "the main window did not come up alone";
+  }, 120000)) << "the main window did not come up alone";
   EXPECT_NE(ReadString(HKEY_CLASSES_ROOT, ".zip", ""), std::optional<std::string>("Quillon"));
   // The type the program registers as it starts opens the installed copy.
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""),
@@ -551,11 +550,11 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
     PostKey(main, WM_SYSKEYDOWN, 'O', true);
     PostKey(main, WM_SYSKEYUP, 'O', true);
     PostKey(main, WM_KEYUP, VK_MENU, false);
-    WaitFor(20000, [&] {
+    WaitFor([&] {
       for (HWND w : shownNow())
         if (!beforeMenu.count(w)) return true;
       return false;
-    });
+    }, 20000);
     PostKey(main, WM_KEYDOWN, 'C', false);
     PostKey(main, WM_KEYUP, 'C', false);
     if ((config = WaitShown(pid, {"TConfigurationForm"}, 20000))) break;
@@ -563,14 +562,14 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
       PostKey(main, WM_KEYDOWN, VK_ESCAPE, false);
       PostKey(main, WM_KEYUP, VK_ESCAPE, false);
     }
-    WaitFor(20000, [&] { return shownNow() == beforeMenu; });
+    WaitFor([&] { return shownNow() == beforeMenu; }, 20000);
   }
   ASSERT_NE(config, nullptr) << "Configuration did not open";
   const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
   ASSERT_EQ(pages.size(), 1u);
   const LRESULT formats = SendMessageA(pages[0], TCM_GETITEMCOUNT, 0, 0) - 1;
   SendMessageA(pages[0], TCM_SETCURFOCUS, WPARAM(formats), 0);
-  EXPECT_TRUE(WaitFor(20000, [&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }, 20000));
   const char* const types[] = {"&ZIP archives",        "&RAR archives",        "&CAB archives",
                                "&ARJ archives",        "&LZH archives",        "ARC archives",
                                "AC&E archives",        "ZOO archives",         "&TAR archives",
@@ -581,11 +580,11 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
     ASSERT_NE(box, nullptr) << type;
     const bool want = std::string(type) != "&CAB archives";
     if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) PostMessageA(box, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor(20000, [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }))
+    EXPECT_TRUE(WaitFor([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }, 20000))
         << type;
   }
   ASSERT_TRUE(Click(config, "OK"));
-  ASSERT_TRUE(WaitFor(60000, [&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }, 60000));
 
   // Every extension of a ticked type names the program's type, and keeps the
   // value it had; CAB's stays another program's.
@@ -636,7 +635,7 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   EXPECT_NE(std::find(fileItems.begin(), fileItems.end(), "Compress to &ZIP + options..."), fileItems.end());
   // The installed morv.exe made the archive, and unzip reads it back.
   std::string listed;
-  WaitFor(120000, [&] { return Peer("unzip -t -q work/report.zip >/dev/null 2>&1") == 0; });
+  WaitFor([&] { return Peer("unzip -t -q work/report.zip >/dev/null 2>&1") == 0; }, 120000);
   EXPECT_EQ(Peer("unzip -p work/report.zip report.txt", &listed), 0);
   EXPECT_EQ(listed, "report\n");
 
@@ -756,7 +755,7 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   ASSERT_EQ(removed, 0) << "asked " << questions << "; pressed " << buttons;
   EXPECT_TRUE(asked.count("Quillon is running. Click OK to close it and go on removing it.")) << questions;
   EXPECT_TRUE(asked.count("Remove your Quillon settings as well?")) << questions;
-  EXPECT_TRUE(WaitFor(30000, [&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }))
+  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
       << "the running program was not closed";
 
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
@@ -821,7 +820,7 @@ TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTh
     Click(W, Button);
   };
   bool offered = false;
-  ASSERT_TRUE(WaitFor(180000, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     if (HWND ask = Shown(pid, {"TMessageForm"})) answer(ask, "&No");
     if (HWND offer = Shown(pid, {"TAssociateForm"})) {
       offered = true;
@@ -832,7 +831,7 @@ TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTh
     HWND main = Shown(pid, {"TMainForm"});
     return main && IsWindowEnabled(main) && ReadString(HKEY_CLASSES_ROOT, ".zip", "") == FileTypeName &&
            !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
-  })) << (offered ? "the archive types were not associated" : "the association was not offered");
+  }, 180000)) << (offered ? "the archive types were not associated" : "the association was not offered");
 
   // The type opens the installed program. Windows gives a program started
   // by its short name that name for its own (and so the program writes it);
@@ -859,7 +858,7 @@ TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTh
 
   // Removed silently, with the program still running.
   EXPECT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S", 300000), 0);
-  EXPECT_TRUE(WaitFor(30000, [&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }))
+  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
       << "the running program was not closed";
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
