@@ -134,6 +134,11 @@ else()
     ${CMAKE_SOURCE_DIR}/controls/views/prncells.cpp)
   morv_test_folder(controls/commands/core LIBS morv_commands_core)
   morv_test_folder(controls/menutables LIBS morv_commands_core)
+  # The test command's own bounds: a stage out of time starts nothing, one
+  # running into the deadline is stopped, a missing makensis fails the run.
+  add_test(NAME test_command
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-command ${CMAKE_BINARY_DIR}/testcommand)
+  set_tests_properties(test_command PROPERTIES TIMEOUT 600)
 endif()
 # The entry points the RAR and ACE extractors look up by their plain names.
 morv_export_check(unrar_exports morv_unrar RARCloseArchive RAROpenArchive RARProcessFile RARReadHeader
@@ -199,9 +204,13 @@ if(MORV_WIN32)
   endif()
   # The setup program, installed and removed again in the test prefix; its
   # test reuses the shell extension's data object and menu reader.
-  if(TARGET morv AND TARGET brimshex AND MORV_MAKENSIS)
+  if(TARGET morv AND TARGET brimshex AND NOT MORV_MAKENSIS_MISSING)
     morv_test_folder(setup LIBS morv_shellext EXTRA ${CMAKE_SOURCE_DIR}/tests/shellext/helpers.cpp)
     add_dependencies(test_setup setup)
+  elseif(TARGET morv AND TARGET brimshex)
+    add_test(NAME test_setup
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=test_setup "-DTOOL=makensis (MORV_MAKENSIS=${MORV_MAKENSIS})"
+              "-DHOW=scripts/setup installs NSIS" -P ${CMAKE_SOURCE_DIR}/cmake/missing_tool.cmake)
   endif()
   # The help file of the product folder, read back with chmls.
   if(TARGET morv)

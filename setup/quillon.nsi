@@ -165,6 +165,41 @@ SectionEnd
   ${EndIf}
 !macroend
 
+; Sets $R0 to 1 when the open command in $0 starts this copy: "<program>"
+; "%1" where the program is the installed morv.exe, compared in long form
+; (the program writes its path as it was started, in the short 8.3 form
+; when started by one), and to 0 otherwise.
+Function un.OpensThisCopy
+  StrCpy $R0 0
+  StrCpy $R1 $0 1
+  StrCmp $R1 '"' 0 done
+  StrCpy $R2 1
+find_quote:
+  StrCpy $R1 $0 1 $R2
+  StrCmp $R1 "" done
+  StrCmp $R1 '"' found_quote
+  IntOp $R2 $R2 + 1
+  Goto find_quote
+found_quote:
+  IntOp $R3 $R2 - 1
+  StrCpy $R4 $0 $R3 1
+  IntOp $R2 $R2 + 1
+  StrCpy $R5 $0 "" $R2
+  StrCmp $R5 ' "%1"' 0 done
+  ; A name that is no file is compared as written.
+  System::Call 'kernel32::GetLongPathNameW(w R4, w .R6, i ${NSIS_MAX_STRLEN}) i .R7'
+  StrCmp $R7 0 0 +2
+  StrCpy $R6 $R4
+  StrCpy $R8 "$INSTDIR\morv.exe"
+  System::Call 'kernel32::GetLongPathNameW(w R8, w .R9, i ${NSIS_MAX_STRLEN}) i .R7'
+  StrCmp $R7 0 0 +2
+  StrCpy $R9 $R8
+  ; NSIS compares without case, as Windows names files.
+  StrCmp $R6 $R9 0 done
+  StrCpy $R0 1
+done:
+FunctionEnd
+
 Function un.CloseQuillon
   FindWindow $0 "TMainForm"
   ${If} $0 == 0
@@ -209,7 +244,8 @@ Section "Uninstall"
   !insertmacro UnbindHandler "${BIND_TYPEDROP}" "${CLSID_DROPTARGET}"
   DeleteRegKey /ifnosubkeys /ifnovalues HKCR "${FILE_TYPE}\shellex"
   ReadRegStr $0 HKCR "${FILE_TYPE}\Shell\Open\command" ""
-  ${If} $0 == '"$INSTDIR\morv.exe" "%1"'
+  Call un.OpensThisCopy
+  ${If} $R0 == 1
   ${OrIf} $0 == ""
     !insertmacro QuillonExtensions GiveBackExtension
     ${If} $0 != ""

@@ -1,10 +1,11 @@
 #include "framework/ui/testdriver.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <map>
 
 #include "framework/ui/buttons.h"
 #include "framework/ui/extctrls.h"
+#include "tests/support/slowdown.h"
 
 namespace UiDriver {
 
@@ -29,16 +30,12 @@ TComponent* FindComponent(TComponent* Root, const std::string& Name) {
   return nullptr;
 }
 
-bool WaitFor(const std::function<bool()>& Done, unsigned TimeoutMs) {
-  static const double slowdown = [] {
-    const char* set = std::getenv("MORV_TEST_SLOWDOWN");
-    const double f = set ? std::atof(set) : 1.0;
-    return f > 1.0 ? f : 1.0;
-  }();
-  const DWORD bound = static_cast<DWORD>(TimeoutMs * slowdown);
-  DWORD start = GetTickCount();
+bool WaitFor(const std::function<bool()>& Done, long long TimeoutMs) {
+  const auto start = std::chrono::steady_clock::now();
   while (!Done()) {
-    if (GetTickCount() - start >= bound) return Done();
+    // The bound follows the machine's pace as it changes during the wait.
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(morvtest::Patient(TimeoutMs)))
+      return Done();
     Application->ProcessMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }

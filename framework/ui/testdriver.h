@@ -28,9 +28,10 @@ T* Find(TComponent* Root, const std::string& Name) {
 
 // Runs messages until Done returns true or the time is up; returns Done().
 // (Application->ProcessMessages runs the ones waiting now.) The time is a
-// quiet machine's, stretched by MORV_TEST_SLOWDOWN, which the test runner
-// sets from the machine's load.
-bool WaitFor(const std::function<bool()>& Done, unsigned TimeoutMs);
+// quiet machine's, stretched by the machine's slowdown as it is now
+// (morvtest::Patient, tests/support/slowdown.h), as morvtest::WaitFor, which
+// takes its arguments in the same order, stretches its own.
+bool WaitFor(const std::function<bool()>& Done, long long TimeoutMs);
 
 // A click: BM_CLICK for buttons, check boxes and radio buttons; a left button
 // press and release in the middle of any other control (graphic ones through

@@ -581,12 +581,14 @@ TEST_F(AddTest, NewExeArchiveIsAProgramSelfExtractor) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"d.txt", "e.txt"}));
   std::atomic<int> sfxResult{-2};
   std::thread run([&] { sfxResult = morvtest::RunSelfExtractor(FDir + "\\fresh.exe", FDir, FDir + "\\out"); });
-  // The stub's success box is closed as a user would.
-  const DWORD start = GetTickCount();
-  while (sfxResult == -2 && GetTickCount() - start < 180000) {
-    EnumWindows(CloseOthersBox, 0);
-    Sleep(50);
-  }
+  // The stub's success box is closed as a user would, until the run has
+  // ended (its own waits are bounded as well).
+  EXPECT_TRUE(morvtest::WaitFor(
+      [&] {
+        EnumWindows(CloseOthersBox, 0);
+        return sfxResult != -2;
+      },
+      180000, 50));
   run.join();
   EXPECT_EQ(sfxResult, 0);
   EXPECT_EQ(Peer("diff src/d.txt out/d.txt && diff src/e.txt out/e.txt && echo same"), "same\n");

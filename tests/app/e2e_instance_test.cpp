@@ -176,7 +176,7 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   TMorvProcess forwarding(job, exe);
   ASSERT_TRUE(forwarding.Started());
   // The running window starts the job in a process of its own.
-  ASSERT_TRUE(WaitUntil(10000, [&] { return !first.Spawned(100).empty(); })) << "no job process started";
+  ASSERT_TRUE(WaitUntil(10000, [&] { return !first.Spawned(0).empty(); })) << "no job process started";
   const DWORD pid = first.Spawned(0).front();
   std::string line;
   WaitUntil(10000, [&] { return !(line = ProcessCommandLine(pid)).empty(); });
@@ -204,7 +204,8 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
     return false;
   })) << "still waiting after " << forwarding.Elapsed() << " ms";
   DWORD jobCode = STILL_ACTIVE;
-  WaitForSingleObject(jobProcess, DWORD(morvtest::Patient(10000)));
+  EXPECT_TRUE(WaitUntil(10000, [&] { return WaitForSingleObject(jobProcess, 0) == WAIT_OBJECT_0; }))
+      << "the job did not end";
   GetExitCodeProcess(jobProcess, &jobCode);
   CloseHandle(jobProcess);
   EXPECT_EQ(forwarding.ExitCode(), jobCode);
@@ -217,8 +218,12 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
     EXPECT_TRUE(third.WaitForExit(HandOverMs)) << "ended after " << third.Elapsed() << " ms";
     EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - two.zip")) << WindowTitle(main);
   }
-  // Exactly once: no further process was started for it meanwhile.
-  EXPECT_EQ(first.Spawned(3000).size(), 1u);
+  // Exactly once: the job and the start that handed it over have ended,
+  // and the window has handled the third start's line and answers again;
+  // it starts a job while it handles the line that asks for one, so
+  // whatever it started for them has joined by now.
+  EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
+  EXPECT_EQ(first.Spawned(0).size(), 1u);
   EXPECT_TRUE(first.Close());
 }
 

@@ -168,7 +168,7 @@ inline std::string ProcessCommandLine(DWORD Pid) {
 // last result.
 template <class F>
 bool WaitUntil(long long Ms, F Done) {
-  return morvtest::WaitFor(Ms, Done, 50);
+  return morvtest::WaitFor(Done, Ms, 50);
 }
 
 // A morv.exe process started as "<quoted Exe> Args", inside a job object of

@@ -1422,7 +1422,7 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
   };
   std::vector<std::string> names;
   auto shows = [&](const char* Name) { return std::find(names.begin(), names.end(), Name) != names.end(); };
-  WaitFor(60000, [&] {
+  WaitFor([&] {
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     if (found.Window && opened()) {
       list = nullptr;
@@ -1433,7 +1433,7 @@ TEST(MorvExe, StartedWithAnArchiveShowsItsEntries) {
     if (count < 3 || count > 10) return false;
     for (int r = 0; r < count; ++r) names.push_back(RemoteItemText(pi.hProcess, list, r, 0));
     return shows("d.txt") && shows("e.txt");
-  }, 100);
+  }, 60000, 100);
   ASSERT_NE(found.Window, nullptr) << "no TMainForm window of the started process";
   ASSERT_NE(list, nullptr);
   EXPECT_GE(count, 3);
@@ -1486,31 +1486,31 @@ TEST(MorvExe, ASecondStartHandsItsArchiveToTheRunningWindow) {
   ASSERT_TRUE(start("one.zip", first));
   TFoundWindow found{first.dwProcessId, nullptr};
   std::string title;
-  WaitFor(60000, [&] {
+  WaitFor([&] {
     if (!found.Window) found.Window = HWND(morvtest::FindProcessWindow(found.Process, "TMainForm"));
     wchar_t t[256] = {};
     if (found.Window) GetWindowTextW(found.Window, t, 256);
     title = Narrow(t);
     return title == "Quillon 2000 - one.zip";
-  }, 100);
+  }, 60000, 100);
   EXPECT_EQ(title, "Quillon 2000 - one.zip");
 
   ASSERT_TRUE(start("two.zip", second));
   EXPECT_EQ(WaitForSingleObject(second.hProcess, DWORD(Patient(30000))), WAIT_OBJECT_0) << "the second start did not end";
   HWND list = nullptr;
   if (found.Window) EnumChildWindows(found.Window, FindListView, LPARAM(&list));
-  WaitFor(10000, [&] {
+  WaitFor([&] {
     wchar_t t[256] = {};
     GetWindowTextW(found.Window, t, 256);
     title = Narrow(t);
     return title == "Quillon 2000 - two.zip";
-  }, 100);
+  }, 10000, 100);
   EXPECT_EQ(title, "Quillon 2000 - two.zip");
   EXPECT_NE(list, nullptr);
   if (list) {
     // The caption can change a moment before the entries fill the list.
     LRESULT count = 0;
-    WaitFor(5000, [&] { return (count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) == 2; }, 100);
+    WaitFor([&] { return (count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) == 2; }, 5000, 100);
     EXPECT_EQ(count, 2);
   }
 

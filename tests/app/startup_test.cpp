@@ -69,13 +69,13 @@ TEST(SingleInstance, LineTravelsInAnAtomWithItsQuotes) {
   EXPECT_EQ(ForwardAtom, 0);
   // The atom is gone once the running window has it.
   EXPECT_EQ(GlobalFindAtomA("-e \"C:\\my zips\\a b.zip\""), 0);
-  morvtest::WaitFor(10000, [&] { return running.Activations() >= 1; });
+  morvtest::WaitFor([&] { return running.Activations() >= 1; }, 10000);
   EXPECT_EQ(running.Activations(), 1);
 
   // No arguments: only brought to front.
   ForwardedCommandLine.clear();
   ASSERT_TRUE(ForwardToRunningInstance());
-  morvtest::WaitFor(10000, [&] { return running.Activations() >= 2; });
+  morvtest::WaitFor([&] { return running.Activations() >= 2; }, 10000);
   EXPECT_EQ(running.Activations(), 2);
   EXPECT_EQ(running.Lines().size(), 1u);
 }
@@ -93,14 +93,14 @@ TEST(SingleInstance, WindowBusyWithTheLineHasTakenIt) {
   EXPECT_EQ(running.Lines(), (std::vector<std::string>{"C:\\busy.zip"}));
   // Closed only once the handler is done: its own message loop would take
   // the window's quit message.
-  EXPECT_TRUE(morvtest::WaitFor(10000, [&] { return !running.Handling(); }));
+  EXPECT_TRUE(morvtest::WaitFor([&] { return !running.Handling(); }, 10000));
 }
 
 TEST(SingleInstance, HungWindowLeavesTheLineHere) {
   TFakeInstance hung("TMainForm", InstanceProbeReply, true);
   // The system calls a window hung after five seconds without handling
   // messages.
-  ASSERT_TRUE(morvtest::WaitFor(30000, [&] { return IsHungAppWindow(hung.Wnd()) != FALSE; }, 100));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return IsHungAppWindow(hung.Wnd()) != FALSE; }, 30000, 100));
   RunningInstanceWindow = hung.Wnd();
   const UINT saved = ForwardReplyTimeout;
   ForwardReplyTimeout = 300;
@@ -121,7 +121,7 @@ TEST(SingleInstance, OverLongLineRunsLocally) {
   EXPECT_FALSE(ForwardToRunningInstance());
   ForwardedCommandLine = std::string(MaxForwardedLine, 'y');
   EXPECT_TRUE(ForwardToRunningInstance());
-  morvtest::WaitFor(10000, [&] { return running.Activations() >= 1; });
+  morvtest::WaitFor([&] { return running.Activations() >= 1; }, 10000);
   EXPECT_EQ(running.Lines(), (std::vector<std::string>{std::string(MaxForwardedLine, 'y')}));
   EXPECT_EQ(running.Activations(), 1);
 }
@@ -174,7 +174,7 @@ TEST(SingleInstance, ForwardedJobRunsInANewProcessThatNeverForwardsIt) {
   ASSERT_TRUE(StartJobProcess(line));
   char env[8] = {};
   EXPECT_EQ(GetEnvironmentVariableA("MORV_FORWARDED_JOB", env, sizeof env), 0u);
-  morvtest::WaitFor(60000, [&] { return FileExists(report); }, 50);
+  morvtest::WaitFor([&] { return FileExists(report); }, 60000, 50);
   ASSERT_TRUE(FileExists(report));
   const auto bytes = morvtest::ReadFile(report);
   const std::string text(bytes.begin(), bytes.end());

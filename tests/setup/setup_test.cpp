@@ -142,7 +142,8 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& B
 
 // Runs a command line and waits until it and every process it started have
 // ended (an uninstaller hands over to a copy of itself), calling Poll every
-// 100 ms meanwhile; its exit code, or -1 when it did not end within the time.
+// 100 ms meanwhile; its exit code, or -1 when it did not end within the time
+// (stretched by the machine's slowdown).
 int RunAndWait(const std::string& Line, DWORD Ms = 180000, const std::function<void()>& Poll = nullptr) {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -158,30 +159,25 @@ int RunAndWait(const std::string& Line, DWORD Ms = 180000, const std::function<v
   }
   AssignProcessToJobObject(job, pi.hProcess);
   ResumeThread(pi.hThread);
-  Ms = DWORD(morvtest::Patient(Ms));
   DWORD code = DWORD(-1);
-  const DWORD start = GetTickCount();
   bool ended = false;
-  for (;;) {
-    if (Poll) Poll();
-    if (!ended && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-      ended = true;
-      GetExitCodeProcess(pi.hProcess, &code);
-    }
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (ended && (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
-                  info.ActiveProcesses == 0))
-      break;
-    if (GetTickCount() - start > Ms) {
-      ended = false;
-      break;
-    }
-    Sleep(100);
-  }
+  const bool done = morvtest::WaitFor(
+      [&] {
+        if (Poll) Poll();
+        if (!ended && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+          ended = true;
+          GetExitCodeProcess(pi.hProcess, &code);
+        }
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+        return ended && (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                                    nullptr) ||
+                         info.ActiveProcesses == 0);
+      },
+      Ms, 100);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   CloseHandle(job);
-  return ended ? int(code) : -1;
+  return done ? int(code) : -1;
 }
 
 std::vector<std::string> FolderFiles(const std::string& Folder) {
@@ -238,14 +234,11 @@ std::string ClassOf(HWND Wnd) {
   return name;
 }
 
-// Polls Done every 100 ms for up to Ms; its last result.
+// Polls Done every 100 ms (window lists are slow to read in the emulated
+// guest) for up to Ms, stretched by the machine's slowdown; its last result.
 template <class F>
-bool WaitFor(DWORD Ms, F Done) {
-  Ms = DWORD(morvtest::Patient(Ms));
-  for (const DWORD start = GetTickCount();; Sleep(100)) {
-    if (Done()) return true;
-    if (GetTickCount() - start > Ms) return false;
-  }
+bool WaitFor(F Done, long long Ms) {
+  return morvtest::WaitFor(Done, Ms, 100);
 }
 
 // The first visible top-level window of process Pid of one of the classes.
@@ -257,7 +250,7 @@ HWND Shown(DWORD Pid, const std::vector<std::string>& Classes) {
 
 HWND WaitShown(DWORD Pid, const std::vector<std::string>& Classes, DWORD Ms = 120000) {
   HWND found = nullptr;
-  WaitFor(Ms, [&] { return (found = Shown(Pid, Classes)) != nullptr; });
+  WaitFor([&] { return (found = Shown(Pid, Classes)) != nullptr; }, Ms);
   return found;
 }
 
@@ -357,6 +350,41 @@ const struct {
   const char* Type;
 } EarlierTypes[] = {{".zip", "CompressedFolder"}, {".rar", "WinRAR"}, {".cab", "CABFolder"}};
 
+// The long form of a file's name, as written when it names no file.
+std::string LongName(const std::string& Name) {
+  char buf[MAX_PATH * 2] = {};
+  const DWORD n = GetLongPathNameA(Name.c_str(), buf, sizeof buf);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : Name;
+}
+
+// The differences of the registry from Before outside the program's settings
+// (HKCU\Software\Quillon, HKCU\Software\MORV), which the user keeps.
+std::vector<std::string> DifferencesBesideSettings(const std::map<std::string, std::string>& Before,
+                                                   const std::map<std::string, std::string>& After) {
+  std::vector<std::string> out;
+  for (const std::string& d : Differences(Before, After))
+    if (d.find(" HKCU\\Software\\Quillon") == std::string::npos && d.find(" HKCU\\Software\\MORV") == std::string::npos)
+      out.push_back(d);
+  return out;
+}
+
+std::string Listed(const std::vector<std::string>& Lines) {
+  std::string shown = std::to_string(Lines.size()) + " differences:\n";
+  for (size_t i = 0; i < Lines.size() && i < 40; ++i) shown += Lines[i] + "\n";
+  return shown;
+}
+
+// What was added to and removed from the user's folders since Before.
+std::string FileChanges(const std::set<std::string>& Before) {
+  const std::set<std::string> after = UserFiles();
+  std::string files;
+  for (const std::string& f : after)
+    if (!Before.count(f)) files += "added " + f + "\n";
+  for (const std::string& f : Before)
+    if (!after.count(f)) files += "removed " + f + "\n";
+  return files;
+}
+
 class SetupProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -377,6 +405,30 @@ class SetupProgram : public ::testing::Test {
     SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon");
     SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\MORV");
   }
+  // The system as the install finds it: the handler lists every Windows
+  // has (a fresh Wine prefix may not), another program's types for three
+  // extensions, ".zip" with a value beside it, and no "Quillon" type (one
+  // another copy left would be taken over by the installed one).
+  void PrepareSystem() {
+    for (const char* Key : {"Software\\Classes\\*\\shellex\\ContextMenuHandlers",
+                            "Software\\Classes\\Directory\\shellex\\ContextMenuHandlers",
+                            "Software\\Classes\\Directory\\shellex\\DragDropHandlers",
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved"}) {
+      HKEY K = nullptr;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_WRITE, nullptr, &K, nullptr),
+                ERROR_SUCCESS)
+          << Key;
+      RegCloseKey(K);
+    }
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, "Quillon");
+    for (const auto& e : EarlierTypes)
+      ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, e.Ext, nullptr, REG_SZ, e.Type, DWORD(strlen(e.Type) + 1)),
+                ERROR_SUCCESS);
+    ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, ".zip", "Content Type", REG_SZ, ZipContentType,
+                          DWORD(strlen(ZipContentType) + 1)),
+              ERROR_SUCCESS);
+  }
+  static constexpr const char* ZipContentType = "application/x-zip-compressed";
   int Peer(const std::string& Command, std::string* Out = nullptr) {
     return morvtest::RunPeer("cd '" + FHost + "' && " + Command, Out);
   }
@@ -387,24 +439,8 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   ASSERT_EQ(Peer("mkdir -p work out && echo report > work/report.txt && seq 1 3000 > work/pack.txt && "
                  "cd work && zip -q ../pack.zip pack.txt"),
             0);
-  // Every Windows has these handler lists; a fresh Wine prefix may not.
-  for (const char* Key : {"Software\\Classes\\*\\shellex\\ContextMenuHandlers",
-                          "Software\\Classes\\Directory\\shellex\\ContextMenuHandlers",
-                          "Software\\Classes\\Directory\\shellex\\DragDropHandlers",
-                          "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved"}) {
-    HKEY K = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_WRITE, nullptr, &K, nullptr), ERROR_SUCCESS)
-        << Key;
-    RegCloseKey(K);
-  }
-  // The program registers its file type when it starts; one that another
-  // copy of it left would be taken over by the installed one below.
-  SHDeleteKeyA(HKEY_CLASSES_ROOT, "Quillon");
-  for (const auto& e : EarlierTypes)
-    ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, e.Ext, nullptr, REG_SZ, e.Type, DWORD(strlen(e.Type) + 1)),
-              ERROR_SUCCESS);
-  const char zipType[] = "application/x-zip-compressed";
-  ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, ".zip", "Content Type", REG_SZ, zipType, sizeof zipType), ERROR_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(PrepareSystem());
+  const char* const zipType = ZipContentType;
   const std::map<std::string, std::string> before = Snapshot();
   const std::set<std::string> filesBefore = UserFiles();
   const std::string menu = CommonPrograms() + "\\Quillon 2000";
@@ -486,13 +522,16 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   // The user leaves the association to Configuration.
   ASSERT_TRUE(Click(offer, "&No"));
   HWND main = nullptr;
-  ASSERT_TRUE(WaitFor(120000, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     if (HWND tip = Shown(pid, {"TTipForm"})) Click(tip, "&Close");
     if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
     main = Shown(pid, {"TMainForm"});
     return main && IsWindowEnabled(main) && !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
-  })) << "the main window did not come up alone";
+  }, 120000)) << "the main window did not come up alone";
   EXPECT_NE(ReadString(HKEY_CLASSES_ROOT, ".zip", ""), std::optional<std::string>("Quillon"));
+  // The type the program registers as it starts opens the installed copy.
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""),
+            "\"" + FInstall + "\\morv.exe\" \"%1\"");
 
   // Options > Configuration, from the keyboard; its File Formats page
   // associates every type but CAB.
@@ -511,11 +550,11 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
     PostKey(main, WM_SYSKEYDOWN, 'O', true);
     PostKey(main, WM_SYSKEYUP, 'O', true);
     PostKey(main, WM_KEYUP, VK_MENU, false);
-    WaitFor(20000, [&] {
+    WaitFor([&] {
       for (HWND w : shownNow())
         if (!beforeMenu.count(w)) return true;
       return false;
-    });
+    }, 20000);
     PostKey(main, WM_KEYDOWN, 'C', false);
     PostKey(main, WM_KEYUP, 'C', false);
     if ((config = WaitShown(pid, {"TConfigurationForm"}, 20000))) break;
@@ -523,14 +562,14 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
       PostKey(main, WM_KEYDOWN, VK_ESCAPE, false);
       PostKey(main, WM_KEYUP, VK_ESCAPE, false);
     }
-    WaitFor(20000, [&] { return shownNow() == beforeMenu; });
+    WaitFor([&] { return shownNow() == beforeMenu; }, 20000);
   }
   ASSERT_NE(config, nullptr) << "Configuration did not open";
   const std::vector<HWND> pages = Children(config, [](HWND W) { return ClassOf(W) == "TPageControl"; });
   ASSERT_EQ(pages.size(), 1u);
   const LRESULT formats = SendMessageA(pages[0], TCM_GETITEMCOUNT, 0, 0) - 1;
   SendMessageA(pages[0], TCM_SETCURFOCUS, WPARAM(formats), 0);
-  EXPECT_TRUE(WaitFor(20000, [&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(pages[0], TCM_GETCURSEL, 0, 0) == formats; }, 20000));
   const char* const types[] = {"&ZIP archives",        "&RAR archives",        "&CAB archives",
                                "&ARJ archives",        "&LZH archives",        "ARC archives",
                                "AC&E archives",        "ZOO archives",         "&TAR archives",
@@ -541,11 +580,11 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
     ASSERT_NE(box, nullptr) << type;
     const bool want = std::string(type) != "&CAB archives";
     if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) PostMessageA(box, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor(20000, [&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }))
+    EXPECT_TRUE(WaitFor([&] { return (SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == want; }, 20000))
         << type;
   }
   ASSERT_TRUE(Click(config, "OK"));
-  ASSERT_TRUE(WaitFor(60000, [&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(config) && IsWindowEnabled(main); }, 60000));
 
   // Every extension of a ticked type names the program's type, and keeps the
   // value it had; CAB's stays another program's.
@@ -595,9 +634,8 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   });
   EXPECT_NE(std::find(fileItems.begin(), fileItems.end(), "Compress to &ZIP + options..."), fileItems.end());
   // The installed morv.exe made the archive, and unzip reads it back.
-  const DWORD start = GetTickCount();
   std::string listed;
-  while (GetTickCount() - start < morvtest::Patient(120000) && Peer("unzip -t -q work/report.zip >/dev/null 2>&1") != 0) Sleep(250);
+  WaitFor([&] { return Peer("unzip -t -q work/report.zip >/dev/null 2>&1") == 0; }, 120000);
   EXPECT_EQ(Peer("unzip -p work/report.zip report.txt", &listed), 0);
   EXPECT_EQ(listed, "report\n");
 
@@ -717,7 +755,8 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   ASSERT_EQ(removed, 0) << "asked " << questions << "; pressed " << buttons;
   EXPECT_TRUE(asked.count("Quillon is running. Click OK to close it and go on removing it.")) << questions;
   EXPECT_TRUE(asked.count("Remove your Quillon settings as well?")) << questions;
-  EXPECT_EQ(WaitForSingleObject(running.Process, DWORD(morvtest::Patient(30000))), DWORD(WAIT_OBJECT_0)) << "the running program was not closed";
+  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
+      << "the running program was not closed";
 
   EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
@@ -739,6 +778,106 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   for (const std::string& f : filesBefore)
     if (!filesAfter.count(f)) files += "removed " + f + "\n";
   EXPECT_EQ(files, "");
+}
+
+// The silent removal an administrator's tools run (the uninstall entry's
+// QuietUninstallString), after the program was started by its short 8.3 name
+// (as a shortcut or a second start handing over may start it), which is how
+// it then names itself in its file type: the associations still go back, the
+// running program is closed, and the user's settings, but for the program's
+// place, and favourites stay.
+TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTheTypesBack) {
+  ASSERT_NO_FATAL_FAILURE(PrepareSystem());
+  const std::map<std::string, std::string> before = Snapshot();
+  const std::set<std::string> filesBefore = UserFiles();
+  ASSERT_EQ(RunAndWait("\"" + morvtest::LocalPath(SetupExe) + "\" /S /D=" + FInstall), 0);
+
+  const std::string exe = FInstall + "\\morv.exe";
+  char shortName[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameA(exe.c_str(), shortName, sizeof shortName), 0u);
+  ASSERT_NE(Lower(shortName), Lower(exe)) << "the install folder has no short name to start the program by";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + std::string(shortName) + "\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  struct TEnd {
+    HANDLE Process;
+    ~TEnd() {
+      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
+      CloseHandle(Process);
+    }
+  } running{pi.hProcess};
+  const DWORD pid = pi.dwProcessId;
+  // Its first start's questions: no shortcuts, the archive types
+  // associated. An answer a slow machine lost is given again.
+  std::map<HWND, DWORD> answered;
+  const auto answer = [&](HWND W, const char* Button) {
+    const auto it = answered.find(W);
+    if (it != answered.end() && GetTickCount() - it->second < DWORD(morvtest::Patient(15000))) return;
+    answered[W] = GetTickCount();
+    Click(W, Button);
+  };
+  bool offered = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (HWND ask = Shown(pid, {"TMessageForm"})) answer(ask, "&No");
+    if (HWND offer = Shown(pid, {"TAssociateForm"})) {
+      offered = true;
+      answer(offer, "&Yes");
+    }
+    if (HWND tip = Shown(pid, {"TTipForm"})) answer(tip, "&Close");
+    if (HWND open = Shown(pid, {"#32770"})) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+    HWND main = Shown(pid, {"TMainForm"});
+    return main && IsWindowEnabled(main) && ReadString(HKEY_CLASSES_ROOT, ".zip", "") == FileTypeName &&
+           !Shown(pid, {"TTipForm", "TAssociateForm", "TMessageForm", "#32770"});
+  }, 180000)) << (offered ? "the archive types were not associated" : "the association was not offered");
+
+  // The type opens the installed program. Windows gives a program started
+  // by its short name that name for its own (and so the program writes it);
+  // Wine gives the long one: there the short one is written as Windows'
+  // program writes it, for the uninstaller to meet.
+  const std::string opensQuoted = "\" \"%1\"";
+  const std::optional<std::string> command = ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", "");
+  ASSERT_TRUE(command);
+  ASSERT_GT(command->size(), opensQuoted.size() + 1);
+  EXPECT_EQ(command->substr(command->size() - opensQuoted.size()), opensQuoted);
+  EXPECT_EQ(Lower(LongName(command->substr(1, command->size() - opensQuoted.size() - 1))), Lower(LongName(exe)));
+  const std::string shortCommand = "\"" + std::string(shortName) + opensQuoted;
+  if (Lower(*command) != Lower(shortCommand)) {
+    ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", nullptr, REG_SZ, shortCommand.c_str(),
+                          DWORD(shortCommand.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  for (const TAssociatedExtension& e : AssociatedExtensions)
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(FileTypeName)) << e.Ext;
+  const std::optional<std::string> documents = ShellFolder("Personal");
+  ASSERT_TRUE(documents);
+  const std::string favourites = *documents + "\\favorites.dat";
+  EXPECT_TRUE(Exists(favourites)) << "the program keeps its favourites there";
+
+  // Removed silently, with the program still running.
+  EXPECT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S", 300000), 0);
+  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
+      << "the running program was not closed";
+  EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
+  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
+      << "the file type still opens the removed program";
+  for (const auto& e : EarlierTypes)
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(e.Type)) << e.Ext;
+  // Brimshex no longer finds the program; the user's other settings stay.
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), std::nullopt);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Associated Archives"), std::optional<std::string>("11111111111111"));
+  const std::map<std::string, std::string> after = Snapshot();
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& V) {
+    return V.first.rfind("HKCU\\Software\\Quillon\\[", 0) == 0;
+  })) << "the settings beside the program's place are gone";
+  // Outside the settings the registry is as before, and of the user's
+  // files only the favourites were added.
+  const std::vector<std::string> diff = DifferencesBesideSettings(before, after);
+  EXPECT_TRUE(diff.empty()) << Listed(diff);
+  EXPECT_EQ(FileChanges(filesBefore), "added Personal\\favorites.dat\n");
+  EXPECT_TRUE(Exists(favourites));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<HWND> WindowsOf(const std::string& Class) {
 
 template <class F>
 bool WaitFor(DWORD Ms, F Done) {
-  return morvtest::WaitFor(Ms, Done, 100);
+  return morvtest::WaitFor(Done, Ms, 100);
 }
 
 BOOL CALLBACK FindOk(HWND Wnd, LPARAM Param) {

@@ -53,13 +53,13 @@ int RunSelfExtractor(const std::string& exe, const std::string& dir, const std::
   std::string Cmd = "\"" + exe + "\"";
   if (!CreateProcessA(nullptr, Cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &Si, &Pi)) return -1;
   HWND W = nullptr;
-  WaitFor(30000, [&] {
+  WaitFor([&] {
     if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_OBJECT_0) return true;
     W = HWND(FindProcessWindow(Pi.dwProcessId, "MorvSfxStub"));
     // Shown only once its controls are made.
     if (W && !IsWindowVisible(W)) W = nullptr;
     return W != nullptr;
-  }, 50);
+  }, 30000, 50);
   int Result = -1;
   if (W) {
     if (caption) *caption = TextOf(W);

@@ -69,33 +69,6 @@ std::string HostPath(const std::string& path) {
 #endif
 }
 
-double Slowdown() {
-  static const double atStart = [] {
-    const char* set = std::getenv("MORV_TEST_SLOWDOWN");
-    const double f = set ? std::atof(set) : 1.0;
-    return f > 1.0 ? f : 1.0;
-  }();
-  static const char* const follow = std::getenv("MORV_TEST_SLOWDOWN_FILE");
-  if (!follow || !*follow) return atStart;
-  static std::mutex lock;
-  static double current = atStart;
-  static std::chrono::steady_clock::time_point read;
-  static bool once = false;
-  std::lock_guard<std::mutex> hold(lock);
-  const auto now = std::chrono::steady_clock::now();
-  if (!once || now - read >= std::chrono::seconds(1)) {
-    once = true;
-    read = now;
-    // A file being replaced may be missing for a moment: the last value holds.
-    std::ifstream in(LocalPath(follow));
-    double f = 0;
-    if (in >> f) current = f > 1.0 ? f : 1.0;
-  }
-  return current;
-}
-
-long long Patient(long long Ms) { return static_cast<long long>(static_cast<double>(Ms) * Slowdown()); }
-
 std::string SharedPath(const std::string& rel) { return LocalPath(std::string(MORV_SHARED_DIR) + "/" + rel); }
 
 // The host folder that holds the scratch folders and the peer tools' files:
@@ -152,12 +125,11 @@ static int RunHostScript(const std::string& scriptHost, const std::string& statu
   std::string status = LocalPath(statusHost);
   int code = -1;
   const bool ended = WaitFor(
-      20 * 60 * 1000,
       [&] {
         std::ifstream st(status);
         return static_cast<bool>(st >> code);
       },
-      5);
+      20 * 60 * 1000, 5);
   return ended ? code : -1;
 }
 #endif

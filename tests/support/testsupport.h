@@ -9,23 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/slowdown.h"
+
 namespace morvtest {
-
-// How many times slower than a quiet one this machine runs now, at least 1:
-// the number in the file MORV_TEST_SLOWDOWN_FILE names, which the test runner
-// keeps current from the machine's load while the program runs (read at most
-// once a second), else MORV_TEST_SLOWDOWN, set as the program starts.
-double Slowdown();
-
-// A bound on a wait for a condition: Ms milliseconds, already generous for a
-// quiet machine, stretched by Slowdown().
-long long Patient(long long Ms);
 
 // Polls Done every Step ms until it holds or Patient(Ms) has passed; its
 // last result. The bound follows the machine's pace as it changes during the
-// wait.
+// wait. The window driver's UiDriver::WaitFor takes the same arguments in
+// the same order (and runs the messages meanwhile).
 template <class F>
-bool WaitFor(long long Ms, F Done, int Step = 20) {
+bool WaitFor(F Done, long long Ms, int Step = 20) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (Done()) return true;

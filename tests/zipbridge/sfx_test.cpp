@@ -262,12 +262,12 @@ class TSfxRun {
   // a minute (on a quiet machine) passed.
   HWND Wait(const char* Class) {
     HWND Found = nullptr;
-    morvtest::WaitFor(60000, [&] {
+    morvtest::WaitFor([&] {
       if (!Started) return true;
       HWND W = HWND(morvtest::FindProcessWindow(Pi.dwProcessId, Class));
       if (W && IsWindowVisible(W)) Found = W;
       return Found || WaitForSingleObject(Pi.hProcess, 0) == WAIT_OBJECT_0;
-    }, 50);
+    }, 60000, 50);
     return Found;
   }
   // The main window with Folder typed in and confirmed.

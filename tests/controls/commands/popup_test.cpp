@@ -108,14 +108,24 @@ TEST_F(PopupTest, FollowsMouseMovesIgnoringTwoPixels) {
 
 TEST_F(PopupTest, SubmenuOpensAfterTheDelay) {
   TPopupMenuXForm* w = Show(Menu);
+  // With a delay no test outlasts, the row's submenu stays shut however
+  // slowly the messages are handled: it opens when its delay is up, not on
+  // the move.
+  struct TDelay {
+    const unsigned Usual = TPopupMenuXForm::SubmenuDelay;
+    ~TDelay() { TPopupMenuXForm::SubmenuDelay = Usual; }
+  } delay;
+  TPopupMenuXForm::SubmenuDelay = 24 * 3600 * 1000;
   MoveToRow(w, 3);
   ASSERT_EQ(w->ItemIndex, 3);
+  Pump();
+  EXPECT_EQ(w->ChildForm(), nullptr);
+  // The mouse moves on within the row: the usual delay starts again, and
+  // the submenu opens once it is up.
+  TPopupMenuXForm::SubmenuDelay = delay.Usual;
   const DWORD start = GetTickCount();
-  WaitFor([&] { return GetTickCount() - start >= 100; }, 1000);
-  // Seen before the delay is up (a slow machine may get here only later).
-  if (GetTickCount() - start < 240) {
-    EXPECT_EQ(w->ChildForm(), nullptr);
-  }
+  MoveToRow(w, 3, 3);
+  ASSERT_EQ(w->ItemIndex, 3);
   ASSERT_TRUE(WaitFor([&] { return w->ChildForm() && w->ChildForm()->Visible() && !w->ChildForm()->Animating(); }));
   EXPECT_GE(GetTickCount() - start, 240u);
   TPopupMenuXForm* c = w->ChildForm();
