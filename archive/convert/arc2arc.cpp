@@ -53,15 +53,23 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   }
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
-  // The writer finds its files by ANSI names: an entry whose name ANSI
-  // cannot hold goes to a file of a name of its own, apart, and keeps its
-  // real name beside it. Entries of one real name share that file, so that
-  // the second is refused as one file written twice.
+  // The writer finds its files by ANSI names and stores them in the OEM
+  // code page: an entry whose name the OEM code page cannot hold keeps its
+  // real name beside its file, for the writer to store as it is or to
+  // refuse. Where ANSI cannot hold it either, the file gets a name of its
+  // own, apart; entries of one real name share that file, so that the
+  // second is refused as one file written twice.
   const std::string RealFolder = AnsiToUtf8(Folder);
   std::unordered_map<std::string, std::string> ByKey;
   X->OnRenameCompressedFile = [&](TObject* Sender, std::string& FN) {
     const auto* From = dynamic_cast<const TZipCommon*>(Sender);
-    if (!From || From->OutFileNameUtf8.empty()) return;
+    if (!From) return;
+    if (From->OutFileNameUtf8.empty()) {
+      if (FN.compare(0, Folder.size(), Folder) != 0) return;
+      const std::string Real = AnsiToUtf8(FN.substr(Folder.size()));
+      if (std::string Oem; !Utf8ToOem(Real, Oem)) Renamed[FN] = Real;
+      return;
+    }
     const std::string& Real = From->OutFileNameUtf8;
     if (Real.compare(0, RealFolder.size(), RealFolder) != 0) return;
     auto [At, New] = ByKey.try_emplace(FileNameKey(Real, true));
@@ -185,7 +193,7 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   W->StoredDirNames = TStoredDirNames::sdRelative;
   W->RecurseDirs = true;
   W->FileSpec()->Add(Folder + "*.*");
-  if (!Renamed.empty()) W->FileSpec()->Add(Apart + "*.*");
+  if (!Apart.empty()) W->FileSpec()->Add(Apart + "*.*");
   if (Passwords()->Count() > 0) W->Password = (*Passwords())[0];
   W->DateAttribute = DateAttribute;
   W->SetTempDir(TempDir());

@@ -674,4 +674,81 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
   }
 }
 
+// Names ANSI holds and the OEM code page does not ("São.txt", "€uro.txt",
+// "À.txt" beside "A.txt") are not changed on the way: Zip keeps them
+// with its UTF-8 flag and tar as they are, each entry its own, over an
+// existing target and added to one alike; a format that names entries in
+// OEM only refuses them by name, and the existing target keeps its bytes.
+TEST_F(ConvertTest, NamesTheOemCodePageLacksAreKeptOrRefusedNeverChanged) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  using namespace unziptest;
+  const std::vector<std::string> Names = {
+      "S\xC3\xA3o.txt",     // São.txt
+      "\xE2\x82\xACuro.txt",  // €uro.txt
+      "\xC3\x80.txt",        // À.txt
+      "A.txt",
+  };
+  std::vector<TRawEntry> Raw;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    PutFile(Dir, "want/" + std::to_string(i), morvtest::TextData(150 + 11 * i, uint32_t(40 + i)));
+    Raw.push_back(StoredEntry(Names[i], morvtest::ReadFile(Join(Dir, "want/" + std::to_string(i)))));
+    if (Names[i] != "A.txt") Raw.back().Flags = zgUtf8;
+  }
+  const std::vector<uint8_t> Source = BuildZip(Raw);
+  const std::vector<uint8_t> OldText = morvtest::TextData(333, 5);
+  // An existing Zip target holding one entry of its own, for adding to.
+  std::vector<uint8_t> OldZip = BuildZip({StoredEntry("old.txt", OldText)});
+  const std::string Unzip = "unzip -tq \"$ARC\" > /dev/null && 7zz x -bd -y \"$ARC\" > /dev/null";
+  const struct {
+    const char* What;
+    TOutArcType Type;
+    TOutArcMethod Method;
+    const char* Target;
+    const std::vector<uint8_t>& Old;
+    const char* Unpack;  // null: the conversion fails
+  } Cases[] = {
+      {"Zip over a target", TOutArcType::tyZip, TOutArcMethod::amCreateNew, "t.zip", OldText, Unzip.c_str()},
+      {"Zip added to", TOutArcType::tyZip, TOutArcMethod::amAddToArc, "t.zip", OldZip, Unzip.c_str()},
+      {"tar over a target", TOutArcType::tyTar, TOutArcMethod::amCreateNew, "t.tar", OldText, "tar xf \"$ARC\""},
+      {"LHA over a target", TOutArcType::tyLzh, TOutArcMethod::amCreateNew, "t.lzh", OldText, nullptr},
+      {"LHA added to", TOutArcType::tyLzh, TOutArcMethod::amAddToArc, "t.lzh", OldText, nullptr},
+      {"BH over a target", TOutArcType::tyBh, TOutArcMethod::amCreateNew, "t.bh", OldText, nullptr},
+  };
+  int Run = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Out = Join(Dir, "oem" + std::to_string(++Run));
+    const std::string From = PutFile(Dir, "o" + std::to_string(Run) + ".zip", Source);
+    const std::string Target = PutFile(Out, C.Target, C.Old);
+    const TConvertRun R = Convert(From, Target, C.Type, Temp, true, C.Method, true);
+    EXPECT_EQ(Listing(Temp), ".\n");
+    if (!C.Unpack) {
+      EXPECT_FALSE(R.Result);
+      EXPECT_TRUE(R.Raised);
+      ASSERT_FALSE(R.Errors.empty());
+      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
+      // The three names the OEM code page lacks, each as it is.
+      EXPECT_EQ(R.ErrorNames.back(), "S\xE3o.txt, \x80uro.txt, \xC0.txt");
+      EXPECT_TRUE(morvtest::ReadFile(Target) == C.Old) << "the old target is kept";
+      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
+      continue;
+    }
+    EXPECT_TRUE(R.Result);
+    EXPECT_FALSE(R.Raised);
+    EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
+    const std::string Back = Join(Out, "back");
+    ForceDirectories(Back);
+    std::string Text;
+    ASSERT_EQ(Peer("cd " + Host(Back) + " && ARC=" + Host(Target) + " && " + C.Unpack, &Text), 0) << Text;
+    const bool Added = C.Method == TOutArcMethod::amAddToArc;
+    std::string Command = "cd " + Host(Back) + " && test $(find . -type f | wc -l) = " +
+                          std::to_string(Names.size() + (Added ? 1 : 0));
+    for (size_t i = 0; i < Names.size(); ++i)
+      Command += " && cmp " + Host(Join(Dir, "want/" + std::to_string(i))) + " " + ShellName(Names[i]);
+    if (Added) Command += " && cmp old.txt " + Host(PutFile(Dir, "want/old", OldText));
+    EXPECT_EQ(Peer(Command, &Text), 0) << Text;
+  }
+}
+
 }  // namespace
