@@ -124,6 +124,8 @@ struct TConvertRun {
   std::vector<std::string> ErrorNames;  // the file name of each error
   std::vector<bool> Checked;
   std::vector<std::string> Removed;
+  // The names the extraction and the writer log their entries by.
+  std::vector<std::string> Extracting, Compressing;
 };
 
 // Overwrite: an existing target may be replaced (with amCreateNew).
@@ -147,6 +149,8 @@ TConvertRun Convert(const std::string& From, const std::string& To, TOutArcType 
   };
   if (Check) C->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
   C->OnRemoveTempfile = [&](TObject*, const std::string& Name) { R.Removed.push_back(Name); };
+  C->OnExtractBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Extracting.push_back(FN); };
+  C->OnCompressBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Compressing.push_back(FN); };
   try {
     R.Result = C->Activate();
   } catch (const E_RAISE&) {
@@ -650,10 +654,12 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
       EXPECT_TRUE(R.Raised);
       ASSERT_FALSE(R.Errors.empty());
       EXPECT_EQ(R.Errors.back(), errNameNotHeld);
-      // Each refused entry named once, as the entry list shows it.
+      // Each refused entry named once, by its own characters: those ANSI
+      // lacks spelled as their code points, where the ANSI form would give
+      // "____.txt" for two of them.
       const std::string& Names = R.ErrorNames.back();
       EXPECT_EQ(size_t(std::count(Names.begin(), Names.end(), ',')) + 1, C.Refused) << Names;
-      EXPECT_NE(Names.find(SlashToBackslash(Utf8ToAnsi(Beyond.back().Real))), std::string::npos) << Names;
+      EXPECT_EQ(Names, "#U0434#U0438#U0440\\b.txt, #U0442#U0435#U0441#U0442.txt, #U0444#U0430#U0439#U043B.txt");
       EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
       EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
       continue;
@@ -661,6 +667,16 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     EXPECT_TRUE(R.Result);
     EXPECT_FALSE(R.Raised);
     EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
+    // The log names each entry by its own characters, as the refusal does.
+    if (!C.AsStored) {
+      for (const std::vector<std::string>* Logged : {&R.Extracting, &R.Compressing}) {
+        std::vector<std::string> Tails;
+        for (const std::string& N : *Logged) Tails.push_back(ExtractFileName(SlashToBackslash(N)));
+        std::sort(Tails.begin(), Tails.end());
+        EXPECT_EQ(Tails, (std::vector<std::string>{"#U0442#U0435#U0441#U0442.txt", "#U0444#U0430#U0439#U043B.txt",
+                                                   "a#U2554.txt", "a#U2557.txt", "b.txt", "plain.txt"}));
+      }
+    }
     const std::string Back = Join(Out, "back");
     ForceDirectories(Back);
     std::string Text;
@@ -714,6 +730,9 @@ TEST_F(ConvertTest, NamesTheOemCodePageLacksAreKeptOrRefusedNeverChanged) {
       {"LHA over a target", TOutArcType::tyLzh, TOutArcMethod::amCreateNew, "t.lzh", OldText, nullptr},
       {"LHA added to", TOutArcType::tyLzh, TOutArcMethod::amAddToArc, "t.lzh", OldText, nullptr},
       {"BH over a target", TOutArcType::tyBh, TOutArcMethod::amCreateNew, "t.bh", OldText, nullptr},
+#ifdef _WIN32
+      {"CAB over a target", TOutArcType::tyCab, TOutArcMethod::amCreateNew, "t.cab", OldText, nullptr},
+#endif
   };
   int Run = 0;
   for (const auto& C : Cases) {
