@@ -576,6 +576,23 @@ std::string ShellName(const std::string& Utf8) {
   return S + "')\"";
 }
 
+// A conversion refused for names its format cannot hold: it raised, built
+// nothing, and the old target stands byte for byte, alone in its folder.
+// Returns the names the refusal gave.
+std::string RefusedNames(const TConvertRun& R, const std::string& Target, const std::vector<uint8_t>& Old,
+                         const std::string& Out) {
+  EXPECT_FALSE(R.Result);
+  EXPECT_TRUE(R.Raised);
+  EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
+  EXPECT_EQ(FilesIn(Out), std::vector<std::string>{ExtractFileName(Target)});
+  if (R.Errors.empty()) {
+    ADD_FAILURE() << "no refusal reported";
+    return {};
+  }
+  EXPECT_EQ(R.Errors.back(), errNameNotHeld);
+  return R.ErrorNames.back();
+}
+
 // Entries keep their real names through a conversion into a format that
 // stores them: Zip with its UTF-8 flag and tar, every entry its own file
 // (names ANSI cannot hold of one length, OEM characters of one ANSI form).
@@ -650,18 +667,12 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     const TConvertRun R = Convert(From, Target, C.Type, Temp, true, TOutArcMethod::amCreateNew, true);
     EXPECT_EQ(Listing(Temp), ".\n");
     if (!C.Unpack) {
-      EXPECT_FALSE(R.Result);
-      EXPECT_TRUE(R.Raised);
-      ASSERT_FALSE(R.Errors.empty());
-      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
       // Each refused entry named once, by its own characters: those ANSI
       // lacks spelled as their code points, where the ANSI form would give
       // "____.txt" for two of them.
-      const std::string& Names = R.ErrorNames.back();
+      const std::string Names = RefusedNames(R, Target, Old, Out);
       EXPECT_EQ(size_t(std::count(Names.begin(), Names.end(), ',')) + 1, C.Refused) << Names;
       EXPECT_EQ(Names, "#U0434#U0438#U0440\\b.txt, #U0442#U0435#U0441#U0442.txt, #U0444#U0430#U0439#U043B.txt");
-      EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
-      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
       continue;
     }
     EXPECT_TRUE(R.Result);
@@ -743,14 +754,8 @@ TEST_F(ConvertTest, NamesTheOemCodePageLacksAreKeptOrRefusedNeverChanged) {
     const TConvertRun R = Convert(From, Target, C.Type, Temp, true, C.Method, true);
     EXPECT_EQ(Listing(Temp), ".\n");
     if (!C.Unpack) {
-      EXPECT_FALSE(R.Result);
-      EXPECT_TRUE(R.Raised);
-      ASSERT_FALSE(R.Errors.empty());
-      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
       // The three names the OEM code page lacks, each as it is.
-      EXPECT_EQ(R.ErrorNames.back(), "S\xE3o.txt, \x80uro.txt, \xC0.txt");
-      EXPECT_TRUE(morvtest::ReadFile(Target) == C.Old) << "the old target is kept";
-      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
+      EXPECT_EQ(RefusedNames(R, Target, C.Old, Out), "S\xE3o.txt, \x80uro.txt, \xC0.txt");
       continue;
     }
     EXPECT_TRUE(R.Result);
