@@ -341,9 +341,12 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   CaptureDrags(dragged);
   SelectOnlyRow(Form.get(), row);
   {
-    TBoxes boxes(mrOk);
+    // The copy the opening left in Temp is a file of the entry's real name:
+    // asked about, as an existing file is for every entry of a reader.
+    TBoxes boxes(mrYes);
     Form->FileListMouseMove(ssLeft);
-    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0].rfind("Confirm file Overwrite?", 0), 0u) << boxes.Texts[0];
   }
   DoDragDropHandler = nullptr;
   EXPECT_EQ(dragged, std::vector<std::string>{AnsiToUtf8(FDir) + "\\tmp\\" + test});
