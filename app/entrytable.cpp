@@ -106,6 +106,9 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
     if (FOpt.CurrentFolder.front() == '\\') FOpt.CurrentFolder.erase(0, 1);
     if (FOpt.CurrentFolder.back() != '\\') FOpt.CurrentFolder += '\\';
     FCurrentKey = AnsiLowerCase(FOpt.CurrentFolder);
+    FCurrentReal = FOpt.CurrentReal;
+    while (!FCurrentReal.empty() && FCurrentReal.front() == '\\') FCurrentReal.erase(0, 1);
+    if (!FCurrentReal.empty() && FCurrentReal.back() != '\\') FCurrentReal += '\\';
   }
   FileTable.clear();
   FileCount = 0;
@@ -154,6 +157,7 @@ void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey
 }
 
 bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
+                          const std::string& Full, const std::string& FullPath, const std::string& Lead,
                           int64_t Packed, int64_t Unpacked, int32_t DosDate, bool Encrypted,
                           const std::string& Volume) {
   if (FOverflow) return false;
@@ -177,17 +181,29 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   f.RatioText = FOpt.Cab ? "?" : RatioText(Packed, Unpacked);
   f.Encrypted = Encrypted ? 1 : 0;
   f.VolumeName = Volume;
+  f.FullName = Full;
   if (!FOpt.ExplorerStyle) return Push(std::move(f));
 
   if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f)) : true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
   NoteFolders(Path, pathKey, RealPath);
-  if (pathKey == FCurrentKey && !Push(std::move(f))) return false;
+  // A folder chosen by its row is that folder alone: others of its ANSI
+  // form, or of another case, are folders of their own.
+  const bool byReal = !FCurrentReal.empty();
+  const bool here = byReal ? FullPath == FCurrentReal : pathKey == FCurrentKey;
+  if (here && !Push(std::move(f))) return false;
   std::string folder = FolderBelow(pathKey, FCurrentKey, Path);
-  if (folder.empty() || !FFolderRecordKeys.insert(pathKey.substr(FCurrentKey.size(), folder.size())).second)
-    return true;
+  if (byReal && (FullPath.size() <= FCurrentReal.size() || FullPath.compare(0, FCurrentReal.size(), FCurrentReal) != 0))
+    folder.clear();
+  if (folder.empty()) return true;
+  // One record per folder by its real name.
+  const size_t level = LevelCount(FCurrentKey);
+  std::string realFolder = Levels(FullPath, level + 1);
+  if (realFolder.empty()) realFolder = AnsiToUtf8(Levels(Path, level + 1));
+  if (!FFolderRecordKeys.insert(realFolder).second) return true;
   TFile d;
+  d.FullName = Lead + realFolder;
   d.Name = std::move(folder);
   d.Path = FCurrentKey.empty() ? std::string() : FOpt.CurrentFolder;
   if (!RealPath.empty()) {
@@ -208,6 +224,8 @@ bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed,
   Stored = Backslashes(Stored);
   if (Stored.empty() || Stored.back() == '\\') return !FOverflow;
   Real = Backslashes(Real);
+  const std::string full = Real.empty() ? AnsiToUtf8(Stored) : Real;
+  std::string fullPath = full.substr(0, full.rfind('\\') + 1), lead;
   // Both forms split at the same places; a real form that does not is left
   // unshown rather than put under another folder.
   if (LevelCount(Real) != LevelCount(Stored)) Real.clear();
@@ -221,9 +239,13 @@ bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed,
   if (FOpt.ExplorerStyle) {
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);
     while (!realPath.empty() && realPath.front() == '\\') realPath.erase(0, 1);
+    while (!fullPath.empty() && fullPath.front() == '\\') {
+      fullPath.erase(0, 1);
+      lead += '\\';
+    }
   }
-  return AddEntry(std::move(name), std::move(path), std::move(realName), std::move(realPath), Packed, Unpacked,
-                  DosDate, Encrypted, Volume);
+  return AddEntry(std::move(name), std::move(path), std::move(realName), std::move(realPath), full, fullPath, lead,
+                  Packed, Unpacked, DosDate, Encrypted, Volume);
 }
 
 bool TEntryFill::AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked,

@@ -32,6 +32,10 @@ struct TFile {
   // the operations select entries by.
   std::string RealName;
   std::string RealPath;
+  // The whole stored name in its real characters (UTF-8, "\" separators),
+  // never down-cased: what the engines are told to act on for this row. A
+  // folder record's ends with "\" and takes everything below it.
+  std::string FullName;
 };
 
 // Row r of the entry list shows FileTable[r]; FileCount == FileTable.size().
@@ -66,6 +70,10 @@ bool IsParentRecord(const TFile& F);
 struct TFillOptions {
   bool ExplorerStyle = false;
   std::string CurrentFolder = "\\";  // "\" or "a\b\"
+  // CurrentFolder in its real characters as a folder record named it
+  // (FullName): the folder view then shows that folder alone, not every
+  // folder of its ANSI form. '' goes by CurrentFolder, case ignored.
+  std::string CurrentReal;
   bool DownCase = true;
   bool Cab = false;  // packed sizes and ratios are unknown ("?")
 };
@@ -95,12 +103,16 @@ class TEntryFill {
   // part of just "\" is the root.
   bool AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked, int32_t DosDate,
                  bool Encrypted, const std::string& Volume, bool RootSlash);
-  bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath, int64_t Packed,
+  // Full is the whole real name; FullPath its folder part as Path is cut
+  // (no leading "\" in the folder view), Lead what was cut from it.
+  bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
+                const std::string& Full, const std::string& FullPath, const std::string& Lead, int64_t Packed,
                 int64_t Unpacked, int32_t DosDate, bool Encrypted, const std::string& Volume);
   bool Push(TFile&& F);
   void NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath);
   TFillOptions FOpt;
   std::string FCurrentKey;  // lower-cased CurrentFolder, '' for the root
+  std::string FCurrentReal;  // CurrentReal with its trailing "\", '' when none
   std::unordered_set<std::string> FFolderKeys;
   std::unordered_set<std::string> FFolderRecordKeys;
   std::string FLastNotedKey;

@@ -44,6 +44,13 @@
 std::string ArchiveName;
 std::string ArchiveExt;
 std::string CurrentFolder = "\\";
+namespace {
+// The real name of the folder the view shows, kept only while CurrentFolder
+// is the folder it was chosen as (whoever sets CurrentFolder otherwise
+// leaves the view to the ANSI form).
+std::string CurrentRealFolder, CurrentRealFor;
+std::string ShownRealFolder() { return CurrentRealFor == CurrentFolder ? CurrentRealFolder : std::string(); }
+}  // namespace
 int HistoryOpening = 0;
 TUnBase* ActiveExtractor = nullptr;
 int CompressorRunning = 0;
@@ -1239,6 +1246,7 @@ void TMainForm::FillFileList() {
   TFillOptions opt;
   opt.ExplorerStyle = ExplorerStyle == 1;
   opt.CurrentFolder = CurrentFolder;
+  opt.CurrentReal = ShownRealFolder();
   opt.DownCase = DownCaseFileNames == 1;
   opt.Cab = ArchiveExt == ".cab";
   TEntryFill fill(opt);
@@ -1453,7 +1461,7 @@ void TMainForm::UpOneFolderButtClick(TObject*) {
     DiskBrowserOneLevelUp(ArchiveList);
     return;
   }
-  if (CurrentFolder != "\\") ChangeFolder(ParentFolder(CurrentFolder));
+  if (CurrentFolder != "\\") OpenParentFolder();
 }
 
 void TMainForm::ShowSelectionStatus() {
@@ -1535,8 +1543,15 @@ void TMainForm::ShowFolderPane(bool Value) {
   AdvSplitter1->Invalidate();
 }
 
-void TMainForm::ChangeFolder(const std::string& Folder) {
+void TMainForm::OpenParentFolder() {
+  const std::string real = ShownRealFolder();
+  ChangeFolder(ParentFolder(CurrentFolder), real.empty() ? std::string() : ParentFolder(real));
+}
+
+void TMainForm::ChangeFolder(const std::string& Folder, const std::string& Real) {
   CurrentFolder = Folder.empty() ? "\\" : Folder;
+  CurrentRealFolder = Real == "\\" ? std::string() : Real;
+  CurrentRealFor = CurrentFolder;
   TreeView1->SetEnabled(false);
   FillFileList();
   TreeView1->SetEnabled(true);
@@ -1551,11 +1566,11 @@ void TMainForm::OpenEntryClick(TObject*) {
   if (rows.empty() || ArchiveName.empty()) return;
   const TFile f = FileTable[size_t(rows.front())];
   if (IsParentRecord(f)) {
-    ChangeFolder(ParentFolder(CurrentFolder));
+    OpenParentFolder();
   } else if (IsFolderRecord(f)) {
     std::string folder = (CurrentFolder == "\\" ? std::string() : CurrentFolder) + f.Name;
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
-    ChangeFolder(folder);
+    ChangeFolder(folder, f.FullName);
   } else {
     OpenFileEntry(f);
     if (FileList->Visible() && FileList->CanFocus()) FileList->SetFocus();
