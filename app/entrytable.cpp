@@ -11,6 +11,8 @@ int FileCount = 0;
 std::vector<std::string> FolderList;
 int FolderCount = 0;
 std::unordered_map<std::string, std::string> FolderRealNames;
+std::vector<std::string> FolderFullNames;
+std::vector<std::string> FolderShownNames;
 int64_t TotalPacked = 0;
 int64_t TotalUnpacked = 0;
 int ArchiveFileCount = 0;
@@ -115,6 +117,8 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
   FolderList.clear();
   FolderCount = 0;
   FolderRealNames.clear();
+  FolderFullNames.clear();
+  FolderShownNames.clear();
   TotalPacked = TotalUnpacked = 0;
   ArchiveFileCount = SubFolderEntryCount = 0;
   TotalRatio = 0;
@@ -132,25 +136,28 @@ bool TEntryFill::Push(TFile&& F) {
   return true;
 }
 
-void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath) {
+void TEntryFill::NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath) {
   // Entries of one folder mostly come together.
-  if (PathKey == FLastNotedKey) return;
-  FLastNotedKey = PathKey;
+  if (FullPath == FLastNotedKey) return;
+  FLastNotedKey = FullPath;
   size_t level = 0;
   for (size_t p = Path.find('\\'); p != std::string::npos; p = Path.find('\\', p + 1)) {
     ++level;
-    std::string key = PathKey.substr(0, p + 1);
-    if (FFolderKeys.count(key)) continue;
+    // Folders are told apart by their real names, as the rows are.
+    std::string full = Levels(FullPath, level);
+    if (full.empty()) full = AnsiToUtf8(Path.substr(0, p + 1));
+    if (FFolderKeys.count(full)) continue;
     std::string prefix = Path.substr(0, p + 1);
     if (FolderList.size() >= size_t(MaxFolderCount)) {
       ++FFoldersDropped;
       return;
     }
-    FFolderKeys.insert(std::move(key));
-    if (!RealPath.empty()) {
-      std::string real = Utf8BeyondAnsi(Levels(RealPath, level));
-      if (!real.empty()) FolderRealNames.emplace(prefix, std::move(real));
-    }
+    FFolderKeys.insert(full);
+    std::string real;
+    if (!RealPath.empty()) real = Utf8BeyondAnsi(Levels(RealPath, level));
+    if (!real.empty()) FolderRealNames.emplace(prefix, real);
+    FolderShownNames.push_back(std::move(real));
+    FolderFullNames.push_back(std::move(full));
     FolderList.push_back(std::move(prefix));
     FolderCount = int(FolderList.size());
   }
@@ -187,7 +194,7 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f)) : true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
-  NoteFolders(Path, pathKey, RealPath);
+  NoteFolders(Path, RealPath, FullPath);
   // A folder chosen by its row is that folder alone: others of its ANSI
   // form, or of another case, are folders of their own.
   const bool byReal = !FCurrentReal.empty();
@@ -356,23 +363,25 @@ void SortEntries(int SortOrder, bool ExplorerStyle) {
 std::vector<TFolderNode> BuildFolderTreeModel() {
   std::vector<TFolderNode> tree(1);
   tree[0].Path.assign(1, '\\');
+  // By real names: two folders of one ANSI form are two nodes.
   std::unordered_map<std::string, int> byKey;
   byKey.emplace("", 0);
-  for (const std::string& folder : FolderList) {
-    std::string key = AnsiLowerCase(folder);
-    if (byKey.count(key)) continue;
-    std::string parent = ParentFolder(folder);
-    auto it = byKey.find(parent == "\\" ? std::string() : AnsiLowerCase(parent));
+  for (size_t i = 0; i < FolderList.size(); ++i) {
+    const std::string& folder = FolderList[i];
+    const std::string full = i < FolderFullNames.size() ? FolderFullNames[i] : AnsiToUtf8(folder);
+    if (byKey.count(full)) continue;
+    std::string parent = ParentFolder(folder), parentFull = ParentFolder(full);
+    auto it = byKey.find(parentFull == "\\" ? std::string() : parentFull);
     if (it == byKey.end()) continue;
     const int p = it->second;
     if (tree[size_t(p)].Children.size() >= size_t(MaxTreeLevelCount)) continue;
     TFolderNode n;
     n.Path = folder;
+    n.FullPath = full;
     n.Text = folder.substr(parent == "\\" ? 0 : parent.size());
     if (!n.Text.empty() && n.Text.back() == '\\') n.Text.pop_back();
-    auto real = FolderRealNames.find(folder);
-    if (real != FolderRealNames.end()) {
-      n.RealText = real->second;
+    if (i < FolderShownNames.size() && !FolderShownNames[i].empty()) {
+      n.RealText = FolderShownNames[i];
       n.RealText.pop_back();
       n.RealText.erase(0, n.RealText.rfind('\\') + 1);
     }
@@ -380,15 +389,18 @@ std::vector<TFolderNode> BuildFolderTreeModel() {
     const int index = int(tree.size());
     tree.push_back(std::move(n));
     tree[size_t(p)].Children.push_back(index);
-    byKey.emplace(std::move(key), index);
+    byKey.emplace(full, index);
   }
   return tree;
 }
 
-int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder) {
+int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder, const std::string& Real) {
   if (Folder.empty() || Folder == "\\") return 0;
+  std::string real = Real;
+  while (!real.empty() && real.front() == '\\') real.erase(0, 1);
+  if (!real.empty() && real.back() != '\\') real += '\\';
   const std::string key = AnsiLowerCase(Folder);
   for (size_t i = 1; i < Tree.size(); ++i)
-    if (AnsiLowerCase(Tree[i].Path) == key) return int(i);
+    if (real.empty() ? AnsiLowerCase(Tree[i].Path) == key : Tree[i].FullPath == real) return int(i);
   return 0;
 }

@@ -605,8 +605,8 @@ void TMainForm::BuildControls() {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(Node->Data));
     if (index < 0 || index >= int(FFolderTree.size())) return;
     UpOneFolderButt->SetEnabled(index != 0);
-    const std::string& path = FFolderTree[size_t(index)].Path;
-    if (AnsiLowerCase(path) != AnsiLowerCase(CurrentFolder)) ChangeFolder(path);
+    const TFolderNode& node = FFolderTree[size_t(index)];
+    if (FindFolderNode(FFolderTree, CurrentFolder, ShownRealFolder()) != index) ChangeFolder(node.Path, node.FullPath);
   };
   ShowFolderPane(false);
 
@@ -1364,12 +1364,14 @@ void TMainForm::ShowFolderTree() {
     FTreeBuilt = true;
   }
   // A folder past the tree's limits marks its nearest ancestor in the tree.
-  std::string folder = CurrentFolder;
-  int node = FindFolderNode(FFolderTree, folder);
+  std::string folder = CurrentFolder, real = ShownRealFolder();
+  int node = FindFolderNode(FFolderTree, folder, real);
   while (folder != "\\" && node >= 0 && size_t(node) < FFolderTree.size() &&
          !SameText(FFolderTree[size_t(node)].Path, folder)) {
     folder = ParentFolder(folder);
-    node = FindFolderNode(FFolderTree, folder);
+    if (!real.empty()) real = ParentFolder(real);
+    if (real == "\\") real.clear();
+    node = FindFolderNode(FFolderTree, folder, real);
   }
   if (node >= 0 && size_t(node) < FTreeNodes.size() && FTreeNodes[size_t(node)]) {
     FChangingTree = true;

@@ -708,6 +708,30 @@ TEST_F(EntryNamesTest, FoldersOfOneAnsiFormAreEachTheirOwnRow) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"..", "b.txt"}));
   DoubleClickRow(Form.get(), RowShowing(".."));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
+  // The folder tree too: a node each, and each node its own folder.
+  EXPECT_EQ(TreeShown(), (std::vector<std::string>{t, c}));
+  for (const auto& [folder, file] : {std::pair{t, "a.txt"}, std::pair{c, "b.txt"}}) {
+    SCOPED_TRACE(folder);
+    const HWND tree = HWND(Form->TreeView1->Handle());
+    TTreeNodes* nodes = Form->TreeView1->Items();
+    HTREEITEM item = nullptr;
+    for (int i = 1; i < nodes->Count(); ++i) {
+      wchar_t text[260] = {};
+      TVITEMW it = {};
+      it.mask = TVIF_TEXT;
+      it.hItem = nodes->Item(i)->ItemId();
+      it.pszText = text;
+      it.cchTextMax = 260;
+      SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&it));
+      if (NarrowUtf8(text) == folder) item = it.hItem;
+    }
+    ASSERT_NE(item, nullptr);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"..", file}));
+  }
+  DoubleClickRow(Form.get(), RowShowing(".."));
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
 
   SelectOnlyRow(Form.get(), RowShowing(c));
   {

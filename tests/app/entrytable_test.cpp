@@ -350,6 +350,13 @@ TEST(EntryFill, RowsAreNamedByTheirRealNames) {
   for (const TFile& f : FileTable) full.push_back(f.FullName);
   EXPECT_EQ(full, (std::vector<std::string>{t + "\\", c + "\\", "Dir\\", "DIR\\"}));
 
+  const std::vector<TFolderNode> tree = BuildFolderTreeModel();
+  std::vector<std::string> nodes;
+  for (const TFolderNode& n : tree) nodes.push_back(n.Text + "=" + n.FullPath);
+  EXPECT_EQ(nodes, (std::vector<std::string>{"=", "____=" + t + "\\", "____=" + c + "\\", "dir=Dir\\", "dir=DIR\\"}));
+  EXPECT_EQ(FindFolderNode(tree, "____\\", c + "\\"), 2);
+  EXPECT_EQ(FindFolderNode(tree, "____\\"), 1);
+
   TFillOptions in = Options(true, "____\\");
   in.CurrentReal = c + "\\";
   fill(in);
