@@ -539,8 +539,8 @@ print(';'.join(sorted(out)), end='')
 
 // A row's own name is no mask: deleting the row "a?.txt" leaves "ab.txt",
 // "A.TXT" leaves "a.txt" (a case pair as archives made on Unix hold) and
-// "notes." leaves "notes"; extracting "A.TXT" by selection writes it alone.
-// The entries not chosen stay whole.
+// "notes." leaves "notes"; extracting, opening or dragging out "A.TXT" or
+// "a.txt" hands over that entry alone. The entries not chosen stay whole.
 TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
   const uint8_t savedDown = DownCaseFileNames;
   DownCaseFileNames = 0;
@@ -603,6 +603,37 @@ TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
   std::string out;
   ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; done", &out), 0);
   EXPECT_EQ(out, "A.TXT=3;");
+
+  // Opening or dragging out one of a case pair hands over that entry alone:
+  // the other never comes out over it.
+  const std::string temp = Temp;
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  std::vector<std::string> opened, dragged;
+  ShellOpenHandler = [&](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  CaptureDrags(dragged);
+  for (const auto& [name, content] : {std::pair{"A.TXT", "3"}, std::pair{"a.txt", "4"}}) {
+    SCOPED_TRACE(name);
+    TBoxes boxes(mrOk);
+    opened.clear();
+    PressEnterOn(Form.get(), RowShowing(name));
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; rm \"$f\"; done", &out), 0);
+    EXPECT_EQ(out, std::string(name) + "=" + content + ";");
+    dragged.clear();
+    SelectOnlyRow(Form.get(), RowShowing(name));
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_EQ(dragged.size(), 1u);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; rm \"$f\"; done", &out), 0);
+    EXPECT_EQ(out, std::string(name) + "=" + content + ";");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  ShellOpenHandler = nullptr;
+  DoDragDropHandler = nullptr;
+  Temp = temp;
   Form->CloseArchiveClick(nullptr);
   DownCaseFileNames = savedDown;
 }
