@@ -642,7 +642,8 @@ TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
 // by its real name: UTF-8 names ("é.txt", and "тест.txt" beyond ANSI) are
 // renamed, and of names of one ANSI form from a DOS host ("a╔.txt",
 // "a╗.txt", "a+.txt") the chosen one alone. A name with a folder part is
-// refused by both ways alike, and the archive stays as it was.
+// refused by both ways alike, and the archive stays as it was; so it does
+// when the entry has gone from the archive, which the user is told.
 TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + "EOF"), 0);
   const std::string e = "\xC3\xA9.txt", test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
@@ -719,6 +720,24 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
       Form->CloseArchiveClick(nullptr);
       Application->ProcessMessages();
     }
+
+    // The entry gone from the archive since it was listed (another program
+    // took it out): nothing is renamed, and the user is told so.
+    SCOPED_TRACE(w.Name);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp u.zip w.zip"), 0);
+    Open(FDir + "\\w.zip");
+    const int row = RowShowing(e);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp u.zip v.zip && 7zz d v.zip '" + e + "' >/dev/null && cp v.zip w.zip"), 0);
+    {
+      TBoxes boxes(mrOk);
+      w.Rename(row, "new.txt");
+      EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error 11048 occurred renaming the Zip entries"});
+    }
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
+    EXPECT_EQ(RowShowing("new.txt"), -1);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
   }
 }
 
