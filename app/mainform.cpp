@@ -606,7 +606,12 @@ void TMainForm::BuildControls() {
     if (index < 0 || index >= int(FFolderTree.size())) return;
     UpOneFolderButt->SetEnabled(index != 0);
     const TFolderNode& node = FFolderTree[size_t(index)];
-    if (FindFolderNode(FFolderTree, CurrentFolder, ShownRealFolder()) != index) ChangeFolder(node.Path, node.FullPath);
+    // A view of a folder by its ANSI form shows all folders of that form:
+    // their node shows its own.
+    const std::string real = ShownRealFolder();
+    const bool shown = index == 0 ? CurrentFolder == "\\"
+                                  : !real.empty() && FindFolderNode(FFolderTree, CurrentFolder, real) == index;
+    if (!shown) ChangeFolder(node.Path, node.FullPath);
   };
   ShowFolderPane(false);
 
