@@ -274,6 +274,9 @@ void TEntryFill::Finish(int SortOrder) {
     up.Path = FOpt.CurrentFolder;
     auto real = FolderRealNames.find(up.Path);
     if (real != FolderRealNames.end()) up.RealPath = real->second;
+    // Of folders of one ANSI form, the one shown.
+    for (size_t i = 0; !FCurrentReal.empty() && i < FolderFullNames.size(); ++i)
+      if (FolderFullNames[i] == FCurrentReal) up.RealPath = FolderShownNames[i];
     up.SizeText = up.PackedText = UpDirText;
     Push(std::move(up));
   }

@@ -756,6 +756,7 @@ TEST_F(EntryNamesTest, FoldersOfOneAnsiFormAreEachTheirOwnRow) {
   ASSERT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
   DoubleClickRow(Form.get(), RowShowing(c));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"..", "b.txt"}));
+  EXPECT_EQ(Shown(5), (std::vector<std::string>{c + "\\", c + "\\"}));
   DoubleClickRow(Form.get(), RowShowing(".."));
   EXPECT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
   // The folder tree too: a node each, and each node its own folder.

@@ -361,6 +361,7 @@ TEST(EntryFill, RowsAreNamedByTheirRealNames) {
   in.CurrentReal = c + "\\";
   fill(in);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..\\", "b.txt"}));
+  EXPECT_EQ(FileTable[0].RealPath, c + "\\");
   // Chosen by its ANSI form (the folder tree), the folder shows all of it.
   fill(Options(true, "____\\"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"..\\", "a.txt", "b.txt"}));
