@@ -115,8 +115,8 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
 }
 
 std::string EntrySpec(const TFile& F) {
-  const std::string name = F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName;
-  return RealNameSpec(IsFolderRecord(F) ? name + "*.*" : name);
+  if (!F.FullName.empty()) return RealNameSpec(F.FullName);
+  return RealNameSpec(F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName);
 }
 
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {

@@ -44,6 +44,13 @@
 std::string ArchiveName;
 std::string ArchiveExt;
 std::string CurrentFolder = "\\";
+namespace {
+// The real name of the folder the view shows, kept only while CurrentFolder
+// is the folder it was chosen as (whoever sets CurrentFolder otherwise
+// leaves the view to the ANSI form).
+std::string CurrentRealFolder, CurrentRealFor;
+std::string ShownRealFolder() { return CurrentRealFor == CurrentFolder ? CurrentRealFolder : std::string(); }
+}  // namespace
 int HistoryOpening = 0;
 TUnBase* ActiveExtractor = nullptr;
 int CompressorRunning = 0;
@@ -598,8 +605,13 @@ void TMainForm::BuildControls() {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(Node->Data));
     if (index < 0 || index >= int(FFolderTree.size())) return;
     UpOneFolderButt->SetEnabled(index != 0);
-    const std::string& path = FFolderTree[size_t(index)].Path;
-    if (AnsiLowerCase(path) != AnsiLowerCase(CurrentFolder)) ChangeFolder(path);
+    const TFolderNode& node = FFolderTree[size_t(index)];
+    // A view of a folder by its ANSI form shows all folders of that form:
+    // their node shows its own.
+    const std::string real = ShownRealFolder();
+    const bool shown = index == 0 ? CurrentFolder == "\\"
+                                  : !real.empty() && FindFolderNode(FFolderTree, CurrentFolder, real) == index;
+    if (!shown) ChangeFolder(node.Path, node.FullPath);
   };
   ShowFolderPane(false);
 
@@ -1239,6 +1251,7 @@ void TMainForm::FillFileList() {
   TFillOptions opt;
   opt.ExplorerStyle = ExplorerStyle == 1;
   opt.CurrentFolder = CurrentFolder;
+  opt.CurrentReal = ShownRealFolder();
   opt.DownCase = DownCaseFileNames == 1;
   opt.Cab = ArchiveExt == ".cab";
   TEntryFill fill(opt);
@@ -1356,12 +1369,14 @@ void TMainForm::ShowFolderTree() {
     FTreeBuilt = true;
   }
   // A folder past the tree's limits marks its nearest ancestor in the tree.
-  std::string folder = CurrentFolder;
-  int node = FindFolderNode(FFolderTree, folder);
+  std::string folder = CurrentFolder, real = ShownRealFolder();
+  int node = FindFolderNode(FFolderTree, folder, real);
   while (folder != "\\" && node >= 0 && size_t(node) < FFolderTree.size() &&
          !SameText(FFolderTree[size_t(node)].Path, folder)) {
     folder = ParentFolder(folder);
-    node = FindFolderNode(FFolderTree, folder);
+    if (!real.empty()) real = ParentFolder(real);
+    if (real == "\\") real.clear();
+    node = FindFolderNode(FFolderTree, folder, real);
   }
   if (node >= 0 && size_t(node) < FTreeNodes.size() && FTreeNodes[size_t(node)]) {
     FChangingTree = true;
@@ -1453,7 +1468,7 @@ void TMainForm::UpOneFolderButtClick(TObject*) {
     DiskBrowserOneLevelUp(ArchiveList);
     return;
   }
-  if (CurrentFolder != "\\") ChangeFolder(ParentFolder(CurrentFolder));
+  if (CurrentFolder != "\\") OpenParentFolder();
 }
 
 void TMainForm::ShowSelectionStatus() {
@@ -1535,8 +1550,15 @@ void TMainForm::ShowFolderPane(bool Value) {
   AdvSplitter1->Invalidate();
 }
 
-void TMainForm::ChangeFolder(const std::string& Folder) {
+void TMainForm::OpenParentFolder() {
+  const std::string real = ShownRealFolder();
+  ChangeFolder(ParentFolder(CurrentFolder), real.empty() ? std::string() : ParentFolder(real));
+}
+
+void TMainForm::ChangeFolder(const std::string& Folder, const std::string& Real) {
   CurrentFolder = Folder.empty() ? "\\" : Folder;
+  CurrentRealFolder = Real == "\\" ? std::string() : Real;
+  CurrentRealFor = CurrentFolder;
   TreeView1->SetEnabled(false);
   FillFileList();
   TreeView1->SetEnabled(true);
@@ -1551,11 +1573,11 @@ void TMainForm::OpenEntryClick(TObject*) {
   if (rows.empty() || ArchiveName.empty()) return;
   const TFile f = FileTable[size_t(rows.front())];
   if (IsParentRecord(f)) {
-    ChangeFolder(ParentFolder(CurrentFolder));
+    OpenParentFolder();
   } else if (IsFolderRecord(f)) {
     std::string folder = (CurrentFolder == "\\" ? std::string() : CurrentFolder) + f.Name;
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
-    ChangeFolder(folder);
+    ChangeFolder(folder, f.FullName);
   } else {
     OpenFileEntry(f);
     if (FileList->Visible() && FileList->CanFocus()) FileList->SetFocus();

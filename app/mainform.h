@@ -99,8 +99,12 @@ class TMainForm : public TForm {
   void UpdateHistoryMenu();
   // A sort command for code K (1..7, 8 original order).
   void SortClick(int K);
-  // Explorer-style navigation to a folder ("\" is the root).
-  void ChangeFolder(const std::string& Folder);
+  // Explorer-style navigation to a folder ("\" is the root). Real, when a
+  // folder record chose it, is its real name (the record's FullName): the
+  // view then holds that folder alone, not all of its ANSI form.
+  void ChangeFolder(const std::string& Folder, const std::string& Real = {});
+  // One level up from the folder the view shows.
+  void OpenParentFolder();
   void SetExplorerStyle(bool Value);
   void FormResize(TObject* Sender);
   // The start-up routine, run by every activation of the application

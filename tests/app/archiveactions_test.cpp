@@ -228,7 +228,7 @@ TEST_F(ArchiveActionsTest, FolderViewNeverPassesTheParentRow) {
     d->SelectedFiles->SetChecked(true);
     const std::vector<std::string> specs = d->DeleteSpecs();
     ASSERT_EQ(specs.size(), 1u);
-    EXPECT_EQ(specs[0], RealNameSpec("a\\q\\*.*"));
+    EXPECT_EQ(specs[0], RealNameSpec("a\\q\\"));
   });
   const std::string names = " " + ZipNames("t.zip") + " ";
   EXPECT_EQ(names.find("a/q/r.txt"), std::string::npos) << names;
