@@ -1300,7 +1300,7 @@ void TMainForm::FillFileList() {
     FListWarnedFor = ArchiveName;
     if (InSendMessage()) ReplyMessage(1);
     AppMessageBox((OpenedTgzName.empty() ? ArchiveName : OpenedTgzName) + "\r\r" + listError +
-                      ".\rThe list shows the entries read before it.",
+                      ".\rThe list shows the entries that could be read.",
                   mtWarning, mbOK);
   }
   OfferPackageInstall();
@@ -1616,7 +1616,8 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
   CloseArchiveClick(this);
   if (OpenArchiveFile(Name)) {
     FillFileList();
-    if (ours && FileExists(previous)) {
+    // A .tgz handed over again is unpacked into the same file: that stays.
+    if (ours && !SameText(previous, ArchiveName) && FileExists(previous)) {
       SetFileAttributesA(previous.c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFile(previous);
     }
@@ -1626,10 +1627,16 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
     const int was = HistoryOpening;
     const std::string lastOpenDir = LastOpenDir;
     HistoryOpening = 1;
-    OpenedTgzName = previousTgz;
-    FOpeningTgz = !previousTgz.empty();
-    const bool reopened = OpenArchiveFile(previous);
-    FOpeningTgz = false;
+    bool reopened;
+    if (!previousTgz.empty() && !FileExists(previous)) {
+      // A damaged .tgz of the same name took the TAR with it: unpacked again.
+      reopened = OpenArchiveFile(previousTgz);
+    } else {
+      OpenedTgzName = previousTgz;
+      FOpeningTgz = !previousTgz.empty();
+      reopened = OpenArchiveFile(previous);
+      FOpeningTgz = false;
+    }
     HistoryOpening = was;
     if (ours) {
       LastOpenDir = lastOpenDir;

@@ -130,7 +130,9 @@ std::string HandOverLine(const std::vector<std::wstring>& Args) {
   return line;
 }
 
-static THandOver ForwardLine() {
+namespace {
+
+THandOver ForwardLine() {
   if (!RunningInstanceWindow) return THandOver::RunHere;
   const std::string line = ForwardedCommandLine;
   if (line.size() > MaxForwardedLine) return THandOver::RunHere;
@@ -183,6 +185,8 @@ static THandOver ForwardLine() {
   return IsWindow(RunningInstanceWindow) && !IsHungAppWindow(RunningInstanceWindow) ? THandOver::Taken
                                                                                      : THandOver::RunHere;
 }
+
+}  // namespace
 
 bool ForwardToRunningInstance() { return ForwardLine() == THandOver::Taken; }
 

@@ -51,9 +51,11 @@ TEST_F(OpenFailuresTest, AFailedOpenKeepsTheOpenTgz) {
                     "tar czf src.tgz -C src a.txt b.txt && head -c 3000 /dev/urandom > bad.arj && "
                     "head -c 3000 /dev/urandom > bad.zip && head -c 3000 /dev/urandom > bad.dat"),
             0);
-  const std::string tgz = FDir + "\\src.tgz";
-  ASSERT_TRUE(Form->OpenArchiveFile(tgz));
-  Form->FillFileList();
+  // Handed over in place of another archive, as a double click does.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && zip -q first.zip src/a.txt"), 0);
+  Open(FDir + "\\first.zip");
+  HandOver("\"" + FDir + "\\src.tgz\"");
+  ASSERT_EQ(Form->Caption(), "Quillon 2000 - src.tgz");
   ASSERT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
   const std::function<void(const std::string&)> ways[] = {
       [this](const std::string& Name) { HandOver("\"" + Name + "\""); },
@@ -73,7 +75,11 @@ TEST_F(OpenFailuresTest, AFailedOpenKeepsTheOpenTgz) {
       EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
       EXPECT_TRUE(FileExists(ArchiveName)) << ArchiveName;
     }
-  // What the TAR holds is what the window extracts.
+  // The same .tgz handed over again is unpacked into the same TAR, which
+  // stays; what it holds is what the window extracts.
+  HandOver("\"" + FDir + "\\src.tgz\"");
+  EXPECT_EQ(Form->Caption(), "Quillon 2000 - src.tgz");
+  EXPECT_TRUE(FileExists(ArchiveName)) << ArchiveName;
   ExtractAllTo(Form.get(), FDir + "\\out");
   EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp src/a.txt out/a.txt && cmp src/b.txt out/b.txt"), 0);
 }
@@ -109,7 +115,7 @@ TEST_F(OpenFailuresTest, ACutArjSaysItEndsEarly) {
     }
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
     EXPECT_EQ(boxes.Texts[0], FDir + "\\" + c.Archive + "\r\rUnexpected end of file: " + c.Said +
-                                  ".\rThe list shows the entries read before it.");
+                                  ".\rThe list shows the entries that could be read.");
     // Sorting or refreshing lists it again without saying it again.
     Form->RefreshClick(nullptr);
     EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.All();

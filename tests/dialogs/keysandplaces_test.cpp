@@ -2,6 +2,7 @@
 // and the converter's output name as the user typed it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "app/entrytable.h"
@@ -43,9 +44,19 @@ TEST_F(KeysAndPlacesTest, YesNoBoxesTakeTheirLetters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.Letter)) + " " + std::to_string(int(c.Buttons)));
     UiDriver::TModalAnswerer answer;
+    std::chrono::steady_clock::time_point typed;
     answer.Then([&](HWND Box, TCustomForm* F) {
       if (!F || !UiDriver::FindComponent(F, "Message")) return false;
       Type(Box, c.Letter);
+      typed = std::chrono::steady_clock::now();
+      return true;
+    });
+    // A box the letter left up is closed, for the test to say so.
+    answer.Then([&](HWND, TCustomForm* F) {
+      if (!F || !UiDriver::FindComponent(F, "Message") ||
+          std::chrono::steady_clock::now() - typed < std::chrono::milliseconds(Patient(10000)))
+        return false;
+      F->SetModalResult(mrIgnore);
       return true;
     });
     EXPECT_EQ(AppMessageBox("Include Quillon on the Desktop?", mtConfirmation, c.Buttons), c.Result);
