@@ -318,6 +318,8 @@ void TMainForm::DeleteArchiveClick(TObject*) {
   UpdateHistoryMenu();
 }
 
+std::function<bool(const std::string& File)> MovedOriginalDelete;
+
 void TMainForm::MoveCopyArchive(bool Move) {
   if (ArchiveName.empty()) return;
   const std::string verb = Move ? "Move" : "Copy";
@@ -347,7 +349,10 @@ void TMainForm::MoveCopyArchive(bool Move) {
     return;
   }
   const std::string original = ArchiveName;
-  const bool left = Move && !DeleteFile(original);
+  // Some systems (a read-only volume under Wine) report a delete that left
+  // the file: only a file gone is moved.
+  const bool left = Move && (!(MovedOriginalDelete ? MovedOriginalDelete(original) : DeleteFile(original)) ||
+                             FileExists(original));
   FollowArchiveFile(target);
   if (left)
     AppMessageBox(name + " was copied to " + folder + ", but the original cannot be deleted: it stays in " +

@@ -21,6 +21,14 @@ void RememberTempFile(const std::string& File) {
   if (ExtractedTempFiles.size() < MaxExtractedTempFiles) ExtractedTempFiles.push_back(File);
 }
 
+bool ForgetTempFile(const std::string& File) {
+  const auto at = std::find_if(ExtractedTempFiles.begin(), ExtractedTempFiles.end(),
+                               [&](const std::string& f) { return AnsiLowerCase(f) == AnsiLowerCase(File); });
+  if (at == ExtractedTempFiles.end()) return false;
+  ExtractedTempFiles.erase(at);
+  return true;
+}
+
 void DeleteExtractedTempFiles() {
   for (const std::string& f : ExtractedTempFiles)
     if (FileExists(f)) {

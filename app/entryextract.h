@@ -14,6 +14,8 @@ constexpr size_t MaxExtractedTempFiles = 10000;
 extern std::vector<std::string> ExtractedTempFiles;
 void RememberTempFile(const std::string& File);
 void DeleteExtractedTempFiles();
+// Takes File off the list (the file stays); false when it was not on it.
+bool ForgetTempFile(const std::string& File);
 
 struct TEntryExtract {
   std::vector<std::string> Specs;  // entry paths ("a\b.txt") or masks ("*.*")

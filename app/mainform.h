@@ -76,6 +76,9 @@ std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
 // The window the user answers while Main is disabled under it (a modal box
 // or dialog it owns); nullptr while Main itself takes input.
 HWND FrontQuestion(HWND Main);
+// Deletes the original of a moved archive (DeleteFile). Tests stand in for
+// a system whose delete reports success and leaves the file.
+extern std::function<bool(const std::string& File)> MovedOriginalDelete;
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
 
@@ -402,6 +405,8 @@ class TMainForm : public TForm {
   // The archive last opened from inside another: its copy in Temp and the
   // archive it was taken from.
   std::string FNestedCopy, FNestedParent;
+  // The archive whose listing shortfall was told already.
+  std::string FListWarnedFor;
   bool FChangingTree = false;
   // Set while the form itself changes many rows' selection.
   bool FQuietSelection = false;

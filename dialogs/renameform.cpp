@@ -57,7 +57,10 @@ TRenameFForm::TRenameFForm(TComponent* AOwner) : TForm(AOwner, "TRenameFForm") {
   FileName = Ctl<TEditX>(this, "FileName");
   OKButton = Ctl<TButton>(this, "OKButton");
   CancelButton = Ctl<TButton>(this, "CancelButton");
-  OnShow = [this](TObject*) { FormShow(); };
+  OnShow = [this](TObject*) {
+    CentreOnMainWindow(this);
+    FormShow();
+  };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
   };

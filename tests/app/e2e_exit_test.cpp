@@ -13,31 +13,6 @@ using namespace e2e;
 
 namespace {
 
-struct TKey {
-  UINT Msg;
-  WPARAM Key;
-};
-
-// The key message as the keyboard makes it: repeat count 1, the scan code,
-// the context bit while Alt is held, the up bits on a release.
-LPARAM KeyData(const TKey& K, bool AltHeld) {
-  const UINT scan = MapVirtualKeyA(static_cast<UINT>(K.Key), 0);
-  LPARAM data = 1 | (LPARAM(scan & 0xFF) << 16);
-  if (AltHeld) data |= LPARAM(1) << 29;
-  if (K.Msg == WM_KEYUP || K.Msg == WM_SYSKEYUP) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
-  return data;
-}
-
-// The window of the process's user-interface thread with the keyboard focus
-// (its main window when none has it).
-HWND FocusOf(HWND Main) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  const DWORD thread = GetWindowThreadProcessId(Main, nullptr);
-  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
-  return Main;
-}
-
 class MorvExeExit : public TMorvExeTest {};
 
 }  // namespace
