@@ -1,7 +1,6 @@
 #include "archive/convert/arc2arc.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,36 +16,6 @@
 #include "framework/core/os.h"
 
 namespace {
-
-// An entry's name (UTF-8) for the converter's messages and log: each
-// character the ANSI code page holds as it is, each other one as "#U" and
-// four hex digits ("#L" and six beyond them), Info-ZIP's spelling. Its ANSI
-// form would put "_" there, and two entries would share one name in a
-// message ("тест.txt" and "чест.txt" are both "____.txt").
-std::string ShownName(const std::string& Utf8) {
-  std::string S;
-  const auto* P = reinterpret_cast<const unsigned char*>(Utf8.data());
-  for (size_t At = 0; At < Utf8.size();) {
-    uint32_t C = 0;
-    const size_t Len = DecodeUtf8(P + At, Utf8.size() - At, C);
-    if (Len == 0) {
-      S += '_';
-      ++At;
-      continue;
-    }
-    const std::string Char = Utf8.substr(At, Len);
-    At += Len;
-    const std::string Ansi = Utf8ToAnsi(Char);
-    if (AnsiToUtf8(Ansi) == Char) {
-      S += Ansi;
-    } else {
-      char Code[12];
-      std::snprintf(Code, sizeof Code, C > 0xFFFF ? "#L%06X" : "#U%04X", unsigned(C));
-      S += Code;
-    }
-  }
-  return S;
-}
 
 std::string JoinNames(const std::vector<std::string>& Names) {
   std::string S;
@@ -132,9 +101,12 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   // What the extractor reports an entry by (its output's ANSI form, or the
   // file it was given apart), as the entry is named to the user.
   const auto Shown = [&Renamed, &RealFolder](TObject* Sender, const std::string& FN) {
-    if (const auto Real = Renamed.find(FN); Real != Renamed.end()) return ShownName(RealFolder + Real->second);
+    if (const auto Real = Renamed.find(FN); Real != Renamed.end())
+      return Utf8ToAnsiSpelled(RealFolder + Real->second);
     const auto* From = dynamic_cast<const TZipCommon*>(Sender);
-    return From && !From->OutFileNameUtf8.empty() && FN == From->OutFileName ? ShownName(From->OutFileNameUtf8) : FN;
+    return From && !From->OutFileNameUtf8.empty() && FN == From->OutFileName
+               ? Utf8ToAnsiSpelled(From->OutFileNameUtf8)
+               : FN;
   };
   X->OnError = [this, &Fail, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
                                      const std::string& VolumeID, int Code) {
@@ -192,7 +164,7 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
     std::vector<std::string> Names;
     for (const TFailure& F : Failed) {
       const auto Real = Renamed.find(F.Name);
-      const std::string Name = Real != Renamed.end()                             ? ShownName(Real->second)
+      const std::string Name = Real != Renamed.end()                             ? Utf8ToAnsiSpelled(Real->second)
                                : F.Name.compare(0, Folder.size(), Folder) == 0 ? F.Name.substr(Folder.size())
                                                                                : F.Name;
       if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
@@ -221,7 +193,7 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
     else if (Utf8ToOem(Real, Given.Name))
       Given.Name = SlashToBackslash(Given.Name);
     else
-      Unnamed.push_back(ShownName(SlashToBackslash(Real)));
+      Unnamed.push_back(Utf8ToAnsiSpelled(SlashToBackslash(Real)));
     W->GivenNames[ExpandFileName(File)] = Given;
   }
   if (!Unnamed.empty()) {
@@ -244,7 +216,7 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   // or in UTF-8 where it was given that.
   if (OnCompressBegin)
     W->OnBegin = [this, &Utf8Names](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
-      OnCompressBegin(Sender, Utf8Names.count(FN) ? ShownName(FN) : OemToAnsiStr(FN), Number, Extract);
+      OnCompressBegin(Sender, Utf8Names.count(FN) ? Utf8ToAnsiSpelled(FN) : OemToAnsiStr(FN), Number, Extract);
     };
   W->OnEnd = OnCompressEnd;
   W->OnDeactivate = OnCompressDeactivate;
@@ -270,23 +242,34 @@ bool TArc2Arc::Check(const std::string& Written) {
   bool Failed = false;
   T->FileSpec()->Add("*.*");
   T->SetPasswords(Passwords());
-  T->OnError = [this, &Failed](TObject* Sender, const std::string& FN, const std::string& MsgEx,
-                               const std::string& VolumeID, int Code) {
+  // The tester names an entry by its stored name's ANSI form: one whose
+  // characters that form lost is named as the other lines name it.
+  const auto Shown = [](TObject* Sender, const std::string& FN) {
+    const auto* From = dynamic_cast<const TZipCommon*>(Sender);
+    return From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName
+               ? Utf8ToAnsiSpelled(From->Entry.FileNameUtf8)
+               : FN;
+  };
+  T->OnError = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                                       const std::string& VolumeID, int Code) {
     Failed = true;
-    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+    if (OnError) OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code);
   };
   T->OnGetPassword = OnGetPassword;
   T->OnProgress = OnProgress;
   T->OnNextVolume = OnNextVolume;
-  T->OnStatus = [this, &Failed](TObject* Sender, const std::string& FN, bool Pass) {
+  T->OnStatus = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, bool Pass) {
     if (!Pass) Failed = true;
-    OnIntegrityStatus(Sender, FN, Pass);
+    OnIntegrityStatus(Sender, Shown(Sender, FN), Pass);
   };
-  T->OnEnd = OnIntegrityEnd;
+  if (OnIntegrityEnd)
+    T->OnEnd = [this, &Shown](TObject* Sender, const std::string& FN) { OnIntegrityEnd(Sender, Shown(Sender, FN)); };
   T->OnActivate = OnIntegrityActivate;
   T->OnDeactivate = OnIntegrityDeactivate;
   if (OnIntegrityBegin)
-    T->OnBegin = [this](TObject* Sender, const std::string& FN, int, bool&) { OnIntegrityBegin(Sender, FN); };
+    T->OnBegin = [this, &Shown](TObject* Sender, const std::string& FN, int, bool&) {
+      OnIntegrityBegin(Sender, Shown(Sender, FN));
+    };
   const int Passed = T->Activate();
   SetCurrentArcComponent(this);
   if (T->Cancel) Cancel = true;

@@ -308,6 +308,47 @@ TEST_F(EntryNamesTest, UnicodeFoldersShowInTheTreeAndTheList) {
   Form->CloseArchiveClick(nullptr);
 }
 
+// A file already standing under an entry's real name, which the ANSI code
+// page cannot hold: the overwrite question describes that file (its size
+// and date, not those of the file of the name's ANSI form, nor none) and
+// names it as ANSI can spell it; No keeps it. Through the readers (tar) and
+// through the Zip component alike.
+TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheFileOfTheRealName) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // "тест.txt"
+  const std::string spelled = "#U0442#U0435#U0441#U0442.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport tarfile,io,zipfile\n"
+                    "n='\\u0442\\u0435\\u0441\\u0442.txt'\n"
+                    "t=tarfile.open('t.tar','w',format=tarfile.GNU_FORMAT,encoding='utf-8')\n"
+                    "i=tarfile.TarInfo(n); i.size=3; t.addfile(i,io.BytesIO(b'new')); t.close()\n"
+                    "z=zipfile.ZipFile('z.zip','w'); z.writestr(n,b'new'); z.close()\n\""),
+            0);
+  // 2004-05-06 12:00:00 in DOS form.
+  const int32_t when = (2004 - 1980) << 25 | 5 << 21 | 6 << 16 | 12 << 11;
+  for (const char* name : {"t.tar", "z.zip"}) {
+    SCOPED_TRACE(name);
+    const std::string out = std::string("out-") + name;
+    // The file in the way, and one of the name's ANSI form beside it.
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir " + out + " && cd " + out + " && head -c 777 /dev/zero > '" + test +
+                      "' && touch -d '2004-05-06 12:00:00' '" + test + "' && printf decoy > ____.txt"),
+              0);
+    Open(FDir + "\\" + name);
+    {
+      TBoxes boxes(mrNo);
+      ExtractAllTo(Form.get(), FDir + "\\" + out);
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+      const std::string& text = boxes.Texts[0];
+      EXPECT_NE(text.find("777 bytes, " + DosDateText(when)), std::string::npos) << text;
+      EXPECT_NE(text.find(out + "\\" + spelled), std::string::npos) << text;
+      EXPECT_EQ(text.find("5 bytes"), std::string::npos) << text;
+      EXPECT_EQ(text.find("____"), std::string::npos) << text;
+    }
+    std::string kept;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/" + out + "' && wc -c < '" + test + "' && cat ____.txt", &kept), 0);
+    EXPECT_EQ(kept, "777\ndecoy");
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
 // An entry whose name the ANSI code page cannot hold comes out into Temp
 // under its real name, and opening or dragging it out hands over that file.
 TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {

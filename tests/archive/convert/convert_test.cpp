@@ -124,8 +124,9 @@ struct TConvertRun {
   std::vector<std::string> ErrorNames;  // the file name of each error
   std::vector<bool> Checked;
   std::vector<std::string> Removed;
-  // The names the extraction and the writer log their entries by.
-  std::vector<std::string> Extracting, Compressing;
+  // The names the extraction, the writer and the integrity check log their
+  // entries by.
+  std::vector<std::string> Extracting, Compressing, Testing;
 };
 
 // Overwrite: an existing target may be replaced (with amCreateNew).
@@ -147,7 +148,11 @@ TConvertRun Convert(const std::string& From, const std::string& To, TOutArcType 
     R.Errors.push_back(Code);
     R.ErrorNames.push_back(FN);
   };
-  if (Check) C->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
+  if (Check)
+    C->OnIntegrityStatus = [&](TObject*, const std::string& FN, bool Pass) {
+      R.Checked.push_back(Pass);
+      R.Testing.push_back(FN);
+    };
   C->OnRemoveTempfile = [&](TObject*, const std::string& Name) { R.Removed.push_back(Name); };
   C->OnExtractBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Extracting.push_back(FN); };
   C->OnCompressBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Compressing.push_back(FN); };
@@ -678,9 +683,10 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     EXPECT_TRUE(R.Result);
     EXPECT_FALSE(R.Raised);
     EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
-    // The log names each entry by its own characters, as the refusal does.
+    // The log names each entry by its own characters, as the refusal does,
+    // the integrity check of the new archive too.
     if (!C.AsStored) {
-      for (const std::vector<std::string>* Logged : {&R.Extracting, &R.Compressing}) {
+      for (const std::vector<std::string>* Logged : {&R.Extracting, &R.Compressing, &R.Testing}) {
         std::vector<std::string> Tails;
         for (const std::string& N : *Logged) Tails.push_back(ExtractFileName(SlashToBackslash(N)));
         std::sort(Tails.begin(), Tails.end());
