@@ -841,7 +841,7 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
     {
       TBoxes boxes(mrOk);
       w.Rename(row, "new.txt");
-      EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error 11048 occurred renaming the Zip entries"});
+      EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error 11048 occurred renaming the Zip entries:\rError - no entry of that name to rename"});
     }
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
     EXPECT_EQ(RowShowing("new.txt"), -1);

@@ -89,8 +89,12 @@ class Tree : public ::testing::Test {
         {"a/b/pack.zip", 5000, false},    {"setup.exe", 5000, false},
     };
     uint32_t Seed = 1;
+    // One fixed time: the headers' checksums cover it, and a peer that
+    // sniffs the first two bytes must see the same archive on every run.
+    const int Noon2020 = (((2020 - 1980) << 9 | 1 << 5 | 1) << 16) | 12 << 11;
     for (const auto& F : Files)
-      PutFile(Src, F.Name, F.Random ? morvtest::RandomData(F.Size, Seed++) : morvtest::TextData(F.Size, Seed++));
+      FileSetDate(PutFile(Src, F.Name, F.Random ? morvtest::RandomData(F.Size, Seed++) : morvtest::TextData(F.Size, Seed++)),
+                  Noon2020);
   }
 
   template <class W>
@@ -223,12 +227,13 @@ TEST_F(LhaWriter, ArchivesPassThePeers) {
     EXPECT_EQ(Peer("lhasa t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Peer("jlha t " + Host(Arc), &Out), 0) << Out;
     EXPECT_EQ(Out.find("rror"), std::string::npos) << Out;
-    // lsar takes any file that begins 1F 9D for a compress (.Z) stream: an
-    // archive whose first header is 31 bytes long with checksum 9D, one in
-    // 256 of those (the checksum covers the files' times), is valid LHA
-    // that it cannot see as such. The other peers still check that one.
+    // lsar takes any file that begins 1F 9D or 1F 8B for a compress or gzip
+    // stream: an archive whose first header is 31 bytes long with such a
+    // checksum is valid LHA that it cannot see as such. The tree's fixed
+    // time keeps the checksums of this run's archives the same on every
+    // run; the other peers still check one that lsar cannot.
     const std::vector<uint8_t> Head = morvtest::ReadFile(Arc);
-    const bool LooksCompressed = Head.size() >= 2 && Head[0] == 0x1F && Head[1] == 0x9D;
+    const bool LooksCompressed = Head.size() >= 2 && Head[0] == 0x1F && (Head[1] == 0x9D || Head[1] == 0x8B);
     if (morvtest::HavePeer("lsar") && !LooksCompressed) {
       EXPECT_EQ(Peer("lsar -t " + Host(Arc), &Out), 0) << Out;
     }
