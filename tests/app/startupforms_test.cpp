@@ -52,6 +52,10 @@ class StartupRoutineTest : public TMainFormFixture {
     CheckForZipAssociation = 0;
     TipOfTheDay = 1;
     ShowOpenOnStartup = 0;
+    // The first window of a fresh profile offers the shortcuts (the first
+    // start's own tests answer it); which test of a run comes first must not
+    // decide what these see.
+    Form->ShortcutOfferPending = false;
   }
   void TearDown() override {
     if (!IsSkipped()) {
