@@ -128,6 +128,18 @@ class EntryNamesTest : public TMainFormFixture {
     UiDriver::Click(d->ExtractButt);
     Application->ProcessMessages();
   }
+  // The row picked alone and deleted through the Delete dialog, which
+  // offers the selection.
+  void DeleteRow(int Row) {
+    SelectOnlyRow(Form.get(), Row);
+    Form->DeleteClick(nullptr);
+    Application->ProcessMessages();
+    TDeleteForm* d = Form->DeleteForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::Click(d->DeleteButt);
+    Application->ProcessMessages();
+  }
   // The row of the entry list that shows Text (UTF-8), -1 when none does.
   int RowShowing(const std::string& Text) {
     const HWND List = HWND(Form->FileList->Handle());
@@ -565,15 +577,8 @@ print(';'.join(sorted(out)), end='')
       ASSERT_EQ(Shown(), names);
       const int row = RowShowing(victim);
       ASSERT_GE(row, 0);
-      SelectOnlyRow(Form.get(), row);
       TBoxes boxes(mrOk);
-      Form->DeleteClick(nullptr);
-      Application->ProcessMessages();
-      TDeleteForm* d = Form->DeleteForm;
-      ASSERT_TRUE(d && d->Visible());
-      EXPECT_TRUE(d->SelectedFiles->Checked());
-      UiDriver::Click(d->DeleteButt);
-      Application->ProcessMessages();
+      DeleteRow(row);
       EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
       std::sort(rest.begin(), rest.end());
       std::string left;
@@ -630,14 +635,7 @@ with zipfile.ZipFile('up.zip', 'w') as z:
   EXPECT_EQ(Take(FHost + "/out"), test + "=unicode path;");
   const int row = RowShowing(test);
   ASSERT_GE(row, 0);
-  SelectOnlyRow(Form.get(), row);
-  Form->DeleteClick(nullptr);
-  Application->ProcessMessages();
-  TDeleteForm* d = Form->DeleteForm;
-  ASSERT_TRUE(d && d->Visible());
-  EXPECT_TRUE(d->SelectedFiles->Checked());
-  UiDriver::Click(d->DeleteButt);
-  Application->ProcessMessages();
+  DeleteRow(row);
   EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
   EXPECT_EQ(Shown(), std::vector<std::string>{"other.txt"});
   std::string left;
@@ -675,15 +673,8 @@ TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
     Open(FDir + "\\w.zip");
     const int row = RowShowing(victim);
     ASSERT_GE(row, 0);
-    SelectOnlyRow(Form.get(), row);
     TBoxes boxes(mrOk);
-    Form->DeleteClick(nullptr);
-    Application->ProcessMessages();
-    TDeleteForm* d = Form->DeleteForm;
-    ASSERT_TRUE(d && d->Visible());
-    EXPECT_TRUE(d->SelectedFiles->Checked());
-    UiDriver::Click(d->DeleteButt);
-    Application->ProcessMessages();
+    DeleteRow(row);
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
     std::string rest;
     for (const auto& [name, data] : all)
@@ -696,17 +687,9 @@ TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
 
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp m.zip w.zip"), 0);
   Open(FDir + "\\w.zip");
-  SelectOnlyRow(Form.get(), RowShowing("A.TXT"));
   {
     TBoxes boxes(mrOk);
-    Form->ExtractButtonClick(nullptr);
-    Application->ProcessMessages();
-    TExtractForm* d = Form->ExtractForm;
-    ASSERT_TRUE(d && d->Visible());
-    EXPECT_TRUE(d->SelectedFiles->Checked());
-    UiDriver::SetValue(d->Destination, FDir + "\\out");
-    UiDriver::Click(d->ExtractButt);
-    Application->ProcessMessages();
+    ExtractRowTo(RowShowing("A.TXT"), FDir + "\\out");
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
   }
   std::string out;
@@ -893,33 +876,18 @@ TEST_F(EntryNamesTest, FoldersOfOneAnsiFormAreEachTheirOwnRow) {
   DoubleClickRow(Form.get(), RowShowing(".."));
   ASSERT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
 
-  SelectOnlyRow(Form.get(), RowShowing(c));
   {
     TBoxes boxes(mrOk);
-    Form->ExtractButtonClick(nullptr);
-    Application->ProcessMessages();
-    TExtractForm* d = Form->ExtractForm;
-    ASSERT_TRUE(d && d->Visible());
-    EXPECT_TRUE(d->SelectedFiles->Checked());
-    UiDriver::SetValue(d->Destination, FDir + "\\out");
-    UiDriver::Click(d->ExtractButt);
-    Application->ProcessMessages();
+    ExtractRowTo(RowShowing(c), FDir + "\\out");
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
   }
   std::string out;
   ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && find . -type f | LC_ALL=C sort", &out), 0);
   EXPECT_EQ(out, "./" + c + "/b.txt\n");
 
-  SelectOnlyRow(Form.get(), RowShowing(t));
   {
     TBoxes boxes(mrOk);
-    Form->DeleteClick(nullptr);
-    Application->ProcessMessages();
-    TDeleteForm* d = Form->DeleteForm;
-    ASSERT_TRUE(d && d->Visible());
-    EXPECT_TRUE(d->SelectedFiles->Checked());
-    UiDriver::Click(d->DeleteButt);
-    Application->ProcessMessages();
+    DeleteRow(RowShowing(t));
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
   }
   EXPECT_EQ(Shown(), (std::vector<std::string>{"top.txt", c}));
