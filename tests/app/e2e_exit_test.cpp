@@ -16,6 +16,8 @@ namespace {
 struct TKey {
   UINT Msg;
   WPARAM Key;
+  // The key drops the File menu: the next key is meant for it.
+  bool Drops = false;
 };
 
 // The key message as the keyboard makes it: repeat count 1, the scan code,
@@ -49,13 +51,13 @@ TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
   };
   const TWay ways[] = {
       // Alt let go after F, then X: the menu bar's File menu takes the X.
-      {"Alt+F, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSKEYUP, 'F'}, {WM_KEYUP, VK_MENU},
+      {"Alt+F, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F', true}, {WM_SYSKEYUP, 'F'}, {WM_KEYUP, VK_MENU},
                     {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
       // Alt let go before F is.
-      {"Alt+F (Alt up first), X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_KEYUP, VK_MENU},
+      {"Alt+F (Alt up first), X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F', true}, {WM_KEYUP, VK_MENU},
                                    {WM_KEYUP, 'F'}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
       // Alt alone opens the bar, Enter drops File, X chooses Exit.
-      {"Alt, Enter, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN},
+      {"Alt, Enter, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN, true},
                          {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
       {"Alt+F4", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_SYSKEYUP, VK_F4}, {WM_KEYUP, VK_MENU}}},
   };
@@ -72,9 +74,15 @@ TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
     for (const TKey& k : way.Keys) {
       if (k.Key == VK_MENU) alt = k.Msg == WM_SYSKEYDOWN;
       PostMessageA(FocusOf(main), k.Msg, k.Key, KeyData(k, alt && k.Key != VK_MENU));
-      // Each key is taken before the next comes, as typing leaves them.
-      Answers(main, WM_NULL, 0, 0);
-      Sleep(150);
+      // Each key is taken before the next comes, as typing leaves them: the
+      // window answers once it reads its queue again, and a key that drops
+      // the menu has done so when the menu shows.
+      EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
+      if (k.Drops) {
+        EXPECT_TRUE(
+            morvtest::WaitFor([&] { return VisibleWindow(morv.Pid(), "TPopupMenuXForm") != nullptr; }, AnswerMs))
+            << "the File menu did not drop";
+      }
     }
     EXPECT_TRUE(morv.WaitForExit(30000)) << "still running; shown: " << ShownWindows(morv.Pid())
                                          << "; main window visible: " << (IsWindowVisible(main) != FALSE);
