@@ -111,4 +111,6 @@ void ClearOpenArchive() {
   FolderList.clear();
   FolderCount = 0;
   FolderRealNames.clear();
+  FolderFullNames.clear();
+  FolderShownNames.clear();
 }

@@ -66,14 +66,28 @@ void AskReaderPassword(std::string& Password, bool& Accept);
 // A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4) the
 // error box; the remembered password goes and the operation failed.
 void ZipEntrySkipped(const std::string& File, int SkipType);
-// The overwrite question's text and its two file descriptions.
+// The overwrite question's text and its two file descriptions. RealName,
+// where given, is the file's full name in UTF-8 when it stands under
+// characters the ANSI FileName lost: the file is looked at under it, and
+// shown by it as ANSI can spell it.
 std::string OverwriteQuestion(const std::string& FileName, const std::string& Existing, const std::string& Entry);
-std::string ExistingFileDescription(const std::string& FileName);
+std::string ExistingFileDescription(const std::string& FileName, const std::string& RealName = std::string());
+// How the question names the file.
+std::string OverwriteShownName(const std::string& FileName, const std::string& RealName = std::string());
 // Whether FileName, which exists, is replaced by the entry EntryText
 // describes: without a question while All was answered or "Extract
 // overwrite" is set, else by the overwrite question, whose Cancel calls Stop.
-bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop);
-std::string EntryDescription(const std::string& Folder, const std::string& FileName);
+bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop,
+                  const std::string& RealName = std::string());
+// The entry list's row written to FileName below Folder (by its real name
+// where RealName is given).
+std::string EntryDescription(const std::string& Folder, const std::string& FileName,
+                             const std::string& RealName = std::string());
+// The real name (UTF-8) of the file File names below Folder, when File is
+// the ANSI form of one entry of the list whose name ANSI cannot hold; empty
+// when it is no such entry's, or several entries share that form. File is
+// the stored path, or the name alone where folders are not made.
+std::string RealNameOfListed(const std::string& Folder, const std::string& File);
 
 // Temp when it names an existing folder (with a trailing "\"), otherwise
 // the program folder's "TEMP\", created and stored in Temp.

@@ -24,6 +24,7 @@
 #include "dialogs/msgform.h"
 #include "dialogs/passwordform.h"
 #include "dialogs/renamearcform.h"
+#include "dialogs/renameform.h"
 #include "dialogs/seldirform.h"
 #include "dialogs/zippropform.h"
 #include "framework/core/sysutils.h"
@@ -277,19 +278,13 @@ bool TMainForm::RenameEntryTo(int Row, std::string NewName) {
   if (NewName.empty() || Row < 0 || Row >= FileCount || !IsZipFamily(ArchiveExt)) return false;
   TFile& f = FileTable[size_t(Row)];
   if (f.Encrypted && NewName.back() == '+') NewName.pop_back();
-  if (NewName.empty()) return false;
-  for (int i = 0; i < FileCount; ++i)
-    if (i != Row && AnsiLowerCase(FileTable[size_t(i)].Name) == AnsiLowerCase(NewName)) {
-      AppMessageBox("The file name " + NewName + " already exists.", mtError, mbOK);
-      return false;
-    }
+  if (NewName.empty() || RenameRefused(Row, NewName)) return false;
   if (NewName == f.Name || !ConfirmNestedEdit()) return false;
-  const int code = RenameZipEntry(ZipBridge, f.Path + f.Name, f.Path + NewName, f.FileDate);
+  const int code = RenameRowEntry(Row, NewName);
   if (code != 0) {
     AppMessageBox(RenameZipEntryFailedText(code), mtCustom, mbOK);
     return false;
   }
-  f.Name = NewName;
   ReloadAfterChange();
   return true;
 }
@@ -323,6 +318,8 @@ void TMainForm::DeleteArchiveClick(TObject*) {
   UpdateHistoryMenu();
 }
 
+std::function<bool(const std::string& File)> MovedOriginalDelete;
+
 void TMainForm::MoveCopyArchive(bool Move) {
   if (ArchiveName.empty()) return;
   const std::string verb = Move ? "Move" : "Copy";
@@ -352,7 +349,10 @@ void TMainForm::MoveCopyArchive(bool Move) {
     return;
   }
   const std::string original = ArchiveName;
-  const bool left = Move && !DeleteFile(original);
+  // Some systems (a read-only volume under Wine) report a delete that left
+  // the file: only a file gone is moved.
+  const bool left = Move && (!(MovedOriginalDelete ? MovedOriginalDelete(original) : DeleteFile(original)) ||
+                             FileExists(original));
   FollowArchiveFile(target);
   if (left)
     AppMessageBox(name + " was copied to " + folder + ", but the original cannot be deleted: it stays in " +

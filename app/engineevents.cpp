@@ -26,6 +26,7 @@
 #include "archive/formats/zoo/unzoo.h"
 #include "archive/lister/arclister.h"
 #include "dialogs/passwordform.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 
 uint8_t OverwriteAll = 0;
@@ -53,9 +54,11 @@ std::string OverwriteQuestion(const std::string& FileName, const std::string& Ex
          "With file: " + FileName + "\r" + Blanks22 + Entry;
 }
 
-bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop) {
+bool AskOverwrite(const std::string& FileName, const std::string& EntryText, const std::function<void()>& Stop,
+                  const std::string& RealName) {
   if (OverwriteAll == 1 || ExtractOverwrite == 1) return true;
-  const std::string text = OverwriteQuestion(FileName, ExistingFileDescription(FileName), EntryText);
+  const std::string text = OverwriteQuestion(OverwriteShownName(FileName, RealName),
+                                             ExistingFileDescription(FileName, RealName), EntryText);
   switch (AppMessageBox(text, mtConfirmation, mbYes | mbNo | mbCancel | mbAll)) {
     case mrYes: return true;
     case mrAll: OverwriteAll = 1; return true;
@@ -66,16 +69,56 @@ bool AskOverwrite(const std::string& FileName, const std::string& EntryText, con
   }
 }
 
-std::string ExistingFileDescription(const std::string& FileName) {
-  return Describe(std::max<int64_t>(GetFileSize64(FileName), 0), FileAge(FileName));
+std::string OverwriteShownName(const std::string& FileName, const std::string& RealName) {
+  return RealName.empty() ? FileName : Utf8ToAnsiSpelled(RealName);
 }
 
-std::string EntryDescription(const std::string& Folder, const std::string& FileName) {
-  const std::string want = AnsiLowerCase(FileName);
-  for (const TFile& f : FileTable)
-    if (AnsiLowerCase(Folder + f.Path + f.Name) == want)
-      return Describe(std::strtoll(f.SizeText.c_str(), nullptr, 10), f.FileDate);
+std::string ExistingFileDescription(const std::string& FileName, const std::string& RealName) {
+  // The ANSI form of a real name may name no file, or another one.
+  const int64_t size = RealName.empty() ? GetFileSize64(FileName) : GetFileSize64Utf8(RealName);
+  const int age = RealName.empty() ? FileAge(FileName) : FileAgeUtf8(RealName);
+  return Describe(std::max<int64_t>(size, 0), age);
+}
+
+namespace {
+
+std::string RealRowName(const TFile& f) {
+  return (f.RealPath.empty() ? AnsiToUtf8(f.Path) : f.RealPath) +
+         (f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName);
+}
+
+}  // namespace
+
+std::string EntryDescription(const std::string& Folder, const std::string& FileName, const std::string& RealName) {
+  // Rows of one ANSI form are told apart by their real names.
+  const std::string want = RealName.empty() ? AnsiLowerCase(FileName) : Utf8LowerCase(RealName);
+  const std::string realFolder = AnsiToUtf8(Folder);
+  for (const TFile& f : FileTable) {
+    const std::string row =
+        RealName.empty() ? AnsiLowerCase(Folder + f.Path + f.Name) : Utf8LowerCase(realFolder + RealRowName(f));
+    if (row == want) return Describe(std::strtoll(f.SizeText.c_str(), nullptr, 10), f.FileDate);
+  }
   return {};
+}
+
+std::string RealNameOfListed(const std::string& Folder, const std::string& File) {
+  const std::string want = AnsiLowerCase(File);
+  const bool leaf = File.find('\\') == std::string::npos;
+  std::string found;
+  int matches = 0;
+  // By the stored path first; by the name alone where folders are not made.
+  for (const bool byName : {false, true}) {
+    for (const TFile& f : FileTable) {
+      if (IsFolderRecord(f) || IsParentRecord(f)) continue;
+      if (AnsiLowerCase(byName ? f.Name : f.Path + f.Name) != want) continue;
+      ++matches;
+      if (!f.RealName.empty() || !f.RealPath.empty())
+        found = byName ? (f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName) : RealRowName(f);
+    }
+    if (matches > 0 || !leaf) break;
+  }
+  if (matches != 1 || found.empty()) return {};
+  return AnsiToUtf8(Folder) + found;
 }
 
 void TMainForm::CreateReaders() { Readers.clear(); }
@@ -153,8 +196,12 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
   };
   Reader->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
   Reader->OnFileExists = [Reader](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
-    const bool replace = AskOverwrite(FN, EntryDescription(IncludeTrailingBackslash(Reader->ExtractDir()), FN),
-                                      [Reader] { SetComponentCancel(Reader, true); });
+    // The file in the way stands under the name the reader writes: the
+    // entry's real name where ANSI cannot hold it.
+    const std::string real = FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string();
+    const bool replace =
+        AskOverwrite(FN, EntryDescription(IncludeTrailingBackslash(Reader->ExtractDir()), FN, real),
+                     [Reader] { SetComponentCancel(Reader, true); }, real);
     Mode = replace ? TOverwriteMode::omOverwrite : TOverwriteMode::omSkip;
   };
   Reader->OnError = [this, Reader](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,

@@ -116,7 +116,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
     return;
   }
   if (!ViewForm) ViewForm = new TViewForm(this);
-  ViewForm->OpenDocument(file, F.Name);
+  ViewForm->OpenDocument(file, F.Name, F.RealName);
 }
 
 bool TMainForm::ConfirmNestedEdit() {

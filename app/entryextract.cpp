@@ -21,6 +21,14 @@ void RememberTempFile(const std::string& File) {
   if (ExtractedTempFiles.size() < MaxExtractedTempFiles) ExtractedTempFiles.push_back(File);
 }
 
+bool ForgetTempFile(const std::string& File) {
+  const auto at = std::find_if(ExtractedTempFiles.begin(), ExtractedTempFiles.end(),
+                               [&](const std::string& f) { return AnsiLowerCase(f) == AnsiLowerCase(File); });
+  if (at == ExtractedTempFiles.end()) return false;
+  ExtractedTempFiles.erase(at);
+  return true;
+}
+
 void DeleteExtractedTempFiles() {
   for (const std::string& f : ExtractedTempFiles)
     if (FileExists(f)) {
@@ -115,8 +123,8 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
 }
 
 std::string EntrySpec(const TFile& F) {
-  const std::string name = F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName;
-  return RealNameSpec(IsFolderRecord(F) ? name + "*.*" : name);
+  if (!F.FullName.empty()) return RealNameSpec(F.FullName);
+  return RealNameSpec(F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName);
 }
 
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {

@@ -14,6 +14,8 @@ constexpr size_t MaxExtractedTempFiles = 10000;
 extern std::vector<std::string> ExtractedTempFiles;
 void RememberTempFile(const std::string& File);
 void DeleteExtractedTempFiles();
+// Takes File off the list (the file stays); false when it was not on it.
+bool ForgetTempFile(const std::string& File);
 
 struct TEntryExtract {
   std::vector<std::string> Specs;  // entry paths ("a\b.txt") or masks ("*.*")
@@ -32,8 +34,9 @@ struct TEntryExtract {
 // started, else the number of failures (0: every entry came out).
 int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
 // The FileSpec line that picks the entry of a row and nothing else (for a folder
-// record, everything below it): by its real characters, as two names may
-// share one ANSI form ("a╔.txt" and "a╗.txt" are both "a+.txt").
+// record, everything below it): by its real characters as stored, matched
+// as they stand, as two names may share one ANSI form ("a╔.txt" and
+// "a╗.txt" are both "a+.txt") and a name is no mask ("a?.txt", "A.TXT").
 std::string EntrySpec(const TFile& F);
 // The paths ("a\\b.txt") of every file in the open archive of a reader
 // format, in the archive's order, whatever part of it the list shows.

@@ -11,6 +11,8 @@ int FileCount = 0;
 std::vector<std::string> FolderList;
 int FolderCount = 0;
 std::unordered_map<std::string, std::string> FolderRealNames;
+std::vector<std::string> FolderFullNames;
+std::vector<std::string> FolderShownNames;
 int64_t TotalPacked = 0;
 int64_t TotalUnpacked = 0;
 int ArchiveFileCount = 0;
@@ -106,12 +108,17 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
     if (FOpt.CurrentFolder.front() == '\\') FOpt.CurrentFolder.erase(0, 1);
     if (FOpt.CurrentFolder.back() != '\\') FOpt.CurrentFolder += '\\';
     FCurrentKey = AnsiLowerCase(FOpt.CurrentFolder);
+    FCurrentReal = FOpt.CurrentReal;
+    while (!FCurrentReal.empty() && FCurrentReal.front() == '\\') FCurrentReal.erase(0, 1);
+    if (!FCurrentReal.empty() && FCurrentReal.back() != '\\') FCurrentReal += '\\';
   }
   FileTable.clear();
   FileCount = 0;
   FolderList.clear();
   FolderCount = 0;
   FolderRealNames.clear();
+  FolderFullNames.clear();
+  FolderShownNames.clear();
   TotalPacked = TotalUnpacked = 0;
   ArchiveFileCount = SubFolderEntryCount = 0;
   TotalRatio = 0;
@@ -129,31 +136,35 @@ bool TEntryFill::Push(TFile&& F) {
   return true;
 }
 
-void TEntryFill::NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath) {
+void TEntryFill::NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath) {
   // Entries of one folder mostly come together.
-  if (PathKey == FLastNotedKey) return;
-  FLastNotedKey = PathKey;
+  if (FullPath == FLastNotedKey) return;
+  FLastNotedKey = FullPath;
   size_t level = 0;
   for (size_t p = Path.find('\\'); p != std::string::npos; p = Path.find('\\', p + 1)) {
     ++level;
-    std::string key = PathKey.substr(0, p + 1);
-    if (FFolderKeys.count(key)) continue;
+    // Folders are told apart by their real names, as the rows are.
+    std::string full = Levels(FullPath, level);
+    if (full.empty()) full = AnsiToUtf8(Path.substr(0, p + 1));
+    if (FFolderKeys.count(full)) continue;
     std::string prefix = Path.substr(0, p + 1);
     if (FolderList.size() >= size_t(MaxFolderCount)) {
       ++FFoldersDropped;
       return;
     }
-    FFolderKeys.insert(std::move(key));
-    if (!RealPath.empty()) {
-      std::string real = Utf8BeyondAnsi(Levels(RealPath, level));
-      if (!real.empty()) FolderRealNames.emplace(prefix, std::move(real));
-    }
+    FFolderKeys.insert(full);
+    std::string real;
+    if (!RealPath.empty()) real = Utf8BeyondAnsi(Levels(RealPath, level));
+    if (!real.empty()) FolderRealNames.emplace(prefix, real);
+    FolderShownNames.push_back(std::move(real));
+    FolderFullNames.push_back(std::move(full));
     FolderList.push_back(std::move(prefix));
     FolderCount = int(FolderList.size());
   }
 }
 
 bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
+                          const std::string& Full, const std::string& FullPath, const std::string& Lead,
                           int64_t Packed, int64_t Unpacked, int32_t DosDate, bool Encrypted,
                           const std::string& Volume) {
   if (FOverflow) return false;
@@ -177,17 +188,29 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   f.RatioText = FOpt.Cab ? "?" : RatioText(Packed, Unpacked);
   f.Encrypted = Encrypted ? 1 : 0;
   f.VolumeName = Volume;
+  f.FullName = Full;
   if (!FOpt.ExplorerStyle) return Push(std::move(f));
 
   if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f)) : true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
-  NoteFolders(Path, pathKey, RealPath);
-  if (pathKey == FCurrentKey && !Push(std::move(f))) return false;
+  NoteFolders(Path, RealPath, FullPath);
+  // A folder chosen by its row is that folder alone: others of its ANSI
+  // form, or of another case, are folders of their own.
+  const bool byReal = !FCurrentReal.empty();
+  const bool here = byReal ? FullPath == FCurrentReal : pathKey == FCurrentKey;
+  if (here && !Push(std::move(f))) return false;
   std::string folder = FolderBelow(pathKey, FCurrentKey, Path);
-  if (folder.empty() || !FFolderRecordKeys.insert(pathKey.substr(FCurrentKey.size(), folder.size())).second)
-    return true;
+  if (byReal && (FullPath.size() <= FCurrentReal.size() || FullPath.compare(0, FCurrentReal.size(), FCurrentReal) != 0))
+    folder.clear();
+  if (folder.empty()) return true;
+  // One record per folder by its real name.
+  const size_t level = LevelCount(FCurrentKey);
+  std::string realFolder = Levels(FullPath, level + 1);
+  if (realFolder.empty()) realFolder = AnsiToUtf8(Levels(Path, level + 1));
+  if (!FFolderRecordKeys.insert(realFolder).second) return true;
   TFile d;
+  d.FullName = Lead + realFolder;
   d.Name = std::move(folder);
   d.Path = FCurrentKey.empty() ? std::string() : FOpt.CurrentFolder;
   if (!RealPath.empty()) {
@@ -208,6 +231,8 @@ bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed,
   Stored = Backslashes(Stored);
   if (Stored.empty() || Stored.back() == '\\') return !FOverflow;
   Real = Backslashes(Real);
+  const std::string full = Real.empty() ? AnsiToUtf8(Stored) : Real;
+  std::string fullPath = full.substr(0, full.rfind('\\') + 1), lead;
   // Both forms split at the same places; a real form that does not is left
   // unshown rather than put under another folder.
   if (LevelCount(Real) != LevelCount(Stored)) Real.clear();
@@ -221,9 +246,13 @@ bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed,
   if (FOpt.ExplorerStyle) {
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);
     while (!realPath.empty() && realPath.front() == '\\') realPath.erase(0, 1);
+    while (!fullPath.empty() && fullPath.front() == '\\') {
+      fullPath.erase(0, 1);
+      lead += '\\';
+    }
   }
-  return AddEntry(std::move(name), std::move(path), std::move(realName), std::move(realPath), Packed, Unpacked,
-                  DosDate, Encrypted, Volume);
+  return AddEntry(std::move(name), std::move(path), std::move(realName), std::move(realPath), full, fullPath, lead,
+                  Packed, Unpacked, DosDate, Encrypted, Volume);
 }
 
 bool TEntryFill::AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked,
@@ -245,6 +274,9 @@ void TEntryFill::Finish(int SortOrder) {
     up.Path = FOpt.CurrentFolder;
     auto real = FolderRealNames.find(up.Path);
     if (real != FolderRealNames.end()) up.RealPath = real->second;
+    // Of folders of one ANSI form, the one shown.
+    for (size_t i = 0; !FCurrentReal.empty() && i < FolderFullNames.size(); ++i)
+      if (FolderFullNames[i] == FCurrentReal) up.RealPath = FolderShownNames[i];
     up.SizeText = up.PackedText = UpDirText;
     Push(std::move(up));
   }
@@ -334,23 +366,25 @@ void SortEntries(int SortOrder, bool ExplorerStyle) {
 std::vector<TFolderNode> BuildFolderTreeModel() {
   std::vector<TFolderNode> tree(1);
   tree[0].Path.assign(1, '\\');
+  // By real names: two folders of one ANSI form are two nodes.
   std::unordered_map<std::string, int> byKey;
   byKey.emplace("", 0);
-  for (const std::string& folder : FolderList) {
-    std::string key = AnsiLowerCase(folder);
-    if (byKey.count(key)) continue;
-    std::string parent = ParentFolder(folder);
-    auto it = byKey.find(parent == "\\" ? std::string() : AnsiLowerCase(parent));
+  for (size_t i = 0; i < FolderList.size(); ++i) {
+    const std::string& folder = FolderList[i];
+    const std::string full = i < FolderFullNames.size() ? FolderFullNames[i] : AnsiToUtf8(folder);
+    if (byKey.count(full)) continue;
+    std::string parent = ParentFolder(folder), parentFull = ParentFolder(full);
+    auto it = byKey.find(parentFull == "\\" ? std::string() : parentFull);
     if (it == byKey.end()) continue;
     const int p = it->second;
     if (tree[size_t(p)].Children.size() >= size_t(MaxTreeLevelCount)) continue;
     TFolderNode n;
     n.Path = folder;
+    n.FullPath = full;
     n.Text = folder.substr(parent == "\\" ? 0 : parent.size());
     if (!n.Text.empty() && n.Text.back() == '\\') n.Text.pop_back();
-    auto real = FolderRealNames.find(folder);
-    if (real != FolderRealNames.end()) {
-      n.RealText = real->second;
+    if (i < FolderShownNames.size() && !FolderShownNames[i].empty()) {
+      n.RealText = FolderShownNames[i];
       n.RealText.pop_back();
       n.RealText.erase(0, n.RealText.rfind('\\') + 1);
     }
@@ -358,15 +392,18 @@ std::vector<TFolderNode> BuildFolderTreeModel() {
     const int index = int(tree.size());
     tree.push_back(std::move(n));
     tree[size_t(p)].Children.push_back(index);
-    byKey.emplace(std::move(key), index);
+    byKey.emplace(full, index);
   }
   return tree;
 }
 
-int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder) {
+int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder, const std::string& Real) {
   if (Folder.empty() || Folder == "\\") return 0;
+  std::string real = Real;
+  while (!real.empty() && real.front() == '\\') real.erase(0, 1);
+  if (!real.empty() && real.back() != '\\') real += '\\';
   const std::string key = AnsiLowerCase(Folder);
   for (size_t i = 1; i < Tree.size(); ++i)
-    if (AnsiLowerCase(Tree[i].Path) == key) return int(i);
+    if (real.empty() ? AnsiLowerCase(Tree[i].Path) == key : Tree[i].FullPath == real) return int(i);
   return 0;
 }

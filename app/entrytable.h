@@ -32,6 +32,10 @@ struct TFile {
   // the operations select entries by.
   std::string RealName;
   std::string RealPath;
+  // The whole stored name in its real characters (UTF-8, "\" separators),
+  // never down-cased: what the engines are told to act on for this row. A
+  // folder record's ends with "\" and takes everything below it.
+  std::string FullName;
 };
 
 // Row r of the entry list shows FileTable[r]; FileCount == FileTable.size().
@@ -43,6 +47,11 @@ extern std::vector<std::string> FolderList;
 extern int FolderCount;
 // The UTF-8 form of each FolderList path whose characters the ANSI form lost.
 extern std::unordered_map<std::string, std::string> FolderRealNames;
+// Beside each FolderList path: its real name as stored (UTF-8, never
+// down-cased), which tells folders of one ANSI form apart, and its real
+// name as shown ('' when the ANSI form holds it).
+extern std::vector<std::string> FolderFullNames;
+extern std::vector<std::string> FolderShownNames;
 
 // No archive open: its name, type and current folder, and the entry and
 // folder tables, all empty.
@@ -66,6 +75,10 @@ bool IsParentRecord(const TFile& F);
 struct TFillOptions {
   bool ExplorerStyle = false;
   std::string CurrentFolder = "\\";  // "\" or "a\b\"
+  // CurrentFolder in its real characters as a folder record named it
+  // (FullName): the folder view then shows that folder alone, not every
+  // folder of its ANSI form. '' goes by CurrentFolder, case ignored.
+  std::string CurrentReal;
   bool DownCase = true;
   bool Cab = false;  // packed sizes and ratios are unknown ("?")
 };
@@ -95,12 +108,16 @@ class TEntryFill {
   // part of just "\" is the root.
   bool AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked, int32_t DosDate,
                  bool Encrypted, const std::string& Volume, bool RootSlash);
-  bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath, int64_t Packed,
+  // Full is the whole real name; FullPath its folder part as Path is cut
+  // (no leading "\" in the folder view), Lead what was cut from it.
+  bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
+                const std::string& Full, const std::string& FullPath, const std::string& Lead, int64_t Packed,
                 int64_t Unpacked, int32_t DosDate, bool Encrypted, const std::string& Volume);
   bool Push(TFile&& F);
-  void NoteFolders(const std::string& Path, const std::string& PathKey, const std::string& RealPath);
+  void NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath);
   TFillOptions FOpt;
   std::string FCurrentKey;  // lower-cased CurrentFolder, '' for the root
+  std::string FCurrentReal;  // CurrentReal with its trailing "\", '' when none
   std::unordered_set<std::string> FFolderKeys;
   std::unordered_set<std::string> FFolderRecordKeys;
   std::string FLastNotedKey;
@@ -119,12 +136,14 @@ struct TFolderNode {
   std::string Text;
   std::string RealText;  // Text in UTF-8 when it lost characters, else empty
   std::string Path;
+  std::string FullPath;  // the folder's real name as stored, "" for the root
   int Parent = -1;
   std::vector<int> Children;
 };
 std::vector<TFolderNode> BuildFolderTreeModel();
-// The node whose Path equals Folder (ignoring case), 0 for "\" or none.
-int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder);
+// The node whose Path equals Folder (ignoring case), or when Real is given,
+// whose FullPath is Real; 0 for "\" or none.
+int FindFolderNode(const std::vector<TFolderNode>& Tree, const std::string& Folder, const std::string& Real = {});
 
 // "a\b\" -> "a\"; "a\" -> "\"; "\" stays.
 std::string ParentFolder(const std::string& Folder);

@@ -50,5 +50,8 @@ int CreateMainWindowAndRun() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (HandOverToRunningInstance()) return int(HandedOverExitCode);
+  // Names relative to the folder the program was started in: the window
+  // changes the current folder as it browses.
+  Application->SetParams(StartArguments(WideCommandLineArgs()));
   return CreateMainWindowAndRun();
 }

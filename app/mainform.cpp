@@ -44,6 +44,13 @@
 std::string ArchiveName;
 std::string ArchiveExt;
 std::string CurrentFolder = "\\";
+namespace {
+// The real name of the folder the view shows, kept only while CurrentFolder
+// is the folder it was chosen as (whoever sets CurrentFolder otherwise
+// leaves the view to the ANSI form).
+std::string CurrentRealFolder, CurrentRealFor;
+std::string ShownRealFolder() { return CurrentRealFor == CurrentFolder ? CurrentRealFolder : std::string(); }
+}  // namespace
 int HistoryOpening = 0;
 TUnBase* ActiveExtractor = nullptr;
 int CompressorRunning = 0;
@@ -297,10 +304,11 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     info->ptMinTrackSize.y = 200;
   });
   // A hidden window (a job's, or one closing) or a busy one never takes a
-  // later start: the start would show nothing or wait behind the work.
+  // later start: the start would show nothing or wait behind the work. One
+  // that shows a dialog or box takes it once that is closed.
   SetMessageHandler(WM_INSTANCEPROBE, [this](TMessage& M) {
-    const bool free = IsWindowVisible(Handle()) && IsWindowEnabled(Handle()) && !OperationRunning();
-    M.Result = free ? InstanceProbeAnswer() : 0;
+    const LRESULT answer = IsWindowVisible(Handle()) && !OperationRunning() ? InstanceProbeAnswer() : 0;
+    M.Result = answer == InstanceProbeReply && !IsWindowEnabled(Handle()) ? InstanceProbeBusyReply : answer;
   });
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
@@ -598,8 +606,13 @@ void TMainForm::BuildControls() {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(Node->Data));
     if (index < 0 || index >= int(FFolderTree.size())) return;
     UpOneFolderButt->SetEnabled(index != 0);
-    const std::string& path = FFolderTree[size_t(index)].Path;
-    if (AnsiLowerCase(path) != AnsiLowerCase(CurrentFolder)) ChangeFolder(path);
+    const TFolderNode& node = FFolderTree[size_t(index)];
+    // A view of a folder by its ANSI form shows all folders of that form:
+    // their node shows its own.
+    const std::string real = ShownRealFolder();
+    const bool shown = index == 0 ? CurrentFolder == "\\"
+                                  : !real.empty() && FindFolderNode(FFolderTree, CurrentFolder, real) == index;
+    if (!shown) ChangeFolder(node.Path, node.FullPath);
   };
   ShowFolderPane(false);
 
@@ -979,6 +992,7 @@ void TMainForm::SetOpenArchiveState() {
 
 void TMainForm::CloseArchiveClick(TObject*) {
   const std::string closed = ArchiveName;
+  FListWarnedFor.clear();
   FNestedCopy.clear();
   FNestedParent.clear();
   ZipPassword.clear();
@@ -1022,10 +1036,12 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   const auto failed = [] {
     if (InSendMessage()) ReplyMessage(0);
   };
+  // The user knows a .tgz by its own name, never by its TAR in Temp.
+  const std::string shownName = FOpeningTgz && !OpenedTgzName.empty() ? OpenedTgzName : Name;
   // An archive that cannot be read says why and leaves the open one as it was.
-  auto refuse = [&](const std::string& Why) {
+  auto refuseWith = [&](const std::string& Text) {
     failed();
-    AppMessageBox(Name + "\r\r" + Why, mtError, mbOK);
+    AppMessageBox(Text, mtError, mbOK);
     ArchiveName = previousName;
     OpenedTgzName = previousTgz;
     ArchiveExt = previousExt;
@@ -1035,6 +1051,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     UpdateHistoryMenu();
     return false;
   };
+  auto refuse = [&](const std::string& Why) { return refuseWith(shownName + "\r\r" + Why); };
   ArchiveName = Name;
   ArchiveExt = AnsiLowerCase(ExtractFileExt(Name));
   if (!FOpeningTgz) OpenedTgzName.clear();
@@ -1043,15 +1060,9 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   if (ArchiveExt == ".zip" || ArchiveExt == ".jar" || ArchiveExt == ".pk3") {
     ArchiveExt = ".zip";
     SetZipArchive(ZipBridge, Name);
-    if (FileExists(Name) && ZipEntryCount(ZipBridge) == 0 && ZipSpanned(ZipBridge)) {
-      failed();
-      AppMessageBox("If this Zip file is part of a backup set, please insert the last disk of the backup set and try "
-                    "again (this is required by the standard Zip multi-disk format). ",
-                    mtError, mbOK);
-      UpdateHistoryMenu();
-      CloseArchiveClick(this);
-      return false;
-    }
+    if (FileExists(Name) && ZipEntryCount(ZipBridge) == 0 && ZipSpanned(ZipBridge))
+      return refuseWith("If this Zip file is part of a backup set, please insert the last disk of the backup set and "
+                        "try again (this is required by the standard Zip multi-disk format). ");
     if (!FileExists(Name)) return refuse(ArcMessage(errFileNotFound));
     if (ZipReadFailed(ZipBridge))
       return refuse(ZipErrorText(ZipBridge).empty() ? ArcMessage(errReadFile) : ZipErrorText(ZipBridge));
@@ -1094,11 +1105,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       const std::string why = ListerReadError();
       if (!why.empty()) return refuse(why);
     } else {
-      failed();
-      AppMessageBox(UnreadableArchiveText(Name), mtError, mbOK);
-      UpdateHistoryMenu();
-      CloseArchiveClick(this);
-      return false;
+      return refuseWith(UnreadableArchiveText(shownName));
     }
   }
   ClearFolderTree();
@@ -1239,9 +1246,11 @@ void TMainForm::FillFileList() {
   TFillOptions opt;
   opt.ExplorerStyle = ExplorerStyle == 1;
   opt.CurrentFolder = CurrentFolder;
+  opt.CurrentReal = ShownRealFolder();
   opt.DownCase = DownCaseFileNames == 1;
   opt.Cab = ArchiveExt == ".cab";
   TEntryFill fill(opt);
+  std::string listError;
   if (IsReaderFormat(ArchiveExt)) {
     ArcLister1->SetArchiveFile(ArchiveName);
     TStringList spec;
@@ -1251,8 +1260,13 @@ void TMainForm::FillFileList() {
     ArcLister1->OnRead = [this, &fill](TObject*, int, int) {
       if (!fill.AddListerEntry(ArcLister1->Entry)) ArcLister1->Cancel = true;
     };
+    ArcLister1->OnError = [&listError](TObject*, const std::string&, const std::string& MsgEx, const std::string&,
+                                       int Code) {
+      if (listError.empty()) listError = ArcMessage(Code) + (MsgEx.empty() ? "" : ": " + MsgEx);
+    };
     ArcLister1->Activate();
     ArcLister1->OnRead = nullptr;
+    ArcLister1->OnError = nullptr;
     ArcLister1->Cancel = false;
   } else {
     RefreshZipArchive(ZipBridge, ArchiveName);
@@ -1293,6 +1307,15 @@ void TMainForm::FillFileList() {
   ArrangeIcons();
   FileList->Invalidate();
   ShowSelectionStatus();
+  // An archive cut short, or damaged after its first entries, lists what
+  // was read and says so, once per archive opened.
+  if (!listError.empty() && !SameText(FListWarnedFor, ArchiveName)) {
+    FListWarnedFor = ArchiveName;
+    if (InSendMessage()) ReplyMessage(1);
+    AppMessageBox((OpenedTgzName.empty() ? ArchiveName : OpenedTgzName) + "\r\r" + listError +
+                      ".\rThe list shows the entries that could be read.",
+                  mtWarning, mbOK);
+  }
   OfferPackageInstall();
 }
 
@@ -1356,12 +1379,14 @@ void TMainForm::ShowFolderTree() {
     FTreeBuilt = true;
   }
   // A folder past the tree's limits marks its nearest ancestor in the tree.
-  std::string folder = CurrentFolder;
-  int node = FindFolderNode(FFolderTree, folder);
+  std::string folder = CurrentFolder, real = ShownRealFolder();
+  int node = FindFolderNode(FFolderTree, folder, real);
   while (folder != "\\" && node >= 0 && size_t(node) < FFolderTree.size() &&
          !SameText(FFolderTree[size_t(node)].Path, folder)) {
     folder = ParentFolder(folder);
-    node = FindFolderNode(FFolderTree, folder);
+    if (!real.empty()) real = ParentFolder(real);
+    if (real == "\\") real.clear();
+    node = FindFolderNode(FFolderTree, folder, real);
   }
   if (node >= 0 && size_t(node) < FTreeNodes.size() && FTreeNodes[size_t(node)]) {
     FChangingTree = true;
@@ -1453,7 +1478,7 @@ void TMainForm::UpOneFolderButtClick(TObject*) {
     DiskBrowserOneLevelUp(ArchiveList);
     return;
   }
-  if (CurrentFolder != "\\") ChangeFolder(ParentFolder(CurrentFolder));
+  if (CurrentFolder != "\\") OpenParentFolder();
 }
 
 void TMainForm::ShowSelectionStatus() {
@@ -1535,8 +1560,15 @@ void TMainForm::ShowFolderPane(bool Value) {
   AdvSplitter1->Invalidate();
 }
 
-void TMainForm::ChangeFolder(const std::string& Folder) {
+void TMainForm::OpenParentFolder() {
+  const std::string real = ShownRealFolder();
+  ChangeFolder(ParentFolder(CurrentFolder), real.empty() ? std::string() : ParentFolder(real));
+}
+
+void TMainForm::ChangeFolder(const std::string& Folder, const std::string& Real) {
   CurrentFolder = Folder.empty() ? "\\" : Folder;
+  CurrentRealFolder = Real == "\\" ? std::string() : Real;
+  CurrentRealFor = CurrentFolder;
   TreeView1->SetEnabled(false);
   FillFileList();
   TreeView1->SetEnabled(true);
@@ -1551,11 +1583,11 @@ void TMainForm::OpenEntryClick(TObject*) {
   if (rows.empty() || ArchiveName.empty()) return;
   const TFile f = FileTable[size_t(rows.front())];
   if (IsParentRecord(f)) {
-    ChangeFolder(ParentFolder(CurrentFolder));
+    OpenParentFolder();
   } else if (IsFolderRecord(f)) {
     std::string folder = (CurrentFolder == "\\" ? std::string() : CurrentFolder) + f.Name;
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
-    ChangeFolder(folder);
+    ChangeFolder(folder, f.FullName);
   } else {
     OpenFileEntry(f);
     if (FileList->Visible() && FileList->CanFocus()) FileList->SetFocus();
@@ -1597,17 +1629,46 @@ void TMainForm::HistoryClick(int K) {
 }
 
 bool TMainForm::ReplaceArchive(const std::string& Name) {
-  const std::string previous = ArchiveName;
+  // The file the window lists may be one of its own in Temp (the TAR of a
+  // .tgz, a copy opened from inside another archive), which the close
+  // deletes: it stays until the new archive is open, to come back to.
+  const std::string previous = ArchiveName, previousTgz = OpenedTgzName;
+  const std::string nestedCopy = FNestedCopy, nestedParent = FNestedParent;
+  const bool ours = !previous.empty() && ForgetTempFile(previous);
   CloseArchiveClick(this);
   if (OpenArchiveFile(Name)) {
     FillFileList();
+    // A .tgz handed over again is unpacked into the same file: that stays.
+    if (ours && !SameText(previous, ArchiveName) && FileExists(previous)) {
+      SetFileAttributesA(previous.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFile(previous);
+    }
     return true;
   }
   if (!previous.empty()) {
     const int was = HistoryOpening;
+    const std::string lastOpenDir = LastOpenDir;
     HistoryOpening = 1;
-    if (OpenArchiveFile(previous)) FillFileList();
+    bool reopened;
+    if (!previousTgz.empty() && !FileExists(previous)) {
+      // A damaged .tgz of the same name took the TAR with it: unpacked again.
+      reopened = OpenArchiveFile(previousTgz);
+    } else {
+      OpenedTgzName = previousTgz;
+      FOpeningTgz = !previousTgz.empty();
+      reopened = OpenArchiveFile(previous);
+      FOpeningTgz = false;
+    }
     HistoryOpening = was;
+    if (ours) {
+      LastOpenDir = lastOpenDir;
+      RememberTempFile(previous);
+    }
+    if (reopened) {
+      FNestedCopy = nestedCopy;
+      FNestedParent = nestedParent;
+      FillFileList();
+    }
   }
   return false;
 }
@@ -1642,6 +1703,12 @@ void TMainForm::SetExplorerStyle(bool Value) {
 }
 
 void TMainForm::ForwardedCommandLine(TMessage& Message) {
+  // A dialog or box came up since the probe: the start hands it over again
+  // once that is closed, never into the middle of it.
+  if (!IsWindowEnabled(Handle())) {
+    Message.Result = InstanceLineDeferred;
+    return;
+  }
   Message.Result = 1;
   std::string line;
   try {

@@ -76,6 +76,9 @@ std::string TotalsStatusText(bool ExplorerStyle, bool Cab);
 // The window the user answers while Main is disabled under it (a modal box
 // or dialog it owns); nullptr while Main itself takes input.
 HWND FrontQuestion(HWND Main);
+// Deletes the original of a moved archive (DeleteFile). Tests stand in for
+// a system whose delete reports success and leaves the file.
+extern std::function<bool(const std::string& File)> MovedOriginalDelete;
 // "C:\Doc...\Arc...\Old\x.zip" for a path with four or more backslashes.
 std::string ShortenHistoryPath(const std::string& Name);
 
@@ -99,8 +102,12 @@ class TMainForm : public TForm {
   void UpdateHistoryMenu();
   // A sort command for code K (1..7, 8 original order).
   void SortClick(int K);
-  // Explorer-style navigation to a folder ("\" is the root).
-  void ChangeFolder(const std::string& Folder);
+  // Explorer-style navigation to a folder ("\" is the root). Real, when a
+  // folder record chose it, is its real name (the record's FullName): the
+  // view then holds that folder alone, not all of its ANSI form.
+  void ChangeFolder(const std::string& Folder, const std::string& Real = {});
+  // One level up from the folder the view shows.
+  void OpenParentFolder();
   void SetExplorerStyle(bool Value);
   void FormResize(TObject* Sender);
   // The start-up routine, run by every activation of the application
@@ -398,6 +405,8 @@ class TMainForm : public TForm {
   // The archive last opened from inside another: its copy in Temp and the
   // archive it was taken from.
   std::string FNestedCopy, FNestedParent;
+  // The archive whose listing shortfall was told already.
+  std::string FListWarnedFor;
   bool FChangingTree = false;
   // Set while the form itself changes many rows' selection.
   bool FQuietSelection = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 
 #include "app/associations.h"
 #include "app/mainform.h"
@@ -15,6 +16,7 @@
 #include "framework/core/sysutils.h"
 
 HWND RunningInstanceWindow = nullptr;
+HWND BusyInstanceWindow = nullptr;
 ATOM ForwardAtom = 0;
 std::string ForwardedCommandLine;
 UINT ForwardReplyTimeout = 60000;
@@ -51,6 +53,7 @@ BOOL CALLBACK FindRunningInstance(HWND Wnd, LPARAM) {
   DWORD_PTR reply = 0;
   if (!SendMessageTimeoutA(Wnd, WM_INSTANCEPROBE, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, InstanceProbeTimeout, &reply))
     return TRUE;
+  if (static_cast<LRESULT>(reply) == InstanceProbeBusyReply && !BusyInstanceWindow) BusyInstanceWindow = Wnd;
   if (static_cast<LRESULT>(reply) != InstanceProbeReply) return TRUE;
   RunningInstanceWindow = Wnd;
   return FALSE;
@@ -58,6 +61,7 @@ BOOL CALLBACK FindRunningInstance(HWND Wnd, LPARAM) {
 
 HWND ProbeRunningInstance() {
   RunningInstanceWindow = nullptr;
+  BusyInstanceWindow = nullptr;
   ForwardAtom = 0;
   EnumWindows(FindRunningInstance, 0);
   return RunningInstanceWindow;
@@ -78,14 +82,64 @@ std::string CommandLineArguments(const std::string& CommandLine) {
   return Trim(CommandLine.substr(i));
 }
 
-bool ForwardToRunningInstance() {
-  if (!RunningInstanceWindow) return false;
+namespace {
+
+bool TakesNames(const std::wstring& Switch) {
+  std::wstring s = Switch;
+  for (wchar_t& c : s) c = wchar_t(towlower(c));
+  for (const wchar_t* n : {L"-a", L"-e", L"-es", L"-et", L"-tosfx", L"-tozip", L"-tospan"})
+    if (s == n) return true;
+  return false;
+}
+
+std::wstring FullName(const std::wstring& Name) {
+  wchar_t full[MAX_PATH] = {};
+  const DWORD n = GetFullPathNameW(Name.c_str(), MAX_PATH, full, nullptr);
+  return n == 0 || n >= MAX_PATH ? Name : std::wstring(full, n);
+}
+
+std::string QuotedIfBlank(const std::string& S) {
+  return S.empty() || S.find_first_of(" \t") != std::string::npos ? "\"" + S + "\"" : S;
+}
+
+enum class THandOver { Taken, RunHere, Later };
+
+}  // namespace
+
+std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args) {
+  std::vector<std::string> out;
+  const bool job = !Args.empty() && !Args[0].empty() && Args[0][0] == L'-';
+  const bool names = !job || TakesNames(Args[0]);
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const bool name = names && (!job || i > 0) && !Args[i].empty() && Args[i][0] != L'-';
+    out.push_back(AnsiArgument(name ? FullName(Args[i]) : Args[i]));
+  }
+  return out;
+}
+
+std::string HandOverLine(const std::vector<std::wstring>& Args) {
+  if (Args.empty()) return {};
+  if (Args[0].empty() || Args[0][0] != L'-') {
+    // The running window takes the whole line as one archive name.
+    std::wstring name;
+    for (const std::wstring& a : Args) name += (name.empty() ? L"" : L" ") + a;
+    return "\"" + AnsiArgument(FullName(name)) + "\"";
+  }
+  std::string line;
+  for (const std::string& a : StartArguments(Args)) line += (line.empty() ? a : " " + QuotedIfBlank(a));
+  return line;
+}
+
+namespace {
+
+THandOver ForwardLine() {
+  if (!RunningInstanceWindow) return THandOver::RunHere;
   const std::string line = ForwardedCommandLine;
-  if (line.size() > MaxForwardedLine) return false;
+  if (line.size() > MaxForwardedLine) return THandOver::RunHere;
   ForwardAtom = 0;
   if (!line.empty()) {
     ForwardAtom = GlobalAddAtomA(line.c_str());
-    if (!ForwardAtom) return false;
+    if (!ForwardAtom) return THandOver::RunHere;
     // Atoms ignore case: an equal name already in the table would hand over
     // that one's spelling.
     char check[MaxForwardedLine + 2] = {};
@@ -93,14 +147,14 @@ bool ForwardToRunningInstance() {
     if (std::string(check, got) != line) {
       GlobalDeleteAtom(ForwardAtom);
       ForwardAtom = 0;
-      return false;
+      return THandOver::RunHere;
     }
   }
   DWORD pid = 0;
   GetWindowThreadProcessId(RunningInstanceWindow, &pid);
   if (pid) AllowSetForegroundWindow(pid);
   PostMessageA(RunningInstanceWindow, WM_INSTANCEACTIVATE, 0, 0);
-  if (!ForwardAtom) return true;
+  if (!ForwardAtom) return THandOver::Taken;
   DWORD_PTR reply = 0;
   // A job's result is this process's exit code: the running window hands
   // back the process it starts for the job, to be waited for here.
@@ -115,6 +169,7 @@ bool ForwardToRunningInstance() {
   ForwardAtom = 0;
   // A job the window could not start, or an archive it could not read (its
   // reply 0), was not done.
+  if (sent && static_cast<LRESULT>(reply) == InstanceLineDeferred) return THandOver::Later;
   if (sent && reply == 0) HandedOverExitCode = 1;
   if (sent && job && reply > 1) {
     const HANDLE process = reinterpret_cast<HANDLE>(reply);
@@ -123,18 +178,39 @@ bool ForwardToRunningInstance() {
     CloseHandle(process);
     HandedOverExitCode = code;
   }
-  if (sent) return true;
+  if (sent) return THandOver::Taken;
   // Still handling messages after the wait, the window is inside its handler
   // (asking the user about the archive, say): it has the line, and running
   // it here too would open it twice.
-  return IsWindow(RunningInstanceWindow) && !IsHungAppWindow(RunningInstanceWindow);
+  return IsWindow(RunningInstanceWindow) && !IsHungAppWindow(RunningInstanceWindow) ? THandOver::Taken
+                                                                                     : THandOver::RunHere;
 }
+
+}  // namespace
+
+bool ForwardToRunningInstance() { return ForwardLine() == THandOver::Taken; }
 
 bool HandOverToRunningInstance() {
   if (IsForwardedJobProcess()) return false;
-  ForwardedCommandLine = CommandLineArguments(GetCommandLineA());
-  if (!ProbeRunningInstance()) return false;
-  return ForwardToRunningInstance();
+  ForwardedCommandLine = HandOverLine(WideCommandLineArgs());
+  HWND shown = nullptr;
+  for (;;) {
+    if (ProbeRunningInstance()) {
+      const THandOver done = ForwardLine();
+      if (done != THandOver::Later) return done == THandOver::Taken;
+    } else if (!BusyInstanceWindow) {
+      return false;
+    } else if (shown != BusyInstanceWindow) {
+      // The window comes to front with the dialog or box that holds it, for
+      // the user to finish; the line follows once that is closed.
+      shown = BusyInstanceWindow;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(shown, &pid);
+      if (pid) AllowSetForegroundWindow(pid);
+      PostMessageA(shown, WM_INSTANCEACTIVATE, 0, 0);
+    }
+    Sleep(HandOverPollMs);
+  }
 }
 
 LRESULT InstanceProbeAnswer() {

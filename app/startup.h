@@ -14,6 +14,14 @@ constexpr UINT WM_INSTANCEPROBE = WM_APP + 101;        // sent; answered with In
 constexpr UINT WM_INSTANCEACTIVATE = WM_APP + 102;     // posted: restore or bring to front
 constexpr UINT WM_INSTANCECOMMANDLINE = WM_APP + 103;  // sent; wParam is the atom of the line
 constexpr LRESULT InstanceProbeReply = 6543124;
+// The probe reply of a running window that takes the line once the dialog
+// or box it shows is closed.
+constexpr LRESULT InstanceProbeBusyReply = 6543125;
+// The reply to WM_INSTANCECOMMANDLINE of a window that a dialog or box came
+// up in meanwhile: the line is handed over again later.
+constexpr LRESULT InstanceLineDeferred = -1;
+// How often a start waiting for a running window's dialog asks again (ms).
+constexpr DWORD HandOverPollMs = 100;
 constexpr const char* MainWindowClassName = "TMainForm";
 // How long one probed window may take to answer.
 constexpr UINT InstanceProbeTimeout = 1000;
@@ -24,18 +32,31 @@ constexpr size_t MaxForwardedLine = 255;
 extern UINT ForwardReplyTimeout;
 
 extern HWND RunningInstanceWindow;
+// The first window that answered InstanceProbeBusyReply in the last probe.
+extern HWND BusyInstanceWindow;
 extern ATOM ForwardAtom;
 extern std::string ForwardedCommandLine;
 
 // EnumWindows callback: takes the first "TMainForm" window that answers the
-// probe with InstanceProbeReply.
+// probe with InstanceProbeReply; notes the first busy one.
 BOOL CALLBACK FindRunningInstance(HWND Wnd, LPARAM);
-// Clears RunningInstanceWindow, probes every top-level window, returns it.
+// Clears RunningInstanceWindow and BusyInstanceWindow, probes every
+// top-level window, returns RunningInstanceWindow.
 HWND ProbeRunningInstance();
 
 // The arguments of a raw command line (after the program name), quotes
 // kept, blanks trimmed.
 std::string CommandLineArguments(const std::string& CommandLine);
+// The line a start hands over for its arguments (after the program name),
+// in ANSI: names absolute in this process's folder, since the running
+// window resolves them in its own; a name that ANSI cannot hold by its short
+// name. An archive's words are one name, quoted; a job keeps its switch and
+// options, and names with blanks are quoted.
+std::string HandOverLine(const std::vector<std::wstring>& Args);
+// The program's own parameters, fixed at its start before anything changes
+// its current folder: each in ANSI, names absolute as for HandOverLine (an
+// archive's words each on its own).
+std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args);
 
 // Brings RunningInstanceWindow to front and sends it ForwardedCommandLine
 // (when not empty). False when nothing was handed over and this process must
@@ -46,7 +67,8 @@ bool ForwardToRunningInstance();
 
 // The whole start-up decision: unless this process runs a forwarded job,
 // ForwardedCommandLine is taken from the process's command line, the running
-// instances are probed and the line forwarded. True: this process ends now.
+// instances are probed and the line forwarded; a window busy with a dialog
+// is waited for. True: this process ends now.
 bool HandOverToRunningInstance();
 // The exit code of a job line that was handed over: the result of the job
 // the running window started for it, once that has ended (0 where the

@@ -335,8 +335,15 @@ int DeleteZipEntries(TZipBridge* Zip, const std::vector<std::string>& Specs,
   return deleted;
 }
 
+namespace {
+// The Zip component's reason for the last rename it refused.
+std::string LastRenameFailure;
+}  // namespace
+
 std::string RenameZipEntryFailedText(int Code) {
-  return "Error " + std::to_string(Code) + " occurred renaming the Zip entries";
+  std::string text = "Error " + std::to_string(Code) + " occurred renaming the Zip entries";
+  if (!LastRenameFailure.empty()) text += ":\r" + LastRenameFailure;
+  return text;
 }
 
 int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::string& NewName, int32_t DosDate) {
@@ -345,8 +352,10 @@ int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::strin
   list[0].NewName = NewName;
   list[0].DateTime = DosDate;
   Zip->ErrCode = 0;
+  Zip->Message.clear();
   Zip->RenameEntries(list, 0);
   const int code = Zip->ErrCode;
+  LastRenameFailure = code ? Zip->Message : std::string();
   SetZipArchive(Zip, Zip->ZipFileName());
   return code;
 }

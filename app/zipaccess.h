@@ -121,9 +121,11 @@ struct TSfxChoice {
   int OverwriteMode = 0;  // 0 confirm, 1 always, 2 never
 };
 void SetSfxChoice(TZipBridge* Zip, const TSfxChoice& Choice);
-// Renames one entry; 0 or the component's error code.
+// Renames one entry, both names real names in UTF-8 (whole stored names);
+// 0 or the component's error code.
 int RenameZipEntry(TZipBridge* Zip, const std::string& OldName, const std::string& NewName, int32_t DosDate);
-// The box text for a rename that the Zip component refused with Code.
+// The box text for a rename that the Zip component refused with Code, with
+// the reason it gave for the last refused rename.
 std::string RenameZipEntryFailedText(int Code);
 // One add by a Zip component: the file patterns (relative ones to the
 // process's current folder), the za* options and the volume sizes (used

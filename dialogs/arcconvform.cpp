@@ -203,7 +203,9 @@ void TARCConvForm::RadioGroup1Click(TObject*) {
   CheckBox1->SetEnabled(type != 1 && type != 5);
   if (type == 1) RadioGroup2->SetItemIndex(0);
   RadioGroup2->SetEnabled(type != 1);
-  if (!Edit2->Text().empty()) {
+  // An output whose extension names the type already (typed ".lzh" for
+  // LHA, say) stays as the user wrote it.
+  if (!Edit2->Text().empty() && !ConvExtensionFits(Edit2->Text(), type)) {
     // The output keeps its own folder and name; only the input must not be met.
     std::string out = ChangeFileExt(Edit2->Text(), ConvOutputExt(type));
     if (!Edit1->Text().empty() && SameText(ExpandFileName(out), ExpandFileName(Edit1->Text())))

@@ -84,6 +84,7 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
     CentreUntilPlaced(this, FormStorage1);
     EnableMainWindow(false);
     SetCaption("View: " + FEntry);
+    if (!FRealEntry.empty()) SetWindowTextW(Handle(), WidenUtf8("View: " + FRealEntry).c_str());
     TStringList text;
     try {
       text.LoadFromFile(FFile);
@@ -99,9 +100,10 @@ TAsciview::TAsciview(TComponent* AOwner) : TForm(AOwner, "TAsciview") {
   FormStorage1->Loaded();
 }
 
-void TAsciview::ShowFile(const std::string& File, const std::string& EntryName) {
+void TAsciview::ShowFile(const std::string& File, const std::string& EntryName, const std::string& RealName) {
   FFile = File;
   FEntry = EntryName;
+  FRealEntry = RealName;
   Show();
 }
 

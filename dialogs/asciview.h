@@ -17,7 +17,9 @@ class TAsciview : public TForm {
  public:
   explicit TAsciview(TComponent* AOwner);
   // Shows File with the caption "View: " + EntryName.
-  void ShowFile(const std::string& File, const std::string& EntryName);
+  // RealName (UTF-8, may be empty) is the entry's name where ANSI cannot
+  // hold it; the title shows it.
+  void ShowFile(const std::string& File, const std::string& EntryName, const std::string& RealName = "");
   void LargerFont();
   void SmallerFont();
   void CopyText();
@@ -30,5 +32,5 @@ class TAsciview : public TForm {
   TFormStorage* FormStorage1 = nullptr;
 
  private:
-  std::string FFile, FEntry;
+  std::string FFile, FEntry, FRealEntry;
 };

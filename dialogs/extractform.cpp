@@ -297,9 +297,16 @@ int TExtractForm::RunZip(const std::string& Folder, const std::vector<std::strin
     if (ZipCancelled(ZipBridge1)) return false;
     if (OverwriteAll == 1) return true;
     const std::string existing = ExtractDestination + File;
-    const std::string text = "Confirm File Overwrite?\r\rReplace file:  " + existing + "\r" + std::string(22, ' ') +
-                             ExistingFileDescription(existing) + "\r\rWith file:        " + File + "\r" +
-                             std::string(22, ' ') + EntryDescription("", File);
+    // The component names the file by its ANSI form; one whose real name
+    // ANSI cannot hold stands under that name.
+    const std::string real = RealNameOfListed(ExtractDestination, File);
+    const std::string entry =
+        real.empty() ? File : Utf8ToAnsiSpelled(real.substr(AnsiToUtf8(ExtractDestination).size()));
+    const std::string text =
+        "Confirm File Overwrite?\r\rReplace file:  " + OverwriteShownName(existing, real) + "\r" +
+        std::string(22, ' ') + ExistingFileDescription(existing, real) + "\r\rWith file:        " + entry + "\r" +
+        std::string(22, ' ') +
+        (real.empty() ? EntryDescription("", File) : EntryDescription(ExtractDestination, existing, real));
     switch (AppMessageBox(text, mtConfirmation, mbYes | mbNo | mbCancel | mbAll)) {
       case mrYes: return true;
       case mrAll: OverwriteAll = 1; return true;

@@ -21,6 +21,28 @@ void RefusePathName(const std::string& Name) {
   AppMessageBox("The name " + Name + " holds a folder part; type a file name only.", mtError, mbOK);
 }
 
+bool RenameRefused(int Row, const std::string& NewName) {
+  if (NameHoldsPath(NewName)) {
+    RefusePathName(NewName);
+    return true;
+  }
+  if (EntryNameTaken(Row, NewName)) {
+    AppMessageBox("The file name " + NewName + " already exists.", mtError, mbOK);
+    return true;
+  }
+  return false;
+}
+
+int RenameRowEntry(int Row, const std::string& NewName) {
+  TFile& f = FileTable[size_t(Row)];
+  const std::string old = f.FullName.empty() ? AnsiToUtf8(f.Path + f.Name) : f.FullName;
+  const std::string folder = old.substr(0, old.rfind('\\') + 1);
+  RefreshZipArchive(MainZipBridge(), ArchiveName);
+  const int result = RenameZipEntry(MainZipBridge(), old, folder + AnsiToUtf8(NewName), f.FileDate);
+  if (result == 0) f.Name = NewName;
+  return result;
+}
+
 TRenameFForm::TRenameFForm(TComponent* AOwner) : TForm(AOwner, "TRenameFForm") {
   SetName("RenameFForm");
   SetCaption("Rename");
@@ -35,7 +57,10 @@ TRenameFForm::TRenameFForm(TComponent* AOwner) : TForm(AOwner, "TRenameFForm") {
   FileName = Ctl<TEditX>(this, "FileName");
   OKButton = Ctl<TButton>(this, "OKButton");
   CancelButton = Ctl<TButton>(this, "CancelButton");
-  OnShow = [this](TObject*) { FormShow(); };
+  OnShow = [this](TObject*) {
+    CentreOnMainWindow(this);
+    FormShow();
+  };
   OnKeyPress = [this](TObject*, char& Key) {
     if (Key == 27) Close();
   };
@@ -56,23 +81,11 @@ void TRenameFForm::FormShow() {
 
 void TRenameFForm::OKClick(TObject*) {
   const std::string name = FileName->Text();
-  if (NameHoldsPath(name)) {
-    RefusePathName(name);
-    return;
-  }
-  if (EntryNameTaken(FRow, name)) {
-    AppMessageBox("The file name " + name + " already exists.", mtError, mbOK);
-    return;
-  }
+  if (RenameRefused(FRow, name)) return;
   if (FRow >= 0 && MainWindow() && !name.empty() && name != FileTable[size_t(FRow)].Name) {
-    TFile& f = FileTable[size_t(FRow)];
-    RefreshZipArchive(MainZipBridge(), ArchiveName);
-    const int result = RenameZipEntry(MainZipBridge(), f.Path + f.Name, f.Path + name, f.FileDate);
     // The table keeps the old name when the archive kept it.
-    if (result != 0)
-      AppMessageBox(RenameZipEntryFailedText(result), mtCustom, mbOK);
-    else
-      f.Name = name;
+    const int result = RenameRowEntry(FRow, name);
+    if (result != 0) AppMessageBox(RenameZipEntryFailedText(result), mtCustom, mbOK);
     RefreshArchiveList();
   }
   Close();

@@ -16,6 +16,16 @@ bool EntryNameTaken(int Row, const std::string& NewName);
 bool NameHoldsPath(const std::string& Name);
 // The box that refuses such a name.
 void RefusePathName(const std::string& Name);
+// The one check of a new name for the entry of FileTable[Row], for the
+// list's in-place rename and the Rename window alike: a name with a folder
+// part, or one another row has, is refused with its box. True when refused.
+bool RenameRefused(int Row, const std::string& NewName);
+// Renames the entry of FileTable[Row] in the open Zip archive to NewName
+// (ANSI, a file name in the entry's folder). The entry is named by its real
+// name, as every other command names it, so that no other entry of its
+// ANSI form goes with it. 0, or the Zip component's code; on 0 the row
+// takes the new name.
+int RenameRowEntry(int Row, const std::string& NewName);
 
 class TRenameFForm : public TForm {
  public:

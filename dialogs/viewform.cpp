@@ -127,24 +127,24 @@ void TViewForm::ViewButtClick(TObject*) {
   }
   if (AssocRadio->Checked() && !FProgram) {
     LastViewMode = 0;
-    OpenDocument(file, FName);
+    OpenDocument(file, FName, FRealName);
   } else if (ViewerRadio->Checked() && !Viewer.empty()) {
     LastViewMode = 2;
     if (!ShellOpen(Viewer, "\"" + file + "\"", temp, SW_SHOW)) {
       AppMessageBox("The viewer \"" + Viewer + "\" could not be started.", mtError, mbOK);
-      Asciview->ShowFile(file, FName);
+      Asciview->ShowFile(file, FName, FRealName);
     }
   } else {
     LastViewMode = 1;
-    Asciview->ShowFile(file, FName);
+    Asciview->ShowFile(file, FName, FRealName);
   }
   FName.clear();
 }
 
-void TViewForm::OpenDocument(const std::string& File, const std::string& Name) {
+void TViewForm::OpenDocument(const std::string& File, const std::string& Name, const std::string& RealName) {
   const std::string folder = ExtractFilePath(File);
   if (ShellOpen(File, "", folder, SW_SHOW)) return;
   // No program takes it: the Viewer program, else the text viewer.
   if (!Viewer.empty() && ShellOpen(Viewer, "\"" + File + "\"", folder, SW_SHOW)) return;
-  Asciview->ShowFile(File, Name);
+  Asciview->ShowFile(File, Name, RealName);
 }

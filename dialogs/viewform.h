@@ -31,7 +31,7 @@ class TViewForm : public TForm {
   const std::string& EntryName() const { return FName; }
   // Opens an extracted file with the program the shell associates with it;
   // when none takes it, with the Viewer program, else in the text viewer.
-  void OpenDocument(const std::string& File, const std::string& Name);
+  void OpenDocument(const std::string& File, const std::string& Name, const std::string& RealName = "");
 
   TGroupBox* UsingGroup = nullptr;
   TRadioButton *AssocRadio = nullptr, *InternalRadio = nullptr, *ViewerRadio = nullptr;

@@ -136,7 +136,10 @@ struct ZipEndOfCentral {
 };
 
 // One rename request: an entry or a folder (ending in "\\") and its new
-// name, and a DOS date-time to give it (0 keeps the entry's own).
+// name, and a DOS date-time to give it (0 keeps the entry's own). Names are
+// real names in UTF-8 ("\\" or "/" separators), matched as they stand
+// against the names the directory is listed under; a request that matches
+// no entry fails with zmNothingToRename and changes nothing.
 struct ZipRenameRec {
   std::string OldName;
   std::string NewName;

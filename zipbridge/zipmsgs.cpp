@@ -100,6 +100,7 @@ const TZipMsg ZipMsgs[] = {
     {11045, "This is the first file in a backup set,\nplease choose the last file of this set"},
     {11046, "Please insert disk volume %.1d"},
     {11047, "Central directory"},
+    {11048, "Error - no entry of that name to rename"},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The Zip component's message table: numbers 10101-11047 and their texts.
+// The Zip component's message table: numbers 10101-11048 and their texts.
 #pragma once
 #include <string>
 
@@ -95,4 +95,5 @@ enum : int {
   zmFirstFile = 11045,
   zmInsertVolume = 11046,
   zmCentralDirectory = 11047,
+  zmNothingToRename = 11048,
 };

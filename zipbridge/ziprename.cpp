@@ -20,8 +20,8 @@ namespace {
 constexpr int32_t CopyBlock = 65536;
 
 struct TRenameItem {
-  std::string OldName;  // upper case, "\" separators
-  std::string NewName;  // "\" separators
+  std::string OldName;  // real name (UTF-8), "\" separators
+  std::string NewName;  // real name (UTF-8), "\" separators
   int32_t DateTime = 0;
   bool Folder = false;
 };
@@ -57,7 +57,6 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     } else if (It.NewName.empty() || It.NewName.back() == '\\') {
       return;
     }
-    It.OldName = AnsiUpperCase(It.OldName);
     Items.push_back(std::move(It));
   }
 
@@ -82,6 +81,21 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     TZipDirectory Zip;
     std::string Why;
     if (!ReadZipDirectory(*In, Zip, Why)) throw EZipBridge(zmReadCentral, ZipMsgText(zmReadCentral) + ": " + Why);
+    // Entries are picked by the names the directory was listed under, so
+    // that a rename takes the very entry a command named, as every other
+    // command does; the listing must be of this directory.
+    const auto Listed = [&] {
+      if (FZipContents.size() != Zip.Items.size()) return false;
+      for (size_t i = 0; i < Zip.Items.size(); i++)
+        if (FZipContents[i]->RelOffLocalHdr != Zip.Items[i].Central.LocalHeaderOffset ||
+            FZipContents[i]->FileNameLength != Zip.Items[i].Name.size())
+          return false;
+      return true;
+    };
+    if (!Listed()) {
+      List();
+      if (!Listed()) throw EZipBridge(zmReadCentral);
+    }
 
     TFileStream Out(Temp, fmCreate);
     auto Write = [&Out](const void* P, size_t N, int Code) {
@@ -109,34 +123,65 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       OnProgress(this, ptTotalSize, "", Total);
     }
 
-    // New name (raw, "/" separators), date-time and local offset per entry.
+    // New name (raw, "/" separators), flags, date-time and local offset per
+    // entry.
     struct TOut {
       std::string Name;
+      uint16_t Flags = 0;
       int32_t DateTime = 0;
       int64_t Offset = 0;
+      std::string Log;
     };
     std::vector<TOut> Outs(Zip.Items.size());
+    bool Renamed = false;
+    for (size_t i = 0; i < Zip.Items.size(); i++) {
+      const TZipDirItem& It = Zip.Items[i];
+      const ZipDirEntry& E = *FZipContents[i];
+      TOut& O = Outs[i];
+      O.Name = It.Name;
+      O.Flags = It.Central.Flags;
+      O.DateTime = DateTime;
+      const std::string& Shown = E.FileName;
+      const std::string Real = E.FileNameUtf8.empty() ? AnsiToUtf8(E.FileName) : E.FileNameUtf8;
+      O.Log = ZipMsgText(zmProcessing) + Shown;
+      // By the real name as it stands: names of one ANSI form, or of one
+      // name in another case, are other entries. Files match whole names;
+      // only a folder request renames by prefix.
+      for (const TRenameItem& R : Items) {
+        const bool Match = R.Folder ? Real.compare(0, R.OldName.size(), R.OldName) == 0 : Real == R.OldName;
+        if (!Match) continue;
+        Renamed = true;
+        const std::string NewReal = R.NewName + Real.substr(R.Folder ? R.OldName.size() : Real.size());
+        O.Log = ZipMsgText(zmProcessing) + Shown + ZipMsgText(zmRenamedTo) + Utf8ToAnsi(NewReal);
+        if (R.DateTime != 0) O.DateTime = R.DateTime;
+        O.Name = It.Name;
+        O.Flags = It.Central.Flags;
+        if (NewReal == Real) continue;
+        if (O.Flags & zgUtf8) {
+          O.Name = BackslashToSlash(NewReal);
+          continue;
+        }
+        // Stored in the entry's own code page where that holds the name,
+        // else in UTF-8 under the flag that says so: never another name.
+        ApplyCodePageHost(It.Central.VersionMadeBy);
+        const std::string Raw = ConvertNameCodePage(Utf8ToAnsi(NewReal), true);
+        const std::string Back = NameInOem() ? OemToUtf8(Raw) : AnsiToUtf8(ConvertNameCodePage(Raw, false));
+        if (SlashToBackslash(Back) == NewReal) {
+          O.Name = BackslashToSlash(Raw);
+        } else {
+          O.Name = BackslashToSlash(NewReal);
+          O.Flags |= zgUtf8;
+        }
+      }
+      if (O.Name.size() > 0xFFFF) throw EZipBridge(zmWriteOutput);
+    }
+    // A request that names no entry is told, not passed over as done.
+    if (!Renamed) throw EZipBridge(zmNothingToRename);
     for (size_t i = 0; i < Zip.Items.size(); i++) {
       const TZipDirItem& It = Zip.Items[i];
       TOut& O = Outs[i];
-      O.Name = It.Name;
-      O.DateTime = DateTime;
-      ApplyCodePageHost(It.Central.VersionMadeBy);
-      std::string Shown = ConvertNameCodePage(It.Name, false);
-      std::replace(Shown.begin(), Shown.end(), '/', '\\');
-      std::string Log = ZipMsgText(zmProcessing) + Shown;
-      const std::string Key = AnsiUpperCase(Shown);
-      // Files match whole names; only a folder request renames by prefix.
-      for (const TRenameItem& R : Items) {
-        bool Match = R.Folder ? Key.compare(0, R.OldName.size(), R.OldName) == 0 : Key == R.OldName;
-        if (!Match) continue;
-        std::string NewShown = R.NewName + Shown.substr(R.Folder ? R.OldName.size() : Shown.size());
-        Log = ZipMsgText(zmProcessing) + Shown + ZipMsgText(zmRenamedTo) + NewShown;
-        O.Name = BackslashToSlash(ConvertNameCodePage(NewShown, true));
-        if (R.DateTime != 0) O.DateTime = R.DateTime;
-      }
-      if (O.Name.size() > 0xFFFF) throw EZipBridge(zmWriteOutput);
-      if (OnMessage) OnMessage(this, 0, Log);
+      const std::string& Shown = FZipContents[i]->FileName;
+      if (OnMessage) OnMessage(this, 0, O.Log);
 
       TZipLocalHeader L;
       uint8_t Rec[TZipLocalHeader::Size];
@@ -146,6 +191,7 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       if (!L.Read(LR) || !L.Valid()) throw EZipBridge(zmLocalSignature);
       In->SetPosition(It.LocalPos + int64_t(sizeof Rec) + L.NameLength);
       if (O.DateTime != 0) SetDosDateTime(L.Time, L.Date, O.DateTime);
+      L.Flags = uint16_t((L.Flags & ~zgUtf8) | (O.Flags & zgUtf8));
       L.NameLength = uint16_t(O.Name.size());
       O.Offset = Out.Position();
       if (O.Offset > 0xFFFFFFFFLL) throw EZipBridge(zmWriteOutput);
@@ -161,6 +207,7 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     for (size_t i = 0; i < Zip.Items.size(); i++) {
       TZipCentralHeader C = Zip.Items[i].Central;
       if (Outs[i].DateTime != 0) SetDosDateTime(C.Time, C.Date, Outs[i].DateTime);
+      C.Flags = Outs[i].Flags;
       C.NameLength = uint16_t(Outs[i].Name.size());
       C.LocalHeaderOffset = uint32_t(Outs[i].Offset);
       C.DiskNumberStart = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,15 +54,23 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   }
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
-  // The writer finds its files by ANSI names: an entry whose name ANSI
-  // cannot hold goes to a file of a name of its own, apart, and keeps its
-  // real name beside it. Entries of one real name share that file, so that
-  // the second is refused as one file written twice.
+  // The writer finds its files by ANSI names and stores them in the OEM
+  // code page: an entry whose name the OEM code page cannot hold keeps its
+  // real name beside its file, for the writer to store as it is or to
+  // refuse. Where ANSI cannot hold it either, the file gets a name of its
+  // own, apart; entries of one real name share that file, so that the
+  // second is refused as one file written twice.
   const std::string RealFolder = AnsiToUtf8(Folder);
   std::unordered_map<std::string, std::string> ByKey;
   X->OnRenameCompressedFile = [&](TObject* Sender, std::string& FN) {
     const auto* From = dynamic_cast<const TZipCommon*>(Sender);
-    if (!From || From->OutFileNameUtf8.empty()) return;
+    if (!From) return;
+    if (From->OutFileNameUtf8.empty()) {
+      if (FN.compare(0, Folder.size(), Folder) != 0) return;
+      const std::string Real = AnsiToUtf8(FN.substr(Folder.size()));
+      if (std::string Oem; !Utf8ToOem(Real, Oem)) Renamed[FN] = Real;
+      return;
+    }
     const std::string& Real = From->OutFileNameUtf8;
     if (Real.compare(0, RealFolder.size(), RealFolder) != 0) return;
     auto [At, New] = ByKey.try_emplace(FileNameKey(Real, true));
@@ -89,31 +98,41 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
       if (F.Name == Name && F.Entry == Current) return;
     Failed.push_back({Name, Code, Current});
   };
-  X->OnError = [this, &Fail](TObject* Sender, const std::string& FN, const std::string& MsgEx,
-                             const std::string& VolumeID, int Code) {
+  // What the extractor reports an entry by (its output's ANSI form, or the
+  // file it was given apart), as the entry is named to the user.
+  const auto Shown = [&Renamed, &RealFolder](TObject* Sender, const std::string& FN) {
+    if (const auto Real = Renamed.find(FN); Real != Renamed.end())
+      return Utf8ToAnsiSpelled(RealFolder + Real->second);
+    const auto* From = dynamic_cast<const TZipCommon*>(Sender);
+    return From && !From->OutFileNameUtf8.empty() && FN == From->OutFileName
+               ? Utf8ToAnsiSpelled(From->OutFileNameUtf8)
+               : FN;
+  };
+  X->OnError = [this, &Fail, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                                     const std::string& VolumeID, int Code) {
     Fail(FN, Code);
-    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+    if (OnError) OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code);
   };
   X->OnGetPassword = OnGetPassword;
   X->OnNextVolume = OnNextVolume;
   X->OnProgress = OnProgress;
   X->OnActivate = OnExtractActivate;
-  X->OnBegin = [this, &Current](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
+  X->OnBegin = [this, &Current, &Shown](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
     ++Current;
-    if (OnExtractBegin) OnExtractBegin(Sender, FN, Number, Extract);
+    if (OnExtractBegin) OnExtractBegin(Sender, Shown(Sender, FN), Number, Extract);
   };
   // The new archive dates its entries by the files' dates: each file gets
   // its entry's date once the extraction is over, whatever became of the
   // date the extractor gave it on the way.
   std::vector<std::pair<std::string, int>> Dates;
-  X->OnEnd = [this, &Dates, &Failed, &Fail, &Current](TObject* Sender, const std::string& FN, bool Pass) {
+  X->OnEnd = [&](TObject* Sender, const std::string& FN, bool Pass) {
     if (const auto* From = dynamic_cast<const TZipCommon*>(Sender); From && Pass)
       Dates.emplace_back(FN, DateTimeToFileDate(From->Entry.Date));
     if (Pass)
       std::erase_if(Failed, [&FN, &Current](const TFailure& F) { return F.Name == FN && F.Entry == Current; });
     else
       Fail(FN, errCrcCheck);
-    if (OnExtractEnd) OnExtractEnd(Sender, FN, Pass);
+    if (OnExtractEnd) OnExtractEnd(Sender, Shown(Sender, FN), Pass);
   };
   X->OnDeactivate = OnExtractDeactivate;
   X->DateAttribute = TDateAttribute::daFileDate;
@@ -145,7 +164,7 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
     std::vector<std::string> Names;
     for (const TFailure& F : Failed) {
       const auto Real = Renamed.find(F.Name);
-      const std::string Name = Real != Renamed.end()                             ? Utf8ToAnsi(Real->second)
+      const std::string Name = Real != Renamed.end()                             ? Utf8ToAnsiSpelled(Real->second)
                                : F.Name.compare(0, Folder.size(), Folder) == 0 ? F.Name.substr(Folder.size())
                                                                                : F.Name;
       if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
@@ -164,16 +183,17 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   // the OEM code page where that holds it; an entry the format cannot name
   // fails the conversion before anything is written.
   std::vector<std::string> Unnamed;
+  std::unordered_set<std::string> Utf8Names;
   for (const auto& [File, Real] : Renamed) {
     if (!FileExists(File)) continue;
     TCompBase::TGivenName Given;
     Given.Utf8 = W->StoresUtf8Names();
     if (Given.Utf8)
-      Given.Name = SlashToBackslash(Real);
+      Utf8Names.insert(Given.Name = SlashToBackslash(Real));
     else if (Utf8ToOem(Real, Given.Name))
       Given.Name = SlashToBackslash(Given.Name);
     else
-      Unnamed.push_back(SlashToBackslash(Utf8ToAnsi(Real)));
+      Unnamed.push_back(Utf8ToAnsiSpelled(SlashToBackslash(Real)));
     W->GivenNames[ExpandFileName(File)] = Given;
   }
   if (!Unnamed.empty()) {
@@ -185,14 +205,19 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   W->StoredDirNames = TStoredDirNames::sdRelative;
   W->RecurseDirs = true;
   W->FileSpec()->Add(Folder + "*.*");
-  if (!Renamed.empty()) W->FileSpec()->Add(Apart + "*.*");
+  if (!Apart.empty()) W->FileSpec()->Add(Apart + "*.*");
   if (Passwords()->Count() > 0) W->Password = (*Passwords())[0];
   W->DateAttribute = DateAttribute;
   W->SetTempDir(TempDir());
   W->OnError = OnError;
   W->OnProgress = OnProgress;
   W->OnActivate = OnCompressActivate;
-  W->OnBegin = OnCompressBegin;
+  // The writer names its entries as it stores them: in the OEM code page,
+  // or in UTF-8 where it was given that.
+  if (OnCompressBegin)
+    W->OnBegin = [this, &Utf8Names](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
+      OnCompressBegin(Sender, Utf8Names.count(FN) ? Utf8ToAnsiSpelled(FN) : OemToAnsiStr(FN), Number, Extract);
+    };
   W->OnEnd = OnCompressEnd;
   W->OnDeactivate = OnCompressDeactivate;
   W->Compress();
@@ -217,23 +242,34 @@ bool TArc2Arc::Check(const std::string& Written) {
   bool Failed = false;
   T->FileSpec()->Add("*.*");
   T->SetPasswords(Passwords());
-  T->OnError = [this, &Failed](TObject* Sender, const std::string& FN, const std::string& MsgEx,
-                               const std::string& VolumeID, int Code) {
+  // The tester names an entry by its stored name's ANSI form: one whose
+  // characters that form lost is named as the other lines name it.
+  const auto Shown = [](TObject* Sender, const std::string& FN) {
+    const auto* From = dynamic_cast<const TZipCommon*>(Sender);
+    return From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName
+               ? Utf8ToAnsiSpelled(From->Entry.FileNameUtf8)
+               : FN;
+  };
+  T->OnError = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                                       const std::string& VolumeID, int Code) {
     Failed = true;
-    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
+    if (OnError) OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code);
   };
   T->OnGetPassword = OnGetPassword;
   T->OnProgress = OnProgress;
   T->OnNextVolume = OnNextVolume;
-  T->OnStatus = [this, &Failed](TObject* Sender, const std::string& FN, bool Pass) {
+  T->OnStatus = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, bool Pass) {
     if (!Pass) Failed = true;
-    OnIntegrityStatus(Sender, FN, Pass);
+    OnIntegrityStatus(Sender, Shown(Sender, FN), Pass);
   };
-  T->OnEnd = OnIntegrityEnd;
+  if (OnIntegrityEnd)
+    T->OnEnd = [this, &Shown](TObject* Sender, const std::string& FN) { OnIntegrityEnd(Sender, Shown(Sender, FN)); };
   T->OnActivate = OnIntegrityActivate;
   T->OnDeactivate = OnIntegrityDeactivate;
   if (OnIntegrityBegin)
-    T->OnBegin = [this](TObject* Sender, const std::string& FN, int, bool&) { OnIntegrityBegin(Sender, FN); };
+    T->OnBegin = [this, &Shown](TObject* Sender, const std::string& FN, int, bool&) {
+      OnIntegrityBegin(Sender, Shown(Sender, FN));
+    };
   const int Passed = T->Activate();
   SetCurrentArcComponent(this);
   if (T->Cancel) Cancel = true;

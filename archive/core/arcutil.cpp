@@ -90,9 +90,11 @@ bool IsRealNameSpec(const std::string& Line) { return !Line.empty() && Line[0] =
 
 bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName) {
   if (!IsRealNameSpec(Line)) return Line == "*.*" || CompareWildcard(AnsiName, Line);
-  // Byte-wise folding would take two UTF-8 characters for one.
-  return CompareFolded(Utf8LowerCase(RealName.empty() ? AnsiToUtf8(AnsiName) : SlashToBackslash(RealName)),
-                       Utf8LowerCase(Line.substr(1)));
+  const std::string Name = SlashToBackslash(RealName.empty() ? AnsiToUtf8(AnsiName) : RealName);
+  const std::string Want = SlashToBackslash(Line.substr(1));
+  if (Want.empty() || Want.back() != '\\') return Name == Want;
+  // A folder: its own entry and everything below it.
+  return Name.compare(0, Want.size(), Want) == 0;
 }
 
 bool ForceDirs(const std::string& Dir) {

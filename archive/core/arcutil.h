@@ -17,11 +17,12 @@ class TStream;
 // (after the last folder separator) of Name and Mask are compared.
 bool CompareWildcard(const std::string& Name, const std::string& Mask, bool NameParts = false);
 
-// A FileSpec line that picks entries by their real characters (UTF-8)
-// rather than by their ANSI form, which two names may share ("a╔.txt"
-// and "a╗.txt" are both "a+.txt" in ANSI): the window names the entries
-// a user chose so. Matched as CompareWildcard matches, case folded in
-// Unicode.
+// A FileSpec line that names one entry by its real characters (UTF-8)
+// rather than by its ANSI form, which two names may share ("a╔.txt" and
+// "a╗.txt" are both "a+.txt" in ANSI): the window names the entries a user
+// chose so. It is a name, never a mask: "a?.txt", "A.TXT" and "notes." take
+// the entry of exactly that name. A name ending in a separator takes that
+// folder and everything below it.
 std::string RealNameSpec(const std::string& Utf8Name);
 // A line of RealNameSpec: taken as it stands (trimming would drop its mark).
 bool IsRealNameSpec(const std::string& Line);

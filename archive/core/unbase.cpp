@@ -52,6 +52,10 @@ bool TUnBase::CreateOutputFile(TUntypedFile& F, const std::string& Name) {
   return true;
 }
 
+bool TUnBase::OutputExists() const {
+  return OutFileNameUtf8.empty() ? FileExists(OutFileName) : FileExistsUtf8(OutFileNameUtf8);
+}
+
 bool TUnBase::OutputIsArchive() const {
   return !OutFileName.empty() && SameText(ExpandFileName(OutFileName), ExpandFileName(ArchiveFile()));
 }
@@ -156,7 +160,7 @@ bool TUnBase::BeginEntry(TDateTime Date, bool& Exists, bool& Extract) {
     const auto Create = [this](const std::string& Path, bool New) { return FMade.Create(Path, New); };
     Exists = !FOutput.OpenNew(OutFileName, false, Create) && FOutput.Existed();
   } else {
-    Exists = ToFiles && MustLook && FileExists(OutFileName);
+    Exists = ToFiles && MustLook && OutputExists();
   }
   bool Skip = false, Asked = false;
   // A file this run wrote is another entry's, not one to skip or replace

@@ -53,6 +53,10 @@ class TUnBase : public TZipCommon {
   // file, the one file it holds); empty when nothing was written.
   const std::string& FileName() const { return FFileName; }
 
+  // A file stands under the name the current entry is written to: its real
+  // name where the ANSI form lost characters, else the ANSI one.
+  bool OutputExists() const;
+
   // The current output name would overwrite the archive being read.
   bool OutputIsArchive() const;
 

@@ -158,6 +158,11 @@ bool TZipCommon::SetEntryFileNameUtf8(const std::string& Utf8Name, const std::st
 bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::string& StoredName,
                                       const std::string& Utf8Name) {
   OutFileNameUtf8.clear();
+  // Reports in test mode name the entry by its stored name; where its ANSI
+  // form lost characters, the real one goes beside it.
+  Entry.FileNameUtf8 = Utf8Name.empty() || AnsiToUtf8(SlashToBackslash(AnsiName)) == SlashToBackslash(Utf8Name)
+                           ? std::string()
+                           : SlashToBackslash(Utf8Name);
   bool Folder = false, RealFolder = false;
   std::vector<std::string> Parts = StoredNameParts(AnsiName, Folder);
   const std::vector<std::string> RealParts = StoredNameParts(Utf8Name, RealFolder);

@@ -199,6 +199,7 @@ bool TArcLister::Activate() {
         if (changes == FVolumeChanges && FWalkPos <= start) EndWalk();
       }
       EndZipCentralWalk();
+      EndArjWalk();
     } catch (...) {
       AfterWalk();
       throw;
@@ -253,6 +254,8 @@ void TArcLister::PrepareWalk() {
   FMultiVolume = false;
   FRarNewNaming = false;
   FZooStarted = false;
+  FArjEndMet = false;
+  FArjLastName.clear();
   FHeaderOffset = StartOffset;
   FWalkEnd = ArchiveSize;
   FHeaderSize = 0;

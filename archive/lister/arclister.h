@@ -105,6 +105,9 @@ class TArcLister : public TZipCommon {
   void StepZipCentral();
   // Says what the central directory of a walk that ran to its end lacks.
   void EndZipCentralWalk();
+  // Says when an ARJ walk that ran to its end met no end header: the
+  // archive is cut, inside the data of its last listed entry or after it.
+  void EndArjWalk();
   void StepZipLocal();
   bool NextZipDisk();
   void StepTar();
@@ -146,6 +149,8 @@ class TArcLister : public TZipCommon {
   uint16_t FAceVersion = 0;
   std::string FLongName;   // tar: name carried by a GNU 'L' or pax header
   bool FZooStarted = false;
+  bool FArjEndMet = false;
+  std::string FArjLastName;  // ANSI name of the last ARJ header read
   int FVolumeNumber = 0;
   int FVolumeChanges = 0;
   // The volumes (cabinets) of this walk so far, to stop a loop.

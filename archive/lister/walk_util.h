@@ -65,6 +65,9 @@ class TListerFile : public TArcSource {
 
 namespace lister {
 
+// "Unexpected end of file": an archive cut before its end.
+constexpr int errUnexpectedEnd = 25166;
+
 inline TDateTime DosDateTime(uint32_t dt) {
   if (dt == 0) return 29221.0;
   int sec = (dt & 0x1F) * 2, min = (dt >> 5) & 0x3F, hour = (dt >> 11) & 0x1F;

@@ -62,10 +62,12 @@ void TArcLister::StepArj() {
   if (!ReadArjHeader(*FFile, uint64_t(start), h, err)) {
     EndWalk();
     if (err) RaiseCode(err);
+    FArjEndMet = true;
     return;
   }
   TFound E;
   E.Name = h.FileName;
+  FArjLastName = ZipNameToAnsi(h.FileName, 0);
   uint8_t flags = h.Flags;
   FSplitPackedSize = h.PackedSize;
   FSplitUnpackedSize = h.UnpackedSize;
@@ -104,6 +106,21 @@ void TArcLister::StepArj() {
     return;
   }
   Report(E, start, frShowOnly);
+}
+
+void TArcLister::EndArjWalk() {
+  if ((ArcType() != atArj && ArcType() != atArjExe) || Cancel || FArjEndMet || !FFile) return;
+  // The walk stops short of a header too small to read; an end header
+  // there is a whole archive.
+  const int64_t size = int64_t(FFile->Size());
+  if (FWalkPos <= size) {
+    ArjHeader h;
+    int err = 0;
+    if (!ReadArjHeader(*FFile, uint64_t(FWalkPos), h, err) && err == 0) return;
+  }
+  ReportCode(errUnexpectedEnd, FWalkPos > size && !FArjLastName.empty()
+                                   ? "the archive ends inside the data of " + FArjLastName
+                                   : "the archive ends before its end header");
 }
 
 bool TArcLister::ReadAceArchiveHeader(int64_t Pos, int64_t& Next) {

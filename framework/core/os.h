@@ -111,6 +111,8 @@ bool MoveFileReplace(const std::string& OldName, const std::string& NewName);
 bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName);
 bool FileExistsUtf8(const std::string& Name);
 int FileGetAttrUtf8(const std::string& Name);  // -1 when missing
+int FileAgeUtf8(const std::string& Name);            // as FileAge: DOS date-time, -1 when missing
+int64_t GetFileSize64Utf8(const std::string& Name);  // as GetFileSize64: -1 when missing
 bool ForceDirectoriesUtf8(const std::string& Dir);
 // One form for every spelling of a file name that the system takes as the
 // same file (in UTF-8; upper-cased where names ignore case). On Windows the

@@ -649,6 +649,8 @@ bool MoveFileReplaceUtf8(const std::string& OldName, const std::string& NewName)
 }
 bool FileExistsUtf8(const std::string& Name) { return FileExists(Name); }
 int FileGetAttrUtf8(const std::string& Name) { return FileGetAttr(Name); }
+int FileAgeUtf8(const std::string& Name) { return FileAge(Name); }
+int64_t GetFileSize64Utf8(const std::string& Name) { return GetFileSize64(Name); }
 bool ForceDirectoriesUtf8(const std::string& Dir) { return ForceDirectories(Dir); }
 std::string FileNameKey(const std::string& Name, bool Utf8) { return OsPath(Utf8 ? Name : AnsiToUtf8(Name)); }
 

@@ -488,6 +488,26 @@ int FileGetAttrUtf8(const std::string& Name) {
   return A == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int>(A);
 }
 
+namespace {
+
+bool AttributeDataUtf8(const std::string& Name, WIN32_FILE_ATTRIBUTE_DATA& Data) {
+  return !Name.empty() && GetFileAttributesExW(WideOfUtf8(Name).c_str(), GetFileExInfoStandard, &Data) &&
+         !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+int FileAgeUtf8(const std::string& Name) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  return AttributeDataUtf8(Name, Data) ? FileTimeToDos(Data.ftLastWriteTime) : -1;
+}
+
+int64_t GetFileSize64Utf8(const std::string& Name) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!AttributeDataUtf8(Name, Data)) return -1;
+  return static_cast<int64_t>(static_cast<uint64_t>(Data.nFileSizeHigh) << 32 | Data.nFileSizeLow);
+}
+
 bool FileExistsUtf8(const std::string& Name) {
   const int A = FileGetAttrUtf8(Name);
   return A != -1 && !(A & faDirectory);

@@ -477,6 +477,31 @@ const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
 
 std::string Utf8BeyondAnsi(const std::string& S) { return AnsiToUtf8(Utf8ToAnsi(S)) == S ? std::string() : S; }
 
+std::string Utf8ToAnsiSpelled(const std::string& Utf8) {
+  std::string S;
+  const auto* P = reinterpret_cast<const unsigned char*>(Utf8.data());
+  for (size_t At = 0; At < Utf8.size();) {
+    uint32_t C = 0;
+    const size_t Len = DecodeUtf8(P + At, Utf8.size() - At, C);
+    if (Len == 0) {
+      S += '_';
+      ++At;
+      continue;
+    }
+    const std::string Char = Utf8.substr(At, Len);
+    At += Len;
+    const std::string Ansi = Utf8ToAnsi(Char);
+    if (AnsiToUtf8(Ansi) == Char) {
+      S += Ansi;
+    } else {
+      char Code[12];
+      std::snprintf(Code, sizeof Code, C > 0xFFFF ? "#L%06X" : "#U%04X", unsigned(C));
+      S += Code;
+    }
+  }
+  return S;
+}
+
 size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C) {
   if (N == 0) return 0;
   const unsigned char B = P[0];

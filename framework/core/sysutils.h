@@ -213,6 +213,12 @@ bool Utf8ToOem(const std::string& S, std::string& Oem);
 // a name shown or written under its real characters needs kept beside the
 // ANSI form.
 std::string Utf8BeyondAnsi(const std::string& S);
+// A name in UTF-8 as ANSI shows it without merging names: each character
+// the ANSI code page holds as it is, each other one as "#U" and four hex
+// digits ("#L" and six beyond them), Info-ZIP's spelling; a byte that is no
+// UTF-8 as "_". Utf8ToAnsi would give "____.txt" for both "тест.txt" and
+// "чест.txt".
+std::string Utf8ToAnsiSpelled(const std::string& Utf8);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
 // The character of the UTF-8 sequence at P (N bytes left) in C; returns its

@@ -202,9 +202,11 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType D
   int top = margin + std::max<int>(iconHeight, tr.bottom) + spacing;
   int x = (clientWidth - buttonsWidth) / 2;
   bool haveDefault = false;
+  std::vector<TButton*> buttons;
   for (const auto& b : kButtons) {
     if (!(Buttons & b.Button)) continue;
     auto* button = new TButton(form.get());
+    buttons.push_back(button);
     button->SetName(b.Name);
     button->SetCaption(b.Caption);
     button->SetModalResult(b.Result);
@@ -221,6 +223,17 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType D
   }
   form->SetClientWidth(clientWidth);
   form->SetClientHeight(top + buttonHeight + margin);
+  // A button's marked letter answers the box as typed, as in the system's
+  // boxes ("y" for Yes, "n" for No).
+  form->SetKeyPreview(true);
+  form->OnKeyPress = [buttons](TObject*, char& Key) {
+    for (TButton* b : buttons)
+      if (IsAccel(Key, b->Caption())) {
+        Key = 0;
+        b->Click();
+        return;
+      }
+  };
   return form;
 }
 

@@ -978,24 +978,65 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   return MessageBoxW(owner, Widen(Text).c_str(), Widen(Caption).c_str(), static_cast<UINT>(Flags));
 }
 
-int TApplication::ParamCount() {
-  if (FParamsSet) return static_cast<int>(FParams.size());
+std::vector<std::wstring> WideCommandLineArgs() {
+  std::vector<std::wstring> args;
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv) LocalFree(argv);
-  return std::max(argc - 1, 0);
+  if (!argv) return args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  LocalFree(argv);
+  return args;
+}
+
+namespace {
+
+// The short form of an existing Path, when ANSI holds it.
+bool ShortAnsiName(const std::wstring& Path, std::string& Out) {
+  wchar_t full[MAX_PATH] = {};
+  const DWORD n = GetFullPathNameW(Path.c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) return false;
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD m = GetShortPathNameW(full, shortName, MAX_PATH);
+  if (m == 0 || m >= MAX_PATH) return false;
+  // A volume without short names gives the long name back.
+  const std::wstring wide(shortName, m);
+  const std::string ansi = Narrow(wide);
+  if (Widen(ansi) != wide) return false;
+  Out = ansi;
+  return true;
+}
+
+}  // namespace
+
+std::string AnsiArgument(const std::wstring& Arg) {
+  const std::string ansi = Narrow(Arg);
+  if (Widen(ansi) == Arg) return ansi;
+  std::string shortName;
+  if (ShortAnsiName(Arg, shortName)) return shortName;
+  // A mask names no file: its folder is shortened and the mask kept.
+  const size_t slash = Arg.find_last_of(L"\\/:");
+  if (slash != std::wstring::npos && Arg.find_first_of(L"*?", slash) != std::wstring::npos) {
+    const std::wstring mask = Arg.substr(slash + 1);
+    const std::string ansiMask = Narrow(mask);
+    if (Widen(ansiMask) == mask && ShortAnsiName(Arg.substr(0, slash + 1), shortName)) {
+      if (!shortName.empty() && shortName.back() != '\\') shortName += '\\';
+      return shortName + ansiMask;
+    }
+  }
+  return ansi;
+}
+
+int TApplication::ParamCount() {
+  if (FParamsSet) return static_cast<int>(FParams.size());
+  return static_cast<int>(WideCommandLineArgs().size());
 }
 
 std::string TApplication::ParamStr(int Index) {
   if (Index == 0) return ExeName();
   if (Index < 0) return std::string();
   if (FParamsSet) return Index <= static_cast<int>(FParams.size()) ? FParams[static_cast<size_t>(Index - 1)] : std::string();
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::string r;
-  if (argv && Index < argc) r = Narrow(argv[Index]);
-  if (argv) LocalFree(argv);
-  return r;
+  const std::vector<std::wstring> args = WideCommandLineArgs();
+  return Index <= static_cast<int>(args.size()) ? AnsiArgument(args[static_cast<size_t>(Index - 1)]) : std::string();
 }
 
 void TApplication::SetParams(const std::vector<std::string>& Params) {

@@ -246,6 +246,7 @@ class TApplication : public TComponent {
   int MessageBox(const std::string& Text, const std::string& Caption, int Flags);
 
   int ParamCount();
+  // Parameter Index in its ANSI form (AnsiArgument).
   std::string ParamStr(int Index);
   // Replaces the parameters (ParamStr(1)...), for tests and forwarded lines.
   void SetParams(const std::vector<std::string>& Params);
@@ -315,6 +316,14 @@ class TApplication : public TComponent {
   int FNextHookId = 1;
   std::vector<TCustomForm*> FReleased;
 };
+
+// The process's arguments after the program name, from the wide command
+// line.
+std::vector<std::wstring> WideCommandLineArgs();
+// The ANSI form of a command-line argument for the program's ANSI calls:
+// the argument when ANSI holds it; else the short (8.3) name of the file or
+// folder it names, or of the folder of a mask; else its nearest ANSI form.
+std::string AnsiArgument(const std::wstring& Arg);
 
 extern TApplication* Application;
 extern TScreen* Screen;

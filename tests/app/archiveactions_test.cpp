@@ -228,7 +228,7 @@ TEST_F(ArchiveActionsTest, FolderViewNeverPassesTheParentRow) {
     d->SelectedFiles->SetChecked(true);
     const std::vector<std::string> specs = d->DeleteSpecs();
     ASSERT_EQ(specs.size(), 1u);
-    EXPECT_EQ(specs[0], RealNameSpec("a\\q\\*.*"));
+    EXPECT_EQ(specs[0], RealNameSpec("a\\q\\"));
   });
   const std::string names = " " + ZipNames("t.zip") + " ";
   EXPECT_EQ(names.find("a/q/r.txt"), std::string::npos) << names;
@@ -500,8 +500,10 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
     EXPECT_FALSE(Form->RenameEntryTo(Row("e.txt"), "g.txt"));
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0].rfind("Error ", 0), 0u) << boxes.Texts[0];
-    EXPECT_NE(boxes.Texts[0], "Error 0 occurred renaming the Zip entries");
-    EXPECT_TRUE(boxes.Texts[0].ends_with(" occurred renaming the Zip entries")) << boxes.Texts[0];
+    EXPECT_EQ(boxes.Texts[0].find("Error 0 "), std::string::npos) << boxes.Texts[0];
+    // The component's reason comes with its number.
+    EXPECT_TRUE(boxes.Texts[0].ends_with(" occurred renaming the Zip entries:\rInput file does not exist"))
+        << boxes.Texts[0];
   }
   EXPECT_NE(Row("e.txt"), -1);
 }
@@ -548,7 +550,7 @@ TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
     ASSERT_TRUE(text.starts_with("Error ")) << text;
     const std::string code = text.substr(6, text.find(' ', 6) - 6);
     EXPECT_FALSE(code.empty() || code == "0" || code.find_first_not_of("-0123456789") != std::string::npos) << text;
-    EXPECT_EQ(text, "Error " + code + " occurred renaming the Zip entries");
+    EXPECT_EQ(text, "Error " + code + " occurred renaming the Zip entries:\rInput file does not exist");
     EXPECT_EQ(Row("g.txt"), -1);
     Form->CloseArchiveClick(nullptr);
   }

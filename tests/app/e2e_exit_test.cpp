@@ -13,33 +13,6 @@ using namespace e2e;
 
 namespace {
 
-struct TKey {
-  UINT Msg;
-  WPARAM Key;
-  // The key drops the File menu: the next key is meant for it.
-  bool Drops = false;
-};
-
-// The key message as the keyboard makes it: repeat count 1, the scan code,
-// the context bit while Alt is held, the up bits on a release.
-LPARAM KeyData(const TKey& K, bool AltHeld) {
-  const UINT scan = MapVirtualKeyA(static_cast<UINT>(K.Key), 0);
-  LPARAM data = 1 | (LPARAM(scan & 0xFF) << 16);
-  if (AltHeld) data |= LPARAM(1) << 29;
-  if (K.Msg == WM_KEYUP || K.Msg == WM_SYSKEYUP) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
-  return data;
-}
-
-// The window of the process's user-interface thread with the keyboard focus
-// (its main window when none has it).
-HWND FocusOf(HWND Main) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  const DWORD thread = GetWindowThreadProcessId(Main, nullptr);
-  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
-  return Main;
-}
-
 class MorvExeExit : public TMorvExeTest {};
 
 }  // namespace
@@ -48,18 +21,24 @@ TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
   struct TWay {
     const char* Name;
     std::vector<TKey> Keys;
+    // The key whose press drops the File menu (the next key is meant for
+    // the menu); 0 for none.
+    WPARAM Drops;
   };
   const TWay ways[] = {
       // Alt let go after F, then X: the menu bar's File menu takes the X.
-      {"Alt+F, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F', true}, {WM_SYSKEYUP, 'F'}, {WM_KEYUP, VK_MENU},
-                    {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
+      {"Alt+F, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_SYSKEYUP, 'F'}, {WM_KEYUP, VK_MENU},
+                    {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}},
+       'F'},
       // Alt let go before F is.
-      {"Alt+F (Alt up first), X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F', true}, {WM_KEYUP, VK_MENU},
-                                   {WM_KEYUP, 'F'}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
+      {"Alt+F (Alt up first), X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'F'}, {WM_KEYUP, VK_MENU},
+                                   {WM_KEYUP, 'F'}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}},
+       'F'},
       // Alt alone opens the bar, Enter drops File, X chooses Exit.
-      {"Alt, Enter, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN, true},
-                         {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}}},
-      {"Alt+F4", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_SYSKEYUP, VK_F4}, {WM_KEYUP, VK_MENU}}},
+      {"Alt, Enter, X", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN},
+                         {WM_KEYUP, VK_RETURN}, {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}},
+       VK_RETURN},
+      {"Alt+F4", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_SYSKEYUP, VK_F4}, {WM_KEYUP, VK_MENU}}, 0},
   };
   StoreSettings(1);
   for (const TWay& way : ways) {
@@ -75,10 +54,10 @@ TEST_F(MorvExeExit, EveryWayOfExitingFromTheKeyboardEndsTheProcess) {
       if (k.Key == VK_MENU) alt = k.Msg == WM_SYSKEYDOWN;
       PostMessageA(FocusOf(main), k.Msg, k.Key, KeyData(k, alt && k.Key != VK_MENU));
       // Each key is taken before the next comes, as typing leaves them: the
-      // window answers once it reads its queue again, and a key that drops
+      // window answers once it reads its queue again, and the key that drops
       // the menu has done so when the menu shows.
       EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
-      if (k.Drops) {
+      if (k.Key == way.Drops && (k.Msg == WM_SYSKEYDOWN || k.Msg == WM_KEYDOWN)) {
         EXPECT_TRUE(
             morvtest::WaitFor([&] { return VisibleWindow(morv.Pid(), "TPopupMenuXForm") != nullptr; }, AnswerMs))
             << "the File menu did not drop";

@@ -171,6 +171,15 @@ inline std::string ProcessCommandLine(DWORD Pid) {
 class TMorvProcess {
  public:
   explicit TMorvProcess(const std::string& Args, const std::string& Exe = MorvExe()) {
+    Start(Widen("\"" + Exe + "\"" + (Args.empty() ? "" : " " + Args)), "");
+  }
+  // Arguments that ANSI may not hold, started in Folder (its current folder).
+  TMorvProcess(const std::wstring& Args, const std::string& Folder) {
+    Start(Widen("\"" + MorvExe() + "\" ") + Args, Folder);
+  }
+
+ private:
+  void Start(std::wstring Line, const std::string& Folder) {
     FJob = CreateJobObjectA(nullptr, nullptr);
     FPort = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     if (!FJob || !FPort) return;
@@ -181,12 +190,13 @@ class TMorvProcess {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(FJob, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    std::string line = "\"" + Exe + "\"" + (Args.empty() ? "" : " " + Args);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     FStart = std::chrono::steady_clock::now();
+    const std::wstring folder = Widen(Folder);
     // Suspended until it is in the job, so nothing it starts can escape.
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &FPi))
+    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        Folder.empty() ? nullptr : folder.c_str(), &si, &FPi))
       return;
     if (!AssignProcessToJobObject(FJob, FPi.hProcess)) {
       TerminateProcess(FPi.hProcess, 1);
@@ -196,6 +206,8 @@ class TMorvProcess {
     ResumeThread(FPi.hThread);
     FStarted = true;
   }
+
+ public:
   ~TMorvProcess() {
     if (FJob) TerminateJobObject(FJob, 1);
     if (FWatcher.joinable()) {
@@ -604,6 +616,42 @@ inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answ
       Ms, 50);
   EXPECT_TRUE(ended) << Args << " still running after " << morv.Elapsed() << " ms";
   return ended ? int(morv.ExitCode()) : -1;
+}
+
+struct TKey {
+  UINT Msg;
+  WPARAM Key;
+};
+
+// The key message as the keyboard makes it: repeat count 1, the scan code,
+// the context bit while Alt is held, the up bits on a release.
+inline LPARAM KeyData(const TKey& K, bool AltHeld) {
+  const UINT scan = MapVirtualKeyA(static_cast<UINT>(K.Key), 0);
+  LPARAM data = 1 | (LPARAM(scan & 0xFF) << 16);
+  if (AltHeld) data |= LPARAM(1) << 29;
+  if (K.Msg == WM_KEYUP || K.Msg == WM_SYSKEYUP) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+  return data;
+}
+
+// The window of the process's user-interface thread with the keyboard focus
+// (its main window when none has it).
+inline HWND FocusOf(HWND Main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(Main, nullptr);
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
+  return Main;
+}
+
+// Types Keys into the process of Main as the keyboard does, each taken
+// before the next comes.
+inline void TypeKeys(HWND Main, const std::vector<TKey>& Keys) {
+  bool alt = false;
+  for (const TKey& k : Keys) {
+    if (k.Key == VK_MENU) alt = k.Msg == WM_SYSKEYDOWN;
+    PostMessageA(FocusOf(Main), k.Msg, k.Key, KeyData(k, alt && k.Key != VK_MENU));
+    Answers(Main, WM_NULL, 0, 0);
+  }
 }
 
 // A complete stored set of defaults with the given "Reuse Windows", and no

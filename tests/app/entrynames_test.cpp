@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "dialogs/asciview.h"
 #include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
+#include "dialogs/renameform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
 #include "tests/app/mainform_fixture.h"
@@ -306,6 +308,47 @@ TEST_F(EntryNamesTest, UnicodeFoldersShowInTheTreeAndTheList) {
   Form->CloseArchiveClick(nullptr);
 }
 
+// A file already standing under an entry's real name, which the ANSI code
+// page cannot hold: the overwrite question describes that file (its size
+// and date, not those of the file of the name's ANSI form, nor none) and
+// names it as ANSI can spell it; No keeps it. Through the readers (tar) and
+// through the Zip component alike.
+TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheFileOfTheRealName) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";  // "тест.txt"
+  const std::string spelled = "#U0442#U0435#U0441#U0442.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport tarfile,io,zipfile\n"
+                    "n='\\u0442\\u0435\\u0441\\u0442.txt'\n"
+                    "t=tarfile.open('t.tar','w',format=tarfile.GNU_FORMAT,encoding='utf-8')\n"
+                    "i=tarfile.TarInfo(n); i.size=3; t.addfile(i,io.BytesIO(b'new')); t.close()\n"
+                    "z=zipfile.ZipFile('z.zip','w'); z.writestr(n,b'new'); z.close()\n\""),
+            0);
+  // 2004-05-06 12:00:00 in DOS form.
+  const int32_t when = (2004 - 1980) << 25 | 5 << 21 | 6 << 16 | 12 << 11;
+  for (const char* name : {"t.tar", "z.zip"}) {
+    SCOPED_TRACE(name);
+    const std::string out = std::string("out-") + name;
+    // The file in the way, and one of the name's ANSI form beside it.
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir " + out + " && cd " + out + " && head -c 777 /dev/zero > '" + test +
+                      "' && touch -d '2004-05-06 12:00:00' '" + test + "' && printf decoy > ____.txt"),
+              0);
+    Open(FDir + "\\" + name);
+    {
+      TBoxes boxes(mrNo);
+      ExtractAllTo(Form.get(), FDir + "\\" + out);
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+      const std::string& text = boxes.Texts[0];
+      EXPECT_NE(text.find("777 bytes, " + DosDateText(when)), std::string::npos) << text;
+      EXPECT_NE(text.find(out + "\\" + spelled), std::string::npos) << text;
+      EXPECT_EQ(text.find("5 bytes"), std::string::npos) << text;
+      EXPECT_EQ(text.find("____"), std::string::npos) << text;
+    }
+    std::string kept;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/" + out + "' && wc -c < '" + test + "' && cat ____.txt", &kept), 0);
+    EXPECT_EQ(kept, "777\ndecoy");
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
 // An entry whose name the ANSI code page cannot hold comes out into Temp
 // under its real name, and opening or dragging it out hands over that file.
 TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
@@ -341,9 +384,12 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
   CaptureDrags(dragged);
   SelectOnlyRow(Form.get(), row);
   {
-    TBoxes boxes(mrOk);
+    // The copy the opening left in Temp is a file of the entry's real name:
+    // asked about, as an existing file is for every entry of a reader.
+    TBoxes boxes(mrYes);
     Form->FileListMouseMove(ssLeft);
-    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0].rfind("Confirm file Overwrite?", 0), 0u) << boxes.Texts[0];
   }
   DoDragDropHandler = nullptr;
   EXPECT_EQ(dragged, std::vector<std::string>{AnsiToUtf8(FDir) + "\\tmp\\" + test});
@@ -597,5 +643,290 @@ with zipfile.ZipFile('up.zip', 'w') as z:
   std::string left;
   EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -Z1 up.zip && unzip -p up.zip other.txt", &left), 0) << left;
   EXPECT_EQ(left, "other.txt\nother");
+  Form->CloseArchiveClick(nullptr);
+}
+
+// A row's own name is no mask: deleting the row "a?.txt" leaves "ab.txt",
+// "A.TXT" leaves "a.txt" (a case pair as archives made on Unix hold) and
+// "notes." leaves "notes"; extracting, opening or dragging out "A.TXT" or
+// "a.txt" hands over that entry alone. The entries not chosen stay whole.
+TEST_F(EntryNamesTest, ARowIsItsOwnNameNeverAMask) {
+  const uint8_t savedDown = DownCaseFileNames;
+  DownCaseFileNames = 0;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir m && cd m && printf 1 > ab.txt && printf 2 > 'a?.txt' && "
+                    "printf 3 > A.TXT && printf 4 > a.txt && printf 5 > notes && printf 6 > notes. && "
+                    "zip -q ../m.zip ab.txt 'a?.txt' A.TXT a.txt notes notes."),
+            0);
+  const std::vector<std::pair<std::string, std::string>> all = {{"A.TXT", "3"}, {"a.txt", "4"}, {"a?.txt", "2"},
+                                                                {"ab.txt", "1"}, {"notes", "5"}, {"notes.", "6"}};
+  // Each entry as "name=content;", sorted by name, as unzip writes them out.
+  const auto left = [this] {
+    std::string out;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq w.zip >/dev/null && rm -rf chk && mkdir chk && cd chk && "
+                      "unzip -q ../w.zip && ls | LC_ALL=C sort | while read -r f; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; done",
+                      &out),
+              0)
+        << out;
+    return out;
+  };
+  for (const char* victim : {"a?.txt", "A.TXT", "notes."}) {
+    SCOPED_TRACE(victim);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp m.zip w.zip"), 0);
+    Open(FDir + "\\w.zip");
+    const int row = RowShowing(victim);
+    ASSERT_GE(row, 0);
+    SelectOnlyRow(Form.get(), row);
+    TBoxes boxes(mrOk);
+    Form->DeleteClick(nullptr);
+    Application->ProcessMessages();
+    TDeleteForm* d = Form->DeleteForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::Click(d->DeleteButt);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+    std::string rest;
+    for (const auto& [name, data] : all)
+      if (name != victim) rest += name + "=" + data + ";";
+    EXPECT_EQ(left(), rest);
+    EXPECT_EQ(RowShowing(victim), -1);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp m.zip w.zip"), 0);
+  Open(FDir + "\\w.zip");
+  SelectOnlyRow(Form.get(), RowShowing("A.TXT"));
+  {
+    TBoxes boxes(mrOk);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::SetValue(d->Destination, FDir + "\\out");
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; done", &out), 0);
+  EXPECT_EQ(out, "A.TXT=3;");
+
+  // Opening or dragging out one of a case pair hands over that entry alone:
+  // the other never comes out over it.
+  const std::string temp = Temp;
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  std::vector<std::string> opened, dragged;
+  ShellOpenHandler = [&](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  CaptureDrags(dragged);
+  for (const auto& [name, content] : {std::pair{"A.TXT", "3"}, std::pair{"a.txt", "4"}}) {
+    SCOPED_TRACE(name);
+    TBoxes boxes(mrOk);
+    opened.clear();
+    PressEnterOn(Form.get(), RowShowing(name));
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; rm \"$f\"; done", &out), 0);
+    EXPECT_EQ(out, std::string(name) + "=" + content + ";");
+    dragged.clear();
+    SelectOnlyRow(Form.get(), RowShowing(name));
+    Form->FileListMouseMove(ssLeft);
+    EXPECT_EQ(dragged.size(), 1u);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/tmp' && for f in *; do printf '%s=%s;' \"$f\" \"$(cat \"$f\")\"; rm \"$f\"; done", &out), 0);
+    EXPECT_EQ(out, std::string(name) + "=" + content + ";");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  ShellOpenHandler = nullptr;
+  DoDragDropHandler = nullptr;
+  Temp = temp;
+  Form->CloseArchiveClick(nullptr);
+  DownCaseFileNames = savedDown;
+}
+
+// Rename, edited in the list or in the Rename window, takes the chosen entry
+// by its real name: UTF-8 names ("é.txt", and "тест.txt" beyond ANSI) are
+// renamed, and of names of one ANSI form from a DOS host ("a╔.txt",
+// "a╗.txt", "a+.txt") the chosen one alone. A name with a folder part is
+// refused by both ways alike, and the archive stays as it was; so it does
+// when the entry has gone from the archive, which the user is told.
+TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + "EOF"), 0);
+  const std::string e = "\xC3\xA9.txt", test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir u && cd u && printf e > '" + e + "' && printf t > '" + test +
+                    "' && printf x > x.txt && 7zz a -tzip -mcu=on ../u.zip . >/dev/null"),
+            0);
+  struct TWay {
+    const char* Name;
+    std::function<void(int Row, const std::string& NewName)> Rename;
+  };
+  const TWay ways[] = {
+      {"edited in the list",
+       [&](int Row, const std::string& NewName) {
+         SelectOnlyRow(Form.get(), Row);
+         const HWND List = HWND(Form->FileList->Handle());
+         const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, WPARAM(Row), 0));
+         ASSERT_NE(Edit, nullptr);
+         SetWindowTextA(Edit, NewName.c_str());
+         SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
+         Application->ProcessMessages();
+       }},
+      {"the Rename window",
+       [&](int Row, const std::string& NewName) {
+         SelectOnlyRow(Form.get(), Row);
+         TRenameFForm d(nullptr);
+         d.Show();
+         Application->ProcessMessages();
+         UiDriver::SetValue(d.FileName, NewName);
+         UiDriver::Click(d.OKButton);
+         Application->ProcessMessages();
+       }},
+  };
+  struct TCase {
+    const char* Archive;
+    std::string Victim;                // shown name of the row renamed
+    std::vector<std::string> After;    // the names shown afterwards
+    std::string Content;               // what new.txt holds
+  };
+  const TCase cases[] = {
+      {"u.zip", e, {"new.txt", test, "x.txt"}, "e"},
+      {"u.zip", test, {e, "new.txt", "x.txt"}, "t"},
+      {"o.zip", dbl, {"a+.txt", sgl, "new.txt"}, "double"},
+  };
+  for (const TWay& w : ways) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(w.Name) + " " + c.Archive + " " + c.Victim);
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w.zip"), 0);
+      Open(FDir + "\\w.zip");
+      {
+        TBoxes boxes(mrOk);
+        w.Rename(RowShowing(c.Victim), "new.txt");
+        EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+      }
+      std::vector<std::string> after = c.After;
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(Shown(), after);
+      std::string out;
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq w.zip >/dev/null && unzip -p w.zip new.txt", &out), 0);
+      EXPECT_EQ(out, c.Content);
+      // The entries not renamed: the same records, data and names.
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && bsdtar -xOf w.zip | md5sum > a && bsdtar -xOf " + c.Archive +
+                        " | md5sum > b && cmp a b"),
+                0);
+
+      const std::string kept = Shown().front();
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp w.zip v.zip"), 0);
+      {
+        TBoxes boxes(mrOk);
+        w.Rename(RowShowing(kept), "..\\evil.txt");
+        EXPECT_EQ(boxes.Texts, std::vector<std::string>{"The name ..\\evil.txt holds a folder part; type a file name only."});
+      }
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
+      Form->CloseArchiveClick(nullptr);
+      Application->ProcessMessages();
+    }
+
+    // The entry gone from the archive since it was listed (another program
+    // took it out): nothing is renamed, and the user is told so.
+    SCOPED_TRACE(w.Name);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp u.zip w.zip"), 0);
+    Open(FDir + "\\w.zip");
+    const int row = RowShowing(e);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp u.zip v.zip && 7zz d v.zip '" + e + "' >/dev/null && cp v.zip w.zip"), 0);
+    {
+      TBoxes boxes(mrOk);
+      w.Rename(row, "new.txt");
+      EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error 11048 occurred renaming the Zip entries"});
+    }
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
+    EXPECT_EQ(RowShowing("new.txt"), -1);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// Folders whose names share an ANSI form ("тест\" and "чест\" are both
+// "____\") are each their own row in the folder view: opened, extracted or
+// deleted, each is itself alone.
+TEST_F(EntryNamesTest, FoldersOfOneAnsiFormAreEachTheirOwnRow) {
+  const std::string t = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82", c = "\xD1\x87\xD0\xB5\xD1\x81\xD1\x82";
+  ExplorerStyle = 0;
+  Form->SetExplorerStyle(true);
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p f/" + t + " f/" + c + " && printf 1 > f/" + t + "/a.txt && printf 2 > f/" +
+                    c + "/b.txt && printf 3 > f/top.txt && cd f && 7zz a -tzip -mcu=on ../f.zip . >/dev/null"),
+            0);
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp f.zip w.zip"), 0);
+  Open(FDir + "\\w.zip");
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
+  DoubleClickRow(Form.get(), RowShowing(c));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"..", "b.txt"}));
+  EXPECT_EQ(Shown(5), (std::vector<std::string>{c + "\\", c + "\\"}));
+  DoubleClickRow(Form.get(), RowShowing(".."));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
+  // The folder tree too: a node each, and each node its own folder.
+  EXPECT_EQ(TreeShown(), (std::vector<std::string>{t, c}));
+  for (const auto& [folder, file] : {std::pair{t, "a.txt"}, std::pair{c, "b.txt"}}) {
+    SCOPED_TRACE(folder);
+    const HWND tree = HWND(Form->TreeView1->Handle());
+    TTreeNodes* nodes = Form->TreeView1->Items();
+    HTREEITEM item = nullptr;
+    for (int i = 1; i < nodes->Count(); ++i) {
+      wchar_t text[260] = {};
+      TVITEMW it = {};
+      it.mask = TVIF_TEXT;
+      it.hItem = nodes->Item(i)->ItemId();
+      it.pszText = text;
+      it.cchTextMax = 260;
+      SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&it));
+      if (NarrowUtf8(text) == folder) item = it.hItem;
+    }
+    ASSERT_NE(item, nullptr);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"..", file}));
+  }
+  DoubleClickRow(Form.get(), RowShowing(".."));
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"top.txt", t, c}));
+
+  SelectOnlyRow(Form.get(), RowShowing(c));
+  {
+    TBoxes boxes(mrOk);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::SetValue(d->Destination, FDir + "\\out");
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && find . -type f | LC_ALL=C sort", &out), 0);
+  EXPECT_EQ(out, "./" + c + "/b.txt\n");
+
+  SelectOnlyRow(Form.get(), RowShowing(t));
+  {
+    TBoxes boxes(mrOk);
+    Form->DeleteClick(nullptr);
+    Application->ProcessMessages();
+    TDeleteForm* d = Form->DeleteForm;
+    ASSERT_TRUE(d && d->Visible());
+    EXPECT_TRUE(d->SelectedFiles->Checked());
+    UiDriver::Click(d->DeleteButt);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+  }
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"top.txt", c}));
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq w.zip >/dev/null && unzip -Z1 w.zip | grep -v '/$' | LC_ALL=C sort && "
+                    "unzip -p w.zip " + c + "/b.txt && unzip -p w.zip top.txt",
+                    &out),
+            0);
+  EXPECT_EQ(out, "top.txt\n" + c + "/b.txt\n23");
   Form->CloseArchiveClick(nullptr);
 }

@@ -325,3 +325,44 @@ TEST(ShortenHistoryPath, ShortensFromFourBackslashes) {
 }
 
 }  // namespace
+
+// Rows carry the whole stored name in its real characters, never
+// down-cased; folder records go by their real names, so folders of one ANSI
+// form or of two cases are rows of their own, and a folder chosen by its
+// row's real name shows its own entries alone.
+TEST(EntryFill, RowsAreNamedByTheirRealNames) {
+  const std::string t = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82", c = "\xD1\x87\xD0\xB5\xD1\x81\xD1\x82";  // "тест", "чест"
+  const auto fill = [&](TFillOptions O) {
+    TEntryFill f(O);
+    f.AddZipEntry("____\\a.txt", 1, 1, 0, false, t + "\\a.txt");
+    f.AddZipEntry("____\\b.txt", 1, 1, 0, false, c + "\\b.txt");
+    f.AddZipEntry("Dir\\X.TXT", 1, 1, 0, false);
+    f.AddZipEntry("DIR\\y.txt", 1, 1, 0, false);
+    f.Finish(8);
+  };
+  fill(Options(false));
+  std::vector<std::string> full;
+  for (const TFile& f : FileTable) full.push_back(f.FullName);
+  EXPECT_EQ(full, (std::vector<std::string>{t + "\\a.txt", c + "\\b.txt", "Dir\\X.TXT", "DIR\\y.txt"}));
+
+  fill(Options(true));
+  full.clear();
+  for (const TFile& f : FileTable) full.push_back(f.FullName);
+  EXPECT_EQ(full, (std::vector<std::string>{t + "\\", c + "\\", "Dir\\", "DIR\\"}));
+
+  const std::vector<TFolderNode> tree = BuildFolderTreeModel();
+  std::vector<std::string> nodes;
+  for (const TFolderNode& n : tree) nodes.push_back(n.Text + "=" + n.FullPath);
+  EXPECT_EQ(nodes, (std::vector<std::string>{"=", "____=" + t + "\\", "____=" + c + "\\", "dir=Dir\\", "dir=DIR\\"}));
+  EXPECT_EQ(FindFolderNode(tree, "____\\", c + "\\"), 2);
+  EXPECT_EQ(FindFolderNode(tree, "____\\"), 1);
+
+  TFillOptions in = Options(true, "____\\");
+  in.CurrentReal = c + "\\";
+  fill(in);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..\\", "b.txt"}));
+  EXPECT_EQ(FileTable[0].RealPath, c + "\\");
+  // Chosen by its ANSI form (the folder tree), the folder shows all of it.
+  fill(Options(true, "____\\"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..\\", "a.txt", "b.txt"}));
+}

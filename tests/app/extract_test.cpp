@@ -346,7 +346,7 @@ TEST_F(ExtractTest, SelectedFolderTakesEverythingBelowIt) {
   Form->ExtractButtonClick(nullptr);
   Application->ProcessMessages();
   const std::vector<std::string> specs = Form->ExtractForm->FileSpecs(&total);
-  EXPECT_EQ(specs, std::vector<std::string>{RealNameSpec("a\\*.*")});
+  EXPECT_EQ(specs, std::vector<std::string>{RealNameSpec("a\\")});
   EXPECT_EQ(total, 70000);
   Form->ExtractForm->Close();
   Application->ProcessMessages();
@@ -363,12 +363,12 @@ TEST_F(ExtractTest, SelectedFolderTakesEverythingBelowIt) {
   Application->ProcessMessages();
   Form->ExtractButtonClick(nullptr);
   Application->ProcessMessages();
-  EXPECT_EQ(Form->ExtractForm->FileSpecs(nullptr), std::vector<std::string>{RealNameSpec("a\\b\\*.*")});
+  EXPECT_EQ(Form->ExtractForm->FileSpecs(nullptr), std::vector<std::string>{RealNameSpec("a\\b\\")});
   UiDriver::Click(Form->ExtractForm->CFiles);
   // "*" matches every name, the parent row's too; "*.*" matches no name
   // without a dot.
   UiDriver::SetValue(Form->ExtractForm->FileSpec, "*");
-  EXPECT_EQ(Form->ExtractForm->FileSpecs(nullptr), std::vector<std::string>{RealNameSpec("a\\b\\*.*")});
+  EXPECT_EQ(Form->ExtractForm->FileSpecs(nullptr), std::vector<std::string>{RealNameSpec("a\\b\\")});
   UiDriver::SetValue(Form->ExtractForm->FileSpec, "*.*");
   EXPECT_EQ(Form->ExtractForm->FileSpecs(nullptr), std::vector<std::string>{});
   Form->ExtractForm->Close();

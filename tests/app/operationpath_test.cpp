@@ -292,8 +292,8 @@ TEST_F(OperationPathTest, TestOfALongTarStopsAtAClickOrAKey) {
   EXPECT_EQ(ExtractorRunning, 0);
 }
 
-// A start hands its line only to a window that is shown, free for input
-// and not at work.
+// A start hands its line only to a window that is shown and not at work,
+// and to one behind a dialog only once that is closed.
 TEST_F(OperationPathTest, OnlyAFreeShownWindowTakesALaterStart) {
   const uint8_t reuse = ReuseWindows;
   ReuseWindows = 1;
@@ -304,7 +304,12 @@ TEST_F(OperationPathTest, OnlyAFreeShownWindowTakesALaterStart) {
   EXPECT_EQ(probe(), 0) << "busy";
   CompressorRunning = 0;
   EnableWindow(main, FALSE);
-  EXPECT_EQ(probe(), 0) << "behind a modal window";
+  // Behind a modal window it takes the start once that is closed; a line
+  // handed over meanwhile is handed over again then.
+  EXPECT_EQ(probe(), InstanceProbeBusyReply) << "behind a modal window";
+  const ATOM line = GlobalAddAtomA("C:\\later.zip");
+  EXPECT_EQ(SendMessageW(main, WM_INSTANCECOMMANDLINE, line, 0), InstanceLineDeferred);
+  GlobalDeleteAtom(line);
   EnableWindow(main, TRUE);
   Form->Hide();
   Application->ProcessMessages();

@@ -60,6 +60,38 @@ TEST(SingleInstance, ArgumentsKeepTheirQuotes) {
   EXPECT_EQ(ForwardedArchiveName("C:\\plain.zip"), "C:\\plain.zip");
 }
 
+// A second start hands over names made absolute in its own folder (also a
+// drive-relative one), as one quoted archive name or as a job's names.
+TEST(SingleInstance, HandedOverNamesAreAbsoluteInTheStartsFolder) {
+  const std::string dir = morvtest::TempDir();
+  char was[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, was);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  const std::string here = IncludeTrailingBackslash(dir);
+  const std::wstring drive = Widen(dir.substr(0, 2));
+  struct TCase {
+    std::vector<std::wstring> Args;
+    std::string Line;
+  };
+  const TCase cases[] = {
+      {{}, ""},
+      {{L"rel.zip"}, "\"" + here + "rel.zip\""},
+      {{drive + L"x.Z"}, "\"" + here + "x.Z\""},
+      {{L"C:\\my", L"zips\\a b.zip"}, "\"C:\\my zips\\a b.zip\""},
+      {{L"-?", L"x y"}, "-? \"x y\""},
+      {{L"-e", L"a.zip", L"out dir"}, "-e " + here + "a.zip \"" + here + "out dir\""},
+      {{L"-a", L"-c4", L"pics.zip", L"C:\\*.gif"}, "-a -c4 " + here + "pics.zip C:\\*.gif"},
+      {{L"-aZ"}, "-aZ"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(HandOverLine(c.Args), c.Line) << c.Line;
+  // The first start's own parameters, one each.
+  EXPECT_EQ(StartArguments({L"rel.zip"}), std::vector<std::string>{here + "rel.zip"});
+  EXPECT_EQ(StartArguments({L"a", L"b.zip"}), (std::vector<std::string>{here + "a", here + "b.zip"}));
+  EXPECT_EQ(StartArguments({L"-es", L"x.arj"}), (std::vector<std::string>{"-es", here + "x.arj"}));
+  EXPECT_EQ(StartArguments({L"-?", L"x y"}), (std::vector<std::string>{"-?", "x y"}));
+  SetCurrentDirectoryA(was);
+}
+
 TEST(SingleInstance, LineTravelsInAnAtomWithItsQuotes) {
   TFakeInstance running("TMainForm", InstanceProbeReply);
   ASSERT_EQ(ProbeRunningInstance(), running.Wnd());

@@ -285,12 +285,15 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
     int Type;
     const char* Target;
     const char* Told;
+    const char* Named;  // how the entry is named in the box
   } cases[] = {
       // Method 77 is none that any Zip program knows.
       {"namesake", BuildZip({PackedEntry("a.txt", 77, one, one), StoredEntry("a.txt", two)}), 3, "t1.ZIP",
-       "Unsupported compression method"},
+       "Unsupported compression method", "a.txt"},
+      // By its own characters: the Hebrew letter, which no ANSI code page
+      // here holds, as its code point rather than "_".
       {"unnamed", BuildZip({StoredEntry("b.txt", one), named}), 2, "t2.LHA",
-       "cannot hold the names of these entries"},
+       "cannot hold the names of these entries", "-#U05E9.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -308,6 +311,8 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.Saw("File already exists, overwrite?")) << boxes.All();
     EXPECT_TRUE(boxes.Saw(c.Told)) << boxes.All();
+    EXPECT_TRUE(boxes.Saw(c.Named)) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("_.txt")) << boxes.All();
     EXPECT_FALSE(boxes.Saw("Archive successfully converted.")) << boxes.All();
     EXPECT_FALSE(d.Converted());
     EXPECT_TRUE(d.Visible());

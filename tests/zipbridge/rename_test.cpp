@@ -52,7 +52,7 @@ TEST_F(RenameTest, FilesMatchWholeNamesFoldersByPrefix) {
   const int ArchiveDate = FileAge(Dir + "\\t.zip");
   TPeerListing Before = ZipInfo(Dir + "\\t.zip");
   // "doc.txt" must not take "document.txt" along, nor "doc" the folder "doc\".
-  Z.RenameEntries({{"DOC.TXT", "renamed.txt", 0}, {"doc\\", "papers", 0}, {"doc", "nothing.txt", 0}}, 0);
+  Z.RenameEntries({{"doc.txt", "renamed.txt", 0}, {"doc\\", "papers", 0}, {"doc", "nothing.txt", 0}}, 0);
   EXPECT_FALSE(Z.ZipBusy());
   EXPECT_EQ(Names(), std::vector<std::string>({"document.txt", "papers\\", "papers\\inner\\",
                                                "papers\\inner\\deep.txt", "papers\\numbers.txt", "renamed.txt"}));
@@ -116,7 +116,7 @@ TEST_F(RenameTest, NewNamesAreWrittenInOem) {
   E.MadeBy = 0x0014;
   WriteFile(Dir + "\\oem.zip", MakeZip({E}));
   Open("oem.zip");
-  Z.RenameEntries({{"old.txt", "caf\xE9.txt", 0}}, 0);
+  Z.RenameEntries({{"old.txt", "caf\xC3\xA9.txt", 0}}, 0);
   ASSERT_EQ(Z.Count(), 1);
   EXPECT_EQ(Z.ZipContents()[0]->FileName, "caf\xE9.txt");
   std::vector<uint8_t> D = ReadFile(Dir + "\\oem.zip");
@@ -125,6 +125,57 @@ TEST_F(RenameTest, NewNamesAreWrittenInOem) {
   const std::vector<uint8_t> Bytes(Raw.begin(), Raw.end());
   EXPECT_NE(std::search(D.begin(), D.end(), Bytes.begin(), Bytes.end()), D.end());
   EXPECT_NE(Unzip("-t", "oem.zip").find("No errors detected"), std::string::npos);
+}
+
+// Entries are named by their real characters as they stand (UTF-8): a
+// UTF-8 name beyond ANSI is renamed, names of one ANSI form from a DOS host
+// ("a╔.txt", "a╗.txt" beside "a+.txt") are each their own, case is not
+// folded, and a request naming no entry is an error that leaves the archive
+// as it was. The entries not named keep their names and data.
+TEST_F(RenameTest, EntriesAreNamedByTheirRealNames) {
+  Shell(Dir, "mkdir u && cd u && printf 'e' > \"$(printf '\\303\\251.txt')\" && "
+             "printf 't' > \"$(printf '\\321\\202\\320\\265\\321\\201\\321\\202.txt')\" && printf 'A' > A.TXT && "
+             "printf 'a' > a.txt && 7zz a -tzip -mcu=on ../u.zip . >/dev/null");
+  struct TCase {
+    std::string Old, New;  // UTF-8
+    std::string Listing;   // unzip's names afterwards, sorted, "" when refused
+  };
+  const std::string e = "\xC3\xA9.txt", test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  const TCase Cases[] = {
+      {e, "new.txt", "A.TXT a.txt new.txt " + test},
+      {test, "\xD1\x84.txt", "A.TXT a.txt " + e + " \xD1\x84.txt"},
+      {"A.TXT", "B.TXT", "B.TXT a.txt " + e + " " + test},
+      {"a.TXT", "b.txt", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Old);
+    Shell(Dir, "cp u.zip w.zip");
+    const std::vector<uint8_t> Old = ReadFile(Dir + "\\w.zip");
+    Open("w.zip");
+    Z.ErrCode = 0;
+    Z.RenameEntries({{C.Old, C.New, 0}}, 0);
+    if (C.Listing.empty()) {
+      EXPECT_EQ(Z.ErrCode, zmNothingToRename);
+      EXPECT_EQ(ReadFile(Dir + "\\w.zip"), Old);
+      continue;
+    }
+    EXPECT_EQ(Z.ErrCode, 0) << Z.Message;
+    EXPECT_EQ(Shell(Dir, "unzip -Z1 w.zip | LC_ALL=C sort | tr '\\n' ' '"), C.Listing + " ");
+    EXPECT_NE(Unzip("-t", "w.zip").find("No errors detected"), std::string::npos);
+  }
+
+  std::vector<TRawEntry> Dos = {{"a+.txt", "plus"}, {"a\xC9.txt", "double"}, {"a\xBB.txt", "single"}};
+  for (TRawEntry& E : Dos) E.MadeBy = 0x0014;
+  WriteFile(Dir + "\\dos.zip", MakeZip(Dos));
+  Open("dos.zip");
+  Z.ErrCode = 0;
+  Z.RenameEntries({{"a\xE2\x95\x94.txt", "new.txt", 0}}, 0);
+  EXPECT_EQ(Z.ErrCode, 0) << Z.Message;
+  std::vector<std::string> Real;
+  for (const auto& E : Z.ZipContents()) Real.push_back(E->FileNameUtf8.empty() ? AnsiToUtf8(E->FileName) : E->FileNameUtf8);
+  EXPECT_EQ(Real, (std::vector<std::string>{"a+.txt", "new.txt", "a\xE2\x95\x97.txt"}));
+  EXPECT_NE(Unzip("-t", "dos.zip").find("No errors detected"), std::string::npos);
+  EXPECT_EQ(Shell(Dir, "unzip -p dos.zip new.txt"), "double");
 }
 
 TEST_F(RenameTest, SpannedSetIsRefused) {

@@ -129,14 +129,20 @@ void TUnACE::PreScan(const std::string& Volume) {
   TUntypedFileSource Src(F, F.Size());
   AceMainHeader M;
   if (!FindAceMainHeader(Src, M)) return;
+  if (Volume == ArchiveFile()) FOpenSplit.clear();
   uint64_t Pos = M.NextPos;
   AceFileHeader H;
   int Err = 0;
   while (ReadAceFileHeader(Src, Pos, H, Err)) {
     Pos = H.NextPos;
-    if (H.IsDirectory() || H.ContinuedFromPrev()) continue;
-    if (!IsOemNameIncluded(H.FileName)) continue;
-    CountWanted(H.UnpackedSize, H.DosTime);
+    // A part whose start lies in a volume before the one the run began
+    // with: the library passes it over, so it is told here, or a run of
+    // such parts alone would end as a success that wrote nothing.
+    const bool Orphan = H.ContinuedFromPrev() && H.FileName != FOpenSplit;
+    FOpenSplit = H.ContinuedInNext() ? H.FileName : std::string();
+    if (H.IsDirectory() || !IsOemNameIncluded(H.FileName)) continue;
+    if (Orphan) ReportError(OemToAnsiStr(H.FileName), "", errBrokenChain);
+    if (!H.ContinuedFromPrev()) CountWanted(H.UnpackedSize, H.DosTime);
   }
 }
 

@@ -26,4 +26,8 @@ class TUnACE : public TUnLibrary {
 
  private:
   void* FHandle = nullptr;
+  // The entry the volumes walked so far leave open at their end (its stored
+  // name), which the next volume's first block may go on with; empty when
+  // none.
+  std::string FOpenSplit;
 };

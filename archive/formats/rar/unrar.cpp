@@ -145,16 +145,25 @@ void TUnRAR::PreScan(const std::string& Volume) {
   TUntypedFileSource Src(F, F.Size());
   RarArchive A;
   int Err = 0;
-  if (Volume == ArchiveFile()) FStartNames.clear();
+  if (Volume == ArchiveFile()) {
+    FStartNames.clear();
+    FOpenSplit.clear();
+  }
   if (!ReadRarArchiveHeader(Src, 0, A, Err)) return;
   uint64_t Pos = A.FirstBlockPos;
   RarBlock B;
   while (ReadRarBlock(Src, Pos, B, Err)) {
     Pos = B.NextPos;
-    if (B.IsFile() && !B.SplitBefore()) FStartNames.push_back({B.FileName, B.Utf8Name});
-    if (!B.IsFile() || B.SplitBefore() || B.IsDirectory()) continue;
-    if (!IsFileIncluded(B.AnsiName(), B.RealName())) continue;
-    CountWanted(B.UnpackedSize, B.FileTime);
+    if (!B.IsFile()) continue;
+    // A part whose start lies in a volume before the one the run began
+    // with: the library passes it over, so it is told here, or a run of
+    // such parts alone would end as a success that wrote nothing.
+    const bool Orphan = B.SplitBefore() && !SameText(B.FileName, FOpenSplit);
+    FOpenSplit = B.SplitAfter() ? B.FileName : std::string();
+    if (!B.SplitBefore()) FStartNames.push_back({B.FileName, B.Utf8Name});
+    if (B.IsDirectory() || !IsFileIncluded(B.AnsiName(), B.RealName())) continue;
+    if (Orphan) ReportError(B.AnsiName(), "", errBrokenChain);
+    if (!B.SplitBefore()) CountWanted(B.UnpackedSize, B.FileTime);
   }
 }
 

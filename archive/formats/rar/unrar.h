@@ -36,4 +36,8 @@ class TUnRAR : public TUnLibrary {
   };
   std::vector<TStartName> FStartNames;
   size_t FHeadersRead = 0;
+  // The entry the volumes walked so far leave open at their end (its stored
+  // name), which the next volume's first block may go on with; empty when
+  // none.
+  std::string FOpenSplit;
 };

@@ -124,6 +124,9 @@ struct TConvertRun {
   std::vector<std::string> ErrorNames;  // the file name of each error
   std::vector<bool> Checked;
   std::vector<std::string> Removed;
+  // The names the extraction, the writer and the integrity check log their
+  // entries by.
+  std::vector<std::string> Extracting, Compressing, Testing;
 };
 
 // Overwrite: an existing target may be replaced (with amCreateNew).
@@ -145,8 +148,14 @@ TConvertRun Convert(const std::string& From, const std::string& To, TOutArcType 
     R.Errors.push_back(Code);
     R.ErrorNames.push_back(FN);
   };
-  if (Check) C->OnIntegrityStatus = [&](TObject*, const std::string&, bool Pass) { R.Checked.push_back(Pass); };
+  if (Check)
+    C->OnIntegrityStatus = [&](TObject*, const std::string& FN, bool Pass) {
+      R.Checked.push_back(Pass);
+      R.Testing.push_back(FN);
+    };
   C->OnRemoveTempfile = [&](TObject*, const std::string& Name) { R.Removed.push_back(Name); };
+  C->OnExtractBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Extracting.push_back(FN); };
+  C->OnCompressBegin = [&](TObject*, const std::string& FN, int, bool&) { R.Compressing.push_back(FN); };
   try {
     R.Result = C->Activate();
   } catch (const E_RAISE&) {
@@ -572,6 +581,23 @@ std::string ShellName(const std::string& Utf8) {
   return S + "')\"";
 }
 
+// A conversion refused for names its format cannot hold: it raised, built
+// nothing, and the old target stands byte for byte, alone in its folder.
+// Returns the names the refusal gave.
+std::string RefusedNames(const TConvertRun& R, const std::string& Target, const std::vector<uint8_t>& Old,
+                         const std::string& Out) {
+  EXPECT_FALSE(R.Result);
+  EXPECT_TRUE(R.Raised);
+  EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
+  EXPECT_EQ(FilesIn(Out), std::vector<std::string>{ExtractFileName(Target)});
+  if (R.Errors.empty()) {
+    ADD_FAILURE() << "no refusal reported";
+    return {};
+  }
+  EXPECT_EQ(R.Errors.back(), errNameNotHeld);
+  return R.ErrorNames.back();
+}
+
 // Entries keep their real names through a conversion into a format that
 // stores them: Zip with its UTF-8 flag and tar, every entry its own file
 // (names ANSI cannot hold of one length, OEM characters of one ANSI form).
@@ -646,21 +672,28 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     const TConvertRun R = Convert(From, Target, C.Type, Temp, true, TOutArcMethod::amCreateNew, true);
     EXPECT_EQ(Listing(Temp), ".\n");
     if (!C.Unpack) {
-      EXPECT_FALSE(R.Result);
-      EXPECT_TRUE(R.Raised);
-      ASSERT_FALSE(R.Errors.empty());
-      EXPECT_EQ(R.Errors.back(), errNameNotHeld);
-      // Each refused entry named once, as the entry list shows it.
-      const std::string& Names = R.ErrorNames.back();
+      // Each refused entry named once, by its own characters: those ANSI
+      // lacks spelled as their code points, where the ANSI form would give
+      // "____.txt" for two of them.
+      const std::string Names = RefusedNames(R, Target, Old, Out);
       EXPECT_EQ(size_t(std::count(Names.begin(), Names.end(), ',')) + 1, C.Refused) << Names;
-      EXPECT_NE(Names.find(SlashToBackslash(Utf8ToAnsi(Beyond.back().Real))), std::string::npos) << Names;
-      EXPECT_TRUE(morvtest::ReadFile(Target) == Old) << "the old target is kept";
-      EXPECT_EQ(FilesIn(Out), std::vector<std::string>{C.Target});
+      EXPECT_EQ(Names, "#U0434#U0438#U0440\\b.txt, #U0442#U0435#U0441#U0442.txt, #U0444#U0430#U0439#U043B.txt");
       continue;
     }
     EXPECT_TRUE(R.Result);
     EXPECT_FALSE(R.Raised);
     EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
+    // The log names each entry by its own characters, as the refusal does,
+    // the integrity check of the new archive too.
+    if (!C.AsStored) {
+      for (const std::vector<std::string>* Logged : {&R.Extracting, &R.Compressing, &R.Testing}) {
+        std::vector<std::string> Tails;
+        for (const std::string& N : *Logged) Tails.push_back(ExtractFileName(SlashToBackslash(N)));
+        std::sort(Tails.begin(), Tails.end());
+        EXPECT_EQ(Tails, (std::vector<std::string>{"#U0442#U0435#U0441#U0442.txt", "#U0444#U0430#U0439#U043B.txt",
+                                                   "a#U2554.txt", "a#U2557.txt", "b.txt", "plain.txt"}));
+      }
+    }
     const std::string Back = Join(Out, "back");
     ForceDirectories(Back);
     std::string Text;
@@ -670,6 +703,80 @@ TEST_F(ConvertTest, EntriesKeepTheirRealNamesOrTheConversionFailsNamingThem) {
     for (size_t i = 0; i < C.Entries.size(); ++i)
       Command += " && cmp " + Host(Join(Dir, "want/" + std::to_string(i))) + " " +
                  ShellName(C.AsStored ? C.Entries[i].Stored : C.Entries[i].Real);
+    EXPECT_EQ(Peer(Command, &Text), 0) << Text;
+  }
+}
+
+// Names ANSI holds and the OEM code page does not ("São.txt", "€uro.txt",
+// "À.txt" beside "A.txt") are not changed on the way: Zip keeps them
+// with its UTF-8 flag and tar as they are, each entry its own, over an
+// existing target and added to one alike; a format that names entries in
+// OEM only refuses them by name, and the existing target keeps its bytes.
+TEST_F(ConvertTest, NamesTheOemCodePageLacksAreKeptOrRefusedNeverChanged) {
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  using namespace unziptest;
+  const std::vector<std::string> Names = {
+      "S\xC3\xA3o.txt",     // São.txt
+      "\xE2\x82\xACuro.txt",  // €uro.txt
+      "\xC3\x80.txt",        // À.txt
+      "A.txt",
+  };
+  std::vector<TRawEntry> Raw;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    PutFile(Dir, "want/" + std::to_string(i), morvtest::TextData(150 + 11 * i, uint32_t(40 + i)));
+    Raw.push_back(StoredEntry(Names[i], morvtest::ReadFile(Join(Dir, "want/" + std::to_string(i)))));
+    if (Names[i] != "A.txt") Raw.back().Flags = zgUtf8;
+  }
+  const std::vector<uint8_t> Source = BuildZip(Raw);
+  const std::vector<uint8_t> OldText = morvtest::TextData(333, 5);
+  // An existing Zip target holding one entry of its own, for adding to.
+  std::vector<uint8_t> OldZip = BuildZip({StoredEntry("old.txt", OldText)});
+  const std::string Unzip = "unzip -tq \"$ARC\" > /dev/null && 7zz x -bd -y \"$ARC\" > /dev/null";
+  const struct {
+    const char* What;
+    TOutArcType Type;
+    TOutArcMethod Method;
+    const char* Target;
+    const std::vector<uint8_t>& Old;
+    const char* Unpack;  // null: the conversion fails
+  } Cases[] = {
+      {"Zip over a target", TOutArcType::tyZip, TOutArcMethod::amCreateNew, "t.zip", OldText, Unzip.c_str()},
+      {"Zip added to", TOutArcType::tyZip, TOutArcMethod::amAddToArc, "t.zip", OldZip, Unzip.c_str()},
+      {"tar over a target", TOutArcType::tyTar, TOutArcMethod::amCreateNew, "t.tar", OldText, "tar xf \"$ARC\""},
+      {"LHA over a target", TOutArcType::tyLzh, TOutArcMethod::amCreateNew, "t.lzh", OldText, nullptr},
+      {"LHA added to", TOutArcType::tyLzh, TOutArcMethod::amAddToArc, "t.lzh", OldText, nullptr},
+      {"BH over a target", TOutArcType::tyBh, TOutArcMethod::amCreateNew, "t.bh", OldText, nullptr},
+#ifdef _WIN32
+      {"CAB over a target", TOutArcType::tyCab, TOutArcMethod::amCreateNew, "t.cab", OldText, nullptr},
+#endif
+  };
+  int Run = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Out = Join(Dir, "oem" + std::to_string(++Run));
+    const std::string From = PutFile(Dir, "o" + std::to_string(Run) + ".zip", Source);
+    const std::string Target = PutFile(Out, C.Target, C.Old);
+    const TConvertRun R = Convert(From, Target, C.Type, Temp, true, C.Method, true);
+    EXPECT_EQ(Listing(Temp), ".\n");
+    if (!C.Unpack) {
+      // The three names the OEM code page lacks, each as it is.
+      EXPECT_EQ(RefusedNames(R, Target, C.Old, Out), "S\xE3o.txt, \x80uro.txt, \xC0.txt");
+      continue;
+    }
+    EXPECT_TRUE(R.Result);
+    EXPECT_FALSE(R.Raised);
+    EXPECT_TRUE(R.Errors.empty()) << ::testing::PrintToString(R.ErrorNames);
+    const std::string Back = Join(Out, "back");
+    ForceDirectories(Back);
+    std::string Text;
+    ASSERT_EQ(Peer("cd " + Host(Back) + " && ARC=" + Host(Target) + " && " + C.Unpack, &Text), 0) << Text;
+    const bool Added = C.Method == TOutArcMethod::amAddToArc;
+    std::string Command = "cd " + Host(Back) + " && test $(find . -type f | wc -l) = " +
+                          std::to_string(Names.size() + (Added ? 1 : 0));
+    for (size_t i = 0; i < Names.size(); ++i)
+      Command += " && cmp " + Host(Join(Dir, "want/" + std::to_string(i))) + " " + ShellName(Names[i]);
+    if (Added) Command += " && cmp old.txt " + Host(PutFile(Dir, "want/old", OldText));
     EXPECT_EQ(Peer(Command, &Text), 0) << Text;
   }
 }

@@ -44,8 +44,9 @@ TEST(CompareWildcard, Masks) {
     EXPECT_EQ(CompareWildcard(c.Name, c.Mask, c.NameParts), c.Match) << c.Name << " ~ " << c.Mask;
 }
 
-// A plain line matches the ANSI form, which names beyond ANSI share; a line
-// of RealNameSpec picks by the real characters, case folded per character.
+// A plain line is a mask over the ANSI form, which names beyond ANSI share;
+// a line of RealNameSpec is one entry's own name: its real characters as
+// they stand, with no wildcard, no case folding and no dot rule.
 TEST(CompareWildcard, RealNameSpecLines) {
   const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";  // "a╔.txt", "a╗.txt"
   struct TCase {
@@ -55,20 +56,35 @@ TEST(CompareWildcard, RealNameSpecLines) {
   const TCase cases[] = {
       {"a+.txt", "a+.txt", dbl, true},
       {"a+.txt", "a+.txt", "", true},
+      {"A?.TXT", "ab.txt", "", true},
+      {"notes.", "notes", "", true},
       {RealNameSpec(dbl), "a+.txt", dbl, true},
       {RealNameSpec(dbl), "a+.txt", sgl, false},
       {RealNameSpec(dbl), "a+.txt", "", false},
       {RealNameSpec("a+.txt"), "a+.txt", "", true},
       {RealNameSpec("a+.txt"), "a+.txt", dbl, false},
-      {RealNameSpec("A+.TXT"), "a+.txt", "", true},
-      // "ПРИВЕТ\Њ.txt" against "привет\њ.txt", and "К.txt", whose second
-      // UTF-8 byte differs from Њ's only as Windows-1252's "š" from "Š".
+      {RealNameSpec("A+.TXT"), "a+.txt", "", false},
+      {RealNameSpec("A+.TXT"), "A+.TXT", "", true},
+      {RealNameSpec("a?.txt"), "ab.txt", "", false},
+      {RealNameSpec("a?.txt"), "a?.txt", "", true},
+      {RealNameSpec("*.*"), "noext", "", false},
+      {RealNameSpec("notes."), "notes", "", false},
+      {RealNameSpec("notes."), "notes.", "", true},
+      {RealNameSpec("notes"), "notes.", "", false},
+      {RealNameSpec("d/a.txt"), "d\\a.txt", "", true},
+      // "ПРИВЕТ\Њ.txt" is not "привет\њ.txt".
       {RealNameSpec("\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2\\\xD0\x8A.txt"), "______\\_.txt",
-       "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82/\xD1\x9A.txt", true},
-      {RealNameSpec("\xD0\x9A.txt"), "_.txt", "\xD0\x8A.txt", false},
-      {RealNameSpec("d\\*.*"), "d\\a+.txt", "d\\" + dbl, true},
-      {RealNameSpec("d\\*.*"), "e\\a+.txt", "e\\" + dbl, false},
-      {RealNameSpec("*.*"), "noext", "", true},
+       "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82/\xD1\x9A.txt", false},
+      {RealNameSpec("\xD0\x9F\\\xD0\x8A.txt"), "_\\_.txt", "\xD0\x9F/\xD0\x8A.txt", true},
+      // A folder: its own entry and everything below it; nothing of a folder
+      // of another case or a longer name, nor a file of its name.
+      {RealNameSpec("d\\"), "d\\a+.txt", "d\\" + dbl, true},
+      {RealNameSpec("d\\"), "d\\e\\f.txt", "", true},
+      {RealNameSpec("d\\"), "d\\", "", true},
+      {RealNameSpec("d\\"), "d", "", false},
+      {RealNameSpec("d\\"), "D\\a.txt", "", false},
+      {RealNameSpec("d\\"), "de\\a.txt", "", false},
+      {RealNameSpec("d\\"), "e\\a+.txt", "e\\" + dbl, false},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(SpecLineMatches(c.Line, c.Ansi, c.Real), c.Match) << c.Line << " ~ " << c.Ansi << " / " << c.Real;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/convert/zipcheck.h"
@@ -207,6 +208,44 @@ TEST_F(AceTest, RepeatedVolumeBreaksTheChain) {
       externaltest::ExtractAnsweringTheSameVolume<TUnACE>(Fixture("Ace.store.split.ace"), Dir, "none.txt");
   EXPECT_EQ(R.Asked, 1);
   EXPECT_EQ(R.Errors, std::vector<int>{errBrokenChain});
+}
+
+// A run begun at the set's second volume: the entry whose start lies in the
+// first is reported as a broken chain, by name, when it is wanted, and the
+// entry that starts in the volume read comes out; a run of such a part alone
+// is a failure, never a success that wrote nothing.
+TEST_F(AceTest, EntriesBegunInAnEarlierVolumeAreReported) {
+  struct TCase {
+    const char* Spec;
+    std::vector<std::string> Orphans;
+    std::vector<std::string> Written;
+  } Cases[] = {
+      {"*.*", {"jpg\\test.jpg"}, {"Tect.txt"}},
+      {"*.jpg", {"jpg\\test.jpg"}, {}},
+      {"Tect.txt", {}, {"Tect.txt"}},
+  };
+  int Row = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Spec);
+    const std::string Out = Join(Dir, "out" + std::to_string(Row++));
+    TUnACE* U = new TUnACE(&Owner);
+    U->SetArchiveFile(Fixture("Ace.store.split.c00"));
+    U->SetExtractDir(Out);
+    U->FileSpec()->Add(C.Spec);
+    std::vector<std::pair<std::string, int>> Errors;
+    U->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+      Errors.push_back({FN, Code});
+    };
+    // The set's headers do not tell its last volume: where nothing wanted
+    // is left, the walk asks for one more, refused here.
+    U->OnNextVolume = [](TObject*, std::string&, const std::string&, bool, bool& Cancelled) { Cancelled = true; };
+    EXPECT_EQ(U->Extract(), int(C.Written.size()));
+    std::vector<std::pair<std::string, int>> Want;
+    for (const std::string& N : C.Orphans) Want.push_back({N, errBrokenChain});
+    EXPECT_EQ(Errors, Want);
+    EXPECT_FALSE(FileExists(Out + "\\jpg\\test.jpg"));
+    for (const std::string& N : C.Written) EXPECT_EQ(externaltest::FileCrc(Out + "\\" + N), 0x9bd160fau) << N;
+  }
 }
 
 // Without unace.dll the program still starts, and an extraction reports

@@ -162,6 +162,45 @@ TEST_F(RarTest, ReadOnlyFileOfTheRealNameIsKept) {
   EXPECT_EQ(Got, "old\n0\n1\n");
 }
 
+// A file standing under the entry's real name gets the overwrite question
+// through unrar.dll as through the readers: skip keeps it byte for byte,
+// yes replaces it.
+TEST_F(RarTest, ExistingFileOfTheRealNameGetsTheOverwriteQuestion) {
+  const std::vector<uint8_t> Sound = morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/sharpcompress/Rar.none.rar"));
+  const std::string Arc = PutFile(Dir, "alpha.rar", craft::PatchRarFile(Sound, 1, craft::RarNameByte(0xE0)));
+  for (const bool Yes : {false, true}) {
+    SCOPED_TRACE(Yes ? "yes" : "skip");
+    const std::string Out = Join(Dir, Yes ? "yes" : "skip");
+    ForceDirectories(Out);
+    const std::string Real = "'" + morvtest::HostPath(Out) + "/\xCE\xB1pg/test.jpg'";
+    ASSERT_EQ(morvtest::RunPeer("mkdir -p \"$(dirname " + Real + ")\" && printf old > " + Real), 0);
+    TComponent Owner(nullptr);
+    TUnRAR* U = new TUnRAR(&Owner);
+    U->SetArchiveFile(Arc);
+    U->SetExtractDir(Out);
+    U->FileSpec()->Add("apg\\test.jpg");
+    std::vector<int> Errors;
+    U->OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+      Errors.push_back(Code);
+    };
+    int Asked = 0;
+    U->OnFileExists = [&](TObject*, const std::string&, TDateTime, TOverwriteMode& Mode) {
+      ++Asked;
+      Mode = Yes ? TOverwriteMode::omOverwrite : TOverwriteMode::omSkip;
+    };
+    EXPECT_EQ(U->Extract(), Yes ? 1 : 0);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Asked, 1);
+    if (Yes) {
+      EXPECT_EQ(externaltest::WideFileCrc(Out, "\xCE\xB1pg\\test.jpg"), 0x088814e3u);
+    } else {
+      std::string Got;
+      ASSERT_EQ(morvtest::RunPeer("cat " + Real, &Got), 0);
+      EXPECT_EQ(Got, "old");
+    }
+  }
+}
+
 // A volume named again as the next one breaks the chain at once, with the
 // error a cabinet set gives, instead of a thousand questions and a quiet
 // end.
@@ -170,7 +209,77 @@ TEST_F(RarTest, RepeatedVolumeBreaksTheChain) {
   const externaltest::TRepeatRun R = externaltest::ExtractAnsweringTheSameVolume<TUnRAR>(
       morvtest::SharedPath("fixtures/rar/sharpcompress/Rar4.multi.part03.rar"), Dir);
   EXPECT_EQ(R.Asked, 1);
-  EXPECT_EQ(R.Errors, std::vector<int>{errBrokenChain});
+  // The part of the entry begun before it, then the chain.
+  EXPECT_EQ(R.Errors, (std::vector<int>{errBrokenChain, errBrokenChain}));
+}
+
+// A run begun at a later volume of a set: each wanted entry whose start
+// lies before that volume is reported as a broken chain, by name, and the
+// entries that start in the volumes read come out; a run of such parts
+// alone is a failure, never a success that wrote nothing.
+TEST_F(RarTest, EntriesBegunInAnEarlierVolumeAreReported) {
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Volumes;  // the first is the one opened
+    std::vector<std::string> Orphans;  // reported
+    int Extracted;
+    std::vector<std::string> Written;  // of plain names
+  } Cases[] = {
+      {"the last volume alone",
+       {"libarchive/test_rar_multivolume_single_file.part3.rar"},
+       {"LibarchiveAddingTest.html"},
+       0,
+       {}},
+      {"a middle volume, the next one there",
+       {"libarchive/test_rar_multivolume_single_file.part2.rar", "libarchive/test_rar_multivolume_single_file.part3.rar"},
+       {"LibarchiveAddingTest.html"},
+       0,
+       {}},
+      {"a volume ending one entry and beginning the next",
+       {"libarchive/test_rar_multivolume_uncompressed_files.part08.rar",
+        "libarchive/test_rar_multivolume_uncompressed_files.part09.rar",
+        "libarchive/test_rar_multivolume_uncompressed_files.part10.rar"},
+       {"testdir\\testsubdir\\LibarchiveAddingTest.html"},
+       1,
+       {"LibarchiveAddingTest.html"}},
+  };
+  int Row = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Set = Join(Dir, "set" + std::to_string(Row));
+    const std::string Out = Join(Dir, "out" + std::to_string(Row++));
+    ForceDirectories(Set);
+    std::string First;
+    for (const std::string& V : C.Volumes) {
+      const std::string Copy = PutFile(Set, ExtractFileName(V), morvtest::ReadFile(morvtest::SharedPath("fixtures/rar/" + V)));
+      if (First.empty()) First = Copy;
+    }
+    TComponent Owner(nullptr);
+    TUnRAR* U = new TUnRAR(&Owner);
+    U->SetArchiveFile(First);
+    U->SetExtractDir(Out);
+    U->FileSpec()->Add("*.html");
+    std::vector<std::pair<std::string, int>> Errors;
+    U->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+      Errors.push_back({FN, Code});
+    };
+    int Asked = 0;
+    // Answered with the volume asked for: accepted when it is there.
+    U->OnNextVolume = [&](TObject*, std::string&, const std::string&, bool Exists, bool& Cancelled) {
+      ++Asked;
+      Cancelled = !Exists;
+    };
+    EXPECT_EQ(U->Extract(), C.Extracted);
+    std::vector<std::pair<std::string, int>> Want;
+    for (const std::string& N : C.Orphans) Want.push_back({N, errBrokenChain});
+    EXPECT_EQ(Errors, Want);
+    EXPECT_EQ(Asked, int(C.Volumes.size()) - 1);
+    std::string Files;
+    Peer("cd " + Host(Out) + " 2>/dev/null && find . -type f | sed 's|^\\./||' | LC_ALL=C grep -v '[^ -~]' | sort", &Files);
+    std::string WantFiles;
+    for (const std::string& N : C.Written) WantFiles += N + "\n";
+    EXPECT_EQ(Files, WantFiles);
+  }
 }
 
 // Without unrar.dll the program still starts, and an extraction reports

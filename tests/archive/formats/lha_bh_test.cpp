@@ -308,10 +308,13 @@ TEST_F(LhaWriter, UpdatesAndDeletesInArchivesOfEveryLevel) {
 
 // Names beyond ANSI in the OEM code page ("a\xC9.txt" is "a╔.txt",
 // "a\xBB.txt" "a╗.txt") share "a+.txt" as their ANSI form with a third
-// entry. A line naming an entry by its real characters deletes it alone and
-// the others stay byte for byte; a plain line still goes by the ANSI form.
+// entry; beside them names that a mask would take for others ("a?.txt" for
+// "ab.txt", "A.TXT" for "a.txt", "notes." for "notes"). A line naming an
+// entry by its real characters deletes it alone and the others stay byte
+// for byte; a plain line is still a mask over the ANSI form.
 TEST_F(LhaWriter, DeletingByTheRealNameTakesThatEntryAlone) {
-  const std::vector<std::string> Stored = {"a+.txt", "a\xC9.txt", "a\xBB.txt"};
+  const std::vector<std::string> Stored = {"a+.txt", "a\xC9.txt", "a\xBB.txt", "ab.txt", "a?.txt",
+                                           "A.TXT",  "a.txt",      "notes",      "notes."};
   std::vector<uint8_t> Old;
   for (const std::string& N : Stored) {
     const std::vector<uint8_t> Data(N.begin(), N.end());
@@ -331,16 +334,20 @@ TEST_F(LhaWriter, DeletingByTheRealNameTakesThatEntryAlone) {
   Old.push_back(0);
   struct TCase {
     std::string Line;
-    std::vector<size_t> Kept;  // indices into Stored
+    std::vector<size_t> Deleted;  // indices into Stored
   };
   const std::vector<TCase> Cases = {
-      {RealNameSpec("a\xE2\x95\x94.txt"), {0, 2}},
-      {RealNameSpec("A\xE2\x95\x97.TXT"), {0, 1}},
-      {RealNameSpec("a+.txt"), {1, 2}},
-      {"a+.txt", {}},
+      {RealNameSpec("a\xE2\x95\x94.txt"), {1}},
+      {RealNameSpec("a+.txt"), {0}},
+      {RealNameSpec("a?.txt"), {4}},
+      {RealNameSpec("A.TXT"), {5}},
+      {RealNameSpec("a.txt"), {6}},
+      {RealNameSpec("notes."), {8}},
+      {RealNameSpec("notes"), {7}},
+      {"a+.txt", {0, 1, 2}},
   };
   const std::vector<LhaHeader> OldHs = LhaHeaders(Old);
-  ASSERT_EQ(OldHs.size(), 3u);
+  ASSERT_EQ(OldHs.size(), Stored.size());
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Line);
     const std::string Arc = Join(Root, "look.lzh");
@@ -353,16 +360,15 @@ TEST_F(LhaWriter, DeletingByTheRealNameTakesThatEntryAlone) {
     L.Add(C.Line);
     D.SetFileSpec(&L);
     D.Compress();
-    if (C.Kept.empty()) {
-      EXPECT_TRUE(LhaHeaders(morvtest::ReadFile(Arc)).empty());
-      continue;
-    }
+    std::vector<size_t> Kept;
+    for (size_t i = 0; i < Stored.size(); ++i)
+      if (std::find(C.Deleted.begin(), C.Deleted.end(), i) == C.Deleted.end()) Kept.push_back(i);
     const std::vector<uint8_t> After = morvtest::ReadFile(Arc);
     const std::vector<LhaHeader> Hs = LhaHeaders(After);
-    ASSERT_EQ(Hs.size(), C.Kept.size());
+    ASSERT_EQ(Hs.size(), Kept.size());
     for (size_t i = 0; i < Hs.size(); ++i) {
-      const LhaHeader& O = OldHs[C.Kept[i]];
-      EXPECT_EQ(Slice(After, Hs[i].Pos, Hs[i].NextPos), Slice(Old, O.Pos, O.NextPos)) << Stored[C.Kept[i]];
+      const LhaHeader& O = OldHs[Kept[i]];
+      EXPECT_EQ(Slice(After, Hs[i].Pos, Hs[i].NextPos), Slice(Old, O.Pos, O.NextPos)) << Stored[Kept[i]];
     }
   }
 }

@@ -328,6 +328,84 @@ TEST(OemNames, ReadOnlyFileOfTheRealNameIsKept) {
   }
 }
 
+// A file already standing under an entry's real name gets the overwrite
+// question and the answer holds, as for a name ANSI holds: skip or never
+// keep it byte for byte, yes replaces it. A file of the entry's ANSI form
+// only ("a+.txt" for "a╔.txt", "______.txt" for "ПРИВЕТ.txt") is another
+// file: no question, and it stays.
+TEST(OemNames, ExistingFileOfTheRealNameGetsTheOverwriteQuestion) {
+  struct TFormat {
+    std::string What;
+    std::function<Bytes_t(const TNames&)> Build;
+    std::function<std::unique_ptr<TUnBase>()> Make;
+    std::string Stored, Real, Ansi;
+  };
+  const std::string Corner = "a\xE2\x95\x94.txt";                                      // a╔.txt
+  const std::string Privet = "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.txt";  // ПРИВЕТ.txt
+  std::vector<TFormat> Formats;
+  for (const TFormatCase& F : OemFormats()) Formats.push_back({F.Ext, F.Build, F.Make, "a\xC9.txt", Corner, "a+.txt"});
+  Formats.push_back({"zip, UTF-8 name", [](const TNames& N) { return ZipArchive(N, zgUtf8); },
+                     [] { return std::make_unique<TUnZIP>(nullptr); }, Privet, Privet, "______.txt"});
+  Formats.push_back({"tar, UTF-8 name", TarArchive, [] { return std::make_unique<TUnTAR>(nullptr); }, Privet, Privet,
+                     "______.txt"});
+  enum class TAnswer { Skip, Never, NoHandler, Yes, AnsiFormOnly };
+  const struct {
+    const char* What;
+    TAnswer Answer;
+  } Answers[] = {{"answer skip", TAnswer::Skip},
+                 {"never overwrite", TAnswer::Never},
+                 {"no question handler", TAnswer::NoHandler},
+                 {"answer yes", TAnswer::Yes},
+                 {"a file of the ANSI form only", TAnswer::AnsiFormOnly}};
+  const std::string Root = morvtest::TempDir();
+  int Row = 0;
+  for (const TFormat& F : Formats) {
+    for (const auto& A : Answers) {
+      SCOPED_TRACE(F.What + ", " + A.What);
+      const std::string Arc = Join(Root, "ex" + std::to_string(Row));
+      const std::string Out = Join(Root, "ex-out" + std::to_string(Row++));
+      morvtest::WriteFile(Arc, F.Build({F.Stored, "next.txt"}));
+      ForceDirectories(Out);
+      const std::string Standing = A.Answer == TAnswer::AnsiFormOnly ? F.Ansi : F.Real;
+      ASSERT_EQ(morvtest::RunPeer("printf old > " + HostFile(Out, Standing)), 0);
+      std::unique_ptr<TUnBase> U = F.Make();
+      TRunLog Log;
+      Log.Attach(*U);
+      U->SetArchiveFile(Arc);
+      U->FileSpec()->Add("*.*");
+      U->SetExtractDir(Out);
+      std::vector<std::string> Asked;
+      U->ConfirmOverwrites = A.Answer != TAnswer::Never;
+      U->OverwriteMode = A.Answer == TAnswer::Never ? TOverwriteMode::omSkip : TOverwriteMode::omOverwrite;
+      if (A.Answer != TAnswer::NoHandler && A.Answer != TAnswer::Never)
+        U->OnFileExists = [&](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
+          Asked.push_back(FN);
+          Mode = A.Answer == TAnswer::Yes ? TOverwriteMode::omOverwrite : TOverwriteMode::omSkip;
+        };
+      const bool Replaced = A.Answer == TAnswer::Yes || A.Answer == TAnswer::AnsiFormOnly;
+      EXPECT_EQ(U->Extract(), Replaced ? 2 : 1);
+      EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].Code << " " << Log.Errors[0].FN;
+      const bool Question = A.Answer == TAnswer::Skip || A.Answer == TAnswer::Yes;
+      ASSERT_EQ(Asked.size(), Question ? 1u : 0u);
+      // Named as reports name the entry, by its nearest ANSI characters.
+      if (Question) {
+        EXPECT_EQ(ExtractFileName(Asked[0]), F.Ansi);
+      }
+      std::string Got;
+      ASSERT_EQ(morvtest::RunPeer("cat " + HostFile(Out, Standing), &Got), 0);
+      EXPECT_EQ(Got, A.Answer == TAnswer::Yes ? "entry 0" : "old");
+      if (A.Answer == TAnswer::AnsiFormOnly) {
+        ASSERT_EQ(morvtest::RunPeer("cat " + HostFile(Out, F.Real), &Got), 0);
+        EXPECT_EQ(Got, "entry 0");
+      }
+      std::set<std::string> Want = {F.Real, "next.txt"};
+      Want.insert(Standing);
+      EXPECT_EQ(FilesBelow(Out), Want);
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "next.txt")), DataOf(1));
+    }
+  }
+}
+
 // COM and LPT with a superscript one, two or three are devices on Windows
 // as COM1 is: refused in every reader, whether the name comes as OEM (where
 // code page 437 has the two), as ANSI or as UTF-8. COM with a superscript

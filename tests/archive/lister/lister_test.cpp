@@ -329,6 +329,42 @@ TEST_F(ListerPeer, ArjMethodsAndVolumes) {
   EXPECT_EQ(0, refused.Totals);
 }
 
+// An ARJ that ends before its end header (cut after an entry, or inside an
+// entry's data) lists the entries it holds and reports the early end once;
+// the whole archive reports nothing.
+TEST_F(ListerPeer, ArjCutShortReportsItsEarlyEnd) {
+  morvtest::WriteFile(Dir + "/big.bin", morvtest::RandomData(20000, 9));
+  Peer("arj a -m0 -y t.arj src/a.txt big.bin src/b.bin > /dev/null");
+  const std::vector<uint8_t> whole = morvtest::ReadFile(Dir + "/t.arj");
+  ASSERT_GT(whole.size(), 28000u);
+  const struct {
+    size_t Keep;
+    size_t Entries;
+    const char* Said;  // nullptr: nothing
+  } cases[] = {
+      {whole.size(), 3, nullptr},
+      {whole.size() - 4, 3, "the archive ends before its end header"},
+      {whole.size() - 100, 3, "the archive ends inside the data of src\\b.bin"},
+      {whole.size() - 3100, 2, "the archive ends inside the data of big.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keep);
+    morvtest::WriteFile(Dir + "/cut.arj", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Keep)));
+    std::vector<std::string> said;
+    ListRun r = List(Dir + "/cut.arj", false, "*.*", [&](TArcLister& l) {
+      l.OnError = [&](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
+        said.push_back(std::to_string(Code) + " " + MsgEx);
+      };
+    });
+    EXPECT_TRUE(r.Result);
+    EXPECT_EQ(c.Entries, r.Entries.size());
+    if (c.Said)
+      EXPECT_EQ(said, std::vector<std::string>{"25166 " + std::string(c.Said)});
+    else
+      EXPECT_TRUE(said.empty()) << said.front();
+  }
+}
+
 TEST_F(ListerPeer, ArcGcabUue) {
   Peer("cp src/a.txt A.TXT && cp src/b.bin B.BIN && arc a t.arc A.TXT B.BIN > /dev/null && "
        "gcab -c t.cab src/a.txt src/b.bin && uuencode src/a.txt a.txt > t.uue");
