@@ -45,7 +45,7 @@ TEST_F(MorvExeBoxOrder, BoxesForAHandedOverArchiveStandInFrontOfTheMaximisedWind
   HWND main = morv.WaitForMainWindow(FirstWindowMs);
   ASSERT_NE(main, nullptr) << "no main window; running: " << morv.Running();
   PostMessageA(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  ASSERT_TRUE(WaitUntil(20000, [&] { return IsZoomed(main) != FALSE; }));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return IsZoomed(main) != FALSE; }, 20000, 50));
   const std::string host = morvtest::HostPath(Dir);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Archive);
@@ -55,11 +55,12 @@ TEST_F(MorvExeBoxOrder, BoxesForAHandedOverArchiveStandInFrontOfTheMaximisedWind
     TMorvProcess second(Quoted(Dir + "\\" + c.Archive));
     ASSERT_TRUE(second.Started());
     HWND box = nullptr;
-    ASSERT_TRUE(WaitUntil(FirstWindowMs, [&] { return (box = VisibleWindow(morv.Pid(), c.BoxClass)) != nullptr; }))
+    ASSERT_TRUE(
+        morvtest::WaitFor([&] { return (box = VisibleWindow(morv.Pid(), c.BoxClass)) != nullptr; }, FirstWindowMs, 50))
         << "shown: " << ShownWindows(morv.Pid());
     // Let the bring-to-front request that came with the archive be handled;
     // once the box is in front, both windows have settled.
-    WaitUntil(AnswerMs, [&] { return GetForegroundWindow() == box && Above(box, main) && IsZoomed(main); });
+    morvtest::WaitFor([&] { return GetForegroundWindow() == box && Above(box, main) && IsZoomed(main); }, AnswerMs, 50);
     EXPECT_TRUE(Answers(box, WM_NULL, 0, 0));
     EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
     EXPECT_EQ(GetWindow(box, GW_OWNER), main);
@@ -67,7 +68,7 @@ TEST_F(MorvExeBoxOrder, BoxesForAHandedOverArchiveStandInFrontOfTheMaximisedWind
     EXPECT_EQ(GetForegroundWindow(), box) << "foreground: " << ClassOf(GetForegroundWindow());
     EXPECT_TRUE(IsZoomed(main));
     ASSERT_TRUE(PressButton(box, c.Close)) << BoxText(box);
-    EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(box) && IsWindowEnabled(main); }));
+    EXPECT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(box) && IsWindowEnabled(main); }, 20000, 50));
     EXPECT_TRUE(second.WaitForExit(JobMs)) << "the second start did not end";
   }
   EXPECT_TRUE(morv.Close()) << "still shown: " << ShownWindows(morv.Pid());

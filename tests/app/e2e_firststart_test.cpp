@@ -22,11 +22,13 @@ const char* const ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\
 // The first of the classes to show a window in the process.
 HWND WaitForWindow(DWORD Pid, const std::vector<std::string>& Classes) {
   HWND found = nullptr;
-  WaitUntil(FirstWindowMs, [&] {
-    for (const std::string& c : Classes)
-      if ((found = VisibleWindow(Pid, c))) return true;
-    return false;
-  });
+  morvtest::WaitFor(
+      [&] {
+        for (const std::string& c : Classes)
+          if ((found = VisibleWindow(Pid, c))) return true;
+        return false;
+      },
+      FirstWindowMs, 50);
   return found;
 }
 
@@ -113,7 +115,7 @@ TEST_F(MorvExeFirstStart, OffersAssociationThenTipThenOpenAndTheShellThenOpensZi
     ASSERT_TRUE(ClickButton(tip, "&Close"));
     HWND main = morv.WaitForMainWindow(FirstWindowMs);
     ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(tip) && IsWindowEnabled(main); }));
+    EXPECT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(tip) && IsWindowEnabled(main); }, 20000, 50));
     Shot(main, "firststart-3-main-window");
 
     // The file type and every wanted extension, as the offer's Yes writes them.
@@ -176,13 +178,15 @@ TEST_F(MorvExeFirstStart, OffersAssociationThenTipThenOpenAndTheShellThenOpensZi
   } end{sei.hProcess};
   const DWORD pid = GetProcessId(sei.hProcess);
   HWND main = nullptr;
-  EXPECT_TRUE(WaitUntil(FirstWindowMs, [&] {
-    for (HWND w : MainForms(pid))
-      if (IsWindowVisible(w) && WindowTitle(w) == "Quillon 2000 - from shell.zip") main = w;
-    return main != nullptr;
-  }));
+  EXPECT_TRUE(morvtest::WaitFor(
+      [&] {
+        for (HWND w : MainForms(pid))
+          if (IsWindowVisible(w) && WindowTitle(w) == "Quillon 2000 - from shell.zip") main = w;
+        return main != nullptr;
+      },
+      FirstWindowMs, 50));
   ASSERT_NE(main, nullptr);
-  EXPECT_TRUE(WaitUntil(10000, [&] { return ListItemCount(main) == 3; })) << ListItemCount(main);
+  EXPECT_TRUE(morvtest::WaitFor([&] { return ListItemCount(main) == 3; }, 10000, 50)) << ListItemCount(main);
   Shot(main, "firststart-5-opened-from-the-shell");
   EXPECT_EQ(VisibleWindow(pid, "TTipForm"), nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
@@ -205,7 +209,7 @@ TEST_F(MorvExeFirstStart, ArchiveParameterOpensItAndNoTipFollows) {
   Shot(main, "archivestart-1-listed-under-the-offer");
   ASSERT_TRUE(ClickButton(offer, "Never display this message"));
   ASSERT_TRUE(ClickButton(offer, "&No"));
-  ASSERT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(offer); }));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(offer); }, 20000, 50));
   // Once the window's thread has handled a message after the offer, the
   // routine is back in a message loop: a tip would be up and the main
   // window disabled under it.

@@ -28,7 +28,7 @@ std::vector<HWND> VisibleMainForms() {
 }
 
 bool TitleBecomes(HWND Wnd, const std::string& Title) {
-  return WaitUntil(20000, [&] { return WindowTitle(Wnd) == Title; });
+  return morvtest::WaitFor([&] { return WindowTitle(Wnd) == Title; }, 20000, 50);
 }
 
 class MorvExeHandOver : public TMorvExeTest {
@@ -46,7 +46,7 @@ class MorvExeHandOver : public TMorvExeTest {
     ASSERT_TRUE(second.Started());
     EXPECT_TRUE(second.WaitForExit(HandOverMs)) << "ended after " << second.Elapsed() << " ms";
     EXPECT_EQ(second.ExitCode(), 0u);
-    EXPECT_TRUE(second.Spawned(0).empty());
+    EXPECT_TRUE(second.Spawned().empty());
   }
 };
 
@@ -120,13 +120,14 @@ TEST_F(MorvExeHandOver, AStartWaitsForTheDialogOfTheRunningWindow) {
     ASSERT_TRUE(bad.WaitForExit(HandOverMs));
   }
   HWND box = nullptr;
-  ASSERT_TRUE(WaitUntil(20000, [&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }));
+  ASSERT_TRUE(
+      morvtest::WaitFor([&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }, 20000, 50));
   {
     TMorvProcess second(Quoted(two));
     ASSERT_TRUE(second.Started());
     // It stays, and no second window comes up.
     EXPECT_FALSE(second.WaitForExit(3000));
-    EXPECT_EQ(second.Spawned(0).size(), 0u);
+    EXPECT_EQ(second.Spawned().size(), 0u);
     EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
     EXPECT_EQ(MainForms(second.Pid()).size(), 0u);
     EXPECT_TRUE(PressButton(box, "OK")) << BoxText(box);
@@ -140,7 +141,8 @@ TEST_F(MorvExeHandOver, AStartWaitsForTheDialogOfTheRunningWindow) {
   TypeKeys(main, {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'O'}, {WM_SYSKEYUP, 'O'}, {WM_KEYUP, VK_MENU},
                   {WM_KEYDOWN, 'C'}, {WM_KEYUP, 'C'}});
   HWND dialog = nullptr;
-  ASSERT_TRUE(WaitUntil(20000, [&] { return (dialog = VisibleWindow(first.Pid(), "TConfigurationForm")) != nullptr; }))
+  ASSERT_TRUE(morvtest::WaitFor([&] { return (dialog = VisibleWindow(first.Pid(), "TConfigurationForm")) != nullptr; },
+                                20000, 50))
       << "shown: " << ShownWindows(first.Pid());
   {
     TMorvProcess third(Quoted(three));
@@ -155,6 +157,6 @@ TEST_F(MorvExeHandOver, AStartWaitsForTheDialogOfTheRunningWindow) {
   }
   EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - three.zip")) << WindowTitle(main);
   EXPECT_EQ(ListItemCount(main), 3);
-  EXPECT_TRUE(first.Spawned(0).empty());
+  EXPECT_TRUE(first.Spawned().empty());
   EXPECT_TRUE(first.Close());
 }

@@ -26,7 +26,7 @@ std::vector<HWND> VisibleMainForms(DWORD Pid = 0) {
 }
 
 bool TitleBecomes(HWND Wnd, const std::string& Title, long long Ms = 10000) {
-  return WaitUntil(Ms, [&] { return WindowTitle(Wnd) == Title; });
+  return morvtest::WaitFor([&] { return WindowTitle(Wnd) == Title; }, Ms, 50);
 }
 
 // Once each stand-in has answered a message of ours, it has handled whatever
@@ -55,7 +55,7 @@ TEST_F(MorvExeInstance, SecondStartsHandTheirLineToTheRunningWindowAndEnd) {
     ASSERT_TRUE(bare.Started());
     EXPECT_TRUE(bare.WaitForExit(HandOverMs)) << "ended after " << bare.Elapsed() << " ms";
     EXPECT_EQ(bare.ExitCode(), 0u);
-    EXPECT_TRUE(bare.Spawned(0).empty());
+    EXPECT_TRUE(bare.Spawned().empty());
     EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
     EXPECT_EQ(WindowTitle(main), "Quillon 2000 - one.zip");
   }
@@ -68,7 +68,7 @@ TEST_F(MorvExeInstance, SecondStartsHandTheirLineToTheRunningWindowAndEnd) {
     EXPECT_EQ(ListItemCount(main), 3);
     EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
   }
-  EXPECT_TRUE(first.Spawned(0).empty());
+  EXPECT_TRUE(first.Spawned().empty());
   EXPECT_TRUE(first.Close());
   EXPECT_EQ(first.ExitCode(), 0u);
 }
@@ -93,13 +93,14 @@ TEST_F(MorvExeInstance, AForwardedJobThatCannotStartIsToldAndFails) {
     EXPECT_NE(forwarding.ExitCode(), 0u) << "the job was not done";
   }
   HWND box = nullptr;
-  EXPECT_TRUE(WaitUntil(20000, [&] { return (box = VisibleWindow(running.Pid(), "TMessageForm")) != nullptr; }))
+  EXPECT_TRUE(
+      morvtest::WaitFor([&] { return (box = VisibleWindow(running.Pid(), "TMessageForm")) != nullptr; }, 20000, 50))
       << "shown: " << ShownWindows(running.Pid());
-  EXPECT_TRUE(running.Spawned(0).empty());
+  EXPECT_TRUE(running.Spawned().empty());
   EXPECT_FALSE(DirectoryExists(Dir + "\\one"));
   if (box) {
     EXPECT_TRUE(PressButton(box, "OK")) << BoxText(box);
-    EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(box); }));
+    EXPECT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(box); }, 20000, 50));
   }
   EXPECT_TRUE(running.Close());
 }
@@ -124,11 +125,12 @@ TEST_F(MorvExeInstance, AnArchiveTheRunningWindowCannotReadFailsTheStartThatHand
     EXPECT_TRUE(second.WaitForExit(HandOverMs)) << "ended after " << second.Elapsed() << " ms";
     EXPECT_EQ(second.ExitCode(), 1u);
     HWND box = nullptr;
-    EXPECT_TRUE(WaitUntil(20000, [&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }))
+    EXPECT_TRUE(
+        morvtest::WaitFor([&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }, 20000, 50))
         << "shown: " << ShownWindows(first.Pid());
     if (box) {
       EXPECT_TRUE(PressButton(box, "OK")) << BoxText(box);
-      EXPECT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(box); }));
+      EXPECT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(box); }, 20000, 50));
     }
     EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - one.zip")) << WindowTitle(main);
   }
@@ -176,20 +178,22 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   TMorvProcess forwarding(job, exe);
   ASSERT_TRUE(forwarding.Started());
   // The running window starts the job in a process of its own.
-  ASSERT_TRUE(WaitUntil(10000, [&] { return !first.Spawned(0).empty(); })) << "no job process started";
-  const DWORD pid = first.Spawned(0).front();
+  ASSERT_TRUE(morvtest::WaitFor([&] { return !first.Spawned().empty(); }, 10000, 50)) << "no job process started";
+  const DWORD pid = first.Spawned().front();
   std::string line;
-  WaitUntil(10000, [&] { return !(line = ProcessCommandLine(pid)).empty(); });
+  morvtest::WaitFor([&] { return !(line = ProcessCommandLine(pid)).empty(); }, 10000, 50);
   EXPECT_TRUE(SameText(line, Quoted(exe) + " " + job)) << line;
 
   // The job's process never answers the probe, so it never gets the job back
   // nor takes over later starts.
   HWND jobMain = nullptr;
-  WaitUntil(FirstWindowMs, [&] {
-    const std::vector<HWND> w = MainForms(pid);
-    jobMain = w.empty() ? nullptr : w.front();
-    return jobMain != nullptr;
-  });
+  morvtest::WaitFor(
+      [&] {
+        const std::vector<HWND> w = MainForms(pid);
+        jobMain = w.empty() ? nullptr : w.front();
+        return jobMain != nullptr;
+      },
+      FirstWindowMs, 50);
   if (jobMain) {
     EXPECT_EQ(ProbeReply(jobMain), 0);
   }
@@ -198,18 +202,21 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   EXPECT_TRUE(forwarding.Running());
   HANDLE jobProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
   ASSERT_NE(jobProcess, nullptr);
-  EXPECT_TRUE(WaitUntil(JobMs, [&] {
-    if (!forwarding.Running()) return true;
-    for (HWND w : JobWindows(pid)) PostMessageA(w, WM_CLOSE, 0, 0);
-    return false;
-  })) << "still waiting after " << forwarding.Elapsed() << " ms";
+  EXPECT_TRUE(morvtest::WaitFor(
+      [&] {
+        if (!forwarding.Running()) return true;
+        for (HWND w : JobWindows(pid)) PostMessageA(w, WM_CLOSE, 0, 0);
+        return false;
+      },
+      JobMs, 50))
+      << "still waiting after " << forwarding.Elapsed() << " ms";
   DWORD jobCode = STILL_ACTIVE;
-  EXPECT_TRUE(WaitUntil(10000, [&] { return WaitForSingleObject(jobProcess, 0) == WAIT_OBJECT_0; }))
+  EXPECT_TRUE(morvtest::WaitFor([&] { return WaitForSingleObject(jobProcess, 0) == WAIT_OBJECT_0; }, 10000, 50))
       << "the job did not end";
   GetExitCodeProcess(jobProcess, &jobCode);
   CloseHandle(jobProcess);
   EXPECT_EQ(forwarding.ExitCode(), jobCode);
-  EXPECT_TRUE(forwarding.Spawned(0).empty());
+  EXPECT_TRUE(forwarding.Spawned().empty());
   EXPECT_EQ(ProbeReply(main), InstanceProbeReply);
   EXPECT_EQ(WindowTitle(main), "Quillon 2000 - one.zip");
   {
@@ -218,12 +225,9 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
     EXPECT_TRUE(third.WaitForExit(HandOverMs)) << "ended after " << third.Elapsed() << " ms";
     EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - two.zip")) << WindowTitle(main);
   }
-  // Exactly once: the job and the start that handed it over have ended,
-  // and the window has handled the third start's line and answers again;
-  // it starts a job while it handles the line that asks for one, so
-  // whatever it started for them has joined by now.
-  EXPECT_TRUE(Answers(main, WM_NULL, 0, 0));
-  EXPECT_EQ(first.Spawned(0).size(), 1u);
+  // Exactly once, counted after the job, the starts that handed over and
+  // the window's handling of their lines have ended.
+  EXPECT_EQ(first.SpawnedOnceHandled().size(), 1u);
   EXPECT_TRUE(first.Close());
 }
 

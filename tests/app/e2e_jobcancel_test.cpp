@@ -37,10 +37,12 @@ HWND ButtonOf(HWND Parent, const std::string& Text) {
 
 // The job's progress window, once shown, and its Cancel button.
 void ProgressWindowOf(TMorvProcess& Morv, HWND& Progress, HWND& Cancel) {
-  ASSERT_TRUE(WaitUntil(60000, [&] {
-    Progress = VisibleWindow(Morv.Pid(), "TLnEForm");
-    return Progress != nullptr || !Morv.Running();
-  }));
+  ASSERT_TRUE(morvtest::WaitFor(
+      [&] {
+        Progress = VisibleWindow(Morv.Pid(), "TLnEForm");
+        return Progress != nullptr || !Morv.Running();
+      },
+      60000, 50));
   ASSERT_NE(Progress, nullptr) << "the job ended before its window was seen";
   Cancel = ButtonOf(Progress, "Cancel");
   ASSERT_NE(Cancel, nullptr) << ShownWindows(Morv.Pid());
@@ -59,7 +61,8 @@ TEST_F(MorvExeJobCancel, CancelAndEscEndTheJobAndTheProgram) {
     if (esc) {
       HWND bar = FindWindowExA(progress, nullptr, "TProgressBar", nullptr);
       ASSERT_NE(bar, nullptr) << ShownWindows(morv.Pid());
-      ASSERT_TRUE(WaitUntil(60000, [&] { return !morv.Running() || SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }));
+      ASSERT_TRUE(
+          morvtest::WaitFor([&] { return !morv.Running() || SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }, 60000, 50));
       ASSERT_TRUE(morv.Running()) << "the add ended before it could be cancelled";
       PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
       PostMessageA(cancel, WM_CHAR, 27, 0x00010001);

@@ -37,22 +37,24 @@ TEST_F(MorvExeJobResult, HandedOverJobEndsWithTheJobsResult) {
     // The job's boxes come from the process the running window started for
     // it; the start that handed it over is still there while they are up.
     bool stayedForTheJob = false;
-    const bool ended = WaitUntil(JobMs, [&] {
-      if (!forwarding.Running()) return true;
-      for (DWORD pid : first.Spawned(0))
-        for (HWND w : JobWindows(pid)) {
-          stayedForTheJob = true;
-          PostMessageA(w, WM_CLOSE, 0, 0);
-        }
-      return false;
-    });
+    const bool ended = morvtest::WaitFor(
+        [&] {
+          if (!forwarding.Running()) return true;
+          for (DWORD pid : first.Spawned())
+            for (HWND w : JobWindows(pid)) {
+              stayedForTheJob = true;
+              PostMessageA(w, WM_CLOSE, 0, 0);
+            }
+          return false;
+        },
+        JobMs, 50);
     ASSERT_TRUE(ended) << "still running after " << forwarding.Elapsed() << " ms";
     EXPECT_EQ(forwarding.ExitCode(), c.Code);
     if (c.Code != 0) {
       EXPECT_TRUE(stayedForTheJob);
     }
-    EXPECT_TRUE(forwarding.Spawned(0).empty());
-    EXPECT_EQ(first.Spawned(1000).size(), ++jobs);
+    EXPECT_TRUE(forwarding.Spawned().empty());
+    EXPECT_EQ(first.SpawnedOnceHandled().size(), ++jobs);
   }
   EXPECT_TRUE(FileExists(Dir + "\\out2\\f1.txt"));
   EXPECT_TRUE(FileExists(Dir + "\\out2\\f2.txt"));

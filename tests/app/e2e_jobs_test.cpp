@@ -165,7 +165,8 @@ TEST_F(MorvExeJobs, ProductFolderListsAndExtractsStoredRarAndAce) {
     HWND main = morv.WaitForMainWindow(FirstWindowMs);
     ASSERT_NE(main, nullptr) << "no window";
     // The two folders and the file at the top, or every file when flat.
-    EXPECT_TRUE(WaitUntil(30000, [&] { return ListItemCount(main) >= 3; })) << ListItemCount(main) << " rows";
+    EXPECT_TRUE(morvtest::WaitFor([&] { return ListItemCount(main) >= 3; }, 30000, 50))
+        << ListItemCount(main) << " rows";
   }
 }
 
@@ -284,10 +285,12 @@ TEST_F(MorvExeJobs, SelfExtractorAndBackToZip) {
   // answered here.
   std::atomic<int> sfxResult{-2};
   std::thread sfx([&] { sfxResult = morvtest::RunSelfExtractor(exe, Dir, Dir + "\\sfx out"); });
-  WaitUntil(90000, [&] {
-    for (HWND w : OthersDialogs()) PostMessageA(w, WM_CLOSE, 0, 0);
-    return sfxResult != -2;
-  });
+  morvtest::WaitFor(
+      [&] {
+        for (HWND w : OthersDialogs()) PostMessageA(w, WM_CLOSE, 0, 0);
+        return sfxResult != -2;
+      },
+      90000, 50);
   sfx.join();
   EXPECT_EQ(sfxResult, 0);
   Same("src", "sfx out/src");
@@ -500,8 +503,9 @@ TEST_F(MorvExeJobs, AJobForwardedToARunningWindowRunsOnceWithBlanksInItsPath) {
     EXPECT_TRUE(forwarding.WaitForExit(JobMs));
     EXPECT_EQ(forwarding.ExitCode(), 0u);
   }
-  ASSERT_TRUE(WaitUntil(JobMs, [&] { return Peer("diff -r src 'with blank/b z/src' > /dev/null 2>&1") == 0; }));
-  EXPECT_EQ(first.Spawned(3000).size(), 1u);
+  ASSERT_TRUE(
+      morvtest::WaitFor([&] { return Peer("diff -r src 'with blank/b z/src' > /dev/null 2>&1") == 0; }, JobMs, 50));
+  EXPECT_EQ(first.SpawnedOnceHandled().size(), 1u);
   EXPECT_TRUE(first.Close());
 }
 

@@ -172,15 +172,16 @@ TEST_F(MorvExeSettings, FirstStartWritesEveryDefaultAndNothingElse) {
   EXPECT_EQ(r.bottom - r.top, 350);
   EXPECT_EQ(r.left, GetSystemMetrics(SM_CXSCREEN) / 2 - 477 / 2);
   HWND ask = nullptr;
-  ASSERT_TRUE(WaitUntil(FirstWindowMs, [&] { return (ask = VisibleWindow(morv.Pid(), "TMessageForm")) != nullptr; }))
+  ASSERT_TRUE(morvtest::WaitFor([&] { return (ask = VisibleWindow(morv.Pid(), "TMessageForm")) != nullptr; },
+                                FirstWindowMs, 50))
       << "shown: " << ShownWindows(morv.Pid());
   for (const char* folder : {"Desktop", "Start Menu"}) EXPECT_FALSE(FileExists(ShortcutFileName(folder))) << folder;
   ASSERT_TRUE(PressButton(ask, "Yes")) << BoxText(ask);
-  ASSERT_TRUE(WaitUntil(20000, [&] { return !IsWindowVisible(ask); }));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return !IsWindowVisible(ask); }, 20000, 50));
   for (const char* folder : {"Desktop", "Start Menu"}) {
     const std::string link = ShortcutFileName(folder);
     ASSERT_FALSE(link.empty()) << folder;
-    EXPECT_TRUE(WaitUntil(20000, [&] { return FileExists(link); })) << link;
+    EXPECT_TRUE(morvtest::WaitFor([&] { return FileExists(link); }, 20000, 50)) << link;
   }
 
   const std::vector<TValue> expected = DefaultValues();

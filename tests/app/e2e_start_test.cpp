@@ -22,8 +22,8 @@ TEST_F(MorvExeStart, OpensTheZipOnItsCommandLineAndListsItsEntries) {
   ASSERT_TRUE(morv.Started());
   HWND main = morv.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - start.zip");
   ASSERT_NE(main, nullptr) << "no main window; running: " << morv.Running();
-  EXPECT_TRUE(WaitUntil(10000, [&] { return ListItemCount(main) == 4; })) << ListItemCount(main);
-  EXPECT_TRUE(morv.Spawned(0).empty());
+  EXPECT_TRUE(morvtest::WaitFor([&] { return ListItemCount(main) == 4; }, 10000, 50)) << ListItemCount(main);
+  EXPECT_TRUE(morv.Spawned().empty());
   // Under full-system emulation, after the other programs of the i686 run,
   // closing (settings, the recent-documents link) was seen to take most of a
   // minute; it ends all the same.

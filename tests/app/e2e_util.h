@@ -164,13 +164,6 @@ inline std::string ProcessCommandLine(DWORD Pid) {
   return line;
 }
 
-// Polls Done every 50 ms for up to Ms (stretched on a slow machine); its
-// last result.
-template <class F>
-bool WaitUntil(long long Ms, F Done) {
-  return morvtest::WaitFor(Done, Ms, 50);
-}
-
 // A morv.exe process started as "<quoted Exe> Args", inside a job object of
 // its own: the processes it starts join the job and are reported, and
 // whatever is left of them is killed when the object goes (also after a
@@ -254,12 +247,14 @@ class TMorvProcess {
   // The process's main window once it is visible (and, when Title is given,
   // carries that title); nullptr when it does not come within Ms.
   HWND WaitForMainWindow(long long Ms, const std::string& Title = "") {
-    WaitUntil(Ms, [&] {
-      FMain = nullptr;
-      for (HWND w : MainForms(Pid()))
-        if (IsWindowVisible(w) && (Title.empty() || WindowTitle(w) == Title)) FMain = w;
-      return FMain != nullptr || !Running();
-    });
+    morvtest::WaitFor(
+        [&] {
+          FMain = nullptr;
+          for (HWND w : MainForms(Pid()))
+            if (IsWindowVisible(w) && (Title.empty() || WindowTitle(w) == Title)) FMain = w;
+          return FMain != nullptr || !Running();
+        },
+        Ms, 50);
     return FMain;
   }
 
@@ -271,10 +266,10 @@ class TMorvProcess {
     return WaitForExit(Ms);
   }
 
-  // Processes of this program that joined the job besides this one,
-  // collected for Ms.
-  const std::vector<DWORD>& Spawned(DWORD Ms) {
-    if (Ms) Sleep(Ms);
+  // Processes of this program that joined the job besides this one, up to
+  // now: a process joins as it is created, so whatever was started before
+  // the call is in.
+  const std::vector<DWORD>& Spawned() {
     std::vector<TJoined> joined;
     {
       // Whatever the job reported before now has been taken in: the port
@@ -290,6 +285,18 @@ class TMorvProcess {
       if (std::find(FSpawned.begin(), FSpawned.end(), j.Pid) == FSpawned.end() && IsOurs(j.Process))
         FSpawned.push_back(j.Pid);
     return FSpawned;
+  }
+
+  // The processes this one started for the command lines handed over to
+  // its main window, counted once that is all done: the starts that handed
+  // them over have ended (each ends with its job), and the window answers
+  // again, so it has handled every line sent to it; it starts a job while it
+  // handles the line that asks for one, so each such job has joined by now.
+  // Counting after a fixed time would miss a late second start.
+  const std::vector<DWORD>& SpawnedOnceHandled() {
+    if (!FMain) WaitForMainWindow(0);
+    EXPECT_TRUE(FMain && Answers(FMain, WM_NULL, 0, 0)) << "the main window does not answer";
+    return Spawned();
   }
 
  private:
@@ -336,12 +343,14 @@ class TMorvProcess {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
     char Name[MAX_PATH] = {};
     bool Read = false, Ended = false;
-    WaitUntil(FirstWindowMs, [&] {
-      DWORD Size = MAX_PATH;
-      Read = Query && Query(P, 0, Name, &Size) != FALSE;
-      Ended = !Read && WaitForSingleObject(P, 0) == WAIT_OBJECT_0;
-      return Read || Ended;
-    });
+    morvtest::WaitFor(
+        [&] {
+          DWORD Size = MAX_PATH;
+          Read = Query && Query(P, 0, Name, &Size) != FALSE;
+          Ended = !Read && WaitForSingleObject(P, 0) == WAIT_OBJECT_0;
+          return Read || Ended;
+        },
+        FirstWindowMs, 50);
     if (!Read) return !Ended;
     const char* Base = strrchr(Name, '\\');
     return _stricmp(Base ? Base + 1 : Name, "morv.exe") == 0;
@@ -575,34 +584,36 @@ inline int RunJob(const std::string& Args, const std::function<bool(HWND)>& Answ
   std::vector<std::pair<HWND, std::chrono::steady_clock::time_point>> answered;
   std::vector<HWND> closing;
   const long long again = morvtest::Patient(2000);
-  const bool ended = WaitUntil(Ms, [&] {
-    if (!morv.Running()) return true;
-    const std::vector<HWND> shown = JobWindows(morv.Pid());
-    // The program keeps some of its questions between uses: one hidden
-    // since it was answered, or still up well after its answer (hidden and
-    // shown again between two looks), counts as shown again.
-    auto gone = [&shown](HWND w) { return std::find(shown.begin(), shown.end(), w) == shown.end(); };
-    answered.erase(std::remove_if(answered.begin(), answered.end(),
-                                  [&](const auto& a) { return gone(a.first) || MsSince(a.second) > again; }),
-                   answered.end());
-    closing.erase(std::remove_if(closing.begin(), closing.end(), gone), closing.end());
-    for (HWND w : shown) {
-      if (std::find(closing.begin(), closing.end(), w) != closing.end()) {
-        PostMessageA(w, WM_CLOSE, 0, 0);
-        continue;
-      }
-      if (std::find_if(answered.begin(), answered.end(), [w](const auto& a) { return a.first == w; }) !=
-          answered.end())
-        continue;
-      if (Answer && Answer(w)) {
-        answered.emplace_back(w, std::chrono::steady_clock::now());
-      } else {
-        closing.push_back(w);
-        PostMessageA(w, WM_CLOSE, 0, 0);
-      }
-    }
-    return false;
-  });
+  const bool ended = morvtest::WaitFor(
+      [&] {
+        if (!morv.Running()) return true;
+        const std::vector<HWND> shown = JobWindows(morv.Pid());
+        // The program keeps some of its questions between uses: one hidden
+        // since it was answered, or still up well after its answer (hidden and
+        // shown again between two looks), counts as shown again.
+        auto gone = [&shown](HWND w) { return std::find(shown.begin(), shown.end(), w) == shown.end(); };
+        answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                      [&](const auto& a) { return gone(a.first) || MsSince(a.second) > again; }),
+                       answered.end());
+        closing.erase(std::remove_if(closing.begin(), closing.end(), gone), closing.end());
+        for (HWND w : shown) {
+          if (std::find(closing.begin(), closing.end(), w) != closing.end()) {
+            PostMessageA(w, WM_CLOSE, 0, 0);
+            continue;
+          }
+          if (std::find_if(answered.begin(), answered.end(), [w](const auto& a) { return a.first == w; }) !=
+              answered.end())
+            continue;
+          if (Answer && Answer(w)) {
+            answered.emplace_back(w, std::chrono::steady_clock::now());
+          } else {
+            closing.push_back(w);
+            PostMessageA(w, WM_CLOSE, 0, 0);
+          }
+        }
+        return false;
+      },
+      Ms, 50);
   EXPECT_TRUE(ended) << Args << " still running after " << morv.Elapsed() << " ms";
   return ended ? int(morv.ExitCode()) : -1;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +212,8 @@ TEST_F(ExtractTest, LogKeepsEveryLineOfALongJob) {
   ASSERT_EQ(lines.size(), size_t(count));
   EXPECT_EQ(lines.front(), "Extracting: C:\\some\\folder\\file0.txt");
   EXPECT_EQ(lines.back(), "Extracting: C:\\some\\folder\\file" + std::to_string(count - 1) + ".txt");
-  EXPECT_LT(seconds, 20.0);
+  // Quadratic cost would take minutes; the bound follows the machine's pace.
+  EXPECT_LT(seconds, double(Patient(20000)) / 1000);
   ClearOperationLog();
 }
 
@@ -561,20 +563,58 @@ TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
   RunPeer("cd '" + FHost + "' && rm -rf big bigout big.zip sums");
 }
 
+// Lets a refresh period pass on the clock the window's gates read, so the
+// next report is due whatever the machine's pace.
+void LetARefreshPeriodPass() {
+  const uint32_t from = GetTickCount();
+  ASSERT_TRUE(WaitFor([&] { return GetTickCount() - from > TOperationScope::RefreshMs; }, 1000, 5));
+}
+
+// Runs Before, then Burst, until one run of Burst fits within a refresh
+// period (a busy machine may stretch one beyond it, and then it tells
+// nothing about the period): Burst returns what it found, read before it
+// returned; the first fitting run's result.
+template <class P, class F>
+bool WithinOnePeriod(P Before, F Burst) {
+  bool result = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Before();
+        const uint32_t start = GetTickCount();
+        const bool found = Burst();
+        if (GetTickCount() - start >= TOperationScope::RefreshMs) return false;
+        result = found;
+        return true;
+      },
+      10000, 1))
+      << "no run fitted within a refresh period";
+  return result;
+}
+
 // Thousands of small files: a new file's text shows at once, later ones at
 // most once per refresh period, the bar counts every event, and the end of
 // the batch always empties the panel.
 TEST_F(ExtractTest, ZipProgressBringsTheWindowUpToDateAtMostOncePerPeriod) {
+  std::optional<TOperationScope> trial;
+  EXPECT_TRUE(WithinOnePeriod(
+      [&] {
+        trial.reset();
+        trial.emplace(Form.get(), 100);
+      },
+      [&] {
+        trial->ZipProgress(0, "Extracting \"a\"", 32768);
+        const bool atOnce = Form->SPanel1->Caption() == "Extracting \"a\"";
+        for (int i = 0; i < 9; ++i) trial->ZipProgress(0, "Extracting \"b\"", 32768);
+        return atOnce && Form->SPanel1->Caption() == "Extracting \"a\"";
+      }))
+      << "the first text at once, the later ones not within the period";
+  trial.reset();
   TOperationScope op(Form.get(), 100);
-  const uint32_t start = GetTickCount();
   op.ZipProgress(0, "Extracting \"a\"", 32768);
   EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"a\"");
   for (int i = 0; i < 9; ++i) op.ZipProgress(0, "Extracting \"b\"", 32768);
-  if (GetTickCount() - start < TOperationScope::RefreshMs) {
-    EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"a\"");
-  }
   EXPECT_EQ(Form->ProgressBar1->Position(), 10);
-  Sleep(TOperationScope::RefreshMs + 20);
+  LetARefreshPeriodPass();
   op.ZipProgress(1, "", 100);
   EXPECT_EQ(Form->SPanel1->Caption(), "Extracting \"b\"");
   op.ZipProgress(0, "Extracting \"c\"", 100);
@@ -586,18 +626,16 @@ TEST_F(ExtractTest, ZipProgressBringsTheWindowUpToDateAtMostOncePerPeriod) {
 // most once per refresh period, and always to the end.
 TEST_F(ExtractTest, EnginePercentMovesTheBarAtMostOncePerPeriod) {
   TOperationScope op(Form.get(), 100);
-  Sleep(TOperationScope::RefreshMs + 20);
-  const uint32_t start = GetTickCount();
-  ShowEnginePercent(10);
-  EXPECT_EQ(Form->ProgressBar1->Position(), 10);
-  ShowEnginePercent(20);
-  ShowEnginePercent(30);
-  if (GetTickCount() - start < TOperationScope::RefreshMs) {
-    EXPECT_EQ(Form->ProgressBar1->Position(), 10);
-  }
+  EXPECT_TRUE(WithinOnePeriod(LetARefreshPeriodPass, [&] {
+    ShowEnginePercent(10);
+    const bool atOnce = Form->ProgressBar1->Position() == 10;
+    ShowEnginePercent(20);
+    ShowEnginePercent(30);
+    return atOnce && Form->ProgressBar1->Position() == 10;
+  })) << "at once after a quiet spell, then not within the period";
   ShowEnginePercent(100);
   EXPECT_EQ(Form->ProgressBar1->Position(), 100);
-  Sleep(TOperationScope::RefreshMs + 20);
+  LetARefreshPeriodPass();
   ShowEnginePercent(40);
   EXPECT_EQ(Form->ProgressBar1->Position(), 40);
 }

@@ -73,12 +73,7 @@ class HelpTopicsTest : public TMainFormFixture {
   // The viewer's command line, working folder and show state; empty when it
   // was not started within the time.
   std::vector<std::string> ViewerStart() {
-    const DWORD start = GetTickCount();
-    while (!FileExists(FRecord) && GetTickCount() - start < morvtest::Patient(60000)) {
-      Application->ProcessMessages();
-      Sleep(50);
-    }
-    if (!FileExists(FRecord)) return {};
+    if (!UiDriver::WaitFor([&] { return FileExists(FRecord); }, 60000)) return {};
     const std::vector<uint8_t> bytes = ReadFile(FRecord);
     DeleteFileA(FRecord.c_str());
     std::vector<std::string> lines(1);

@@ -45,17 +45,6 @@ class OperationPathTest : public TMainFormFixture {
     TMainFormFixture::TearDown();
   }
   static std::string Log() { return OperationLog()->Text(); }
-  template <class F>
-  static bool WaitFor(DWORD Ms, F Done) {
-    const DWORD start = GetTickCount();
-    const long long bound = Patient(Ms);
-    while (!Done()) {
-      if (GetTickCount() - start > bound) return false;
-      Application->ProcessMessages();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return true;
-  }
   // Drops Names on the window and confirms the drag-and-drop dialog.
   void Drop(const std::vector<std::string>& Names) {
     Form->FileDrag1Drop(Names);
@@ -298,7 +287,8 @@ TEST_F(OperationPathTest, TestOfALongTarStopsAtAClickOrAKey) {
   EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
   const std::string log = Log();
   EXPECT_NE(log.find("Interrupted"), std::string::npos);
-  EXPECT_TRUE(WaitFor(10000, [this] { return !Form->Visible(); })) << "the window stays after its job stopped";
+  EXPECT_TRUE(UiDriver::WaitFor([this] { return !Form->Visible(); }, 10000))
+      << "the window stays after its job stopped";
   EXPECT_EQ(ExtractorRunning, 0);
 }
 

@@ -415,21 +415,21 @@ TEST_F(ShellExtContextMenu, AboutShowsTheVersionNotice) {
   std::atomic<bool> seen{false};
   std::string text;
   std::thread closer([&] {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < morvtest::Patient(30000)) {
-      if (HWND box = FindWindowA("#32770", "Brimshex.DLL")) {
-        char buffer[512] = {};
-        if (HWND label = FindWindowExA(box, nullptr, "Static", nullptr)) {
-          GetWindowTextA(label, buffer, sizeof buffer);
-          if (!buffer[0]) GetWindowTextA(FindWindowExA(box, label, "Static", nullptr), buffer, sizeof buffer);
-        }
-        text = buffer;
-        seen = true;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
-      Sleep(20);
-    }
+    morvtest::WaitFor(
+        [&] {
+          HWND box = FindWindowA("#32770", "Brimshex.DLL");
+          if (!box) return false;
+          char buffer[512] = {};
+          if (HWND label = FindWindowExA(box, nullptr, "Static", nullptr)) {
+            GetWindowTextA(label, buffer, sizeof buffer);
+            if (!buffer[0]) GetWindowTextA(FindWindowExA(box, label, "Static", nullptr), buffer, sizeof buffer);
+          }
+          text = buffer;
+          seen = true;
+          PostMessageA(box, WM_COMMAND, IDOK, 0);
+          return true;
+        },
+        30000);
   });
   EXPECT_EQ(Invoke(handler, 5), S_OK);
   closer.join();

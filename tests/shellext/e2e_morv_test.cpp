@@ -7,6 +7,9 @@
 #include "tests/shellext/shellext_test.h"
 #include "tests/support/testsupport.h"
 
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
+
 namespace {
 
 using namespace shexttest;
@@ -36,9 +39,18 @@ std::vector<HWND> WindowsOf(const std::string& Class) {
   return find.Found;
 }
 
-template <class F>
-bool WaitFor(DWORD Ms, F Done) {
-  return morvtest::WaitFor(Done, Ms, 100);
+// How many morv.exe processes run in this program's Wine session (each test
+// program has one of its own, so all of them were started for this test).
+int MorvProcesses() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (_stricmp(entry.szExeFile, "morv.exe") == 0) ++count;
+  CloseHandle(snapshot);
+  return count;
 }
 
 BOOL CALLBACK FindOk(HWND Wnd, LPARAM Param) {
@@ -75,9 +87,12 @@ class ShellExtWithMorv : public ::testing::Test {
   int Peer(const std::string& Command, std::string* Out = nullptr) {
     return morvtest::RunPeer("cd '" + FHost + "' && " + Command, Out);
   }
-  // Every Morv window is gone: the job ended by itself.
+  // Every Morv process has ended by itself: the job is done, its files are
+  // in place and its list file is gone. Its windows may all be gone a good
+  // while before (a busy machine), or not be there yet (the Add dialog comes
+  // before the main window).
   bool MorvEnded() {
-    return WaitFor(MorvMs, [] { return WindowsOf("TMainForm").empty(); });
+    return morvtest::WaitFor([] { return MorvProcesses() == 0; }, MorvMs, 100);
   }
 
   std::string FDir, FHost;
@@ -108,11 +123,14 @@ TEST_F(ShellExtWithMorv, ContextMenuAddGoesThroughTheAddDialog) {
   handler->Release();
 
   HWND dialog = nullptr;
-  ASSERT_TRUE(WaitFor(MorvMs, [&] {
-    for (HWND w : WindowsOf("TContAddForm"))
-      if (IsWindowVisible(w)) dialog = w;
-    return dialog != nullptr;
-  })) << "no Add dialog";
+  ASSERT_TRUE(morvtest::WaitFor(
+      [&] {
+        for (HWND w : WindowsOf("TContAddForm"))
+          if (IsWindowVisible(w)) dialog = w;
+        return dialog != nullptr;
+      },
+      MorvMs, 100))
+      << "no Add dialog";
   HWND ok = nullptr;
   EnumChildWindows(dialog, FindOk, reinterpret_cast<LPARAM>(&ok));
   ASSERT_NE(ok, nullptr);
@@ -150,7 +168,7 @@ TEST_F(ShellExtWithMorv, DropOnAZipAddsTheNames) {
   data->Release();
   target->Release();
 
-  ASSERT_TRUE(WaitFor(MorvMs, [&] { return Peer("unzip -l box.zip | grep -q 'b b.txt'") == 0; }));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return Peer("unzip -l box.zip | grep -q 'b b.txt'") == 0; }, MorvMs, 100));
   EXPECT_TRUE(MorvEnded());
   std::string out;
   EXPECT_EQ(Peer("unzip -t box.zip", &out), 0) << out;
@@ -185,6 +203,6 @@ TEST_F(ShellExtWithMorv, RightDragExtractsIntoTheFolder) {
   DestroyMenu(menu);
   handler->Release();
 
-  ASSERT_TRUE(WaitFor(MorvMs, [&] { return Peer("diff -r in out/pack/in > /dev/null 2>&1") == 0; }));
+  ASSERT_TRUE(morvtest::WaitFor([&] { return Peer("diff -r in out/pack/in > /dev/null 2>&1") == 0; }, MorvMs, 100));
   EXPECT_TRUE(MorvEnded());
 }

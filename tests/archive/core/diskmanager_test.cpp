@@ -138,14 +138,13 @@ TEST_F(FloppyUnderWine, DiskChangeIsReportedOnce) {
 
 // Runs this thread's messages until Done or the time is up.
 bool PumpUntil(const std::function<bool()>& Done, DWORD TimeoutMs) {
-  const DWORD start = GetTickCount();
-  const long long bound = morvtest::Patient(TimeoutMs);
-  while (!Done() && GetTickCount() - start < bound) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return Done();
+  return morvtest::WaitFor(
+      [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        return Done();
+      },
+      TimeoutMs, 10);
 }
 
 // Nobody calls PollTick here: switching polling on starts the timer that does.

@@ -1073,13 +1073,7 @@ TEST_F(ToolbarTest, FloatingWindowFollowsItsOwnerForm) {
   // Showing the form activates it and gives it the focus; a display server
   // may then raise it over its owned windows: the floating window takes its
   // place above it again shortly after.
-  auto AboveSoon = [&] {
-    for (const DWORD start = GetTickCount(); !Above() && GetTickCount() - start < morvtest::Patient(3000);) {
-      Pump();
-      Sleep(20);
-    }
-    return Above();
-  };
+  auto AboveSoon = [&] { return UiDriver::WaitFor(Above, 3000); };
   EXPECT_TRUE(Above());
   FForm->Hide();
   Pump();

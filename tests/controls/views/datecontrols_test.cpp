@@ -527,11 +527,9 @@ TEST_F(DirTreeTest, PathsChoicesAndLinkedList) {
 
   // Choosing a node moves the linked list; the root gives the drive list.
   // The new form is first left to come up, as a user's is: Wine raises it
-  // late, over a tree dropped at once, and the screenshot would miss the tree.
-  for (int i = 0; i < 10; ++i) {
-    Sleep(50);
-    Application->ProcessMessages();
-  }
+  // late, over a tree dropped at once, and the screenshot would miss the tree
+  // (only the picture depends on it).
+  UiDriver::WaitFor([&] { return GetForegroundWindow() == form->Handle(); }, 5000);
   combo->DropDown();
   EXPECT_TRUE(combo->DroppedDown());
   Application->ProcessMessages();
