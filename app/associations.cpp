@@ -160,5 +160,6 @@ bool InstalledBySetup() {
   if (!Reg.OpenKeyReadOnly("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon")) return false;
   if (!HoldsText(Reg, "InstallLocation")) return false;
   const std::string Folder = Reg.ReadString("InstallLocation");
-  return !Folder.empty() && SameText(IncludeTrailingBackslash(Folder), ProgramFolder());
+  // Either may be in its short 8.3 form: the long forms are compared.
+  return !Folder.empty() && SameText(IncludeTrailingBackslash(LongPathName(Folder)), ProgramFolder());
 }

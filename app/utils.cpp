@@ -81,11 +81,34 @@ bool MatchWildcard(const std::string& Name, const std::string& Mask, bool Ignore
   return i == name.size() && j == mask.size();
 }
 
+std::function<std::string()> ModuleFileNameSource;
+
+std::string LongPathName(const std::string& Path) {
+  const int wn = MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, nullptr, 0);
+  if (Path.empty() || wn <= 0) return Path;
+  std::wstring wide(size_t(wn), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, wide.data(), wn);
+  DWORD n = GetLongPathNameW(wide.c_str(), nullptr, 0);
+  if (n == 0) return Path;
+  std::wstring longName(n, L'\0');
+  n = GetLongPathNameW(wide.c_str(), longName.data(), n);
+  if (n == 0 || n >= longName.size()) return Path;
+  longName.resize(n);
+  // A long name that ANSI cannot spell stays in the short form, which it can.
+  BOOL lossy = FALSE;
+  const int an = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, longName.c_str(), int(n), nullptr, 0, nullptr, &lossy);
+  if (an <= 0 || lossy) return Path;
+  std::string ansi(size_t(an), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, longName.c_str(), int(n), ansi.data(), an, nullptr, nullptr);
+  return ansi;
+}
+
 std::string ProgramFileName() {
+  if (ModuleFileNameSource) return LongPathName(ModuleFileNameSource());
   std::vector<char> buf(MAX_PATH);
   for (;;) {
     DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n < buf.size()) return std::string(buf.data(), n);
+    if (n < buf.size()) return LongPathName(std::string(buf.data(), n));
     buf.resize(buf.size() * 2);
   }
 }
@@ -214,9 +237,7 @@ bool DeleteFolderTree(const std::string& Folder) {
   std::string dir = Folder;
   while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   if (dir.empty() || IsDriveRoot(dir)) return false;
-  char longName[4 * MAX_PATH];
-  const DWORD n = GetLongPathNameA(dir.c_str(), longName, sizeof longName);
-  if (n > 0 && n < sizeof longName) dir.assign(longName, n);
+  dir = LongPathName(dir);
   const DWORD attr = GetFileAttributesA(dir.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return false;
   if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {

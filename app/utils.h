@@ -17,9 +17,16 @@ std::string InsertThousandSeparators(const std::string& S);
 // least one character ("ab*" does not match "ab").
 bool MatchWildcard(const std::string& Name, const std::string& Mask, bool IgnoreCase);
 
-// Full path of the running program file, and its folder with a trailing "\".
+// Full path of the running program file, and its folder with a trailing "\",
+// in their long forms: a start by the short 8.3 name gives the same.
 std::string ProgramFileName();
 std::string ProgramFolder();
+// The long form of an existing path; the path as given when it has none or
+// when ANSI cannot spell it.
+std::string LongPathName(const std::string& Path);
+// The program file as the system names this process's module; set, it is
+// asked instead (tests stand for a start by another form of the name).
+extern std::function<std::string()> ModuleFileNameSource;
 // The Windows folder without a trailing "\".
 std::string WindowsFolder();
 // Expands %NAME% environment references (a "User Shell Folders" value).

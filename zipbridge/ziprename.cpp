@@ -11,6 +11,7 @@
 #include "framework/core/os.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
+#include "framework/core/tempfailure.h"
 #include "zipbridge/finally.h"
 #include "zipbridge/hourglass.h"
 #include "zipbridge/zipbridge.h"
@@ -62,11 +63,13 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
 
   try {
     if (FZipFileName.empty() || !FileExists(FZipFileName)) throw EZipBridge(zmInputMissing);
-    std::string Dir = TempDir.empty() ? GetTempDir() : IncludeTrailingBackslash(TempDir);
+    // Beside the archive, as Delete makes its copy, so that the finished
+    // copy takes the archive's place by a rename on the same volume; the
+    // file made for it is written, never a name that may be another's.
+    const std::string Dir =
+        TempDir.empty() ? ExtractFilePath(ExpandFileName(FZipFileName)) : IncludeTrailingBackslash(TempDir);
     Temp = MakeTempFileName(Dir, "zip");
-    if (Temp.empty()) throw EZipBridge(zmTempFile);
-    DeleteFile(Temp);
-    Temp = ChangeFileExt(Temp, ".zip");
+    if (Temp.empty()) throw EZipBridge(zmTempFile, TempFileFailure(Dir));
 
     ZipEndOfCentral EOC;
     FindEndOfCentralDir(EOC, true);

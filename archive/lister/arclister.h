@@ -125,6 +125,9 @@ class TArcLister : public TZipCommon {
   void StepMsGZ();
   bool ReadArjMainHeader(int64_t Pos, int64_t& Next);
   bool ReadAceArchiveHeader(int64_t Pos, int64_t& Next);
+  // The part of a split entry whose start lies in an earlier volume: read,
+  // not listed; StartUnread says the walk never read that start.
+  void SkipContinuedEntry(const TFound& E, bool StartUnread);
   bool ReadCabHeader();
 
   std::unique_ptr<TArcSource> FFile;
@@ -147,6 +150,7 @@ class TArcLister : public TZipCommon {
   bool FMultiVolume = false;
   bool FRarNewNaming = false;  // RAR volumes named name.partN.rar
   uint16_t FAceVersion = 0;
+  bool FAceContinues = false;  // the last ACE block goes on in the next volume
   std::string FLongName;   // tar: name carried by a GNU 'L' or pax header
   bool FZooStarted = false;
   bool FArjEndMet = false;

@@ -40,6 +40,14 @@ bool TArcLister::WalkedBefore(const std::string& Name) {
   return true;
 }
 
+void TArcLister::SkipContinuedEntry(const TFound& E, bool StartUnread) {
+  ++FHeadersMet;
+  const std::string name = OemToAnsiStr(E.Name);
+  if (OnReadFile) OnReadFile(this, name);
+  // Its start lies in a volume before the one the listing began with.
+  if (StartUnread && !E.Folder && Included(name)) ReportError(name, "", errPrevVolume, CurrentVolumeId());
+}
+
 bool TArcLister::ReadArjMainHeader(int64_t Pos, int64_t& Next) {
   ArjHeader m;
   int err = 0;
@@ -98,11 +106,7 @@ void TArcLister::StepArj() {
   E.Folder = h.IsDirectory();
   if (E.Folder) E.ExternalAttr |= 0x10;
   if (skipped) {
-    ++FHeadersMet;
-    const std::string name = OemToAnsiStr(E.Name);
-    if (OnReadFile) OnReadFile(this, name);
-    // Its start lies in a volume before the one the listing began with.
-    if (!E.Folder && Included(name)) ReportError(name, "", errPrevVolume, CurrentVolumeId());
+    SkipContinuedEntry(E, true);
     return;
   }
   Report(E, start, frShowOnly);
@@ -133,6 +137,7 @@ bool TArcLister::ReadAceArchiveHeader(int64_t Pos, int64_t& Next) {
 }
 
 void TArcLister::PrepareAce() {
+  FAceContinues = false;
   int64_t next = 0;
   ReadAceArchiveHeader(FHeaderOffset - 1, next);
   FHeaderOffset = next + 1;
@@ -165,17 +170,19 @@ void TArcLister::StepAce() {
   E.InternalAttr = uint16_t(h.Attributes);
   E.ExternalAttr = int32_t(h.Attributes);
   E.Folder = h.IsDirectory();
-  // A split entry is reported once, from the volume where it ends.
-  if (h.ContinuedInNext()) {
-    ++FHeadersMet;
-    if (OnReadFile) OnReadFile(this, OemToAnsiStr(E.Name));
+  // A split entry is reported once, from the volume where it starts; the
+  // block that goes on with it in the next volume is passed over there.
+  if (h.ContinuedFromPrev())
+    SkipContinuedEntry(E, !FAceContinues);
+  else
+    Report(E, start, frFilter);
+  FAceContinues = h.ContinuedInNext();
+  if (FAceContinues) {
     if (!NextVolume()) return;
     int64_t next = 0;
     ReadAceArchiveHeader(0, next);
     FWalkPos = next;
-    return;
   }
-  Report(E, start, frFilter);
 }
 
 void TArcLister::PrepareRar() {

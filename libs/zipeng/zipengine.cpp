@@ -20,6 +20,7 @@
 #include "framework/core/os.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
+#include "framework/core/tempfailure.h"
 #include "libs/zipengrecs.h"
 
 namespace {
@@ -752,7 +753,7 @@ int32_t TEngine::Run() {
       return 0;
     }
     FTemp = MakeTempFileName(TempDir, "zip");
-    if (FTemp.empty()) throw TFailed{zeTemp, "Could not make a temporary file in " + TempDir};
+    if (FTemp.empty()) throw TFailed{zeTemp, TempFileFailure(TempDir)};
     FTemp = ExpandFileName(FTemp);
     bool Work = Plan();
     if (!Work) {

@@ -3,10 +3,12 @@
 #include <map>
 #include <string>
 
+#include "app/associations.h"
 #include "app/favorites.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/registry.h"
 #include "tests/app/appcore_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -230,6 +232,69 @@ TEST_F(SettingsTest, MissingDirectoryAloneIsWrittenWithoutReset) {
   EXPECT_EQ(Calls, "CVL");
   EXPECT_EQ(SortOrder, 5);
   EXPECT_EQ(QueryValue(General, "Directory")->Str(), ProgramFileName());
+}
+
+// Started by its short 8.3 name, the program is still the one setup put in
+// the uninstall key's folder (given long or short), and it stores its long
+// name as "Directory".
+TEST_F(SettingsTest, ShortProgramNameCountsAsInstalledAndIsStoredLong) {
+  const std::string folder = IncludeTrailingBackslash(Docs) + "Quillon Program Folder";
+  ASSERT_TRUE(CreateDir(folder));
+  const std::string program = folder + "\\Quillon Program.exe";
+  morvtest::WriteFile(program, std::vector<uint8_t>{'M', 'Z'});
+  char buf[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameA(program.c_str(), buf, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  const std::string shortProgram(buf, n);
+  ASSERT_NE(shortProgram, program);
+  const std::string shortFolder = ExtractFilePath(shortProgram);
+  ModuleFileNameSource = [shortProgram] { return shortProgram; };
+  struct TRestore {
+    ~TRestore() { ModuleFileNameSource = nullptr; }
+  } restore;
+
+  const char* const Uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon";
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  const bool existed = reg.KeyExists(Uninstall);
+  std::string earlier;
+  if (existed && reg.OpenKey(Uninstall, false)) {
+    if (reg.ValueExists("InstallLocation")) earlier = reg.ReadString("InstallLocation");
+    reg.CloseKey();
+  }
+  struct TUninstallKey {
+    const char* Key;
+    bool Existed;
+    std::string Earlier;
+    ~TUninstallKey() {
+      TRegistry r;
+      r.SetRootKey(HKEY_LOCAL_MACHINE);
+      if (!Existed) {
+        r.DeleteKey(Key);
+      } else if (r.OpenKey(Key, false)) {
+        r.WriteString("InstallLocation", Earlier);
+        r.CloseKey();
+      }
+    }
+  } keyBack{Uninstall, existed, earlier};
+
+  EXPECT_EQ(ProgramFileName(), program);
+  EXPECT_EQ(ProgramFolder(), folder + "\\");
+  for (const std::string& location : {folder, folder + "\\", shortFolder}) {
+    SCOPED_TRACE(location);
+    ASSERT_TRUE(reg.OpenKey(Uninstall, true));
+    reg.WriteString("InstallLocation", location);
+    reg.CloseKey();
+    EXPECT_TRUE(InstalledBySetup());
+  }
+  ASSERT_TRUE(reg.OpenKey(Uninstall, true));
+  reg.WriteString("InstallLocation", Docs);
+  reg.CloseKey();
+  EXPECT_FALSE(InstalledBySetup());
+
+  LoadSettings();
+  SaveSettings();
+  EXPECT_EQ(QueryValue(General, "Directory")->Str(), program);
 }
 
 TEST_F(SettingsTest, SaveWritesInPlaceAndKeepsWhatOthersStored) {

@@ -202,4 +202,39 @@ TEST_F(RenameTest, DamagedArchiveIsLeftAlone) {
   EXPECT_FALSE(Z.ZipBusy());
 }
 
+// On a read-only volume (a tmpfs mounted read-only) no copy can be made
+// beside the archive: the rename says so in the words Delete uses there, and
+// the archive stays as it was.
+TEST_F(RenameTest, ReadOnlyVolumeGivesTheReasonDeleteGives) {
+  const std::string Ro = Dir + "\\ro";
+  ASSERT_TRUE(CreateDir(Ro));
+  const std::string Host = morvtest::HostPath(Ro);
+  if (morvtest::RunPeer("mount -t tmpfs -o size=1m tmpfs " + Quote(Host)) != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct TUnmount {
+    std::string Host;
+    ~TUnmount() { morvtest::RunPeer("umount -l " + Quote(Host)); }
+  } Unmount{Host};
+  ASSERT_EQ(morvtest::RunPeer("cp " + Quote(morvtest::HostPath(Dir + "\\t.zip")) + " " + Quote(Host) +
+                              " && mount -o remount,ro " + Quote(Host)),
+            0);
+  const std::vector<uint8_t> Old = ReadFile(Ro + "\\t.zip");
+  Z.SetDLLDirectory(DllFolder("zipeng"));
+  Z.SetZipFileName(Ro + "\\t.zip");
+  ASSERT_GT(Z.Count(), 0) << Z.Message;
+  Z.FSpecArgs()->Add("doc.txt");
+  Z.Delete();
+  const std::string DeleteReason = Z.Message;
+  EXPECT_EQ(DeleteReason, "Could not make a temporary file in " + IncludeTrailingBackslash(Ro));
+  Z.ErrCode = 0;
+  Z.Message.clear();
+  Messages.clear();
+  Z.RenameEntries({{"doc.txt", "b.txt", 0}}, 0);
+  EXPECT_EQ(Z.ErrCode, zmTempFile);
+  EXPECT_EQ(Z.Message, DeleteReason);
+  ASSERT_FALSE(Messages.empty());
+  EXPECT_EQ(Messages.back().second, DeleteReason);
+  EXPECT_EQ(ReadFile(Ro + "\\t.zip"), Old);
+  EXPECT_FALSE(Z.ZipBusy());
+}
+
 }  // namespace

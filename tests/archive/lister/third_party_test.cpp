@@ -175,6 +175,56 @@ TEST_F(ThirdPartyListing, ArjVolumesOpenedAloneListOrReportTheEntryTheyContinue)
   EXPECT_FALSE(Whole.Entries.empty());
 }
 
+// An ACE set whose jpg begins in the .ace and ends in the .c00: listed once,
+// from the volume where it begins, with that volume's part; the .c00 opened
+// alone does not list the part it continues, and says why.
+TEST(AceVolumes, SplitEntryIsListedFromWhereItStarts) {
+  const std::string Dir = morvtest::SharedPath("fixtures/ace/sharpcompress/");
+  struct TSeen {
+    std::string Name, Volume;
+    uint64_t Unpacked = 0, Packed = 0;
+  };
+  std::vector<TSeen> Seen;
+  int64_t TotalPacked = 0;
+  TArcLister L(nullptr);
+  // The set's volumes are named in lower case; the lister asks for ".C00".
+  L.OnNextVolume = [](TObject*, std::string& Name, const std::string&, bool, bool& Cancel) {
+    Name = ChangeFileExt(Name, AnsiLowerCase(ExtractFileExt(Name)));
+    Cancel = !FileExists(Name);
+  };
+  L.FileSpec()->Add("*.*");
+  L.SetArchiveFile(Dir + "Ace.store.split.ace");
+  std::vector<int> Errors;
+  L.OnError = [&](TObject*, const std::string&, const std::string&, const std::string&, int Code) {
+    Errors.push_back(Code);
+  };
+  L.OnRead = [&](TObject* S, int, int) {
+    const TArcEntryInfo& E = static_cast<TArcLister*>(S)->Entry;
+    if (!(E.ExternalAttr & 0x10))
+      Seen.push_back({Slashed(E.FileName), ExtractFileName(E.VolumeName), E.UnpackedSize, E.PackedSize});
+  };
+  L.OnTotals = [&](TObject* S, int) { TotalPacked = static_cast<TArcLister*>(S)->TotalPackedSize(); };
+  ASSERT_TRUE(L.Activate());
+  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_EQ(Seen[0].Name, "exe/test.exe");
+  EXPECT_EQ(Seen[1].Name, "jpg/test.jpg");
+  EXPECT_EQ(Seen[2].Name, "Tect.txt");
+  EXPECT_EQ(Seen[1].Volume, "Ace.store.split.ace");
+  EXPECT_EQ(Seen[1].Unpacked, 40372u);
+  EXPECT_EQ(Seen[1].Packed, 20321u);
+  EXPECT_EQ(Seen[2].Volume, "Ace.store.split.c00");
+  EXPECT_EQ(TotalPacked, 45056 + 20321 + 15498);
+
+  const TListing Alone = List(Dir + "Ace.store.split.c00", false, true);
+  EXPECT_TRUE(Alone.Result);
+  std::vector<std::string> AloneNames;
+  for (const TListed& E : Alone.Entries) AloneNames.push_back(Slashed(E.Name));
+  EXPECT_EQ(AloneNames, std::vector<std::string>{"Tect.txt"});
+  ASSERT_EQ(Codes(Alone), std::vector<int>{errPrevVolume});
+  EXPECT_EQ(Slashed(Alone.Errors[0].FN), "jpg/test.jpg");
+}
+
 // A central header whose sizes are escaped to a Zip64 sub-field that states
 // 4 GiB more unpacked than the entry holds: the packed size is the 5 bytes
 // that 7-Zip and the local header give, and the total keeps the full width.
