@@ -133,6 +133,7 @@ TEST_F(RenameTest, NewNamesAreWrittenInOem) {
 // folded, and a request naming no entry is an error that leaves the archive
 // as it was. The entries not named keep their names and data.
 TEST_F(RenameTest, EntriesAreNamedByTheirRealNames) {
+  if (!morvtest::HavePeer("7zz")) GTEST_SKIP() << "7zz not installed";
   Shell(Dir, "mkdir u && cd u && printf 'e' > \"$(printf '\\303\\251.txt')\" && "
              "printf 't' > \"$(printf '\\321\\202\\320\\265\\321\\201\\321\\202.txt')\" && printf 'A' > A.TXT && "
              "printf 'a' > a.txt && 7zz a -tzip -mcu=on ../u.zip . >/dev/null");
