@@ -1,5 +1,6 @@
 #include "archive/core/arcmain.h"
 
+#include "archive/core/arcutil.h"
 #include "archive/core/readwrite.h"
 #include "archive/core/untypedfile.h"
 
@@ -143,7 +144,7 @@ bool TArcMain::CloseFileVar(TUntypedFile& F) { return F.Close(); }
 
 bool TArcMain::SpecsPending(const TStrings& Specs, int FoundSoFar) const {
   for (int i = 0; i < Specs.Count(); i++)
-    if (Specs[i].find_first_of("*?") != std::string::npos) return true;
+    if (!SpecLineNamesOneEntry(Specs[i])) return true;
   return Specs.Count() > 1 && Specs.Count() > FoundSoFar;
 }
 

@@ -88,6 +88,12 @@ std::string RealNameSpec(const std::string& Utf8Name) { return RealNameMark + Sl
 
 bool IsRealNameSpec(const std::string& Line) { return !Line.empty() && Line[0] == RealNameMark; }
 
+bool SpecLineNamesOneEntry(const std::string& Line) {
+  if (!IsRealNameSpec(Line)) return Line.find_first_of("*?") == std::string::npos;
+  const std::string Want = SlashToBackslash(Line.substr(1));
+  return !Want.empty() && Want.back() != '\\';
+}
+
 bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName) {
   if (!IsRealNameSpec(Line)) return Line == "*.*" || CompareWildcard(AnsiName, Line);
   const std::string Name = SlashToBackslash(RealName.empty() ? AnsiToUtf8(AnsiName) : RealName);
