@@ -14,6 +14,7 @@
 #include "app/diskbrowser.h"
 #include "app/favorites.h"
 #include "app/listexport.h"
+#include "app/operation.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/tgzunpack.h"
@@ -303,12 +304,12 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     info->ptMinTrackSize.x = 259;
     info->ptMinTrackSize.y = 200;
   });
-  // A hidden window (a job's, or one closing) or a busy one never takes a
-  // later start: the start would show nothing or wait behind the work. One
-  // that shows a dialog or box takes it once that is closed.
+  // A hidden window (a job's, or one closing) never takes a later start: the
+  // start would show nothing. One that shows a dialog or box, or runs a
+  // command, takes it once that is over, never into the middle of it.
   SetMessageHandler(WM_INSTANCEPROBE, [this](TMessage& M) {
-    const LRESULT answer = IsWindowVisible(Handle()) && !OperationRunning() ? InstanceProbeAnswer() : 0;
-    M.Result = answer == InstanceProbeReply && !IsWindowEnabled(Handle()) ? InstanceProbeBusyReply : answer;
+    const LRESULT answer = IsWindowVisible(Handle()) ? InstanceProbeAnswer() : 0;
+    M.Result = answer == InstanceProbeReply && !TakesForwardedLine() ? InstanceProbeBusyReply : answer;
   });
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
@@ -333,6 +334,20 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
     Inherited(M);
   });
   SetMessageHandler(WM_INSTANCECOMMANDLINE, [this](TMessage& M) { ForwardedCommandLine(M); });
+  // A line longer than an atom holds comes as data (wParam: the sender's
+  // process, as lParam of WM_INSTANCECOMMANDLINE).
+  SetMessageHandler(WM_COPYDATA, [this](TMessage& M) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(M.LParam);
+    if (!data || data->dwData != HandOverDataTag || !data->lpData) {
+      Inherited(M);
+      return;
+    }
+    if (!TakesForwardedLine()) {
+      M.Result = InstanceLineDeferred;
+      return;
+    }
+    M.Result = RunForwardedLine(std::string(static_cast<const char*>(data->lpData), data->cbData), DWORD(M.WParam));
+  });
   AppMessageBoxHandler = AppMessageBox;
   OnApplySystemFonts = [this](const TSystemFonts& Fonts) { ApplyFonts(Fonts); };
 
@@ -1702,14 +1717,18 @@ void TMainForm::SetExplorerStyle(bool Value) {
   MarkSortColumn();
 }
 
+bool TMainForm::TakesForwardedLine() {
+  return IsWindowEnabled(Handle()) && !BusyState() && !OperationRunning();
+}
+
 void TMainForm::ForwardedCommandLine(TMessage& Message) {
-  // A dialog or box came up since the probe: the start hands it over again
-  // once that is closed, never into the middle of it.
-  if (!IsWindowEnabled(Handle())) {
+  // A dialog, box or command came up since the probe: the start hands the
+  // line over again once that is over, never into the middle of it (a
+  // dialog's command runs on the archive it was opened on).
+  if (!TakesForwardedLine()) {
     Message.Result = InstanceLineDeferred;
     return;
   }
-  Message.Result = 1;
   std::string line;
   try {
     line = ReadForwardedLine(Message.WParam);
@@ -1718,22 +1737,28 @@ void TMainForm::ForwardedCommandLine(TMessage& Message) {
     ReplyMessage(0);
     AppMessageBox(std::string("Another start of Quillon handed over a command line that cannot be read.\r") + E.what(),
                   mtError, mbOK);
+    Message.Result = 1;
     return;
   }
-  if (!line.empty() && line[0] == '-') {
+  Message.Result = RunForwardedLine(line, DWORD(Message.LParam));
+}
+
+LRESULT TMainForm::RunForwardedLine(const std::string& Line, DWORD CallerPid) {
+  if (!Line.empty() && Line[0] == '-') {
     HANDLE process = nullptr;
-    if (!StartJobProcess(line, &process)) {
+    if (!StartJobProcess(Line, &process)) {
       const std::string why = SysErrorMessage(int(GetLastError()));
       ReplyMessage(0);
-      AppMessageBox("Can't start Quillon for the command line\r" + line + "\r" + why, mtError, mbOK);
-      return;
+      AppMessageBox("Can't start Quillon for the command line\r" + Line + "\r" + why, mtError, mbOK);
+      return 0;
     }
-    Message.Result = JobProcessForCaller(process, DWORD(Message.LParam));
+    const LRESULT result = JobProcessForCaller(process, CallerPid);
     CloseHandle(process);
-    return;
+    return result;
   }
-  const std::string name = ForwardedArchiveName(line);
-  if (name.empty()) return;
-  if (!ReplaceArchive(name)) Message.Result = 0;
+  const std::string name = ForwardedArchiveName(Line);
+  if (name.empty()) return 1;
+  const LRESULT result = ReplaceArchive(name) ? 1 : 0;
   if (FileList->Enabled()) SetActiveControl(FileList);
+  return result;
 }

@@ -385,6 +385,12 @@ class TMainForm : public TForm {
   void CheckSortItems();
   void RefuseOverflow();
   void ForwardedCommandLine(TMessage& Message);
+  // Whether a line handed over by a later start is taken now: not while a
+  // dialog or box is up, nor while a command runs.
+  bool TakesForwardedLine();
+  // Runs a handed-over line (a job in a process of its own, or an archive to
+  // open); the reply for the start that handed it over.
+  LRESULT RunForwardedLine(const std::string& Line, DWORD CallerPid);
   // A cell of the entry list, in UTF-8.
   std::string ListRowText(int Row, int Column, int& Image);
   // Lists the lister's archive once; the name of the last entry reported.

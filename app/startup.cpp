@@ -21,6 +21,7 @@ ATOM ForwardAtom = 0;
 std::string ForwardedCommandLine;
 UINT ForwardReplyTimeout = 60000;
 DWORD HandedOverExitCode = 0;
+DWORD HandOverStuckMs = 30000;
 
 namespace {
 
@@ -135,9 +136,10 @@ namespace {
 THandOver ForwardLine() {
   if (!RunningInstanceWindow) return THandOver::RunHere;
   const std::string line = ForwardedCommandLine;
-  if (line.size() > MaxForwardedLine) return THandOver::RunHere;
+  const bool asData = line.size() > MaxForwardedLine;
+  if (line.size() > MaxHandedOverData) return THandOver::RunHere;
   ForwardAtom = 0;
-  if (!line.empty()) {
+  if (!line.empty() && !asData) {
     ForwardAtom = GlobalAddAtomA(line.c_str());
     if (!ForwardAtom) return THandOver::RunHere;
     // Atoms ignore case: an equal name already in the table would hand over
@@ -154,19 +156,26 @@ THandOver ForwardLine() {
   GetWindowThreadProcessId(RunningInstanceWindow, &pid);
   if (pid) AllowSetForegroundWindow(pid);
   PostMessageA(RunningInstanceWindow, WM_INSTANCEACTIVATE, 0, 0);
-  if (!ForwardAtom) return THandOver::Taken;
+  if (line.empty()) return THandOver::Taken;
   DWORD_PTR reply = 0;
   // A job's result is this process's exit code: the running window hands
   // back the process it starts for the job, to be waited for here.
   const bool job = line[0] == '-';
+  const DWORD caller = job ? GetCurrentProcessId() : 0;
   HandedOverExitCode = 0;
   // The running window may take a while to open the archive; it reads the
-  // atom first. A hung window gets nothing, and the line runs here.
-  const LRESULT sent =
-      SendMessageTimeoutA(RunningInstanceWindow, WM_INSTANCECOMMANDLINE, ForwardAtom,
-                          job ? LPARAM(GetCurrentProcessId()) : 0, SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
-  GlobalDeleteAtom(ForwardAtom);
-  ForwardAtom = 0;
+  // line first. A hung window gets nothing, and the line runs here.
+  LRESULT sent = 0;
+  if (asData) {
+    COPYDATASTRUCT data{HandOverDataTag, DWORD(line.size()), const_cast<char*>(line.data())};
+    sent = SendMessageTimeoutA(RunningInstanceWindow, WM_COPYDATA, WPARAM(caller), reinterpret_cast<LPARAM>(&data),
+                               SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
+  } else {
+    sent = SendMessageTimeoutA(RunningInstanceWindow, WM_INSTANCECOMMANDLINE, ForwardAtom, LPARAM(caller),
+                               SMTO_ABORTIFHUNG, ForwardReplyTimeout, &reply);
+    GlobalDeleteAtom(ForwardAtom);
+    ForwardAtom = 0;
+  }
   // A job the window could not start, or an archive it could not read (its
   // reply 0), was not done.
   if (sent && static_cast<LRESULT>(reply) == InstanceLineDeferred) return THandOver::Later;
@@ -186,28 +195,88 @@ THandOver ForwardLine() {
                                                                                      : THandOver::RunHere;
 }
 
+struct TShownSearch {
+  HWND Main;
+  bool Found = false;
+};
+
+BOOL CALLBACK FindShownWindow(HWND Wnd, LPARAM Param) {
+  auto* s = reinterpret_cast<TShownSearch*>(Param);
+  RECT r{};
+  // The application's own window stands shown at no size.
+  if (Wnd == s->Main || !IsWindowVisible(Wnd) || !GetWindowRect(Wnd, &r) || r.right <= r.left || r.bottom <= r.top)
+    return TRUE;
+  s->Found = true;
+  return FALSE;
+}
+
+DWORD StuckBound() {
+  char buf[16] = {};
+  const DWORD n = GetEnvironmentVariableA("MORV_HANDOVER_WAIT_MS", buf, sizeof buf);
+  return n > 0 && n < sizeof buf ? DWORD(StrToIntDef(buf, int(HandOverStuckMs))) : HandOverStuckMs;
+}
+
 }  // namespace
 
 bool ForwardToRunningInstance() { return ForwardLine() == THandOver::Taken; }
 
+bool ShowsWhatHoldsIt(HWND Main) {
+  if (IsWindowEnabled(Main)) return true;
+  TShownSearch search{Main};
+  EnumThreadWindows(GetWindowThreadProcessId(Main, nullptr), FindShownWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+std::string UnservedHandOverText(const std::string& Line, DWORD WaitedMs) {
+  const std::string what = Line.empty()     ? std::string("Quillon is already running")
+                            : Line[0] == '-' ? "The command line\n" + Line + "\nwas not run"
+                                             : ForwardedArchiveName(Line) + "\nwas not opened";
+  return what + ": the Quillon window that is open has not been available for " + std::to_string(WaitedMs / 1000) +
+         " seconds, and it shows no dialog that could be closed.\n\nClose that window (or end its program) and "
+         "try again.";
+}
+
 bool HandOverToRunningInstance() {
   if (IsForwardedJobProcess()) return false;
   ForwardedCommandLine = HandOverLine(WideCommandLineArgs());
+  return HandOverForwardedLine();
+}
+
+bool HandOverForwardedLine() {
   HWND shown = nullptr;
+  const DWORD bound = StuckBound();
+  DWORD stuckSince = 0;
+  bool stuck = false;
   for (;;) {
     if (ProbeRunningInstance()) {
+      stuck = false;
       const THandOver done = ForwardLine();
       if (done != THandOver::Later) return done == THandOver::Taken;
     } else if (!BusyInstanceWindow) {
       return false;
-    } else if (shown != BusyInstanceWindow) {
-      // The window comes to front with the dialog or box that holds it, for
-      // the user to finish; the line follows once that is closed.
-      shown = BusyInstanceWindow;
-      DWORD pid = 0;
-      GetWindowThreadProcessId(shown, &pid);
-      if (pid) AllowSetForegroundWindow(pid);
-      PostMessageA(shown, WM_INSTANCEACTIVATE, 0, 0);
+    } else {
+      if (shown != BusyInstanceWindow) {
+        // The window comes to front with the dialog or box that holds it, for
+        // the user to finish; the line follows once that is closed.
+        shown = BusyInstanceWindow;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(shown, &pid);
+        if (pid) AllowSetForegroundWindow(pid);
+        PostMessageA(shown, WM_INSTANCEACTIVATE, 0, 0);
+      }
+      // A window held by nothing the user can see would be waited for
+      // without end.
+      if (ShowsWhatHoldsIt(BusyInstanceWindow)) {
+        stuck = false;
+      } else if (!stuck) {
+        stuck = true;
+        stuckSince = GetTickCount();
+      } else if (GetTickCount() - stuckSince >= bound) {
+        HandedOverExitCode = 1;
+        const std::wstring text = Widen(UnservedHandOverText(ForwardedCommandLine, GetTickCount() - stuckSince));
+        MessageBoxW(nullptr, text.c_str(), L"Quillon 2000", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        return true;
+      }
     }
     Sleep(HandOverPollMs);
   }

@@ -22,11 +22,21 @@ constexpr LRESULT InstanceProbeBusyReply = 6543125;
 constexpr LRESULT InstanceLineDeferred = -1;
 // How often a start waiting for a running window's dialog asks again (ms).
 constexpr DWORD HandOverPollMs = 100;
+// How long a start waits for a running window that stays disabled with no
+// dialog or box of its own on screen (nothing the user could close to let
+// it go) before it gives up and says so (ms). The environment variable
+// MORV_HANDOVER_WAIT_MS sets another bound.
+extern DWORD HandOverStuckMs;
+// WM_COPYDATA's dwData of a line handed over as data: a line longer than a
+// global atom holds (MaxForwardedLine) comes that way, up to
+// MaxHandedOverData characters.
+constexpr ULONG_PTR HandOverDataTag = 0x4D4F5256;
+constexpr size_t MaxHandedOverData = 32767;
 constexpr const char* MainWindowClassName = "TMainForm";
 // How long one probed window may take to answer.
 constexpr UINT InstanceProbeTimeout = 1000;
-// A global atom name holds at most this many characters; longer lines run
-// locally.
+// A global atom name holds at most this many characters; longer lines go
+// as data.
 constexpr size_t MaxForwardedLine = 255;
 // How long a start waits for the running window to take its line (ms).
 extern UINT ForwardReplyTimeout;
@@ -59,8 +69,9 @@ std::string HandOverLine(const std::vector<std::wstring>& Args);
 std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args);
 
 // Brings RunningInstanceWindow to front and sends it ForwardedCommandLine
-// (when not empty). False when nothing was handed over and this process must
-// run the line itself: too long for an atom, the atom failed, or the window
+// (when not empty): in a global atom, or as data when longer than an atom
+// holds. False when nothing was handed over and this process must run the
+// line itself: longer than MaxHandedOverData, the atom failed, or the window
 // is gone or hung. A window still busy with the line when the wait ends has
 // taken it.
 bool ForwardToRunningInstance();
@@ -68,8 +79,19 @@ bool ForwardToRunningInstance();
 // The whole start-up decision: unless this process runs a forwarded job,
 // ForwardedCommandLine is taken from the process's command line, the running
 // instances are probed and the line forwarded; a window busy with a dialog
-// is waited for. True: this process ends now.
+// or a command is waited for. One that stays disabled with nothing on
+// screen for HandOverStuckMs is given up: the user is told, and the line is
+// not run (HandedOverExitCode 1). True: this process ends now.
 bool HandOverToRunningInstance();
+// HandOverToRunningInstance for the ForwardedCommandLine set already.
+bool HandOverForwardedLine();
+// Whether the user sees something of Main's that holds it: Main disabled
+// under a shown window of its own thread (a dialog, a box, a menu), or
+// Main enabled (a command at work in it).
+bool ShowsWhatHoldsIt(HWND Main);
+// The text of the box a start shows when the running window never took
+// Line (empty: a start without arguments).
+std::string UnservedHandOverText(const std::string& Line, DWORD WaitedMs);
 // The exit code of a job line that was handed over: the result of the job
 // the running window started for it, once that has ended (0 where the
 // window could not hand its process over, 1 where it could not start it).

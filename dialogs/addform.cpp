@@ -500,9 +500,12 @@ void TAddForm::AddButtClick(TObject*) {
     }
   }
   StartOperationLog();
+  // Busy before the dialog lets the window go: a start of the program
+  // waiting for the dialog must not take the window over before the add
+  // has run on this archive.
+  SetBusyState(true);
   Close();
   Application->ProcessMessages();
-  SetBusyState(true);
   LogLine(Rule);
   LogLine(" Adding file(s): " + ExtractFileName(ArchiveName) + " -- " + DateNow());
   LogLine(Rule);

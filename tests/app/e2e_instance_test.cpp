@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -231,28 +232,70 @@ TEST_F(MorvExeInstance, ForwardedJobRunsOnceInANewProcessOfTheProgram) {
   EXPECT_TRUE(first.Close());
 }
 
-TEST_F(MorvExeInstance, OverLongLineOpensInANewWindow) {
+// An archive whose full name is near the system's limit (quoted, longer
+// than a global atom holds) is handed over as any other: it opens in the
+// running window, and no second window (nor its first-start questions)
+// comes up.
+TEST_F(MorvExeInstance, ArchiveNamesUpToThePathLimitAreHandedOver) {
   StoreSettings(1);
   const std::string one = MakeZip("one.zip");
-  // Quoted, the line is longer than an atom can carry; the name itself fits
-  // a path.
-  const size_t pathLength = MaxForwardedLine + 1;
-  const size_t fixed = Dir.size() + 1 + std::string(".zip").size();
-  ASSERT_LT(fixed, pathLength);
-  const std::string name = std::string(pathLength - fixed, 'n') + ".zip";
-  const std::string longZip = MakeZip(name);
-  ASSERT_EQ(longZip.size(), pathLength);
   TMorvProcess first(Quoted(one));
   ASSERT_TRUE(first.Started());
-  HWND main1 = first.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - one.zip");
-  ASSERT_NE(main1, nullptr);
+  HWND main = first.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - one.zip");
+  ASSERT_NE(main, nullptr);
+  const size_t fixed = Dir.size() + 1 + std::string(".zip").size();
+  for (const auto& [pathLength, letter] : {std::pair{size_t(MaxForwardedLine) - 1, 'm'}, std::pair{size_t(259), 'n'}}) {
+    SCOPED_TRACE(pathLength);
+    ASSERT_LT(fixed, pathLength);
+    const std::string name = std::string(pathLength - fixed, letter) + ".zip";
+    const std::string longZip = MakeZip(name, 2);
+    ASSERT_EQ(longZip.size(), pathLength);
+    TMorvProcess second(Quoted(longZip));
+    ASSERT_TRUE(second.Started());
+    EXPECT_TRUE(second.WaitForExit(HandOverMs)) << "ended after " << second.Elapsed() << " ms; shown: "
+                                                << ShownWindows(second.Pid());
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_TRUE(MainForms(second.Pid()).empty());
+    EXPECT_TRUE(TitleBecomes(main, "Quillon 2000 - " + name)) << WindowTitle(main);
+    EXPECT_EQ(ListItemCount(main), 2);
+  }
+  EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
+  EXPECT_TRUE(first.Spawned().empty());
+  EXPECT_TRUE(first.Close());
+}
 
-  TMorvProcess second(Quoted(longZip));
+// A running window that stays disabled with nothing of its own on screen
+// (nothing the user could close to let it go) is not waited for without
+// end: the start says that its archive was not opened, and fails.
+TEST_F(MorvExeInstance, AStartBehindAWindowHeldByNothingShownSaysSoAndFails) {
+  StoreSettings(1);
+  const std::string one = MakeZip("one.zip");
+  const std::string two = MakeZip("two.zip", 2);
+  TMorvProcess first(Quoted(one));
+  ASSERT_TRUE(first.Started());
+  HWND main = first.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - one.zip");
+  ASSERT_NE(main, nullptr);
+  EnableWindow(main, FALSE);
+  ASSERT_EQ(ProbeReply(main), InstanceProbeBusyReply);
+  SetEnvironmentVariableA("MORV_HANDOVER_WAIT_MS", "1500");
+  TMorvProcess second(Quoted(two));
+  SetEnvironmentVariableA("MORV_HANDOVER_WAIT_MS", nullptr);
   ASSERT_TRUE(second.Started());
-  HWND main2 = second.WaitForMainWindow(FirstWindowMs, "Quillon 2000 - " + name);
-  EXPECT_NE(main2, nullptr) << "the long line was neither handed over nor opened here";
-  EXPECT_EQ(WindowTitle(main1), "Quillon 2000 - one.zip");
-  EXPECT_TRUE(second.Close());
+  HWND box = nullptr;
+  EXPECT_TRUE(morvtest::WaitFor(
+      [&] { return (box = VisibleWindow(second.Pid(), "#32770")) != nullptr || !second.Running(); }, 60000, 50))
+      << "still waiting after " << second.Elapsed() << " ms";
+  ASSERT_NE(box, nullptr) << "ended without a word, exit code " << second.ExitCode();
+  std::string text;
+  for (HWND c : ChildWindows(box)) text += ControlText(c) + "\n";
+  EXPECT_NE(text.find(two), std::string::npos) << text;
+  EXPECT_NE(text.find("was not opened"), std::string::npos) << text;
+  EXPECT_TRUE(MainForms(second.Pid()).empty());
+  EXPECT_TRUE(PressButton(box, "OK")) << text;
+  EXPECT_TRUE(second.WaitForExit(HandOverMs));
+  EXPECT_EQ(second.ExitCode(), 1u);
+  EXPECT_EQ(WindowTitle(main), "Quillon 2000 - one.zip");
+  EnableWindow(main, TRUE);
   EXPECT_TRUE(first.Close());
 }
 

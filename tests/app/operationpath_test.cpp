@@ -292,24 +292,34 @@ TEST_F(OperationPathTest, TestOfALongTarStopsAtAClickOrAKey) {
   EXPECT_EQ(ExtractorRunning, 0);
 }
 
-// A start hands its line only to a window that is shown and not at work,
-// and to one behind a dialog only once that is closed.
+// A start hands its line only to a window that is shown and free: to one
+// at work or behind a dialog once that is over, never into its middle.
 TEST_F(OperationPathTest, OnlyAFreeShownWindowTakesALaterStart) {
   const uint8_t reuse = ReuseWindows;
   ReuseWindows = 1;
   const HWND main = Form->Handle();
   auto probe = [&] { return SendMessageW(main, WM_INSTANCEPROBE, 0, 0); };
+  auto handOver = [&] {
+    const ATOM line = GlobalAddAtomA("C:\\later.zip");
+    const LRESULT reply = SendMessageW(main, WM_INSTANCECOMMANDLINE, line, 0);
+    GlobalDeleteAtom(line);
+    return reply;
+  };
   EXPECT_EQ(probe(), InstanceProbeReply);
   CompressorRunning = 1;
-  EXPECT_EQ(probe(), 0) << "busy";
+  EXPECT_EQ(probe(), InstanceProbeBusyReply) << "at work";
+  EXPECT_EQ(handOver(), InstanceLineDeferred) << "at work";
   CompressorRunning = 0;
+  // A dialog's command, from the dialog's close to the command's end.
+  SetBusyState(true);
+  EXPECT_EQ(probe(), InstanceProbeBusyReply) << "running a dialog's command";
+  EXPECT_EQ(handOver(), InstanceLineDeferred) << "running a dialog's command";
+  SetBusyState(false);
   EnableWindow(main, FALSE);
   // Behind a modal window it takes the start once that is closed; a line
   // handed over meanwhile is handed over again then.
   EXPECT_EQ(probe(), InstanceProbeBusyReply) << "behind a modal window";
-  const ATOM line = GlobalAddAtomA("C:\\later.zip");
-  EXPECT_EQ(SendMessageW(main, WM_INSTANCECOMMANDLINE, line, 0), InstanceLineDeferred);
-  GlobalDeleteAtom(line);
+  EXPECT_EQ(handOver(), InstanceLineDeferred) << "behind a modal window";
   EnableWindow(main, TRUE);
   Form->Hide();
   Application->ProcessMessages();
