@@ -1120,7 +1120,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       const std::string why = ListerReadError();
       if (!why.empty()) return refuse(why);
     } else {
-      return refuseWith(UnreadableArchiveText(shownName));
+      return refuse(UnreadableArchiveText(shownName));
     }
   }
   ClearFolderTree();
@@ -1649,6 +1649,7 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
   // deletes: it stays until the new archive is open, to come back to.
   const std::string previous = ArchiveName, previousTgz = OpenedTgzName;
   const std::string nestedCopy = FNestedCopy, nestedParent = FNestedParent;
+  const std::string folder = CurrentFolder, realFolder = ShownRealFolder();
   const bool ours = !previous.empty() && ForgetTempFile(previous);
   CloseArchiveClick(this);
   if (OpenArchiveFile(Name)) {
@@ -1664,15 +1665,21 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
     const int was = HistoryOpening;
     const std::string lastOpenDir = LastOpenDir;
     HistoryOpening = 1;
-    bool reopened;
+    bool reopened, same = false;
     if (!previousTgz.empty() && !FileExists(previous)) {
       // A damaged .tgz of the same name took the TAR with it: unpacked again.
       reopened = OpenArchiveFile(previousTgz);
     } else {
       OpenedTgzName = previousTgz;
       FOpeningTgz = !previousTgz.empty();
-      reopened = OpenArchiveFile(previous);
+      reopened = same = OpenArchiveFile(previous);
       FOpeningTgz = false;
+    }
+    // The same archive comes back as the user left it, in the folder open then.
+    if (same) {
+      CurrentFolder = folder;
+      CurrentRealFolder = realFolder;
+      CurrentRealFor = folder;
     }
     HistoryOpening = was;
     if (ours) {

@@ -84,6 +84,33 @@ TEST_F(OpenFailuresTest, AFailedOpenKeepsTheOpenTgz) {
   EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp src/a.txt out/a.txt && cmp src/b.txt out/b.txt"), 0);
 }
 
+// An archive handed over that cannot be opened brings the one open before
+// back in the folder the user had open in the Explorer style, not at its
+// root.
+TEST_F(OpenFailuresTest, AFailedHandOverKeepsTheOpenFolder) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p t/dir/sub && echo x > t/dir/sub/x.txt && echo y > t/dir/y.txt && "
+                    "echo top > t/top.txt && (cd t && zip -qr ../tree.zip dir top.txt) && "
+                    "head -c 3000 /dev/urandom > bad.zip && echo 'no archive' > bad.arj"),
+            0);
+  Form->SetExplorerStyle(true);
+  Open(FDir + "\\tree.zip");
+  ASSERT_EQ(Names(), (std::vector<std::string>{"dir\\", "top.txt"}));
+  DoubleClickRow(Form.get(), 0);
+  ASSERT_EQ(CurrentFolder, "dir\\");
+  const std::vector<std::string> inDir = Names();
+  ASSERT_EQ(inDir, (std::vector<std::string>{"..\\", "sub\\", "y.txt"}));
+  for (const char* bad : {"bad.zip", "bad.arj"}) {
+    SCOPED_TRACE(bad);
+    TBoxes boxes(mrOk);
+    HandOver("\"" + FDir + "\\" + bad + "\"");
+    EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(ArchiveName, FDir + "\\tree.zip");
+    EXPECT_EQ(CurrentFolder, "dir\\");
+    EXPECT_EQ(Names(), inDir);
+  }
+  Form->SetExplorerStyle(false);
+}
+
 // An ARJ cut short (by its end header, inside its entries' data) lists the
 // entries it still holds and says that it ends early, once; a whole one
 // says nothing.

@@ -1,5 +1,6 @@
 // A file that no reader can open is refused by the window with the type its
-// extension promises, not as a Zip file that it never claimed to be.
+// extension promises, not as a Zip file that it never claimed to be, in a
+// box that names the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +22,8 @@ TEST_F(UnreadableArchiveTest, RefusalNamesTheTypeOfTheExtension) {
     const char* Name;
     const char* Kind;
   } cases[] = {
-      {"bad.arj", "ARJ"}, {"bad.gz", "GZIP"}, {"bad.Z", "GZIP (.Z)"}, {"bad.tgz", "TGZ (gzipped TAR)"},
-      {"bad.unknown", nullptr},
+      {"bad.arj", "ARJ"}, {"bad.lzh", "LHA"}, {"bad.cab", "CAB"}, {"bad.rar", "RAR"},
+      {"bad.gz", "GZIP"}, {"bad.Z", "GZIP (.Z)"}, {"bad.tgz", "TGZ (gzipped TAR)"}, {"bad.unknown", nullptr},
   };
   std::string junk;
   for (int i = 0; i < 40; ++i) junk += "this is no archive of any kind, only text\r\n";
@@ -35,6 +36,7 @@ TEST_F(UnreadableArchiveTest, RefusalNamesTheTypeOfTheExtension) {
     Application->ProcessMessages();
     ASSERT_EQ(boxes.Texts.size(), 1u);
     const std::string& text = boxes.Texts[0];
+    EXPECT_EQ(text.rfind(name + "\r\r", 0), 0u) << text;
     if (c.Kind) {
       EXPECT_NE(text.find("not appear to be a readable " + std::string(c.Kind) + " archive"), std::string::npos)
           << text;
