@@ -1,21 +1,28 @@
 #include "dialogs/associateform.h"
 
+#include "app/associations.h"
 #include "app/settings.h"
 #include "dialogs/prompttable.h"
 #include "framework/ui/stdctrls.h"
 
 TAssociateForm::TAssociateForm(TComponent* AOwner) : TForm(AOwner, "TAssociateForm") {
   SetName("AssociateForm");
-  BuildPromptForm(this, "Quillon", 360, 150,
+  // Yes takes every type the "Associated Archives" setting wants, not Zip
+  // files alone: the question says which.
+  std::string types;
+  for (const TAssociatedExtension& E : AssociatedExtensions)
+    if (WantsAssociation(AssociatedArchives, E.Position)) types += (types.empty() ? "" : ", ") + std::string(E.Ext);
+  const std::string text =
+      "For full access to Quillon's shell interface, Quillon must be properly asociated with Zip files. However, "
+      "Quillon is not currently associated with Zip files.\n\nAssociate Quillon with Zip files now?\n\nYes makes "
+      "Quillon open the files of these types: " +
+      types + ".";
+  BuildPromptForm(this, "Quillon", 360, 196,
                   {
-                      {"Label1", TControlKind::WrapLabel,
-                       "For full access to Quillon's shell interface, Quillon must be properly asociated with Zip "
-                       "files. However, Quillon is not currently associated with Zip files.\n\n\nAssociate Quillon "
-                       "with Zip files now?",
-                       10, 10, 340, 80},
-                      {"YesBtn", TControlKind::Button, "&Yes", 100, 96, 75, 25},
-                      {"NoBtn", TControlKind::Button, "&No", 185, 96, 75, 25},
-                      {"NeverShow", TControlKind::Check, "Never display this message", 10, 126, 340, 17},
+                      {"Label1", TControlKind::WrapLabel, text.c_str(), 10, 10, 340, 126},
+                      {"YesBtn", TControlKind::Button, "&Yes", 100, 142, 75, 25},
+                      {"NoBtn", TControlKind::Button, "&No", 185, 142, 75, 25},
+                      {"NeverShow", TControlKind::Check, "Never display this message", 10, 172, 340, 17},
                   });
   auto* Yes = PromptControl<TButton>(this, "YesBtn");
   Yes->SetDefault(true);

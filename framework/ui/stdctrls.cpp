@@ -405,6 +405,13 @@ void TButton::Click() {
 }
 
 void TButton::Dispatch(TMessage& Message) {
+  // Its marked letter presses it (Alt with the letter, or the letter alone
+  // while a button has the focus), as in the system's dialogs.
+  if (Message.Msg == CM_DIALOGCHAR) {
+    Message.Result = IsAccel(static_cast<char>(Message.WParam), Caption()) && CanFocus() ? 1 : 0;
+    if (Message.Result) Click();
+    return;
+  }
   if (Message.Msg == CN_COMMAND) {
     if (HIWORD(Message.WParam) == BN_CLICKED) Click();
     Message.Result = 0;

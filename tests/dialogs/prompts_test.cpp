@@ -63,6 +63,58 @@ TEST_F(PromptTest, AssociateAnswersSetTheTwoSettings) {
   }
 }
 
+// The association question is answered by its buttons' letters, typed alone
+// on the focused button or with Alt, as the system's boxes are; and it
+// names the types its Yes associates (the "Associated Archives" setting),
+// not Zip files alone.
+TEST_F(PromptTest, AssociateTakesItsLettersAndNamesWhatYesTakes) {
+  const std::string SavedAssociated = AssociatedArchives;
+  struct {
+    WORD Key;
+    TShiftState Shift;
+    int Result;
+    uint8_t Associate;
+  } Keys[] = {
+      {'N', 0, mrNo, 0},
+      {'N', ssAlt, mrNo, 0},
+      {'Y', 0, mrYes, 1},
+      {'Y', ssAlt, mrYes, 1},
+  };
+  for (const auto& K : Keys) {
+    SCOPED_TRACE(std::string(K.Shift ? "Alt+" : "") + char(K.Key));
+    TAssociateForm Form(nullptr);
+    AssociateWithZipFiles = 9;
+    TModalAnswerer A;
+    A.Then([&K](HWND, TCustomForm* F) {
+      if (!F) return false;
+      auto* Yes = PromptControl<TButton>(F, "YesBtn");
+      Yes->SetFocus();
+      PressKey(Yes, K.Key, K.Shift);
+      return true;
+    });
+    EXPECT_EQ(Form.ShowModal(), K.Result);
+    EXPECT_EQ(AssociateWithZipFiles, K.Associate);
+  }
+  const struct {
+    const char* Associated;
+    const char* Named;
+  } Sets[] = {
+      {"10000000000000", ".zip."},
+      {"11111111111111",
+       ".zip, .jar, .rar, .arj, .arc, .ace, .lha, .lzh, .tar, .gz, .tgz, .cab, .zoo, .bh, .uue, .xxe, .z."},
+      {"00000000010000", ".gz, .tgz, .z."},
+  };
+  for (const auto& S : Sets) {
+    AssociatedArchives = S.Associated;
+    TAssociateForm Form(nullptr);
+    const std::string Text = PromptControl<TLabel>(&Form, "Label1")->Caption();
+    EXPECT_NE(Text.find("Associate Quillon with Zip files now?"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Yes makes Quillon open the files of these types: " + std::string(S.Named)), std::string::npos)
+        << Text;
+  }
+  AssociatedArchives = SavedAssociated;
+}
+
 TEST_F(PromptTest, InstallRunsTheInstallOnlyOnInstall) {
   for (bool Install : {false, true}) {
     TInstallForm Form(nullptr);
