@@ -90,6 +90,8 @@ TEST_F(PromptTest, AssociateTakesItsLettersAndNamesWhatYesTakes) {
       auto* Yes = PromptControl<TButton>(F, "YesBtn");
       Yes->SetFocus();
       PressKey(Yes, K.Key, K.Shift);
+      // A key that answered nothing leaves the question up: closed unanswered.
+      if (F->ModalResult() == mrNone) F->SetModalResult(mrCancel);
       return true;
     });
     EXPECT_EQ(Form.ShowModal(), K.Result);
