@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shlwapi.h>
 
+#include <cctype>
+#include <memory>
 #include <vector>
 
 #include "app/appstate.h"
@@ -23,6 +25,42 @@ const std::string Ok = "        --> OK";
 const std::string Failed = "        --> Failed";
 
 std::string NowText() { return DosDateText(DateTimeToFileDate(Now())); }
+
+// The converter names an entry for ANSI with each character the code page
+// lacks spelt "#U" and four hex digits ("#L" and six beyond): back in UTF-8,
+// each such character as itself.
+std::string RealNames(const std::string& Spelled) {
+  std::string out, ansi;
+  for (size_t i = 0; i < Spelled.size();) {
+    const size_t digits = Spelled.compare(i, 2, "#U") == 0 ? 4 : Spelled.compare(i, 2, "#L") == 0 ? 6 : 0;
+    uint32_t code = 0;
+    bool spelt = digits > 0 && i + 2 + digits <= Spelled.size();
+    for (size_t k = 0; spelt && k < digits; ++k) {
+      const char h = Spelled[i + 2 + k];
+      spelt = std::isxdigit(static_cast<unsigned char>(h)) && !std::islower(static_cast<unsigned char>(h));
+      code = code * 16 + uint32_t(h <= '9' ? h - '0' : h - 'A' + 10);
+    }
+    // Only what ANSI cannot hold was spelt: a plain character never was.
+    if (spelt && code > 0x7F && code <= 0x10FFFF) {
+      out += AnsiToUtf8(ansi);
+      ansi.clear();
+      AppendUtf8(out, code);
+      i += 2 + digits;
+      continue;
+    }
+    ansi += Spelled[i++];
+  }
+  return out + AnsiToUtf8(ansi);
+}
+
+// An error box as the program's others (AppMessageBox), naming the entries
+// in their own characters.
+void ShowNamingError(const std::string& Text) {
+  std::unique_ptr<TForm> box = CreateMessageDialog(Text, mtError, mbOK, RealNames(Text));
+  PlaceQuestion(box.get());
+  box->SetCaption("Quillon 2000");
+  box->ShowModal();
+}
 
 }  // namespace
 
@@ -315,7 +353,7 @@ void TARCConvForm::BindEvents() {
   };
   c->OnError = [this](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
     FFailed = true;
-    AppMessageBox("Error: " + ArcMessage(Code) + "\r\rFilename: " + FN, mtError, mbOK);
+    ShowNamingError("Error: " + ArcMessage(Code) + "\r\rFilename: " + FN);
   };
   c->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& TryAgain) {
     const std::string entered = AskPassword();

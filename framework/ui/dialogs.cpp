@@ -159,7 +159,43 @@ const TButtonInfo kButtons[] = {
 
 }  // namespace
 
-std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+namespace {
+
+// The message label of a box whose text holds characters the ANSI code page
+// lacks: drawn from its UTF-8 form.
+class TRealTextLabel : public TLabel {
+ public:
+  TRealTextLabel(TComponent* AOwner, const std::string& Utf8) : TLabel(AOwner), Real(Utf8) {}
+  const std::string Real;
+
+ protected:
+  void Paint() override {
+    TCanvas* c = Canvas();
+    TRect r = ClientRect();
+    c->Brush()->SetColor(Color());
+    c->FillRect(r);
+    c->Brush()->SetStyle(bsClear);
+    // Through the canvas first, so that it holds the label's font.
+    TRect none = r;
+    c->DrawText(std::string(), none, DrawTextFlags() | DT_CALCRECT);
+    const std::wstring w = WidenUtf8(Real);
+    DrawTextW(c->Handle(), w.c_str(), static_cast<int>(w.size()), &r, DrawTextFlags());
+  }
+};
+
+}  // namespace
+
+std::string MessageDialogText(TCustomForm* Dialog) {
+  for (int i = 0; Dialog && i < Dialog->ComponentCount(); ++i) {
+    if (auto* real = dynamic_cast<TRealTextLabel*>(Dialog->Components(i))) return real->Real;
+    if (auto* label = dynamic_cast<TLabel*>(Dialog->Components(i)); label && label->Name() == "Message")
+      return AnsiToUtf8(label->Caption());
+  }
+  return std::string();
+}
+
+std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                                           const std::string& RealMsg) {
   static const char* captions[] = {"Warning", "Error", "Information", "Confirmation", ""};
   static const LPCSTR icons[] = {IDI_EXCLAMATION, IDI_HAND, IDI_ASTERISK, IDI_QUESTION, nullptr};
   auto form = std::make_unique<TForm>(nullptr, "TMessageForm");
@@ -179,14 +215,14 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType D
     textLeft = margin + 32 + spacing;
     iconHeight = 32;
   }
-  auto* label = new TLabel(form.get());
+  auto* label = RealMsg.empty() ? new TLabel(form.get()) : new TRealTextLabel(form.get(), RealMsg);
   label->SetName("Message");
   label->SetWordWrap(true);
   label->SetAutoSize(false);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, form->Font()->Handle());
   RECT tr{0, 0, std::max(GetSystemMetrics(SM_CXSCREEN) / 2, 200), 0};
-  std::wstring wmsg = Widen(Msg);
+  std::wstring wmsg = RealMsg.empty() ? Widen(Msg) : WidenUtf8(RealMsg);
   DrawTextW(dc, wmsg.c_str(), static_cast<int>(wmsg.size()), &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/dialogs.h"
 #include "framework/ui/testdriver.h"
 
 namespace morvtest {
@@ -17,6 +18,7 @@ struct TBoxes {
         auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
         if (!message) return false;
         Texts.push_back(message->Caption());
+        Shown.push_back(MessageDialogText(F));
         F->SetModalResult(Result);
         return true;
       });
@@ -33,8 +35,14 @@ struct TBoxes {
     for (const std::string& t : Texts) all += t + "|";
     return all;
   }
+  // Whether a box showed Part (UTF-8) in the characters it was drawn with.
+  bool Showed(const std::string& Part) const {
+    return std::any_of(Shown.begin(), Shown.end(), [&](const std::string& t) { return t.find(Part) != std::string::npos; });
+  }
   UiDriver::TModalAnswerer Answer;
   std::vector<std::string> Texts;
+  // The same texts as drawn, in UTF-8 (names in their own characters).
+  std::vector<std::string> Shown;
 };
 
 }  // namespace morvtest

@@ -285,15 +285,17 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
     int Type;
     const char* Target;
     const char* Told;
-    const char* Named;  // how the entry is named in the box
+    const char* Named;  // how the entry is named in the box's ANSI form
+    std::string Shown;  // how the box shows it
   } cases[] = {
       // Method 77 is none that any Zip program knows.
       {"namesake", BuildZip({PackedEntry("a.txt", 77, one, one), StoredEntry("a.txt", two)}), 3, "t1.ZIP",
-       "Unsupported compression method", "a.txt"},
+       "Unsupported compression method", "a.txt", "a.txt"},
       // By its own characters: the Hebrew letter, which no ANSI code page
-      // here holds, as its code point rather than "_".
+      // here holds, as its code point rather than "_" in the ANSI form, and
+      // as itself in the box.
       {"unnamed", BuildZip({StoredEntry("b.txt", one), named}), 2, "t2.LHA",
-       "cannot hold the names of these entries", "-#U05E9.txt"},
+       "cannot hold the names of these entries", "-#U05E9.txt", beyond},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -313,6 +315,8 @@ TEST_F(ToolDialogsTest, ConverterReportsALostEntryAndKeepsTheTarget) {
     EXPECT_TRUE(boxes.Saw(c.Told)) << boxes.All();
     EXPECT_TRUE(boxes.Saw(c.Named)) << boxes.All();
     EXPECT_FALSE(boxes.Saw("_.txt")) << boxes.All();
+    // Drawn under its own characters.
+    EXPECT_TRUE(boxes.Showed(c.Shown)) << boxes.All();
     EXPECT_FALSE(boxes.Saw("Archive successfully converted.")) << boxes.All();
     EXPECT_FALSE(d.Converted());
     EXPECT_TRUE(d.Visible());
