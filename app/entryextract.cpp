@@ -141,8 +141,8 @@ bool RowMatchesMask(const TFile& F, const std::string& Mask) {
 
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {
   if (RealName.empty()) return Folder + Name;
-  // Folder + Name may be another file (the entry's ANSI form is "____.txt"
-  // for "ÑÐµÑÑ.txt" and for "ÑÐµÑÑ.txt" alike).
+  // Folder + Name may be another file: "____.txt" is the ANSI form of
+  // "тест.txt" and of "чест.txt" alike.
   std::string shortName;
   if (ShortAnsiName(WidenUtf8(AnsiToUtf8(Folder) + RealName), shortName)) return shortName;
   return {};

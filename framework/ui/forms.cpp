@@ -1036,7 +1036,7 @@ std::string AnsiArgument(const std::wstring& Arg) {
     }
   }
   // No ANSI form names it exactly: the nearest one ("Capek.zip" for
-  // "\u010Capek.zip") may be another file.
+  // "Čapek.zip") may be another file.
   return UncarriedAnsiForm(Arg);
 }
 
