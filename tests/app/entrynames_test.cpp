@@ -18,6 +18,7 @@
 #include "dialogs/asciview.h"
 #include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
+#include "dialogs/findform.h"
 #include "dialogs/renameform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
@@ -929,8 +930,8 @@ void TypeInto(TWinControl* Control, const std::string& Utf8) {
 
 }  // namespace
 
-// A mask typed in the Files box of Delete and of Extract takes the entries
-// whose real names it matches: "____.txt" is that entry alone, not every
+// A mask typed in the Files box of Delete and of Extract, or in Find, takes
+// the entries whose real names it matches: "____.txt" is that entry alone, not every
 // name whose ANSI form it is ("тест.txt", "чест.txt"), nor does "a+.txt"
 // take "a╔.txt" of a DOS Zip; a mask typed in the names' own characters
 // takes them. A peer reads what is left in the archive and the files
@@ -962,6 +963,24 @@ TEST_F(EntryNamesTest, ATypedMaskTakesEntriesByTheirRealNames) {
     SCOPED_TRACE(std::string(c.Archive) + " " + c.Mask);
     ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w.zip && rm -rf out"), 0);
     Open(FDir + "\\w.zip");
+    {
+      // Find selects the rows of those names.
+      Form->SetRowSelected(-1, false);
+      TFindForm find(nullptr);
+      find.Show();
+      Application->ProcessMessages();
+      TypeInto(find.ftype, c.Mask);
+      UiDriver::Click(find.OKButton);
+      Application->ProcessMessages();
+      std::vector<std::string> selected;
+      for (const int r : Form->SelectedRows()) {
+        const TFile& f = FileTable[size_t(r)];
+        selected.push_back((f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName) + "=");
+      }
+      std::vector<std::string> names;
+      for (const std::string& t : c.Taken) names.push_back(t.substr(0, t.find('=') + 1));
+      EXPECT_EQ(joined(selected), joined(names));
+    }
     {
       TBoxes boxes(mrOk);
       Form->ExtractButtonClick(nullptr);
