@@ -128,8 +128,10 @@ bool TExtractForm::DestinationFolder(std::string& Folder) {
   if (Utf8BeyondAnsi(typed).empty()) return true;
   // The program's calls reach a folder whose name ANSI cannot spell by its
   // short name, which it has only once it exists.
-  if (typed.find_first_of("*?\"<>|") == std::string::npos) ForceDirectoriesUtf8(typed);
+  const bool made = FileGetAttrUtf8(typed) == -1 && typed.find_first_of("*?\"<>|") == std::string::npos &&
+                    ForceDirectoriesUtf8(typed);
   if (ShortAnsiName(WidenUtf8(typed), Folder)) return true;
+  if (made) RemoveDirectoryW(WidenUtf8(typed).c_str());
   AppMessageBox("\"" + Utf8ToAnsiSpelled(typed) +
                     "\" cannot be extracted to: its name holds characters the program's code page lacks, and the "
                     "volume gives it no short name.",

@@ -1200,6 +1200,29 @@ TEST_F(EntryNamesTest, ANameNoAnsiNameCarriesIsRefusedNeverExchanged) {
   ShellOpenHandler = nullptr;
   EXPECT_EQ(opened, std::vector<std::string>{FDir + "\\tmp\\____.txt"});
   EXPECT_EQ(Take(FHost + "/tmp"), "____.txt=u;");
+  // Nor is a folder of such a name, typed as the Extract dialog's target,
+  // exchanged for "____": nothing is written, and the box says why.
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";  // "папка"
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir ____"), 0);
+  {
+    TBoxes boxes(mrOk);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    UiDriver::Click(d->AllFilesButt);
+    TypeInto(d->Destination, AnsiToUtf8(FDir) + "\\" + folder);
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_NE(boxes.Texts[0].find("#U043F#U0430#U043F#U043A#U0430\" cannot be extracted to: "), std::string::npos)
+        << boxes.Texts[0];
+    d->Close();
+    Application->ProcessMessages();
+  }
+  std::string made;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && find ____ '" + folder + "' 2>/dev/null; true", &made), 0);
+  EXPECT_EQ(made, "____\n");
   Form->CloseArchiveClick(nullptr);
 }
 
