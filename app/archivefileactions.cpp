@@ -279,7 +279,7 @@ bool TMainForm::RenameEntryTo(int Row, std::string NewName) {
   TFile& f = FileTable[size_t(Row)];
   if (f.Encrypted && NewName.back() == '+') NewName.pop_back();
   if (NewName.empty() || RenameRefused(Row, NewName)) return false;
-  if (NewName == f.Name || !ConfirmNestedEdit()) return false;
+  if (NewName == ShownRowName(f) || !ConfirmNestedEdit()) return false;
   const int code = RenameRowEntry(Row, NewName);
   if (code != 0) {
     AppMessageBox(RenameZipEntryFailedText(code), mtCustom, mbOK);

@@ -88,6 +88,10 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   const int failures = ExtractEntries(ZipBridge, job);
   FileList->SetEnabled(true);
   const std::string file = ExtractedFile(temp, F.Name, F.RealName);
+  if (file.empty() && failures == 0 && !OperationFailed) {
+    RefuseUncarriedName(temp, F.RealName);
+    return;
+  }
   RememberTempFile(file);
   // A copy an earlier open left in Temp is not this entry.
   if (failures != 0 || OperationFailed || !FileExists(file)) {

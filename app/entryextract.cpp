@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "app/entrytable.h"
 #include "app/operation.h"
+#include "app/utils.h"
 #include "app/zipaccess.h"
 #include "archive/core/readerformats.h"
 #include "archive/core/arcutil.h"
@@ -12,10 +13,12 @@
 #include "archive/lister/arclister.h"
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/forms.h"
 
 std::vector<std::string> ExtractedTempFiles;
 
 void RememberTempFile(const std::string& File) {
+  if (File.empty()) return;
   for (const std::string& f : ExtractedTempFiles)
     if (AnsiLowerCase(f) == AnsiLowerCase(File)) return;
   if (ExtractedTempFiles.size() < MaxExtractedTempFiles) ExtractedTempFiles.push_back(File);
@@ -127,16 +130,30 @@ std::string EntrySpec(const TFile& F) {
   return RealNameSpec(F.RealName.empty() ? AnsiToUtf8(F.Path + F.Name) : F.RealPath + F.RealName);
 }
 
+std::string ShownRowName(const TFile& F) { return F.RealName.empty() ? AnsiToUtf8(F.Name) : F.RealName; }
+
+bool RowMatchesMask(const TFile& F, const std::string& Mask) {
+  if (IsParentRecord(F) || Mask.empty()) return false;
+  const std::string name = ShownRowName(F);
+  return MatchWildcardUtf8(name, Mask) ||
+         (IsFolderRecord(F) && MatchWildcardUtf8(name.substr(0, name.size() - 1), Mask));
+}
+
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName) {
   if (RealName.empty()) return Folder + Name;
-  const std::wstring real = WidenUtf8(AnsiToUtf8(Folder) + RealName);
-  wchar_t shortName[MAX_PATH] = {};
-  const DWORD n = GetShortPathNameW(real.c_str(), shortName, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return Folder + Name;
-  // A volume without short names gives the long name back, which ANSI may
-  // not hold.
-  const std::string ansi = Narrow(shortName, int(n));
-  return Widen(ansi) == std::wstring(shortName, n) ? ansi : Folder + Name;
+  // Folder + Name may be another file: "____.txt" is the ANSI form of
+  // "тест.txt" and of "чест.txt" alike.
+  std::string shortName;
+  if (ShortAnsiName(WidenUtf8(AnsiToUtf8(Folder) + RealName), shortName)) return shortName;
+  return {};
+}
+
+void RefuseUncarriedName(const std::string& Folder, const std::string& RealName) {
+  DeleteFileW(WidenUtf8(AnsiToUtf8(Folder) + RealName).c_str());
+  AppMessageBox(Utf8ToAnsiSpelled(RealName) +
+                    " cannot be opened: its name holds characters the program's code page lacks, and the volume "
+                    "of " + Folder + " gives it no short name.",
+                mtError, mbOK);
 }
 
 void ShowNotExtracted(const std::string& Name) {

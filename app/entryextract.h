@@ -38,15 +38,25 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job);
 // as they stand, as two names may share one ANSI form ("a╔.txt" and
 // "a╗.txt" are both "a+.txt") and a name is no mask ("a?.txt", "A.TXT").
 std::string EntrySpec(const TFile& F);
+// The row's name as the list shows it, in UTF-8 (a folder record's with its
+// trailing "\").
+std::string ShownRowName(const TFile& F);
+// Whether a mask the user typed (UTF-8) takes the row: by the characters its
+// name shows, case ignored; a folder record by its name with or without its
+// "\". The parent record never.
+bool RowMatchesMask(const TFile& F, const std::string& Mask);
 // The paths ("a\\b.txt") of every file in the open archive of a reader
 // format, in the archive's order, whatever part of it the list shows.
 std::vector<std::string> ReaderEntryPaths();
 // The file an entry extracted into Folder (without its folders) came out
 // as: Folder + Name, or for a name that lost characters in ANSI (RealName,
 // its UTF-8 form) the short form of the file written under the real name,
-// through which the program's ANSI calls reach it; Folder + Name when there
-// is none.
+// through which the program's ANSI calls reach it; '' when the volume gives
+// it none (then RefuseUncarriedName).
 std::string ExtractedFile(const std::string& Folder, const std::string& Name, const std::string& RealName);
+// The file of RealName in Folder, which the program cannot reach by any
+// ANSI name, is deleted again, and the user told why it is not opened.
+void RefuseUncarriedName(const std::string& Folder, const std::string& RealName);
 // The error box of an entry (or, with an empty Name, of several) that did not
 // come out, pointing at the log, which it enables.
 void ShowNotExtracted(const std::string& Name);

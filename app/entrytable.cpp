@@ -126,14 +126,33 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
   TotalPackedKB.clear();
 }
 
-bool TEntryFill::Push(TFile&& F) {
+bool TEntryFill::Push(TFile&& F, const TStoredCase& Stored) {
   if (FileTable.size() >= size_t(MaxFileCount)) {
     FOverflow = true;
     return false;
   }
   FileTable.push_back(std::move(F));
   FileCount = int(FileTable.size());
+  if (FOpt.DownCase) KeepCaseOfTwins(FileTable.size() - 1, Stored);
   return true;
+}
+
+void TEntryFill::KeepCaseOfTwins(size_t Row, const TStoredCase& Stored) {
+  FStoredCase.push_back(Stored);
+  const TFile& f = FileTable[Row];
+  std::string key = f.Path + '\n' + f.Name + '\n' + f.RealPath + '\n' + f.RealName;
+  const auto [at, added] = FByShownName.emplace(std::move(key), Row);
+  if (added || FileTable[at->second].FullName == f.FullName) return;
+  // Two entries whose lowered names are one ("A.TXT", "a.txt"): both show
+  // as stored, else the list would show one name twice.
+  for (const size_t r : {at->second, Row}) {
+    TFile& t = FileTable[r];
+    const TStoredCase& c = FStoredCase[r];
+    t.Name = c.Name;
+    t.Path = c.Path;
+    t.RealName = c.RealName;
+    t.RealPath = c.RealPath;
+  }
 }
 
 void TEntryFill::NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath) {
@@ -168,6 +187,7 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
                           int64_t Packed, int64_t Unpacked, int32_t DosDate, bool Encrypted,
                           const std::string& Volume) {
   if (FOverflow) return false;
+  const TStoredCase stored{Name, Path, RealName, RealPath};
   if (FOpt.DownCase) {
     Name = AnsiLowerCase(Name);
     Path = AnsiLowerCase(Path);
@@ -189,9 +209,9 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   f.Encrypted = Encrypted ? 1 : 0;
   f.VolumeName = Volume;
   f.FullName = Full;
-  if (!FOpt.ExplorerStyle) return Push(std::move(f));
+  if (!FOpt.ExplorerStyle) return Push(std::move(f), stored);
 
-  if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f)) : true;
+  if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f), stored) : true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
   NoteFolders(Path, RealPath, FullPath);
@@ -199,7 +219,7 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   // form, or of another case, are folders of their own.
   const bool byReal = !FCurrentReal.empty();
   const bool here = byReal ? FullPath == FCurrentReal : pathKey == FCurrentKey;
-  if (here && !Push(std::move(f))) return false;
+  if (here && !Push(std::move(f), stored)) return false;
   std::string folder = FolderBelow(pathKey, FCurrentKey, Path);
   if (byReal && (FullPath.size() <= FCurrentReal.size() || FullPath.compare(0, FCurrentReal.size(), FCurrentReal) != 0))
     folder.clear();
@@ -211,19 +231,23 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   if (!FFolderRecordKeys.insert(realFolder).second) return true;
   TFile d;
   d.FullName = Lead + realFolder;
+  // Lower-casing keeps the length of ANSI text.
+  TStoredCase storedFolder{stored.Path.substr(FCurrentKey.size(), folder.size()), {}, {}, {}};
   d.Name = std::move(folder);
   d.Path = FCurrentKey.empty() ? std::string() : FOpt.CurrentFolder;
+  storedFolder.Path = d.Path;
   if (!RealPath.empty()) {
-    const size_t level = LevelCount(FCurrentKey);
     d.RealPath = Levels(RealPath, level);
     d.RealName = Levels(RealPath, level + 1).substr(d.RealPath.size());
+    storedFolder.RealPath = Levels(stored.RealPath, level);
+    storedFolder.RealName = Levels(stored.RealPath, level + 1).substr(storedFolder.RealPath.size());
   }
   d.SizeText = d.PackedText = SubDirText;
   d.FileDate = DosDate;
   d.Encrypted = Encrypted ? 1 : 0;
   d.VolumeName = Volume;
   ++SubFolderEntryCount;
-  return Push(std::move(d));
+  return Push(std::move(d), storedFolder);
 }
 
 bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked,
@@ -236,6 +260,15 @@ bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed,
   // Both forms split at the same places; a real form that does not is left
   // unshown rather than put under another folder.
   if (LevelCount(Real) != LevelCount(Stored)) Real.clear();
+  // The root's own "./" (bsdtar, tar run in its folder) is no folder.
+  while (Stored.size() > 2 && Stored.compare(0, 2, ".\\") == 0) {
+    Stored.erase(0, 2);
+    if (Real.compare(0, 2, ".\\") == 0) Real.erase(0, 2);
+    if (fullPath.compare(0, 2, ".\\") == 0) {
+      fullPath.erase(0, 2);
+      lead += ".\\";
+    }
+  }
   std::string name, path, realName, realPath;
   SplitName(Stored, name, path);
   SplitName(Real, realName, realPath);
@@ -278,7 +311,8 @@ void TEntryFill::Finish(int SortOrder) {
     for (size_t i = 0; !FCurrentReal.empty() && i < FolderFullNames.size(); ++i)
       if (FolderFullNames[i] == FCurrentReal) up.RealPath = FolderShownNames[i];
     up.SizeText = up.PackedText = UpDirText;
-    Push(std::move(up));
+    const TStoredCase stored{up.Name, up.Path, {}, up.RealPath};
+    Push(std::move(up), stored);
   }
   std::stable_partition(FileTable.begin(), FileTable.end(), [](const TFile& F) { return IsFolderRecord(F); });
   // The way back up stays the first row, whatever the order.

@@ -113,7 +113,12 @@ class TEntryFill {
   bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
                 const std::string& Full, const std::string& FullPath, const std::string& Lead, int64_t Packed,
                 int64_t Unpacked, int32_t DosDate, bool Encrypted, const std::string& Volume);
-  bool Push(TFile&& F);
+  // A row's Name, Path, RealName and RealPath before lower-casing.
+  struct TStoredCase {
+    std::string Name, Path, RealName, RealPath;
+  };
+  bool Push(TFile&& F, const TStoredCase& Stored);
+  void KeepCaseOfTwins(size_t Row, const TStoredCase& Stored);
   void NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath);
   TFillOptions FOpt;
   std::string FCurrentKey;  // lower-cased CurrentFolder, '' for the root
@@ -121,6 +126,10 @@ class TEntryFill {
   std::unordered_set<std::string> FFolderKeys;
   std::unordered_set<std::string> FFolderRecordKeys;
   std::string FLastNotedKey;
+  // With DownCase: each row's stored case, and the first row of each shown
+  // name.
+  std::vector<TStoredCase> FStoredCase;
+  std::unordered_map<std::string, size_t> FByShownName;
   bool FOverflow = false;
   int FFoldersDropped = 0;
 };

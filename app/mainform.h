@@ -178,7 +178,8 @@ class TMainForm : public TForm {
   void FollowArchiveFile(const std::string& Name);
   // The title bar, the caption bar and the task bar name the open archive.
   void ShowArchiveTitle();
-  // The in-place rename of row Row of a Zip; true when the entry was renamed.
+  // The in-place rename of row Row of a Zip to NewName (UTF-8, as edited);
+  // true when the entry was renamed.
   bool RenameEntryTo(int Row, std::string NewName);
   // Lists the archive again after a dialog changed it.
   void ReloadAfterChange();

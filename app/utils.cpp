@@ -31,7 +31,8 @@ std::string InsertThousandSeparators(const std::string& S) {
 
 namespace {
 
-bool SegmentMatchesAt(const std::string& Name, size_t Pos, const std::string& Segment) {
+template <class S>
+bool SegmentMatchesAt(const S& Name, size_t Pos, const S& Segment) {
   if (Pos + Segment.size() > Name.size()) return false;
   for (size_t k = 0; k < Segment.size(); ++k)
     if (Segment[k] != '?' && Segment[k] != Name[Pos + k]) return false;
@@ -44,17 +45,14 @@ std::string UpperAZ(std::string S) {
   return S;
 }
 
-}  // namespace
-
-bool MatchWildcard(const std::string& Name, const std::string& Mask, bool IgnoreCase) {
-  std::string mask = Mask;
-  for (size_t p; (p = mask.find("**")) != std::string::npos;) mask.erase(p, 1);
-  if (mask == "*") return true;
-  std::string name = Name;
-  if (IgnoreCase) {
-    name = UpperAZ(name);
-    mask = UpperAZ(mask);
-  }
+// Name against Mask, both as sequences of characters ('?' is one of them).
+template <class S>
+bool MatchChars(const S& Name, S Mask) {
+  const S two(2, '*');
+  for (size_t p; (p = Mask.find(two)) != S::npos;) Mask.erase(p, 1);
+  if (Mask == S(1, '*')) return true;
+  const S& name = Name;
+  const S& mask = Mask;
   size_t i = 0, j = 0;
   while (i < name.size() && j < mask.size()) {
     if (name[i] == mask[j] || mask[j] == '?') {
@@ -64,8 +62,8 @@ bool MatchWildcard(const std::string& Name, const std::string& Mask, bool Ignore
     }
     if (mask[j] != '*') return false;
     const size_t next = mask.find('*', j + 1);
-    const std::string segment = mask.substr(j + 1, (next == std::string::npos ? mask.size() : next) - (j + 1));
-    if (next == std::string::npos) {
+    const S segment = mask.substr(j + 1, (next == S::npos ? mask.size() : next) - (j + 1));
+    if (next == S::npos) {
       if (segment.empty()) return true;
       // Only the part of the name the walk has not used yet may end in the
       // segment: "a*ab" must not match "ab" by reusing its "a".
@@ -81,26 +79,52 @@ bool MatchWildcard(const std::string& Name, const std::string& Mask, bool Ignore
   return i == name.size() && j == mask.size();
 }
 
+// The characters of UTF-8 text; a byte that is no UTF-8 stands for itself
+// in the range no character takes.
+std::u32string Characters(const std::string& Utf8) {
+  std::u32string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(Utf8.data());
+  for (size_t i = 0; i < Utf8.size();) {
+    uint32_t c = 0;
+    const size_t n = DecodeUtf8(p + i, Utf8.size() - i, c);
+    if (n == 0) {
+      out.push_back(char32_t(0xDC00 + p[i]));
+      ++i;
+    } else {
+      out.push_back(char32_t(c));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool MatchWildcard(const std::string& Name, const std::string& Mask, bool IgnoreCase) {
+  return IgnoreCase ? MatchChars(UpperAZ(Name), UpperAZ(Mask)) : MatchChars(Name, Mask);
+}
+
+bool MatchWildcardUtf8(const std::string& Name, const std::string& Mask) {
+  return MatchChars(Characters(Utf8LowerCase(Name)), Characters(Utf8LowerCase(Mask)));
+}
+
 std::function<std::string()> ModuleFileNameSource;
 
-std::string LongPathName(const std::string& Path) {
-  const int wn = MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, nullptr, 0);
-  if (Path.empty() || wn <= 0) return Path;
-  std::wstring wide(size_t(wn), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, wide.data(), wn);
-  DWORD n = GetLongPathNameW(wide.c_str(), nullptr, 0);
-  if (n == 0) return Path;
+std::string LongPathNameUtf8(const std::string& Path) {
+  const std::wstring wide = Widen(Path);
+  DWORD n = Path.empty() ? 0 : GetLongPathNameW(wide.c_str(), nullptr, 0);
+  if (n == 0) return AnsiToUtf8(Path);
   std::wstring longName(n, L'\0');
   n = GetLongPathNameW(wide.c_str(), longName.data(), n);
-  if (n == 0 || n >= longName.size()) return Path;
+  if (n == 0 || n >= longName.size()) return AnsiToUtf8(Path);
   longName.resize(n);
+  return NarrowUtf8(longName.c_str());
+}
+
+std::string LongPathName(const std::string& Path) {
+  const std::string real = LongPathNameUtf8(Path);
   // A long name that ANSI cannot spell stays in the short form, which it can.
-  BOOL lossy = FALSE;
-  const int an = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, longName.c_str(), int(n), nullptr, 0, nullptr, &lossy);
-  if (an <= 0 || lossy) return Path;
-  std::string ansi(size_t(an), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, longName.c_str(), int(n), ansi.data(), an, nullptr, nullptr);
-  return ansi;
+  return Utf8BeyondAnsi(real).empty() ? Utf8ToAnsi(real) : Path;
 }
 
 std::string ProgramFileName() {

@@ -16,6 +16,10 @@ std::string InsertThousandSeparators(const std::string& S);
 // '?' is any one character, '*' a run of characters; a trailing '*' needs at
 // least one character ("ab*" does not match "ab").
 bool MatchWildcard(const std::string& Name, const std::string& Mask, bool IgnoreCase);
+// The same for a name and a typed mask in UTF-8, character by character and
+// case ignored: a name's real characters are compared, never its ANSI form
+// ("тест.txt" is no match for "____.txt").
+bool MatchWildcardUtf8(const std::string& Name, const std::string& Mask);
 
 // Full path of the running program file, and its folder with a trailing "\",
 // in their long forms: a start by the short 8.3 name gives the same.
@@ -24,6 +28,9 @@ std::string ProgramFolder();
 // The long form of an existing path; the path as given when it has none or
 // when ANSI cannot spell it.
 std::string LongPathName(const std::string& Path);
+// The long form of an existing path in UTF-8, every character as the
+// volume stores it; the path as given when it has none.
+std::string LongPathNameUtf8(const std::string& Path);
 // The program file as the system names this process's module; set, it is
 // asked instead (tests stand for a start by another form of the name).
 extern std::function<std::string()> ModuleFileNameSource;

@@ -247,6 +247,16 @@ std::vector<std::string> ZipFileNames(TZipBridge* Zip) {
   return names;
 }
 
+std::vector<std::string> ZipRealNames(TZipBridge* Zip) {
+  std::vector<std::string> names;
+  for (const auto& e : Zip->ZipContents()) {
+    std::string n = e->FileNameUtf8.empty() ? AnsiToUtf8(e->FileName) : e->FileNameUtf8;
+    std::replace(n.begin(), n.end(), '/', '\\');
+    names.push_back(std::move(n));
+  }
+  return names;
+}
+
 int64_t ZipBytesBelow(TZipBridge* Zip, const std::string& Folder) {
   const std::string key = AnsiLowerCase(Folder);
   int64_t total = 0;

@@ -89,6 +89,8 @@ void CancelZip(TZipBridge* Zip, bool Value);
 bool ZipCancelled(TZipBridge* Zip);
 // The directory's file entries in order ("\" separators), folders left out.
 std::vector<std::string> ZipFileNames(TZipBridge* Zip);
+// Every directory entry's real name (UTF-8, "\" separators), folders too.
+std::vector<std::string> ZipRealNames(TZipBridge* Zip);
 // Uncompressed bytes of the files below Folder ("" for all), compared in
 // lower case.
 int64_t ZipBytesBelow(TZipBridge* Zip, const std::string& Folder);

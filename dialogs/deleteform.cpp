@@ -12,7 +12,7 @@
 #include "framework/core/sysutils.h"
 
 std::string DeleteMask(const std::string& Text) {
-  std::string mask = AnsiLowerCase(Text);
+  std::string mask = Utf8LowerCase(Text);
   if (mask.empty()) return mask;
   if (mask.front() == '.') mask = "*" + mask;
   if (mask.back() == '.') mask += "*";
@@ -76,16 +76,12 @@ bool TDeleteForm::DeletesEntire() { return DeleteEntire->Checked() && DeleteEnti
 
 std::vector<const TFile*> TDeleteForm::PickedEntries() {
   std::vector<const TFile*> picked;
-  const std::string mask = DeleteMask(FileSpec->Text());
+  const std::string mask = DeleteMask(FileSpec->TextUtf8());
   const bool byMask = CFiles->Checked();
   if (byMask && mask.empty()) return picked;
   for (const TFile& f : FileTable) {
     if (IsParentRecord(f)) continue;
-    const bool take = byMask ? MatchWildcard(AnsiLowerCase(f.Name), mask, true) ||
-                                   (IsFolderRecord(f) &&
-                                    MatchWildcard(AnsiLowerCase(f.Name.substr(0, f.Name.size() - 1)), mask, true))
-                             : f.Selected != 0;
-    if (take) picked.push_back(&f);
+    if (byMask ? RowMatchesMask(f, mask) : f.Selected != 0) picked.push_back(&f);
   }
   return picked;
 }

@@ -36,5 +36,5 @@ class TDeleteForm : public TForm {
 };
 
 // The mask of the Files field as matched: ".txt" is "*.txt", "readme." is
-// "readme.*"; lower case.
+// "readme.*"; lower case (UTF-8, as typed).
 std::string DeleteMask(const std::string& Text);

@@ -18,6 +18,7 @@
 #include "dialogs/controltable.h"
 #include "dialogs/foldertree.h"
 #include "dialogs/nfolderform.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 
@@ -111,10 +112,31 @@ TExtractForm::TExtractForm(TComponent* AOwner) : TForm(AOwner, "TExtractForm") {
 }
 
 std::string TExtractForm::DefaultDestination() {
-  if (Efolder != 0) return Extract1;
+  if (Efolder != 0) return AnsiToUtf8(Extract1);
   const std::string archive = UserArchiveName();
-  const std::string name = ExtractFileName(archive);
-  return ExtractFilePath(archive) + name.substr(0, name.find('.'));
+  std::string name = AnsiToUtf8(ExtractFileName(archive));
+  // An archive opened by its short name ("____~CZA.ZIP") is still named by
+  // its real one; a mere difference of case keeps the name as given.
+  const std::string real = ExtractFileName(LongPathNameUtf8(archive));
+  if (!real.empty() && Utf8LowerCase(real) != Utf8LowerCase(name)) name = real;
+  return AnsiToUtf8(ExtractFilePath(archive)) + name.substr(0, name.find('.'));
+}
+
+bool TExtractForm::DestinationFolder(std::string& Folder) {
+  const std::string typed = Trim(Destination->TextUtf8());
+  Folder = Utf8ToAnsi(typed);
+  if (Utf8BeyondAnsi(typed).empty()) return true;
+  // The program's calls reach a folder whose name ANSI cannot spell by its
+  // short name, which it has only once it exists.
+  const bool made = FileGetAttrUtf8(typed) == -1 && typed.find_first_of("*?\"<>|") == std::string::npos &&
+                    ForceDirectoriesUtf8(typed);
+  if (ShortAnsiName(WidenUtf8(typed), Folder)) return true;
+  if (made) RemoveDirectoryW(WidenUtf8(typed).c_str());
+  AppMessageBox("\"" + Utf8ToAnsiSpelled(typed) +
+                    "\" cannot be extracted to: its name holds characters the program's code page lacks, and the "
+                    "volume gives it no short name.",
+                mtError, mbOK);
+  return false;
 }
 
 void TExtractForm::FormShow() {
@@ -133,7 +155,7 @@ void TExtractForm::FormShow() {
   Destination->Items()->Clear();
   for (const std::string* e : {&Extract1, &Extract2, &Extract3, &Extract4, &Extract5})
     if (!e->empty()) Destination->Items()->Add(*e);
-  Destination->SetText(DefaultDestination());
+  Destination->SetTextUtf8(DefaultDestination());
   if (Destination->CanFocus()) Destination->SetFocus();
   DestinationChange();
   OverwriteAll = 0;
@@ -180,10 +202,9 @@ std::vector<std::string> TExtractForm::FileSpecs(int64_t* TotalBytes) {
       if (!IsParentRecord(f)) total += bytes(f);
   } else if (CFiles->Checked()) {
     if (FileSpec->Text().empty() || FileSpec->Text() == ".") FileSpec->SetText("*.*");
+    const std::string mask = FileSpec->TextUtf8();
     for (const TFile& f : FileTable)
-      if (MatchWildcard(f.Name, FileSpec->Text(), true) ||
-          (IsFolderName(f.Name) && MatchWildcard(f.Name.substr(0, f.Name.size() - 1), FileSpec->Text(), true)))
-        add(f);
+      if (RowMatchesMask(f, mask)) add(f);
   } else {
     for (const TFile& f : FileTable)
       if (f.Selected) add(f);
@@ -199,7 +220,11 @@ void TExtractForm::RememberDestination(const std::string& Folder) {
 void TExtractForm::ExtractButtClick(TObject*) {
   SetBusyState(true);
   ExtractOverwrite = OverwriteExisting->Checked() ? 1 : 0;
-  std::string folder = Trim(Destination->Text());
+  std::string folder;
+  if (!DestinationFolder(folder)) {
+    SetBusyState(false);
+    return;
+  }
   if (folder.empty()) {
     SetBusyState(false);
     return;

@@ -28,8 +28,13 @@ class TExtractForm : public TForm {
   // The recent destinations after extracting to Folder (lower-cased, one
   // copy, most recent first).
   static void RememberDestination(const std::string& Folder);
-  // The folder shown for the open archive when nothing else is chosen.
+  // The folder shown for the open archive when nothing else is chosen
+  // (UTF-8): beside the archive, named after its real name.
   static std::string DefaultDestination();
+  // The folder typed in Destination in the form the program's calls take:
+  // as typed where ANSI holds it, else by its short name (the folder is
+  // made first). False, with a box, where it has none.
+  bool DestinationFolder(std::string& Folder);
 
   void ExtractButtClick(TObject* Sender);
   void ExploreButtClick(TObject* Sender);

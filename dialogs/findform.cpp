@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/entryextract.h"
 #include "app/entrytable.h"
 #include "app/toolactions.h"
 #include "app/utils.h"
@@ -32,7 +33,8 @@ int DayKey(TDateTime D) {
 }  // namespace
 
 bool FindMatches(const TFile& F, const TFindCriteria& C) {
-  if (!MatchWildcard(F.Name, C.Mask, true)) return false;
+  // By the characters the row shows: "____.txt" is no mask for "тест.txt".
+  if (!MatchWildcardUtf8(ShownRowName(F), C.Mask)) return false;
   if (C.UseDate) {
     TDateTime date;
     try {
@@ -162,7 +164,7 @@ bool TFindForm::DateRangeEnabled() { return DateRange->Enabled(); }
 
 TFindCriteria TFindForm::Criteria() {
   TFindCriteria c;
-  c.Mask = ftype->Text();
+  c.Mask = ftype->TextUtf8();
   c.UseDate = FindDates->Checked();
   c.DateFrom = DateRange->DateFrom();
   c.DateTo = DateRange->DateTo();

@@ -64,7 +64,7 @@ void TRenameForm::FormShow() {
 void TRenameForm::Button1Click(TObject*) {
   // A folder part would move the archive elsewhere: the user types again.
   if (NameHoldsPath(Edit1->Text())) {
-    RefusePathName(Edit1->Text());
+    RefusePathName(AnsiToUtf8(Edit1->Text()));
     return;
   }
   const std::string target = ExtractFilePath(ArchiveName) + Edit1->Text() + Label5->Caption();

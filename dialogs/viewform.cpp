@@ -118,8 +118,13 @@ void TViewForm::ViewButtClick(TObject*) {
   job.Overwrite = true;
   const bool whole = ExtractEntries(ZipBridge1, job) == 0;
   const std::string file = ExtractedFile(temp, FName, FRealName);
-  RememberTempFile(file);
   Close();
+  if (whole && file.empty()) {
+    RefuseUncarriedName(temp, FRealName);
+    FName.clear();
+    return;
+  }
+  RememberTempFile(file);
   // A copy left from an earlier view is not this entry.
   if (!whole || !FileExists(file)) {
     ShowNotExtracted(FName);

@@ -529,10 +529,9 @@ void TCustomExtListView::Edit(const LVITEMW& Item) {
     TCustomEnhListView::Edit(Item);
     return;
   }
-  // The edited text goes on in ANSI by the rule of the names shown: "_" for
-  // a character the code page lacks, so that a name left as it was comes
-  // back as it was.
-  std::string s = Utf8ToAnsi(NarrowUtf8(Item.pszText));
+  // The edited text goes on as shown: its ANSI form would lose, or change,
+  // the characters the code page lacks, which the user never touched.
+  std::string s = NarrowUtf8(Item.pszText);
   if (OnDataEdited) OnDataEdited(this, Item.iItem, s);
 }
 

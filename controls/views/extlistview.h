@@ -146,7 +146,8 @@ class TCustomExtListView : public TCustomEnhListView {
   TLVHotTrackEvent OnHotTrack;
   TLVVMGetItemInfoEvent OnVMGetItemInfo;
   // The texts OnVMGetItemInfo gives are UTF-8, not ANSI: the list shows
-  // characters the ANSI code page lacks.
+  // characters the ANSI code page lacks. OnDataEdited then gets the edited
+  // text in UTF-8 too, every character as typed.
   bool Utf8Texts = false;
   TLVVMCacheHintEvent OnVMCacheHint;
   TLVVMFindItemEvent OnVMFindItem;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/core/sysutils.h"
 #include "framework/ui/forms.h"
 #include "framework/ui/menus.h"
 
@@ -724,6 +725,24 @@ void TWinControl::SetText(const std::string& Value) {
   if (Value == Text()) return;
   FText = Value;
   if (FHandle) SetWindowTextW(FHandle, Widen(Value).c_str());
+  Perform(CM_TEXTCHANGED, 0, 0);
+  TextChanged();
+}
+
+std::string TWinControl::TextUtf8() {
+  if (!FHandle) return AnsiToUtf8(FText);
+  int n = GetWindowTextLengthW(FHandle);
+  std::wstring w(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(FHandle, w.data(), n + 1);
+  w.resize(static_cast<size_t>(std::max(n, 0)));
+  return NarrowUtf8(w.c_str());
+}
+
+void TWinControl::SetTextUtf8(const std::string& Value) {
+  HandleNeeded();
+  if (Value == TextUtf8()) return;
+  FText = Utf8ToAnsi(Value);
+  SetWindowTextW(FHandle, WidenUtf8(Value).c_str());
   Perform(CM_TEXTCHANGED, 0, 0);
   TextChanged();
 }

@@ -281,6 +281,11 @@ class TWinControl : public TControl {
   TRect ClientRect() override;
   std::string Text() override;
   void SetText(const std::string& Value) override;
+  // The text in UTF-8, every character as the window holds it: Text() has
+  // only the ANSI form, which merges names ("тест" and "чест" are both
+  // "____") and best-fits others.
+  std::string TextUtf8();
+  void SetTextUtf8(const std::string& Value);
   void Invalidate() override;
 
   // The own palette, then the children's, last first; in the foreground the

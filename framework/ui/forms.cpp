@@ -988,25 +988,37 @@ std::vector<std::wstring> WideCommandLineArgs() {
   return args;
 }
 
-namespace {
+std::function<std::wstring(const std::wstring& Path)> ShortPathNameSource;
 
-// The short form of an existing Path, when ANSI holds it.
 bool ShortAnsiName(const std::wstring& Path, std::string& Out) {
   wchar_t full[MAX_PATH] = {};
   const DWORD n = GetFullPathNameW(Path.c_str(), MAX_PATH, full, nullptr);
   if (n == 0 || n >= MAX_PATH) return false;
-  wchar_t shortName[MAX_PATH] = {};
-  const DWORD m = GetShortPathNameW(full, shortName, MAX_PATH);
-  if (m == 0 || m >= MAX_PATH) return false;
+  std::wstring wide;
+  if (ShortPathNameSource) {
+    wide = ShortPathNameSource(std::wstring(full, n));
+  } else {
+    wchar_t shortName[MAX_PATH] = {};
+    const DWORD m = GetShortPathNameW(full, shortName, MAX_PATH);
+    if (m == 0 || m >= MAX_PATH) return false;
+    wide.assign(shortName, m);
+  }
   // A volume without short names gives the long name back.
-  const std::wstring wide(shortName, m);
   const std::string ansi = Narrow(wide);
-  if (Widen(ansi) != wide) return false;
+  if (wide.empty() || Widen(ansi) != wide) return false;
   Out = ansi;
   return true;
 }
 
-}  // namespace
+std::string UncarriedAnsiForm(const std::wstring& Name) {
+  if (Name.empty()) return {};
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), int(Name.size()), nullptr, 0, "|",
+                                    nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), int(Name.size()), out.data(), n, "|", nullptr);
+  return out;
+}
 
 std::string AnsiArgument(const std::wstring& Arg) {
   const std::string ansi = Narrow(Arg);
@@ -1023,7 +1035,9 @@ std::string AnsiArgument(const std::wstring& Arg) {
       return shortName + ansiMask;
     }
   }
-  return ansi;
+  // No ANSI form names it exactly: the nearest one ("Capek.zip" for
+  // "Čapek.zip") may be another file.
+  return UncarriedAnsiForm(Arg);
 }
 
 int TApplication::ParamCount() {

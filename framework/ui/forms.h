@@ -322,8 +322,20 @@ class TApplication : public TComponent {
 std::vector<std::wstring> WideCommandLineArgs();
 // The ANSI form of a command-line argument for the program's ANSI calls:
 // the argument when ANSI holds it; else the short (8.3) name of the file or
-// folder it names, or of the folder of a mask; else its nearest ANSI form.
+// folder it names, or of the folder of a mask; else its UncarriedAnsiForm,
+// never another name.
 std::string AnsiArgument(const std::wstring& Arg);
+// The short (8.3) form of the existing Path (made full) when ANSI holds it
+// exactly into Out; false where the volume makes no short names (the long
+// name comes back) or ANSI cannot spell even the short one.
+bool ShortAnsiName(const std::wstring& Path, std::string& Out);
+// Set, it stands for the system's short-name call (GetShortPathNameW) with
+// a full path: tests stand for a volume without short names.
+extern std::function<std::wstring(const std::wstring& Path)> ShortPathNameSource;
+// A name ANSI cannot carry as it is, with "|" for each character ANSI
+// lacks: no file name holds "|", nor does a mask take one, so it names no
+// file at all, while a box still shows which name it was.
+std::string UncarriedAnsiForm(const std::wstring& Name);
 
 extern TApplication* Application;
 extern TScreen* Screen;

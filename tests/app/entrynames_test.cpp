@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/shellrun.h"
+#include "app/startup.h"
 #include "dialogs/asciview.h"
 #include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
+#include "dialogs/findform.h"
 #include "dialogs/renameform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/forms.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
 
@@ -413,8 +417,7 @@ TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {
 }
 
 // Edited in place, a name whose characters ANSI lacks is offered under
-// them, and the edited name comes back in ANSI by the rule of the names
-// shown: "_" for each such character, never a "?".
+// them, and the edited name comes back under them: the entry takes it.
 TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"\nimport zipfile\n"
                     "z=zipfile.ZipFile('r.zip','w')\n"
@@ -444,7 +447,14 @@ TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
     Application->ProcessMessages();
   }
   Form->FileList->OnDataEdited = rename;
-  EXPECT_EQ(edited, std::vector<std::string>{"______2.txt"});
+  const std::string renamed = "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "2.txt";
+  EXPECT_EQ(edited, std::vector<std::string>{renamed});
+  std::string out;
+  EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq r.zip >/dev/null && python3 -c \"import zipfile; "
+                    "print(zipfile.ZipFile('r.zip').namelist()[0].encode().hex())\"",
+                    &out),
+            0);
+  EXPECT_EQ(out, "d0bfd180d0b8d0b2d0b5d18232" "2e747874\n");
   Form->CloseArchiveClick(nullptr);
 }
 
@@ -896,5 +906,376 @@ TEST_F(EntryNamesTest, FoldersOfOneAnsiFormAreEachTheirOwnRow) {
                     &out),
             0);
   EXPECT_EQ(out, "top.txt\n" + c + "/b.txt\n23");
+  Form->CloseArchiveClick(nullptr);
+}
+
+namespace {
+
+// After OemLookAlikes: u.zip holding "readme.txt", "тест.txt", "чест.txt"
+// and "____.txt" (UTF-8), and names.py, which prints a Zip's entries as
+// "name=content" (sorted, ";" between) once a peer has tested it.
+constexpr const char* Utf8LookAlikes = R"PY(with zipfile.ZipFile('u.zip', 'w') as z:
+    for n, d in [('readme.txt', 'r'), ('\u0442\u0435\u0441\u0442.txt', 't'), ('\u0447\u0435\u0441\u0442.txt', 'c'), ('____.txt', 'u')]:
+        z.writestr(n, d)
+open('names.py', 'w').write("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                            "print(';'.join(sorted('%s=%s' % (i.filename, z.read(i).decode()) for i in z.infolist())), end='')\n")
+)PY";
+
+// Text typed into an edit as the user's keyboard gives it: every character,
+// also those the ANSI code page lacks.
+void TypeInto(TWinControl* Control, const std::string& Utf8) {
+  SetWindowTextW(HWND(Control->Handle()), WidenUtf8(Utf8).c_str());
+  Application->ProcessMessages();
+}
+
+}  // namespace
+
+// A mask typed in the Files box of Delete and of Extract, or in Find, takes
+// the entries whose real names it matches: "____.txt" is that entry alone, not every
+// name whose ANSI form it is ("тест.txt", "чест.txt"), nor does "a+.txt"
+// take "a╔.txt" of a DOS Zip; a mask typed in the names' own characters
+// takes them. A peer reads what is left in the archive and the files
+// written.
+TEST_F(EntryNamesTest, ATypedMaskTakesEntriesByTheirRealNames) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", chest = "\xD1\x87\xD0\xB5\xD1\x81\xD1\x82.txt";
+  const std::string dbl = "a\xE2\x95\x94.txt", sgl = "a\xE2\x95\x97.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + Utf8LookAlikes + "EOF"),
+            0);
+  struct TCase {
+    const char* Archive;
+    std::string Mask;                 // as typed, UTF-8
+    std::vector<std::string> Taken;   // "name=content"
+    std::vector<std::string> Others;  // the rest
+  };
+  const TCase cases[] = {
+      {"u.zip", "____.txt", {"____.txt=u"}, {"readme.txt=r", chest + "=c", test + "=t"}},
+      {"u.zip", "\xD1\x82*", {test + "=t"}, {"____.txt=u", "readme.txt=r", chest + "=c"}},
+      {"u.zip", "?\xD0\x95\xD0\xA1\xD0\xA2.TXT", {chest + "=c", test + "=t"}, {"____.txt=u", "readme.txt=r"}},
+      {"o.zip", "a+.txt", {"a+.txt=plus"}, {dbl + "=double", sgl + "=single"}},
+  };
+  auto joined = [](std::vector<std::string> Parts) {
+    std::sort(Parts.begin(), Parts.end());
+    std::string all;
+    for (const std::string& p : Parts) all += (all.empty() ? "" : ";") + p;
+    return all;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Archive) + " " + c.Mask);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w.zip && rm -rf out"), 0);
+    Open(FDir + "\\w.zip");
+    {
+      // Find selects the rows of those names.
+      Form->SetRowSelected(-1, false);
+      TFindForm find(nullptr);
+      find.Show();
+      Application->ProcessMessages();
+      TypeInto(find.ftype, c.Mask);
+      UiDriver::Click(find.OKButton);
+      Application->ProcessMessages();
+      std::vector<std::string> selected;
+      for (const int r : Form->SelectedRows()) {
+        const TFile& f = FileTable[size_t(r)];
+        selected.push_back((f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName) + "=");
+      }
+      std::vector<std::string> names;
+      for (const std::string& t : c.Taken) names.push_back(t.substr(0, t.find('=') + 1));
+      EXPECT_EQ(joined(selected), joined(names));
+    }
+    {
+      TBoxes boxes(mrOk);
+      Form->ExtractButtonClick(nullptr);
+      Application->ProcessMessages();
+      TExtractForm* d = Form->ExtractForm;
+      ASSERT_TRUE(d && d->Visible());
+      UiDriver::Click(d->CFiles);
+      TypeInto(d->FileSpec, c.Mask);
+      UiDriver::SetValue(d->Destination, FDir + "\\out");
+      UiDriver::Click(d->ExtractButt);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    }
+    EXPECT_EQ(Take(FHost + "/out"), joined(c.Taken) + ";");
+    {
+      TBoxes boxes(mrOk);
+      Form->DeleteClick(nullptr);
+      Application->ProcessMessages();
+      TDeleteForm* d = Form->DeleteForm;
+      ASSERT_TRUE(d && d->Visible());
+      TypeInto(d->FileSpec, c.Mask);
+      EXPECT_TRUE(d->CFiles->Checked());
+      UiDriver::Click(d->DeleteButt);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    }
+    std::string left;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && python3 names.py w.zip", &left), 0) << left;
+    EXPECT_EQ(left, joined(c.Others));
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// Rename shows and edits a name as the list shows it, every character of
+// it, in the list's own editor and in the Rename window: a new extension
+// keeps "╔" of "a╔.txt" (a DOS Zip) and "тест" of "тест.txt" (UTF-8), and
+// no other entry changes. A name Windows could not extract ("what?.txt",
+// "a*", "<b>", "c|d", "e\"f") is refused as a folder part is, the archive
+// left as it was.
+TEST_F(EntryNamesTest, RenameKeepsTheCharactersTheUserDidNotTouch) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82", chest = "\xD1\x87\xD0\xB5\xD1\x81\xD1\x82.txt";
+  const std::string dbl = "a\xE2\x95\x94", sgl = "a\xE2\x95\x97.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + Utf8LookAlikes + "EOF"),
+            0);
+  struct TWay {
+    const char* Name;
+    // Shows the row's name for editing, and returns what the user sees.
+    std::function<std::string(int Row)> Begin;
+    std::function<void(const std::string& NewName)> Finish;
+  };
+  HWND edit = nullptr;
+  std::unique_ptr<TRenameFForm> window;
+  const TWay ways[] = {
+      {"edited in the list",
+       [&](int Row) {
+         SelectOnlyRow(Form.get(), Row);
+         edit = HWND(SendMessageW(HWND(Form->FileList->Handle()), LVM_EDITLABELW, WPARAM(Row), 0));
+         wchar_t text[260] = {};
+         if (edit) GetWindowTextW(edit, text, 260);
+         return NarrowUtf8(text);
+       },
+       [&](const std::string& NewName) {
+         SetWindowTextW(edit, WidenUtf8(NewName).c_str());
+         SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+         Application->ProcessMessages();
+       }},
+      {"the Rename window",
+       [&](int Row) {
+         SelectOnlyRow(Form.get(), Row);
+         window = std::make_unique<TRenameFForm>(nullptr);
+         window->Show();
+         Application->ProcessMessages();
+         return window->FileName->TextUtf8();
+       },
+       [&](const std::string& NewName) {
+         TypeInto(window->FileName, NewName);
+         UiDriver::Click(window->OKButton);
+         Application->ProcessMessages();
+         window.reset();
+       }},
+  };
+  struct TCase {
+    const char* Archive;
+    std::string Shown, NewName, After;  // "name=content" of all entries afterwards, sorted
+  };
+  const TCase cases[] = {
+      {"o.zip", dbl + ".txt", dbl + ".bak", "a+.txt=plus;" + dbl + ".bak=double;" + sgl + "=single"},
+      {"u.zip", test + ".txt", test + "2.txt", "____.txt=u;readme.txt=r;" + test + "2.txt=t;" + chest + "=c"},
+  };
+  for (const TWay& w : ways) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(w.Name) + " " + c.Archive);
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w.zip"), 0);
+      Open(FDir + "\\w.zip");
+      {
+        TBoxes boxes(mrOk);
+        EXPECT_EQ(w.Begin(RowShowing(c.Shown)), c.Shown);
+        w.Finish(c.NewName);
+        EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+      }
+      std::string after;
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && python3 names.py w.zip", &after), 0) << after;
+      EXPECT_EQ(after, c.After);
+      EXPECT_GE(RowShowing(c.NewName), 0);
+
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp w.zip v.zip"), 0);
+      for (const std::string bad : {"what?.txt", "a*", "<b>", "c|d", "e\"f"}) {
+        SCOPED_TRACE(bad);
+        TBoxes boxes(mrOk);
+        w.Begin(RowShowing(c.NewName));
+        w.Finish(bad);
+        ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+        EXPECT_EQ(boxes.Texts[0].rfind("The name " + bad + " holds a character no file name may hold", 0), 0u)
+            << boxes.Texts[0];
+        EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
+      }
+      window.reset();
+      Form->CloseArchiveClick(nullptr);
+      Application->ProcessMessages();
+    }
+  }
+}
+
+// A new name is refused where Windows would take it for another entry of
+// the archive, whether the list shows that entry or not: a folder of that
+// name, a name of another case or with a trailing dot. A name that another
+// folder's file has is no such name.
+TEST_F(EntryNamesTest, ARenameIsRefusedOnlyForANameTheArchiveHolds) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p n/sub n/d && printf a > n/a.txt && printf b > n/b.txt && "
+                    "printf x > n/d/x.txt && printf y > n/sub/y.txt && cd n && zip -qr ../n.zip a.txt b.txt d sub"),
+            0);
+  struct TCase {
+    bool Explorer;
+    std::string NewName;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {false, "x.txt", false}, {false, "SUB", true},  {false, "B.TXT", true},
+      {true, "Sub", true},     {true, "b.txt.", true}, {true, "y.txt", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Explorer ? "folder view " : "flat view ") + c.NewName);
+    ExplorerStyle = c.Explorer ? 0 : 1;
+    Form->SetExplorerStyle(c.Explorer);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp n.zip w.zip"), 0);
+    Open(FDir + "\\w.zip");
+    std::string names;
+    {
+      TBoxes boxes(mrOk);
+      Form->RenameEntryTo(RowShowing("a.txt"), c.NewName);
+      if (c.Refused) EXPECT_EQ(boxes.Texts, std::vector<std::string>{"The file name " + c.NewName + " already exists."});
+      else EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    }
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -tq w.zip >/dev/null && unzip -Z1 w.zip | grep -v '/$' | LC_ALL=C sort | tr '\\n' ' '",
+                      &names),
+              0);
+    std::vector<std::string> want = {c.Refused ? std::string("a.txt") : c.NewName, "b.txt", "d/x.txt", "sub/y.txt"};
+    std::sort(want.begin(), want.end());
+    std::string wanted;
+    for (const std::string& n : want) wanted += n + " ";
+    EXPECT_EQ(names, wanted);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+  ExplorerStyle = 1;
+  Form->SetExplorerStyle(false);
+}
+
+// On a volume that makes no short names (stood for by a short-name call
+// that hands the long name back) no ANSI name reaches a file whose name
+// has characters the ANSI code page lacks. Started with "Čapek.zip" beside
+// "Capek.zip", its nearest ANSI name, the window opens neither and its box
+// names the file asked for; an entry "тест.txt" opened from the list is
+// refused the same way, never exchanged for "____.txt" that an earlier open
+// left in Temp.
+TEST_F(EntryNamesTest, ANameNoAnsiNameCarriesIsRefusedNeverExchanged) {
+  ShortPathNameSource = [](const std::wstring& Path) { return Path; };
+  struct TRestore {
+    std::string Temp;
+    ~TRestore() {
+      ShortPathNameSource = nullptr;
+      ::Temp = Temp;
+    }
+  } restore{Temp};
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir c && cd c && printf other > other.txt && zip -q ../Capek.zip other.txt && "
+                    "python3 -c \"\nimport zipfile\nz = zipfile.ZipFile('../u.zip', 'w')\n"
+                    "z.writestr('\\u0442\\u0435\\u0441\\u0442.txt', 't')\nz.writestr('____.txt', 'u')\nz.close()\n"
+                    "open('../\\u010capek.zip', 'wb').write(open('../u.zip', 'rb').read())\n\""),
+            0);
+  const std::vector<std::string> args = StartArguments({Widen(FDir) + L"\\\x010C" L"apek.zip"});
+  ASSERT_EQ(args.size(), 1u);
+  {
+    TBoxes boxes(mrOk);
+    EXPECT_FALSE(Form->OpenArchiveFile(args[0]));
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_NE(boxes.Texts[0].find(FDir + "\\|apek.zip"), std::string::npos) << boxes.Texts[0];
+  }
+  EXPECT_EQ(ArchiveName, "");
+
+  Temp = FDir + "\\tmp\\";
+  ForceDirectories(FDir + "\\tmp");
+  Open(FDir + "\\u.zip");
+  std::vector<std::string> opened;
+  ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
+    opened.push_back(File);
+    return true;
+  };
+  {
+    TBoxes boxes(mrOk);
+    PressEnterOn(Form.get(), RowShowing("____.txt"));
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    PressEnterOn(Form.get(), RowShowing("\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt"));
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Texts[0].rfind("#U0442#U0435#U0441#U0442.txt cannot be opened: ", 0), 0u) << boxes.Texts[0];
+  }
+  ShellOpenHandler = nullptr;
+  EXPECT_EQ(opened, std::vector<std::string>{FDir + "\\tmp\\____.txt"});
+  EXPECT_EQ(Take(FHost + "/tmp"), "____.txt=u;");
+  // Nor is a folder of such a name, typed as the Extract dialog's target,
+  // exchanged for "____": nothing is written, and the box says why.
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";  // "папка"
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir ____"), 0);
+  {
+    TBoxes boxes(mrOk);
+    Form->ExtractButtonClick(nullptr);
+    Application->ProcessMessages();
+    TExtractForm* d = Form->ExtractForm;
+    ASSERT_TRUE(d && d->Visible());
+    UiDriver::Click(d->AllFilesButt);
+    TypeInto(d->Destination, AnsiToUtf8(FDir) + "\\" + folder);
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_NE(boxes.Texts[0].find("#U043F#U0430#U043F#U043A#U0430\" cannot be extracted to: "), std::string::npos)
+        << boxes.Texts[0];
+    d->Close();
+    Application->ProcessMessages();
+  }
+  std::string made;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && find ____ '" + folder + "' 2>/dev/null; true", &made), 0);
+  EXPECT_EQ(made, "____\n");
+  Form->CloseArchiveClick(nullptr);
+}
+
+// What the list shows of a name: case twins ("A.TXT", "a.txt", made on
+// Unix) keep their stored case under "Down case file names", where one
+// lowered name would show twice, and the others are lowered still; a Zip
+// made by bsdtar, whose names begin with the root's own "./", shows its
+// folders and files at the root, no folder "."; and an archive opened by
+// its short name proposes to extract into a folder of its real name.
+TEST_F(EntryNamesTest, NamesShowAsTheArchiveHoldsThem) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p t b/d && printf 1 > t/A.TXT && printf 2 > t/a.txt && printf 3 > t/Note.TXT && "
+                    "cd t && zip -q ../twins.zip A.TXT a.txt Note.TXT && cd ../b && printf x > x.txt && printf y > d/y.txt && "
+                    "bsdtar -c --format zip -f ../bsd.zip . && cd .. && cp bsd.zip '\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2.zip'"),
+            0);
+  Open(FDir + "\\twins.zip");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"A.TXT", "a.txt", "note.txt"}));
+  Form->CloseArchiveClick(nullptr);
+
+  ExplorerStyle = 0;
+  Form->SetExplorerStyle(true);
+  Open(FDir + "\\bsd.zip");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"d", "x.txt"}));
+  {
+    TBoxes boxes(mrOk);
+    ExtractRowTo(RowShowing("d"), FDir + "\\out");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && find . -type f | LC_ALL=C sort", &out), 0);
+  EXPECT_EQ(out, "./d/y.txt\n");
+  Form->CloseArchiveClick(nullptr);
+  ExplorerStyle = 1;
+  Form->SetExplorerStyle(false);
+
+  const std::wstring real = Widen(FDir) + L"\\\x0430\x0440\x0445\x0438\x0432.zip";  // "архив.zip"
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(real.c_str(), shortName, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  ASSERT_EQ(Widen(Narrow(shortName)), std::wstring(shortName)) << "the volume gives no short names";
+  Open(FDir + "\\" + ExtractFileName(Narrow(shortName)));
+  Form->ExtractButtonClick(nullptr);
+  Application->ProcessMessages();
+  TExtractForm* d = Form->ExtractForm;
+  ASSERT_TRUE(d && d->Visible());
+  EXPECT_EQ(d->Destination->TextUtf8(), AnsiToUtf8(FDir) + "\\\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2");
+  {
+    TBoxes boxes(mrOk);
+    UiDriver::Click(d->AllFilesButt);
+    UiDriver::Click(d->ExtractButt);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  }
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && find '\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2' -type f | LC_ALL=C sort", &out), 0);
+  EXPECT_EQ(out, "\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2/d/y.txt\n\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2/x.txt\n");
   Form->CloseArchiveClick(nullptr);
 }
