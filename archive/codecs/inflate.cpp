@@ -307,7 +307,12 @@ class TInflater {
   // A stream cut short: what was decoded before the input ran out is all
   // real data, and a reader that recovers what it can takes it.
   [[noreturn]] void Truncated() {
-    FlushAll();
+    // The cut is what is reported, also where the sink refuses the output
+    // (more than an entry declares).
+    try {
+      FlushAll();
+    } catch (const ECodecError&) {
+    }
     throw ECodecError(kErrBadBlock);
   }
 

@@ -87,7 +87,9 @@ void TUnGZIP::Notification(TComponent* AComponent, TOperation Operation) {
 
 int64_t TUnGZIP::FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, uint32_t Crc, uint32_t Size) {
   const int64_t Lo = std::max(DataPos, ReadEnd - kReadAhead);
-  std::vector<uint8_t> Buf(size_t(ReadEnd - Lo + 8));
+  // A decoder allowed the whole file (a kept cut file) may have read the
+  // trailer too.
+  std::vector<uint8_t> Buf(size_t(std::min(ReadEnd + 8, int64_t(ArchiveSize)) - Lo));
   if (!F.Seek(Lo) || F.Read(Buf.data(), Buf.size()) != Buf.size()) {
     F.IOResult();
     return -1;

@@ -103,19 +103,26 @@ TEST_F(CutArchives, ACutGzipSaysItEndsEarly) {
       }
       const std::vector<uint8_t> Kept = morvtest::ReadFile(Join(Dir, Out + "/all.bin"));
       // All the data the file still holds: cut in the trailer, the whole.
-      if (Keep == Gz.size() - 3) EXPECT_TRUE(Kept == All);
+      if (Keep == Gz.size() - 3) {
+        EXPECT_TRUE(Kept == All);
+      }
       EXPECT_GE(Kept.size() + 600, Keep);
       ASSERT_LE(Kept.size(), All.size());
       EXPECT_TRUE(std::equal(Kept.begin(), Kept.end(), All.begin()));
     }
   }
-  // Whole, nothing is said.
-  Log = unziptest::TRunLog();
-  TUnGZIP U(nullptr);
-  EXPECT_EQ(Extract(U, Join(Dir, "t.gz"), "whole"), 1);
-  EXPECT_FALSE(U.EndedEarly());
-  EXPECT_TRUE(Log.Errors.empty());
-  EXPECT_TRUE(morvtest::ReadFile(Join(Dir, "whole/all.bin")) == All);
+  // Whole, nothing is said, also where a cut file's data would be kept.
+  for (const bool Keeps : {false, true}) {
+    SCOPED_TRACE(Keeps);
+    Log = unziptest::TRunLog();
+    TUnGZIP U(nullptr);
+    U.KeepsCutData = Keeps;
+    const std::string Out = Keeps ? "wholekept" : "whole";
+    EXPECT_EQ(Extract(U, Join(Dir, "t.gz"), Out), 1);
+    EXPECT_FALSE(U.EndedEarly());
+    EXPECT_TRUE(Log.Errors.empty());
+    EXPECT_TRUE(morvtest::ReadFile(Join(Dir, Out + "/all.bin")) == All);
+  }
 }
 
 }  // namespace
