@@ -165,16 +165,17 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out) {
   out = GzipScan();
   const uint64_t size = src.Size();
   GzipHeader h = first;
+  // Every member's data lies before the last trailer: a stream that wants
+  // more was cut short.
+  const uint64_t limit = size >= 8 ? size - 8 : 0;
   for (;;) {
-    if (!h.IsGzip || h.Method != 8 || h.DataPos > size) return false;
+    if (!h.IsGzip || h.Method != 8 || h.DataPos > limit) return false;
     TScanIO io(src, h.DataPos);
     try {
-      Inflate(io, size - h.DataPos);
+      Inflate(io, limit - h.DataPos);
     } catch (const ECodecError&) {
       out.Unpacked += io.Out;
-      // Damage that reads past the end looks the same: both end the data
-      // early.
-      out.Cut = io.Pos >= size;
+      out.Cut = io.Pos >= limit;
       return out.Cut;
     }
     out.Unpacked += io.Out;
@@ -187,10 +188,7 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out) {
     uint64_t next = 0;
     for (size_t i = 0; i + 8 <= buf.size() && !next; ++i)
       if (std::equal(want, want + 8, buf.data() + i)) next = lo + i + 8;
-    if (!next) {
-      out.Cut = io.Pos + 8 > size;
-      return out.Cut;
-    }
+    if (!next) return false;
     // Bytes after the last member that start no member are ignored, as
     // gzip ignores them.
     int err = 0;

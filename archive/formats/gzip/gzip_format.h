@@ -64,7 +64,7 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start =
 // "last" eight bytes, which are data), and how many bytes its members hold.
 struct GzipScan {
   uint64_t Unpacked = 0;  // every member's output (up to the cut)
-  bool Cut = false;       // a member's data or trailer runs past the file's end
+  bool Cut = false;       // a member's data runs into the last trailer or past the end
 };
 // Decodes every member from first's data on, dropping the output. False when
 // a member is not Deflate or its data is damaged: nothing is learnt then.

@@ -87,9 +87,7 @@ void TUnGZIP::Notification(TComponent* AComponent, TOperation Operation) {
 
 int64_t TUnGZIP::FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, uint32_t Crc, uint32_t Size) {
   const int64_t Lo = std::max(DataPos, ReadEnd - kReadAhead);
-  // A decoder allowed the whole file (a kept cut file) may have read the
-  // trailer too.
-  std::vector<uint8_t> Buf(size_t(std::min(ReadEnd + 8, int64_t(ArchiveSize)) - Lo));
+  std::vector<uint8_t> Buf(size_t(ReadEnd - Lo + 8));
   if (!F.Seek(Lo) || F.Read(Buf.data(), Buf.size()) != Buf.size()) {
     F.IOResult();
     return -1;
@@ -109,9 +107,9 @@ int64_t TUnGZIP::FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, 
 }
 
 int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method, int64_t DataPos) {
-  // Every member's data lies before the last trailer; in a file cut short
-  // the last eight bytes are data too, which a kept output takes.
-  const int64_t Limit = ArchiveSize - (KeepsCutData && Method == 8 ? 0 : 8);
+  // Every member's data lies before the last trailer: a stream that wants
+  // more was cut short (a kept output lacks at most those eight bytes).
+  const int64_t Limit = ArchiveSize - 8;
   if (DataPos > Limit || !F.Seek(DataPos)) RaiseError(ArchiveFile(), errSeek);
   Crc32 = 0xFFFFFFFFu;
   TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
@@ -149,12 +147,7 @@ int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method
     }
     return GetLE32(Trailer) == Crc && GetLE32(Trailer + 4) == Size ? ArchiveSize : -1;
   }
-  const int64_t ReadEnd = DataPos + (Start - Io.PackedLeft);
-  const int64_t Next = FindTrailer(F, DataPos, ReadEnd, Crc, Size);
-  // The stream ended, but no room is left for its trailer after the bytes
-  // read: the file was cut there.
-  if (Next < 0 && ReadEnd + 8 > ArchiveSize) FEndedEarly = true;
-  return Next;
+  return FindTrailer(F, DataPos, DataPos + (Start - Io.PackedLeft), Crc, Size);
 }
 
 void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& First, bool& Pass) {

@@ -102,10 +102,7 @@ TEST_F(CutArchives, ACutGzipSaysItEndsEarly) {
         continue;
       }
       const std::vector<uint8_t> Kept = morvtest::ReadFile(Join(Dir, Out + "/all.bin"));
-      // All the data the file still holds: cut in the trailer, the whole.
-      if (Keep == Gz.size() - 3) {
-        EXPECT_TRUE(Kept == All);
-      }
+      // The data the file still holds, less at most its last pieces.
       EXPECT_GE(Kept.size() + 600, Keep);
       ASSERT_LE(Kept.size(), All.size());
       EXPECT_TRUE(std::equal(Kept.begin(), Kept.end(), All.begin()));
@@ -123,6 +120,16 @@ TEST_F(CutArchives, ACutGzipSaysItEndsEarly) {
     EXPECT_TRUE(Log.Errors.empty());
     EXPECT_TRUE(morvtest::ReadFile(Join(Dir, Out + "/all.bin")) == All);
   }
+  // Damage is no cut: a wrong trailer fails the file and keeps nothing.
+  std::vector<uint8_t> Bad = Gz;
+  Bad[Bad.size() - 8] ^= 1;
+  Log = unziptest::TRunLog();
+  TUnGZIP U(nullptr);
+  U.KeepsCutData = true;
+  EXPECT_EQ(Extract(U, Cut(Bad, Bad.size(), "bad.gz"), "bad"), 0);
+  EXPECT_FALSE(U.EndedEarly());
+  EXPECT_EQ(Log.Codes(), std::vector<int>{});
+  EXPECT_FALSE(Log.Passed("all.bin"));
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ TEST_F(ListerPeer, GzipCutShortShowsWhatItHolds) {
     const char* Said;
   } cases[] = {
       {"t.gz", whole.size(), 200000, 200000, nullptr},
-      {"t.gz", whole.size() - 3, 200000, 200000, "the archive ends inside the data of big.bin"},
+      {"t.gz", whole.size() - 3, 199000, 200000, "the archive ends inside the data of big.bin"},
       {"t.gz", whole.size() * 6 / 10, 100000, 130000, "the archive ends inside the data of big.bin"},
       {"two.gz", 0, 205000, 205000, nullptr},
   };
