@@ -51,6 +51,8 @@ namespace {
 // leaves the view to the ANSI form).
 std::string CurrentRealFolder, CurrentRealFor;
 std::string ShownRealFolder() { return CurrentRealFor == CurrentFolder ? CurrentRealFolder : std::string(); }
+// "Unexpected end of file": an archive cut before its end.
+constexpr int errUnexpectedEnd = 25166;
 }  // namespace
 int HistoryOpening = 0;
 TUnBase* ActiveExtractor = nullptr;
@@ -1323,7 +1325,10 @@ void TMainForm::FillFileList() {
   FileList->Invalidate();
   ShowSelectionStatus();
   // An archive cut short, or damaged after its first entries, lists what
-  // was read and says so, once per archive opened.
+  // was read and says so, once per archive opened. A .tgz cut where its TAR
+  // has a whole entry's end says so too.
+  if (listError.empty() && !OpenedTgzName.empty() && UnpackedFromCutTgz(ArchiveName))
+    listError = ArcMessage(errUnexpectedEnd) + ": the archive ends after its last whole entry";
   if (!listError.empty() && !SameText(FListWarnedFor, ArchiveName)) {
     FListWarnedFor = ArchiveName;
     if (InSendMessage()) ReplyMessage(1);

@@ -1,9 +1,20 @@
 #include "app/tgzunpack.h"
 
+#include <set>
+
 #include "archive/formats/gzip/ungzip.h"
 #include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/winapi.h"
+
+namespace {
+
+// The TARs unpacked from files cut short, by lower-cased name.
+std::set<std::string> CutTars;
+
+}  // namespace
+
+bool UnpackedFromCutTgz(const std::string& Tar) { return CutTars.count(AnsiLowerCase(Tar)) > 0; }
 
 std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::string& Folder) {
   TStringList spec;
@@ -15,11 +26,18 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
   GZip->ConfirmOverwrites = false;
   GZip->OutFileName.clear();
   int written = 0;
+  GZip->KeepsCutData = true;
+  // The listing says what the cut took, once; the unpacking reports nothing.
+  const TOnError reports = GZip->OnError;
+  GZip->OnError = nullptr;
   try {
     written = GZip->Extract();
   } catch (const std::exception&) {
     written = 0;
   }
+  GZip->OnError = reports;
+  GZip->KeepsCutData = false;
+  const bool cut = written > 0 && GZip->EndedEarly();
   const std::string out = GZip->OutFileName;
   if (written < 1 || out.empty() || !FileExists(out)) {
     // Only a file this run created goes; the output name of a refused entry
@@ -27,8 +45,9 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
     if (GZip->EntriesBegun() > 0 && !out.empty() && !SameText(out, Archive)) DeleteFile(out);
     return {};
   }
-  if (AnsiLowerCase(ExtractFileExt(out)) == ".tar") return out;
-  const std::string tar = out + ".tar";
-  if (!MoveFileExA(out.c_str(), tar.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  const std::string tar = AnsiLowerCase(ExtractFileExt(out)) == ".tar" ? out : out + ".tar";
+  if (tar != out && !MoveFileExA(out.c_str(), tar.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  if (cut) CutTars.insert(AnsiLowerCase(tar));
+  else CutTars.erase(AnsiLowerCase(tar));
   return tar;
 }

@@ -8,5 +8,9 @@ class TUnGZIP;
 // Unpacks Archive with GZip into Folder and gives the result a ".tar"
 // extension when it has another. Returns the TAR file's full name; empty when
 // the file is no gzip file or its data is damaged (a partial output is
-// removed).
+// removed). A file cut short gives the TAR it still holds, whose whole
+// entries can be listed and extracted.
 std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::string& Folder);
+
+// Whether the last unpacking into Tar came from a file cut short.
+bool UnpackedFromCutTgz(const std::string& Tar);

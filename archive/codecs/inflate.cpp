@@ -291,11 +291,7 @@ class TInflater {
         Fail(kErrBadBlock);
       if (last) break;
     }
-    while (FOut > FFlushed) {
-      const size_t n = std::min<size_t>(kWriteSize, FOut - FFlushed);
-      FIO.WriteUnpacked(FFlushed, n);
-      FFlushed += n;
-    }
+    FlushAll();
   }
 
  private:
@@ -304,7 +300,28 @@ class TInflater {
 
   [[noreturn]] void Fail(int code) {
     // Bad data found after the real input ran out is a truncated stream.
-    throw ECodecError(FOverread ? kErrBadBlock : code);
+    if (FOverread) Truncated();
+    throw ECodecError(code);
+  }
+
+  // A stream cut short: what was decoded before the input ran out is all
+  // real data, and a reader that recovers what it can takes it.
+  [[noreturn]] void Truncated() {
+    // The cut is what is reported, also where the sink refuses the output
+    // (more than an entry declares).
+    try {
+      FlushAll();
+    } catch (const ECodecError&) {
+    }
+    throw ECodecError(kErrBadBlock);
+  }
+
+  void FlushAll() {
+    while (FOut > FFlushed) {
+      const size_t n = std::min<size_t>(kWriteSize, FOut - FFlushed);
+      FIO.WriteUnpacked(FFlushed, n);
+      FFlushed += n;
+    }
   }
 
   // Tops the input buffer up, keeping the unread tail; false when no byte came.
@@ -358,7 +375,7 @@ class TInflater {
     return v;
   }
   void CheckOverread() {
-    if (FBitCount < 8 * FOverread) throw ECodecError(kErrBadBlock);
+    if (FBitCount < 8 * FOverread) Truncated();
   }
 
   // Writes every whole piece gathered so far.
@@ -401,7 +418,9 @@ class TInflater {
     CheckOverread();
     if (len != (~nlen & 0xFFFF)) Fail(kErrBadBlock);
     size_t left = len;
-    while (left && FBitCount >= 8) {
+    // Only bytes of the input: the zero bytes that stand in for input past
+    // its end are no data.
+    while (left && FBitCount >= 8 + 8 * FOverread) {
       MakeRoom(1);
       *FOut++ = uint8_t(FBits);
       DropBits(8);
@@ -413,7 +432,7 @@ class TInflater {
     // the bytes at FIn, which the direct copy below skips.
     FBits = 0;
     while (left) {
-      if (FIn == FInEnd && !FillInput()) Fail(kErrBadBlock);
+      if (FIn == FInEnd && !FillInput()) Truncated();
       MakeRoom(1);
       const size_t n = std::min({left, size_t(FInEnd - FIn), size_t(BufEnd() - FOut)});
       std::memcpy(FOut, FIn, n);

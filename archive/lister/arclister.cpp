@@ -200,6 +200,7 @@ bool TArcLister::Activate() {
       }
       EndZipCentralWalk();
       EndArjWalk();
+      EndTarWalk();
     } catch (...) {
       AfterWalk();
       throw;
@@ -255,6 +256,7 @@ void TArcLister::PrepareWalk() {
   FRarNewNaming = false;
   FZooStarted = false;
   FArjEndMet = false;
+  FTarEndMet = false;
   FArjLastName.clear();
   FHeaderOffset = StartOffset;
   FWalkEnd = ArchiveSize;

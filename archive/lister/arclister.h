@@ -108,6 +108,8 @@ class TArcLister : public TZipCommon {
   // Says when an ARJ walk that ran to its end met no end header: the
   // archive is cut, inside the data of its last listed entry or after it.
   void EndArjWalk();
+  // A tar cut short after its last whole header, inside the next one.
+  void EndTarWalk();
   void StepZipLocal();
   bool NextZipDisk();
   void StepTar();
@@ -155,6 +157,7 @@ class TArcLister : public TZipCommon {
   bool FZooStarted = false;
   bool FArjEndMet = false;
   std::string FArjLastName;  // ANSI name of the last ARJ header read
+  bool FTarEndMet = false;   // an end block, damage or a cut data part ended the tar walk
   int FVolumeNumber = 0;
   int FVolumeChanges = 0;
   // The volumes (cabinets) of this walk so far, to stop a loop.

@@ -85,12 +85,22 @@ void TArcLister::StepGzip() {
     size_t dot = base.rfind('.');
     E.Name = dot == std::string::npos ? base : base.substr(0, dot);
   }
+  GzipScan scan;
+  bool scanned = false;
   if (g.IsGzip) {
     E.Date = g.MTime ? UnixToLocalDateTime(g.MTime) : FileDate(ArchiveFile());
     E.Packed = int64_t(g.PackedSize);
     E.Unpacked = g.UnpackedSize;
     E.Crc = g.Crc;
     E.Encrypted = g.Encrypted;
+    // The last four bytes give the size only when they are a trailer: the
+    // data decides, and a file cut short shows what it still holds.
+    scanned = !g.Encrypted && !g.MultiPart && ScanGzip(*FFile, g, scan);
+    if (scanned) E.Unpacked = int64_t(scan.Unpacked);
+    if (scanned && scan.Cut) {
+      E.Packed = ArchiveSize - int64_t(g.DataPos);
+      E.Crc = 0;
+    }
   } else {
     // No stored size and no checksum: the whole file stands for both sizes,
     // as when it is extracted, except that a compress file's size is
@@ -107,4 +117,5 @@ void TArcLister::StepGzip() {
   E.Signature = sig;
   if (sig == CompressSignature) E.NameMethod = 144;
   Report(E, FHeaderOffset - 1, frAlways);
+  if (scanned && scan.Cut) ReportCode(errUnexpectedEnd, "the archive ends inside the data of " + Entry.FileName);
 }

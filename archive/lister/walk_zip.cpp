@@ -216,7 +216,9 @@ void TArcLister::StepTar() {
   int err = 0;
   if (!ReadTarHeader(*FFile, uint64_t(start), t, err)) {
     EndWalk();
-    if (err) RaiseCode(err);
+    FTarEndMet = true;
+    if (err == rdReadError) ReportCode(errUnexpectedEnd, "the archive ends inside the header of an entry");
+    else if (err) RaiseCode(err);
     return;
   }
   FWalkPos = int64_t(t.NextPos);
@@ -238,4 +240,20 @@ void TArcLister::StepTar() {
     ++FHeadersMet;
     if (OnReadFile) OnReadFile(this, TarNameToAnsi(E.Name));
   }
+  // The entry is listed with what it claims; its data is not all there.
+  if (t.DataPos + t.Size > FFile->Size()) {
+    EndWalk();
+    FTarEndMet = true;
+    ReportCode(errUnexpectedEnd,
+               "the archive ends inside the data of " + SlashToBackslash(TarNameToAnsi(t.FileName)));
+  }
+}
+
+void TArcLister::EndTarWalk() {
+  if (ArcType() != atTar || Cancel || FTarEndMet || !FFile) return;
+  // Less than a header is left after the last entry: a tar ends at a
+  // header's boundary, with or without its end blocks.
+  const uint64_t size = FFile->Size();
+  if (FWalkPos >= 0 && uint64_t(FWalkPos) < size && size - uint64_t(FWalkPos) < TarBlockSize)
+    ReportCode(errUnexpectedEnd, "the archive ends inside the header of an entry");
 }

@@ -351,8 +351,10 @@ TEST_F(ExtractTest, SelectedFolderTakesEverythingBelowIt) {
   Form->ExtractForm->Close();
   Application->ProcessMessages();
   Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, FDir + "\\sel"); });
-  EXPECT_TRUE(FileExists(FDir + "\\sel\\a\\b\\c.bin"));
-  EXPECT_FALSE(FileExists(FDir + "\\sel\\d.txt"));
+  std::string written;
+  RunPeer("cd '" + FHost + "/sel' && find . -type f", &written);
+  EXPECT_EQ(written, "./a/b/c.bin\n");
+  EXPECT_EQ(RunPeer("cmp '" + FHost + "/src/a/b/c.bin' '" + FHost + "/sel/a/b/c.bin'"), 0);
 
   // Inside a folder the parent row is never an extract pattern, chosen or
   // matched.

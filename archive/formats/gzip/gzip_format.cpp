@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/codecs/codec_error.h"
+#include "archive/codecs/inflate.h"
 #include "archive/core/bytes.h"
 #include "archive/core/crc.h"
 
@@ -131,4 +133,65 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
   out.Crc = GetLE32(trailer);
   out.UnpackedSize = GetLE32(trailer + 4);
   return true;
+}
+
+namespace {
+
+// The inflater reads ahead of its stream's end by at most its input buffer;
+// a member's trailer is looked for that far back from where it stopped.
+constexpr uint64_t kTrailerSearch = uint64_t(1) << 17;
+
+class TScanIO : public TCodecIO {
+ public:
+  TScanIO(TArcSource& Src, uint64_t Pos) : FSrc(Src), Pos(Pos) {}
+  size_t ReadPacked(uint8_t* Buf, size_t Count) override {
+    const size_t N = FSrc.ReadAt(Pos, Buf, Count);
+    Pos += N;
+    return N;
+  }
+  void WriteUnpacked(const uint8_t* Buf, size_t Count) override {
+    Crc32Block(Buf, Count, Crc);
+    Out += Count;
+  }
+  TArcSource& FSrc;
+  uint64_t Pos;
+  uint64_t Out = 0;
+  uint32_t Crc = 0xFFFFFFFFu;
+};
+
+}  // namespace
+
+bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out) {
+  out = GzipScan();
+  const uint64_t size = src.Size();
+  GzipHeader h = first;
+  // Every member's data lies before the last trailer: a stream that wants
+  // more was cut short.
+  const uint64_t limit = size >= 8 ? size - 8 : 0;
+  for (;;) {
+    if (!h.IsGzip || h.Method != 8 || h.DataPos > limit) return false;
+    TScanIO io(src, h.DataPos);
+    try {
+      Inflate(io, limit - h.DataPos);
+    } catch (const ECodecError&) {
+      out.Unpacked += io.Out;
+      out.Cut = io.Pos >= limit;
+      return out.Cut;
+    }
+    out.Unpacked += io.Out;
+    uint8_t want[8];
+    PutLE32(want, ~io.Crc);
+    PutLE32(want + 4, uint32_t(io.Out));
+    const uint64_t lo = std::max(h.DataPos, io.Pos > kTrailerSearch ? io.Pos - kTrailerSearch : 0);
+    std::vector<uint8_t> buf(size_t(std::min(size, io.Pos + 8) - lo));
+    buf.resize(src.ReadAt(lo, buf.data(), buf.size()));
+    uint64_t next = 0;
+    for (size_t i = 0; i + 8 <= buf.size() && !next; ++i)
+      if (std::equal(want, want + 8, buf.data() + i)) next = lo + i + 8;
+    if (!next) return false;
+    // Bytes after the last member that start no member are ignored, as
+    // gzip ignores them.
+    int err = 0;
+    if (next >= size || !ReadGzipHeader(src, h, err, next) || !h.IsGzip) return true;
+  }
 }

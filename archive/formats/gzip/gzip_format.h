@@ -58,3 +58,14 @@ struct GzipHeader {
 // DataPos is absolute; PackedSize and the trailer fields are those of the
 // file's last 8 bytes, which close the last member.
 bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start = 0);
+
+// What decoding a Deflate gzip file learns that its header and last trailer
+// cannot tell: whether its data is all there (a file cut short still has
+// "last" eight bytes, which are data), and how many bytes its members hold.
+struct GzipScan {
+  uint64_t Unpacked = 0;  // every member's output (up to the cut)
+  bool Cut = false;       // a member's data runs into the last trailer or past the end
+};
+// Decodes every member from first's data on, dropping the output. False when
+// a member is not Deflate or its data is damaged: nothing is learnt then.
+bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out);

@@ -16,6 +16,7 @@ namespace {
 constexpr int errHeaderId = 25238;
 constexpr int errHeaderCrc = 25237;
 constexpr int errMultiPart = 25262;
+constexpr int errUnexpectedEnd = 25166;
 
 // The inflater reads ahead of the end of its stream by at most its input
 // buffer (32 KB and a little); the trailer is looked for that far back.
@@ -106,7 +107,8 @@ int64_t TUnGZIP::FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, 
 }
 
 int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method, int64_t DataPos) {
-  // Every member's data lies before the last trailer.
+  // Every member's data lies before the last trailer: a stream that wants
+  // more was cut short (a kept output lacks at most those eight bytes).
   const int64_t Limit = ArchiveSize - 8;
   if (DataPos > Limit || !F.Seek(DataPos)) RaiseError(ArchiveFile(), errSeek);
   Crc32 = 0xFFFFFFFFu;
@@ -120,13 +122,20 @@ int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method
   Io.ArchiveRemaining = RunRemaining;
   const int64_t Start = Io.PackedLeft, Done = Io.FileDone;
   RunDecoder(Io, [&] {
-    if (Method == 8)
-      FInflate.Decode(Io, uint64_t(Start));
-    else if (Method == 0)
-      StoreCopy(Io, Start);
-    else
-      RaiseError(ReportName(), errBadMethod);
+    try {
+      if (Method == 8)
+        FInflate.Decode(Io, uint64_t(Start));
+      else if (Method == 0)
+        StoreCopy(Io, Start);
+      else
+        RaiseError(ReportName(), errBadMethod);
+    } catch (const ECodecError& E) {
+      // The stream wants more than the file holds: it was cut short.
+      if (E.Code != kErrBadBlock || Io.PackedLeft > 0) throw;
+      FEndedEarly = true;
+    }
   });
+  if (FEndedEarly) return -1;
   const uint32_t Crc = ~Crc32;
   const uint32_t Size = uint32_t(Io.FileDone - Done);
   if (Method == 0) {
@@ -233,6 +242,7 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   }
 
   bool Decoded = false, Pass = true;
+  FEndedEarly = false;
   const auto Write = [&](TUntypedFile& Out) {
     if (!Compress) {
       DecodeGzip(ArcFile, Out, H, Pass);
@@ -244,6 +254,10 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   };
   if (!WriteEntry(faArchive, DosDate, Write, Decoded)) return;
   Pass = Pass && Decoded;
+  if (FEndedEarly) {
+    ReportError(ReportName(), "the archive ends inside the data of " + Entry.FileName, errUnexpectedEnd);
+    Decoded = Pass = Decoded && KeepsCutData;
+  }
   EndEntry(Pass, Decoded);
   if (Pass && FUnTar && OutputMode == omFile) RunUnTar();
 }

@@ -20,6 +20,13 @@ class TUnGZIP : public TUnBase {
   TUnTAR* UnTar() const { return FUnTar; }
   void SetUnTar(TUnTAR* Value);
 
+  // A file whose data ends early is always reported so; with this set its
+  // output is kept with what the file still holds (the start of a cut .tgz's
+  // tar, whose whole entries are worth having), otherwise it is removed.
+  bool KeepsCutData = false;
+  // The last run met a file cut short.
+  bool EndedEarly() const { return FEndedEarly; }
+
  protected:
   void ExtractArchive(TUntypedFile& ArcFile) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -35,6 +42,7 @@ class TUnGZIP : public TUnBase {
   void RunUnTar();
 
   TUnTAR* FUnTar = nullptr;
+  bool FEndedEarly = false;
   TInflateDecoder FInflate;
   TLzwDecoder FLzw;
 };

@@ -777,14 +777,24 @@ TEST(Inflate, TruncatedStreamsAreBadBlocks) {
   ASSERT_EQ(Decode(streams.back()).Error, 0);
 
   for (const std::vector<uint8_t>& s : streams) {
-    for (size_t cut = 0; cut < s.size(); ++cut) {
-      const std::vector<uint8_t> rest(s.begin() + cut, s.end());
-      for (const TForm& form : kForms) {
+    const std::vector<uint8_t> whole = Decode(s).Out;
+    for (const TForm& form : kForms) {
+      size_t before = 0;
+      for (size_t cut = 0; cut < s.size(); ++cut) {
+        const std::vector<uint8_t> rest(s.begin() + cut, s.end());
         // The packed size ends the input even where more bytes follow.
         const TResult r = Decode(std::vector<uint8_t>(s.begin(), s.begin() + cut), form, cut, rest);
         ASSERT_EQ(r.Error, kErrBadBlock) << "cut at " << cut << " of " << s.size();
         ASSERT_LE(r.Read, cut);
+        // What was decoded before the input ran out is handed on, and it
+        // is the stream's own output: a reader recovers a cut file's start.
+        ASSERT_LE(r.Out.size(), whole.size());
+        ASSERT_TRUE(std::equal(r.Out.begin(), r.Out.end(), whole.begin())) << "cut at " << cut;
+        ASSERT_GE(r.Out.size(), before) << "cut at " << cut;
+        before = r.Out.size();
       }
+      // One byte short leaves at most the last symbols undecoded.
+      EXPECT_GE(before + 258 + 2, whole.size()) << form.Name;
     }
   }
 }

@@ -289,8 +289,8 @@ TEST_F(UnGzip, RefusedHeaders) {
 }
 
 // Damaged data and trailers fail the file, with the decoder's error or the
-// CRC error, and never crash; a good first member does not hide a bad
-// second one.
+// CRC error (a file cut short with "Unexpected end of file"), and never
+// crash; a good first member does not hide a bad second one.
 TEST_F(UnGzip, DamagedDataFails) {
   const std::vector<uint8_t> Data = MixedData(400000, 6);
   const TMember Good = Member(Data);
@@ -323,7 +323,11 @@ TEST_F(UnGzip, DamagedDataFails) {
     EXPECT_EQ(RunBytes("bad.gz", C.File, false), 0);
     ASSERT_FALSE(Log.Errors.empty());
     const int Code = Log.Errors.back().Code;
-    EXPECT_TRUE(Code == 25151 || Code == 25109 || Code == 25138 || Code == 25236) << Code;
+    // A file cut short says that it ends early.
+    if (std::string(C.Name).find("cut") != std::string::npos)
+      EXPECT_EQ(Code, 25166);
+    else
+      EXPECT_TRUE(Code == 25151 || Code == 25109 || Code == 25138 || Code == 25236) << Code;
   }
   Out = Join(Root, "out" + std::to_string(N++));
   EXPECT_EQ(RunBytes("crc.gz", WrongCrc.Bytes(), false), 0);

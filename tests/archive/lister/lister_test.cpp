@@ -155,6 +155,23 @@ TEST(ListerEvents, EmptyNameMissingHandlerAndUnknownType) {
   EXPECT_EQ(25327, code);
 }
 
+// Lists File and checks what its listing says: nothing, or the one line
+// "25166 " + Said (an archive that ends early).
+ListRun ListCut(const std::string& File, const char* Said) {
+  std::vector<std::string> said;
+  ListRun r = List(File, false, "*.*", [&](TArcLister& l) {
+    l.OnError = [&](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
+      said.push_back(std::to_string(Code) + " " + MsgEx);
+    };
+  });
+  EXPECT_TRUE(r.Result);
+  if (Said)
+    EXPECT_EQ(said, std::vector<std::string>{"25166 " + std::string(Said)});
+  else
+    EXPECT_TRUE(said.empty()) << said.front();
+  return r;
+}
+
 class ListerPeer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -330,38 +347,70 @@ TEST_F(ListerPeer, ArjMethodsAndVolumes) {
 }
 
 // An ARJ that ends before its end header (cut after an entry, or inside an
-// entry's data) lists the entries it holds and reports the early end once;
-// the whole archive reports nothing.
-TEST_F(ListerPeer, ArjCutShortReportsItsEarlyEnd) {
+// entry's data), or a tar that ends inside an entry's data or header, lists
+// the entries it holds and reports the early end once; the whole archive
+// reports nothing.
+TEST_F(ListerPeer, ArjAndTarCutShortReportTheirEarlyEnd) {
   morvtest::WriteFile(Dir + "/big.bin", morvtest::RandomData(20000, 9));
-  Peer("arj a -m0 -y t.arj src/a.txt big.bin src/b.bin > /dev/null");
-  const std::vector<uint8_t> whole = morvtest::ReadFile(Dir + "/t.arj");
-  ASSERT_GT(whole.size(), 28000u);
+  Peer("arj a -m0 -y t.arj src/a.txt big.bin src/b.bin > /dev/null && tar cf t.tar src/a.txt big.bin src/b.bin");
+  const std::vector<uint8_t> arj = morvtest::ReadFile(Dir + "/t.arj");
+  ASSERT_GT(arj.size(), 28000u);
+  const std::vector<uint8_t> tar = morvtest::ReadFile(Dir + "/t.tar");
+  // Tar headers at 0, 512 + 5120 = 5632 (big.bin, data to 26144), 26624.
   const struct {
+    const std::vector<uint8_t>& Whole;
     size_t Keep;
     size_t Entries;
     const char* Said;  // nullptr: nothing
   } cases[] = {
-      {whole.size(), 3, nullptr},
-      {whole.size() - 4, 3, "the archive ends before its end header"},
-      {whole.size() - 100, 3, "the archive ends inside the data of src\\b.bin"},
-      {whole.size() - 3100, 2, "the archive ends inside the data of big.bin"},
+      {arj, arj.size(), 3, nullptr},
+      {arj, arj.size() - 4, 3, "the archive ends before its end header"},
+      {arj, arj.size() - 100, 3, "the archive ends inside the data of src\\b.bin"},
+      {arj, arj.size() - 3100, 2, "the archive ends inside the data of big.bin"},
+      // A tar may end at a header's boundary without its end blocks.
+      {tar, tar.size(), 3, nullptr},
+      {tar, 26624, 2, nullptr},
+      {tar, 26624 + 300, 2, "the archive ends inside the header of an entry"},
+      {tar, 26624 + 600, 3, "the archive ends inside the data of src\\b.bin"},
+      {tar, 9000, 2, "the archive ends inside the data of big.bin"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Keep);
-    morvtest::WriteFile(Dir + "/cut.arj", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Keep)));
-    std::vector<std::string> said;
-    ListRun r = List(Dir + "/cut.arj", false, "*.*", [&](TArcLister& l) {
-      l.OnError = [&](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
-        said.push_back(std::to_string(Code) + " " + MsgEx);
-      };
-    });
-    EXPECT_TRUE(r.Result);
-    EXPECT_EQ(c.Entries, r.Entries.size());
-    if (c.Said)
-      EXPECT_EQ(said, std::vector<std::string>{"25166 " + std::string(c.Said)});
-    else
-      EXPECT_TRUE(said.empty()) << said.front();
+    const std::string cut = Dir + (&c.Whole == &arj ? "/cut.arj" : "/cut.tar");
+    SCOPED_TRACE(cut + " " + std::to_string(c.Keep));
+    morvtest::WriteFile(cut, std::vector<uint8_t>(c.Whole.begin(), c.Whole.begin() + long(c.Keep)));
+    EXPECT_EQ(c.Entries, ListCut(cut, c.Said).Entries.size());
+  }
+}
+
+// A gzip file's size comes from its data, not from its last four bytes,
+// which in a file cut short are data: cut, it shows what it still holds and
+// says it ends early; whole, of one member or several, its real size.
+TEST_F(ListerPeer, GzipCutShortShowsWhatItHolds) {
+  morvtest::WriteFile(Dir + "/big.bin", morvtest::RandomData(200000, 5));
+  Peer("gzip -c big.bin > t.gz && gzip -c src/a.txt > two.gz && gzip -c big.bin >> two.gz");
+  const std::vector<uint8_t> whole = morvtest::ReadFile(Dir + "/t.gz");
+  const struct {
+    const char* Name;
+    size_t Keep;
+    int64_t AtLeast, AtMost;
+    const char* Said;
+  } cases[] = {
+      {"t.gz", whole.size(), 200000, 200000, nullptr},
+      {"t.gz", whole.size() - 3, 199000, 200000, "the archive ends inside the data of big.bin"},
+      {"t.gz", whole.size() * 6 / 10, 100000, 130000, "the archive ends inside the data of big.bin"},
+      {"two.gz", 0, 205000, 205000, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Keep));
+    std::string file = Dir + "/" + c.Name;
+    if (c.Keep) {
+      file = Dir + "/cut.gz";
+      morvtest::WriteFile(file, std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Keep)));
+    }
+    ListRun r = ListCut(file, c.Said);
+    ASSERT_EQ(1u, r.Entries.size());
+    EXPECT_GE(r.Entries[0].Unpacked, c.AtLeast);
+    EXPECT_LE(r.Entries[0].Unpacked, c.AtMost);
   }
 }
 
