@@ -26,12 +26,12 @@ bool CompareWildcard(const std::string& Name, const std::string& Mask, bool Name
 std::string RealNameSpec(const std::string& Utf8Name);
 // A line of RealNameSpec: taken as it stands (trimming would drop its mark).
 bool IsRealNameSpec(const std::string& Line);
-// Whether a FileSpec line of either kind takes the entry of that ANSI name
-// and real name (UTF-8, "/" or "\" separators; empty when the ANSI name
-// holds every character).
 // Whether a line can match at most one entry (a row's own file name, or a
 // typed name without wildcards); a mask or a folder row matches many.
 bool SpecLineNamesOneEntry(const std::string& Line);
+// Whether a FileSpec line of either kind takes the entry of that ANSI name
+// and real name (UTF-8, "/" or "\" separators; empty when the ANSI name
+// holds every character).
 bool SpecLineMatches(const std::string& Line, const std::string& AnsiName, const std::string& RealName);
 
 // Creates Dir and every missing parent; a trailing separator is ignored and
