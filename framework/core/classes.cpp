@@ -108,10 +108,13 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   Remove(AComponent);
 }
 
+// Each one's siblings hear of its end before it goes, as when it is freed
+// alone: one that holds a sibling (linked without a free notification, the
+// owner being the same) must not reach it after.
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* C = FComponents.back();
-    Remove(C);
+    RemoveComponent(C);
     delete C;
   }
 }

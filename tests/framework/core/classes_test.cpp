@@ -86,6 +86,26 @@ TEST(Component, DeletingOwnedComponentLeavesOwnerAndTellsSiblings) {
   EXPECT_EQ(B->Linked, nullptr);
 }
 
+TEST(Component, AnOwnerFreeingItsComponentsTellsEachOneLeftOfTheOthersEnd) {
+  std::vector<TEvent> Log;
+  auto* Owner = new TProbe(nullptr, "Owner", Log);
+  auto* Held = new TProbe(Owner, "Held", Log);
+  auto* Holder = new TProbe(Owner, "Holder", Log);
+  auto* Later = new TProbe(Owner, "Later", Log);
+  Holder->Linked = Held;
+  Later->Linked = Holder;
+  Held->FreeNotification(Holder);
+  Log.clear();
+  delete Owner;
+  // The last made goes first: Holder hears of Later's end, and Held's, in
+  // time; Held, gone last, is told of the two before.
+  EXPECT_TRUE(Heard(Log, "Holder", "remove", "Later"));
+  EXPECT_TRUE(Heard(Log, "Held", "remove", "Holder"));
+  for (size_t i = 0; i < Log.size(); ++i)
+    if (Log[i].What == "destroyed")
+      for (size_t j = i + 1; j < Log.size(); ++j) EXPECT_NE(Log[j].Who, Log[i].Who) << Log[i].Who << " heard after its end";
+}
+
 TEST(Component, FreeNotificationFiresAcrossOwnersBothWays) {
   std::vector<TEvent> Log;
   TProbe Form1(nullptr, "Form1", Log);
