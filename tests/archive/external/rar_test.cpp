@@ -223,7 +223,7 @@ TEST_F(RarTest, EntriesBegunInAnEarlierVolumeAreReported) {
     std::vector<std::string> Volumes;  // the first is the one opened
     std::vector<std::string> Orphans;  // reported
     int Extracted;
-    std::vector<std::string> Written;  // of plain names
+    std::vector<std::string> Written;  // every file written, by its whole path
   } Cases[] = {
       {"the last volume alone",
        {"libarchive/test_rar_multivolume_single_file.part3.rar"},
@@ -275,7 +275,7 @@ TEST_F(RarTest, EntriesBegunInAnEarlierVolumeAreReported) {
     EXPECT_EQ(Errors, Want);
     EXPECT_EQ(Asked, int(C.Volumes.size()) - 1);
     std::string Files;
-    Peer("cd " + Host(Out) + " 2>/dev/null && find . -type f | sed 's|^\\./||' | LC_ALL=C grep -v '[^ -~]' | sort", &Files);
+    Peer("cd " + Host(Out) + " 2>/dev/null && find . -type f | sed 's|^\\./||' | sort", &Files);
     std::string WantFiles;
     for (const std::string& N : C.Written) WantFiles += N + "\n";
     EXPECT_EQ(Files, WantFiles);
