@@ -90,6 +90,9 @@ function(morv_test_folder dir)
   target_link_libraries(${name} PRIVATE morv_testsupport gtest_main ${ARG_LIBS})
   target_compile_options(${name} PRIVATE ${MORV_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM morv_testsupport)
+  # Only a static initialiser: linked into each program, not taken from a
+  # library where nothing would pull it in.
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/program/skip_report.cpp)
   if(MORV_WIN32)
     # Only static initialisers: linked into each program, not taken from a
     # library where nothing would pull them in.
@@ -135,9 +138,15 @@ else()
   morv_test_folder(controls/commands/core LIBS morv_commands_core)
   morv_test_folder(controls/menutables LIBS morv_commands_core)
   # The test command's own bounds: a stage out of time starts nothing, one
-  # running into the deadline is stopped, a missing makensis fails the run.
+  # running into the deadline is stopped with every process it started, one
+  # that runs no test fails, skipped tests are named, a missing makensis
+  # fails the run. The probe is a test program with a test that skips.
+  add_executable(test_command_probe ${CMAKE_SOURCE_DIR}/tests/support/program/skip_probe.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/support/program/skip_report.cpp)
+  target_link_libraries(test_command_probe PRIVATE gtest_main)
   add_test(NAME test_command
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-command ${CMAKE_BINARY_DIR}/testcommand)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-command ${CMAKE_BINARY_DIR}/testcommand
+            $<TARGET_FILE:test_command_probe>)
   set_tests_properties(test_command PROPERTIES TIMEOUT 600)
 endif()
 # The entry points the RAR and ACE extractors look up by their plain names.

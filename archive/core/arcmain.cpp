@@ -37,14 +37,16 @@ void TArcFileAttr::Rebuild() {
   FAnyFile = FMask == AllAttrs;
 }
 
+uint32_t TArcTimer::SystemTicks() { return uint32_t(GetTickCount()); }
+
 void TArcTimer::Start() {
-  FStartTick = GetTickCount();
+  FStartTick = Ticks();
   FPaused = false;
   FElapsed = 0;
 }
 
 float TArcTimer::Stop() {
-  uint32_t now = FPaused ? FPauseTick : uint32_t(GetTickCount());
+  uint32_t now = FPaused ? FPauseTick : Ticks();
   FPaused = false;
   FElapsed = float(now - FStartTick) / 1000.0f;
   return FElapsed;
@@ -52,13 +54,13 @@ float TArcTimer::Stop() {
 
 void TArcTimer::Pause() {
   if (FPaused) return;
-  FPauseTick = GetTickCount();
+  FPauseTick = Ticks();
   FPaused = true;
 }
 
 void TArcTimer::Resume() {
   if (!FPaused) return;
-  FStartTick += uint32_t(GetTickCount()) - FPauseTick;
+  FStartTick += Ticks() - FPauseTick;
   FPaused = false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -69,6 +70,9 @@ class TArcTimer : public TObject {
   void Pause();
   void Resume();
   float Elapsed() const { return FElapsed; }
+  // The millisecond tick it reads: the system's, or a test's own clock.
+  static uint32_t SystemTicks();
+  std::function<uint32_t()> Ticks = SystemTicks;
 
  private:
   uint32_t FStartTick = 0;

@@ -328,9 +328,10 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
       {"cabextract", "t.cab", "gcab -c -n ../t.cab seed.txt", "cabextract -t t.cab", 0},
       {"", "t.bh", "", "", 1},
   };
+  TMissingPeers missing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (*c.Peer && !HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     if (*c.Make) {
       ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && " + c.Make), 0);
     }
@@ -391,6 +392,7 @@ TEST_F(AddTest, WritersOfLzhCabAndBh) {
   reader->Extract();
   Form->ReleaseReader(reader);
   EXPECT_EQ(Peer("cmp src/a/b/c.bin bhout/a/b/c.bin && cmp src/d.txt bhout/src/d.txt && echo same"), "same\n");
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // No to the cabinet's warning adds nothing and leaves the cabinet as it was.
@@ -421,7 +423,7 @@ TEST_F(AddTest, BoxesFollowTheFormat) {
   EXPECT_EQ(ZipLevelFor(4, "x.zip"), 0);
   d->Close();
   Application->ProcessMessages();
-  if (!HavePeer("lha")) return;
+  if (!HavePeer("lha")) GTEST_SKIP() << "lha not installed; the LHA half was not run";
   ASSERT_EQ(RunPeer("cd '" + FHost + "/seed' && lha aq ../t.lzh seed.txt"), 0);
   Open(FDir + "\\t.lzh");
   DefaultCompression = 3;
@@ -655,10 +657,11 @@ TEST_F(AddTest, RefusedWriteEndsWithAnErrorBox) {
     const char* Archive;
     const char* Make;
   };
+  TMissingPeers missing;
   for (const TCase& c : {TCase{"zip", "t.zip", "zip -q t.zip seed/seed.txt"},
                          TCase{"lha", "t.lzh", "lha aq t.lzh seed/seed.txt"}}) {
     SCOPED_TRACE(c.Archive);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     ASSERT_EQ(RunPeer("cd '" + FHost + "' && " + std::string(c.Make)), 0);
     const std::string path = FDir + "\\" + c.Archive;
     const std::string before = Peer("md5sum " + std::string(c.Archive));
@@ -675,4 +678,5 @@ TEST_F(AddTest, RefusedWriteEndsWithAnErrorBox) {
     EXPECT_EQ(Peer("md5sum " + std::string(c.Archive)), before);
     Form->CloseArchiveClick(nullptr);
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }

@@ -131,9 +131,10 @@ TEST_F(AddRunTest, TwoFilesOfOneNameAreRefusedWithoutFolderInfo) {
       // The LHA writer stores every file under its bare name.
       {"l.lzh", "lha", "lha t l.lzh", {"a", "c"}, {"a\\x.txt", "c\\x.txt"}},
   };
+  TMissingPeers missing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Archive);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     // The last add kept its folder choice; this one starts without.
     SaveDirNames = 0;
     Form->CreateNewArchive(FDir + "\\" + c.Archive, 1);
@@ -164,6 +165,7 @@ TEST_F(AddRunTest, TwoFilesOfOneNameAreRefusedWithoutFolderInfo) {
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<std::string>{"a\\b\\c.bin", "a\\x.txt", "c\\x.txt"}));
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 }  // namespace

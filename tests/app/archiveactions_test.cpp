@@ -512,39 +512,13 @@ TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {
 // says so in the same words whether the name was edited in the list or in
 // the Rename window, and no entry takes the new name.
 TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
-  struct TWay {
-    const char* Name;
-    std::function<void(int Row, const std::string& NewName)> Rename;
-  };
-  const TWay ways[] = {
-      {"edited in the list",
-       [&](int Row, const std::string& NewName) {
-         SelectOnlyRow(Form.get(), Row);
-         const HWND List = HWND(Form->FileList->Handle());
-         const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, WPARAM(Row), 0));
-         ASSERT_NE(Edit, nullptr);
-         SetWindowTextA(Edit, NewName.c_str());
-         SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
-         Application->ProcessMessages();
-       }},
-      {"the Rename window",
-       [&](int Row, const std::string& NewName) {
-         SelectOnlyRow(Form.get(), Row);
-         TRenameFForm d(nullptr);
-         d.Show();
-         Application->ProcessMessages();
-         UiDriver::SetValue(d.FileName, NewName);
-         UiDriver::Click(d.OKButton);
-         Application->ProcessMessages();
-       }},
-  };
-  for (const TWay& w : ways) {
+  for (const TRenameWay& w : RenameWays) {
     SCOPED_TRACE(w.Name);
     ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && rm -f ../r.zip && zip -q ../r.zip d.txt e.txt"), 0);
     Open("r.zip");
     ASSERT_EQ(RunPeer("rm '" + FHost + "/r.zip'"), 0);
     TBoxes boxes(mrOk);
-    w.Rename(Row("e.txt"), "g.txt");
+    RenameRow(Form.get(), w, Row("e.txt"), "g.txt");
     ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
     const std::string& text = boxes.Texts[0];
     ASSERT_TRUE(text.starts_with("Error ")) << text;

@@ -22,6 +22,7 @@
 #include "framework/ui/winapi.h"
 #include "tests/app/classes_fixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/win32/observe.h"
 
 using namespace morvtest;
 
@@ -324,7 +325,7 @@ TEST_F(ConfigFormTest, TipsMoveOnAndWrapAround) {
     UiDriver::Click(t->NextTipButt);
     shown[1] = t->TipText->Caption();
     t->ShowTipOptions->SetItemIndex(0);
-    UiDriver::WaitFor([] { return false; }, 200);
+    UiDriver::WaitFor([&] { return morvtest::Painted(t->Handle()); }, 2000);
     SaveWindowShot(t->Handle(), ShotPath("tip-of-the-day.bmp"));
     UiDriver::Click(t->CloseButt);
     return true;
@@ -361,7 +362,7 @@ TEST_F(ConfigFormTest, ButtonChooserStoresTheChecks) {
     EXPECT_EQ(s->ButtonList->Items()->Item(6)->ImageIndex(), 7);  // Delete shows Extract's image
     EXPECT_EQ(s->ButtonList->Items()->Item(7)->ImageIndex(), 6);
     s->ButtonList->Items()->Item(4)->SetChecked(true);  // Print
-    UiDriver::WaitFor([] { return false; }, 200);
+    UiDriver::WaitFor([&] { return morvtest::Painted(s->Handle()); }, 2000);
     SaveWindowShot(s->Handle(), ShotPath("select-buttons.bmp"));
     UiDriver::Click(s->CloseButt);
     return true;
@@ -421,7 +422,7 @@ TEST_F(ConfigFormTest, AboutBoxLightsTheLinkUnderTheMouse) {
     EXPECT_EQ(a->WebLabel->Font()->Color(), clBlack);
     EXPECT_EQ(a->WebLabel->Font()->Style(), 0);
     EXPECT_EQ(a->MailLabel->Font()->Color(), clBlue);
-    UiDriver::WaitFor([] { return false; }, 200);
+    UiDriver::WaitFor([&] { return morvtest::Painted(a->Handle()); }, 2000);
     SaveWindowShot(a->Handle(), ShotPath("about.bmp"));
     a->OnMouseMove(a, 0, 1, 1);
     EXPECT_EQ(a->MailLabel->Font()->Color(), clBlack);

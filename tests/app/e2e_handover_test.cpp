@@ -123,10 +123,16 @@ TEST_F(MorvExeHandOver, AStartWaitsForTheDialogOfTheRunningWindow) {
   ASSERT_TRUE(
       morvtest::WaitFor([&] { return (box = VisibleWindow(first.Pid(), "TMessageForm")) != nullptr; }, 20000, 50));
   {
+    // A window that answers every probe with "not me" counts the start's
+    // rounds: a second round comes only after the running window answered
+    // that it takes the line later.
+    TFakeInstance counter(MainWindowClassName, 0);
     TMorvProcess second(Quoted(two));
     ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(morvtest::WaitFor([&] { return counter.Probes() >= 2 || !second.Running(); }, HandOverMs, 20))
+        << "probes: " << counter.Probes();
     // It stays, and no second window comes up.
-    EXPECT_FALSE(second.WaitForExit(3000));
+    EXPECT_TRUE(second.Running());
     EXPECT_EQ(second.Spawned().size(), 0u);
     EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
     EXPECT_EQ(MainForms(second.Pid()).size(), 0u);
@@ -145,9 +151,12 @@ TEST_F(MorvExeHandOver, AStartWaitsForTheDialogOfTheRunningWindow) {
                                 20000, 50))
       << "shown: " << ShownWindows(first.Pid());
   {
+    TFakeInstance counter(MainWindowClassName, 0);
     TMorvProcess third(Quoted(three));
     ASSERT_TRUE(third.Started());
-    EXPECT_FALSE(third.WaitForExit(3000));
+    ASSERT_TRUE(morvtest::WaitFor([&] { return counter.Probes() >= 2 || !third.Running(); }, HandOverMs, 20))
+        << "probes: " << counter.Probes();
+    EXPECT_TRUE(third.Running());
     EXPECT_EQ(MainForms(third.Pid()).size(), 0u);
     EXPECT_EQ(VisibleMainForms(), std::vector<HWND>{main});
     EXPECT_EQ(WindowTitle(main), "Quillon 2000 - two.zip");

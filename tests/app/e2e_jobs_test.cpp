@@ -623,9 +623,10 @@ TEST_F(MorvExeJobs, ExtractJobAsksForPasswordsOverItsWindow) {
       {"zip", "p.zip", "cd src && zip -q -P secret ../p.zip b.txt && zip -q ../p.zip a.txt",
        "unzip -P wrong -t p.zip 2>&1 | grep -q 'incorrect password'"},
   };
+  morvtest::TMissingPeers missing;
   for (const TPasswordArchive& a : archives) {
     SCOPED_TRACE(a.Name);
-    if (*a.Peer && !morvtest::HavePeer(a.Peer)) continue;
+    if (!missing.Have(a.Peer)) continue;
     if (*a.Make) {
       bool made = false;
       for (int attempt = 0; attempt < 20 && !made; ++attempt)
@@ -668,6 +669,7 @@ TEST_F(MorvExeJobs, ExtractJobAsksForPasswordsOverItsWindow) {
       }
     }
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 }  // namespace

@@ -575,9 +575,10 @@ TEST_F(EntryCommandsTest, CheckOutInTheFolderViewLinksFilesInSubFolders) {
                {"tar", "t.tar", "tar cf ../t.tar a z.wri"}};
   UseOwnProgramsFolder();
   Form->SetExplorerStyle(true);
+  TMissingPeers missing;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    if (!HavePeer(C.Peer)) continue;
+    if (!missing.Have(C.Peer)) continue;
     ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src && mkdir -p src/a/b && cd src && seq 1 900 > a/b/read.txt && "
                       "echo z > z.wri && " + C.Make),
               0);
@@ -600,6 +601,7 @@ TEST_F(EntryCommandsTest, CheckOutInTheFolderViewLinksFilesInSubFolders) {
     Application->ProcessMessages();
   }
   Form->SetExplorerStyle(false);
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // A mistyped password gets a second try in the component's own window; the

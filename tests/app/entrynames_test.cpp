@@ -753,32 +753,6 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir u && cd u && printf e > '" + e + "' && printf t > '" + test +
                     "' && printf x > x.txt && 7zz a -tzip -mcu=on ../u.zip . >/dev/null"),
             0);
-  struct TWay {
-    const char* Name;
-    std::function<void(int Row, const std::string& NewName)> Rename;
-  };
-  const TWay ways[] = {
-      {"edited in the list",
-       [&](int Row, const std::string& NewName) {
-         SelectOnlyRow(Form.get(), Row);
-         const HWND List = HWND(Form->FileList->Handle());
-         const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, WPARAM(Row), 0));
-         ASSERT_NE(Edit, nullptr);
-         SetWindowTextA(Edit, NewName.c_str());
-         SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
-         Application->ProcessMessages();
-       }},
-      {"the Rename window",
-       [&](int Row, const std::string& NewName) {
-         SelectOnlyRow(Form.get(), Row);
-         TRenameFForm d(nullptr);
-         d.Show();
-         Application->ProcessMessages();
-         UiDriver::SetValue(d.FileName, NewName);
-         UiDriver::Click(d.OKButton);
-         Application->ProcessMessages();
-       }},
-  };
   struct TCase {
     const char* Archive;
     std::string Victim;                // shown name of the row renamed
@@ -790,14 +764,14 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
       {"u.zip", test, {e, "new.txt", "x.txt"}, "t"},
       {"o.zip", dbl, {"a+.txt", sgl, "new.txt"}, "double"},
   };
-  for (const TWay& w : ways) {
+  for (const TRenameWay& w : RenameWays) {
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(w.Name) + " " + c.Archive + " " + c.Victim);
       ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp " + c.Archive + " w.zip"), 0);
       Open(FDir + "\\w.zip");
       {
         TBoxes boxes(mrOk);
-        w.Rename(RowShowing(c.Victim), "new.txt");
+        RenameRow(Form.get(), w, RowShowing(c.Victim), "new.txt");
         EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
       }
       std::vector<std::string> after = c.After;
@@ -815,7 +789,7 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
       ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp w.zip v.zip"), 0);
       {
         TBoxes boxes(mrOk);
-        w.Rename(RowShowing(kept), "..\\evil.txt");
+        RenameRow(Form.get(), w, RowShowing(kept), "..\\evil.txt");
         EXPECT_EQ(boxes.Texts, std::vector<std::string>{"The name ..\\evil.txt holds a folder part; type a file name only."});
       }
       EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);
@@ -833,7 +807,7 @@ TEST_F(EntryNamesTest, RenameTakesTheChosenEntryByItsRealName) {
     ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp u.zip v.zip && 7zz d v.zip '" + e + "' >/dev/null && cp v.zip w.zip"), 0);
     {
       TBoxes boxes(mrOk);
-      w.Rename(row, "new.txt");
+      RenameRow(Form.get(), w, row, "new.txt");
       EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error 11048 occurred renaming the Zip entries:\rError - no entry of that name to rename"});
     }
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp w.zip v.zip"), 0);

@@ -110,10 +110,11 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
       // written under its own characters.
       {"unar", "t.rar", "fixtures/rar/sharpcompress/Rar.none.rar", "unar -q -D -o peer t.rar", ""},
   };
+  TMissingPeers missing;
   for (const PeerArchive& c : cases) {
     SCOPED_TRACE(c.Name);
     bool have = true;
-    for (const std::string& p : SplitWords(c.Peers)) have = have && HavePeer(p);
+    for (const std::string& p : SplitWords(c.Peers)) have = missing.Have(p) && have;
     if (!have) continue;
     const std::string make = c.Make;
     if (make.rfind("fixtures/", 0) == 0) {
@@ -135,6 +136,7 @@ TEST_F(ExtractTest, PeerArchivesComeOutAsTheyWentIn) {
   UiDriver::SetValue(Form->ExtractForm->Destination, "C:\\a\\b\\c");
   SaveWindowShot(Form->ExtractForm->Handle(), LocalPath(std::string(MORV_BINARY_DIR) + "/extract-dialog.bmp"));
   Form->ExtractForm->Close();
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 std::string SharedFixture(const std::string& Name) {
@@ -268,9 +270,10 @@ TEST_F(ExtractTest, HostileNamesStayInsideTheFolder) {
 
 TEST_F(ExtractTest, OverwriteQuestionAndAllAnswer) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q ../t.zip d.txt e.txt && lha aq ../t.lzh d.txt e.txt"), 0);
+  TMissingPeers missing;
   for (const char* name : {"t.zip", "t.lzh"}) {
     SCOPED_TRACE(name);
-    if (std::string(name) == "t.lzh" && !HavePeer("lha")) continue;
+    if (std::string(name) == "t.lzh" && !missing.Have("lha")) continue;
     Open(FDir + "\\" + name);
     const std::string out = FDir + "\\ow-" + name;
     Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
@@ -302,6 +305,7 @@ TEST_F(ExtractTest, OverwriteQuestionAndAllAnswer) {
     }
     EXPECT_EQ(ReadFile(out + "\\d.txt").size(), 7u);
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 TEST_F(ExtractTest, RecentDestinationsKeepOneLowerCaseCopyFirst) {
@@ -440,9 +444,10 @@ TEST_F(ExtractTest, ClickOnTheListDuringAnExtractionOffersToInterrupt) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p big && cd big && head -c 40000000 /dev/urandom > r.bin"
                     " && yes 'a line of text, again and again' | head -c 40000000 > t.txt && md5sum r.bin t.txt > ../sums"),
             0);
+  TMissingPeers missing;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     ASSERT_EQ(RunPeer("cd '" + FHost + "/big' && " + c.Command), 0);
     Open(FDir + "\\" + c.Name);
     for (const int answer : {mrNo, mrYes}) {
@@ -479,6 +484,7 @@ TEST_F(ExtractTest, ClickOnTheListDuringAnExtractionOffersToInterrupt) {
     EXPECT_TRUE(boxes.Texts.empty());
   }
   RunPeer("cd '" + FHost + "' && rm -rf big big.zip big.tar sums");
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // While 200 MB come out of a Zip the window answers, repaints and its

@@ -16,6 +16,7 @@
 #include "dialogs/extractform.h"
 #include "dialogs/favoriteform.h"
 #include "dialogs/favoroptform.h"
+#include "dialogs/renameform.h"
 #include "framework/ui/registry.h"
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
@@ -69,6 +70,33 @@ inline void PressEnterOn(TMainForm* F, int Row) {
   SelectOnlyRow(F, Row);
   SendMessageW(F->FileList->Handle(), WM_KEYDOWN, VK_RETURN, 0);
   SendMessageW(F->FileList->Handle(), WM_KEYUP, VK_RETURN, 0);
+  Application->ProcessMessages();
+}
+
+// The two ways the user renames a row's entry: its name edited in the
+// list, and the Rename window.
+struct TRenameWay {
+  const char* Name;
+  bool InTheList;
+};
+inline constexpr TRenameWay RenameWays[] = {{"edited in the list", true}, {"the Rename window", false}};
+
+// Renames the entry of Row, selected alone, to NewName the given way.
+inline void RenameRow(TMainForm* F, const TRenameWay& Way, int Row, const std::string& NewName) {
+  SelectOnlyRow(F, Row);
+  if (Way.InTheList) {
+    const HWND List = HWND(F->FileList->Handle());
+    const HWND Edit = HWND(SendMessageW(List, LVM_EDITLABELW, WPARAM(Row), 0));
+    ASSERT_NE(Edit, nullptr);
+    SetWindowTextA(Edit, NewName.c_str());
+    SendMessageW(Edit, WM_KEYDOWN, VK_RETURN, 0);
+  } else {
+    TRenameFForm d(nullptr);
+    d.Show();
+    Application->ProcessMessages();
+    UiDriver::SetValue(d.FileName, NewName);
+    UiDriver::Click(d.OKButton);
+  }
   Application->ProcessMessages();
 }
 

@@ -199,9 +199,10 @@ TEST_F(MainFormTest, ArchivesOfPeersFillTheTable) {
   };
   ExplorerStyle = 1;
   Form->SetExplorerStyle(false);
+  TMissingPeers missing;
   for (const PeerCase& c : cases) {
     SCOPED_TRACE(c.Archive);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     ASSERT_EQ(RunPeer(std::string("cd '") + FHost + "/src' && " + c.Command), 0);
     Open(FDir + "\\" + c.Archive);
     ASSERT_EQ(ArchiveName, FDir + "\\" + c.Archive);
@@ -254,6 +255,7 @@ TEST_F(MainFormTest, ArchivesOfPeersFillTheTable) {
   Form->CloseArchiveClick(nullptr);
   EXPECT_FALSE(Form->File1->Find("Print file listing ...")->Enabled());
   EXPECT_FALSE(Form->ToolButtons[4]->Enabled());
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // Esc closes a box whose only button is OK, as the system's boxes do, and
@@ -1131,9 +1133,10 @@ TEST_F(MainFormTest, EntryListIsAVirtualExtendedListOfTheArchive) {
   GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &when, nullptr, date, 64);
   GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &when, nullptr, time, 64);
   const std::string modified = Narrow(std::wstring(date) + L" " + time);
+  TMissingPeers missing;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Archive);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     std::string packedText;
     ASSERT_EQ(RunPeer(std::string("cd '") + FHost + "/src' && " + c.Make + " && cd .. && " + c.PackedOfD,
                       &packedText),
@@ -1209,6 +1212,7 @@ TEST_F(MainFormTest, EntryListIsAVirtualExtendedListOfTheArchive) {
   ViewStyle = savedStyle;
   GridLines = savedGrid;
   FullRow = savedRow;
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 TEST_F(MainFormTest, SplitterMovesTheBoundaryBetweenTreeAndList) {

@@ -18,6 +18,7 @@
 #include "framework/core/sysutils.h"
 #include "framework/ui/testdriver.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/win32/observe.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(MainMenusTest, ScreenshotOfTheFileMenu) {
   TPopupMenuXForm* w = Drop();
   w->SetItemIndex(1);
   Application->ProcessMessages();
-  UiDriver::WaitFor([] { return false; }, 200);
+  UiDriver::WaitFor([&] { return morvtest::Painted(w->Handle()) && morvtest::Painted(Form->Handle()); }, 2000);
   morvtest::SaveWindowShot(GetDesktopWindow(),
                            morvtest::LocalPath(std::string(MORV_BINARY_DIR) + "/mainform-filemenu.bmp"));
   // The File menu shows the pictures of its commands.

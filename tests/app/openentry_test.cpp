@@ -176,6 +176,7 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
   const std::string notesCrc = Crc(FDir + "\\src\\notes.txt");
   const uint8_t savedShow = ShowViewDialog, savedMode = LastViewMode;
   int n = 0;
+  TMissingPeers missing;
   for (const TOpenRow& row : rows) {
     const std::string make = row.Make;
     std::string archive = row.Archive;
@@ -184,7 +185,7 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
       ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && tar czf '../" + tgz + "' notes.txt"), 0);
     }
     SCOPED_TRACE(archive);
-    if (*row.Peer && !HavePeer(row.Peer)) continue;
+    if (!missing.Have(row.Peer)) continue;
     std::string path = FDir + "\\" + archive;
     if (!make.empty()) {
       ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && " + make), 0);
@@ -199,7 +200,10 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
       ASSERT_EQ(bh->Compress(), 1);
     } else if (archive != tgz) {
       path = SharedPath("fixtures/" + archive);
-      if (!FileExists(path)) continue;
+      if (!FileExists(path)) {
+        missing.Note(archive + " not among the shared fixtures");
+        continue;
+      }
     }
     {
       // An encoded file may be offered for decoding; it is listed as it is.
@@ -303,6 +307,7 @@ TEST_F(OpenEntryTest, EveryReadableTypeOpensAndDragsOut) {
       EXPECT_FALSE(FileExists(listed));
     }
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // Enter opens the entry; in the web-page style a single click on a selected

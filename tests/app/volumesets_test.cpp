@@ -74,22 +74,14 @@ struct TReadySet {
 };
 
 // Every set of the table whose peers are here, made ready below the host
-// folder Host (the Windows folder Dir).
-std::vector<TReadySet> ReadySets(const std::string& Dir, const std::string& Host) {
+// folder Host (the Windows folder Dir); the peers that are not, in missing.
+std::vector<TReadySet> ReadySets(const std::string& Dir, const std::string& Host, TMissingPeers& missing) {
   std::vector<TReadySet> ready;
   int row = 0;
   for (const TVolumeSet& s : Sets) {
     SCOPED_TRACE(s.Label);
     ++row;
-    bool have = true;
-    const std::string peers = s.Peers;
-    for (size_t start = 0; start < peers.size();) {
-      size_t end = peers.find(' ', start);
-      if (end == std::string::npos) end = peers.size();
-      if (end > start && !HavePeer(peers.substr(start, end - start))) have = false;
-      start = end + 1;
-    }
-    if (!have) continue;
+    if (!missing.Have(s.Peers)) continue;
     TReadySet r;
     r.Label = s.Label;
     r.Listed = s.Listed;
@@ -188,7 +180,8 @@ class VolumeSetTest : public TMainFormFixture {
 };
 
 TEST_F(VolumeSetTest, EverySetComesOutWholeOrStopsCleanly) {
-  for (const TReadySet& set : ReadySets(FDir, FHost)) {
+  TMissingPeers missing;
+  for (const TReadySet& set : ReadySets(FDir, FHost, missing)) {
     SCOPED_TRACE(set.Label);
     const std::string& out = set.Out;
 
@@ -235,6 +228,7 @@ TEST_F(VolumeSetTest, EverySetComesOutWholeOrStopsCleanly) {
     ExpectIdle();
     Form->CloseArchiveClick(nullptr);
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // Through "morv -e", whose questions the driver answers by their buttons.
@@ -274,7 +268,8 @@ class VolumeSetJobs : public e2e::TMorvExeTest {
 };
 
 TEST_F(VolumeSetJobs, EverySetComesOutWholeOrStopsCleanly) {
-  for (const TReadySet& set : ReadySets(Dir, Host)) {
+  TMissingPeers missing;
+  for (const TReadySet& set : ReadySets(Dir, Host, missing)) {
     SCOPED_TRACE(set.Label);
     const std::string& out = set.Out;
     int questions = 0, others = 0;
@@ -298,6 +293,7 @@ TEST_F(VolumeSetJobs, EverySetComesOutWholeOrStopsCleanly) {
     EXPECT_TRUE(WholeFilesOf(part, set.Sums)) << part;
     EXPECT_LT(FileSums(part).size(), FileSums(set.Sums).size()) << part;
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 }  // namespace

@@ -95,9 +95,10 @@ TEST_F(ZipPasswordTest, LongPasswordOfAnArchiveMadeElsewhereExtracts) {
     const char* Make;  // $1 the password
   } Cases[] = {{"zip", 100, "zip -q -P \"$1\" ../long.zip d.txt"},
                {"7zz", 200, "7zz a -tzip -bso0 -bsp0 -p\"$1\" ../long.zip d.txt"}};
+  TMissingPeers missing;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Peer);
-    if (!HavePeer(C.Peer)) continue;
+    if (!missing.Have(C.Peer)) continue;
     std::string password;
     for (size_t i = 0; i < C.Length; ++i) password += char('a' + i % 26);
     ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src long.zip out && mkdir src && cd src && seq 1 3000 > d.txt && "
@@ -114,6 +115,7 @@ TEST_F(ZipPasswordTest, LongPasswordOfAnArchiveMadeElsewhereExtracts) {
     Form->CloseArchiveClick(nullptr);
     Application->ProcessMessages();
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 }  // namespace

@@ -94,9 +94,10 @@ TEST_F(ToolDialogsTest, ConverterOutputsPassTheirPeers) {
   // The output never stands on the input: a Zip made from t.zip is t_1.ZIP.
   EXPECT_EQ(d.Edit1->Text(), FDir + "\\t.zip");
   EXPECT_EQ(d.Edit2->Text(), FDir + "\\t.BH");
+  TMissingPeers missing;
   for (const ConvCase& c : cases) {
     SCOPED_TRACE(c.Type);
-    if (!HavePeer(c.Peer)) continue;
+    if (!missing.Have(c.Peer)) continue;
     if (!d.Visible()) d.Show();
     UiDriver::SetValue(d.RadioGroup1, std::to_string(c.Type));
     Application->ProcessMessages();
@@ -119,6 +120,7 @@ TEST_F(ToolDialogsTest, ConverterOutputsPassTheirPeers) {
     std::string log;
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && set -- " + target + " && " + c.Check, &log), 0) << log;
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // A newly typed input takes the output name with it, until the user types

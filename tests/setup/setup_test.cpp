@@ -385,6 +385,36 @@ std::string FileChanges(const std::set<std::string>& Before) {
   return files;
 }
 
+// The installed program started as a user starts it, ended with the test
+// when it still runs.
+class TRunningProgram {
+ public:
+  explicit TRunningProgram(const std::string& Exe) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = "\"" + Exe + "\"";
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    CloseHandle(pi.hThread);
+    FProcess = pi.hProcess;
+    FPid = pi.dwProcessId;
+  }
+  ~TRunningProgram() {
+    if (!FProcess) return;
+    if (!Ended()) TerminateProcess(FProcess, 1);
+    CloseHandle(FProcess);
+  }
+  TRunningProgram(const TRunningProgram&) = delete;
+  TRunningProgram& operator=(const TRunningProgram&) = delete;
+  bool Started() const { return FProcess != nullptr; }
+  bool Ended() const { return WaitForSingleObject(FProcess, 0) == WAIT_OBJECT_0; }
+  DWORD Pid() const { return FPid; }
+
+ private:
+  HANDLE FProcess = nullptr;
+  DWORD FPid = 0;
+};
+
 class SetupProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -427,6 +457,16 @@ class SetupProgram : public ::testing::Test {
     ASSERT_EQ(SHSetValueA(HKEY_CLASSES_ROOT, ".zip", "Content Type", REG_SZ, ZipContentType,
                           DWORD(strlen(ZipContentType) + 1)),
               ERROR_SUCCESS);
+  }
+  // What every removal gives back: the running program closed, the
+  // program's folder gone, the types it took the other programs' again.
+  void ExpectRemoved(const TRunningProgram& Running) {
+    EXPECT_TRUE(WaitFor([&] { return Running.Ended(); }, 30000)) << "the running program was not closed";
+    EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
+        << "the file type still opens the removed program";
+    for (const auto& e : EarlierTypes)
+      EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(e.Type)) << e.Ext;
   }
   static constexpr const char* ZipContentType = "application/x-zip-compressed";
   int Peer(const std::string& Command, std::string* Out = nullptr) {
@@ -492,20 +532,9 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
 
   // The installed program's first start, as a new user meets it (from the
   // setup program's last page).
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = "\"" + FInstall + "\\morv.exe\"";
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  struct TEnd {
-    HANDLE Process;
-    ~TEnd() {
-      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
-      CloseHandle(Process);
-    }
-  } running{pi.hProcess};
-  const DWORD pid = pi.dwProcessId;
+  TRunningProgram running(FInstall + "\\morv.exe");
+  ASSERT_TRUE(running.Started());
+  const DWORD pid = running.Pid();
   const std::string desktopLink = ShellFolder("Desktop").value_or("?") + "\\Quillon.lnk";
   const std::string startMenuLink = ShellFolder("Start Menu").value_or("?") + "\\Quillon.lnk";
   // The setup program made the Start-menu group: the first question offers
@@ -755,29 +784,14 @@ TEST_F(SetupProgram, InstallFirstStartAssociationAndRemovalLeaveTheSystemAsItWas
   ASSERT_EQ(removed, 0) << "asked " << questions << "; pressed " << buttons;
   EXPECT_TRUE(asked.count("Quillon is running. Click OK to close it and go on removing it.")) << questions;
   EXPECT_TRUE(asked.count("Remove your Quillon settings as well?")) << questions;
-  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
-      << "the running program was not closed";
-
-  EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
+  ExpectRemoved(running);
   EXPECT_TRUE(Exists(FDir + "\\work\\report.zip")) << "the user's archive stays";
   EXPECT_FALSE(Exists(menu));
   EXPECT_FALSE(Exists(desktopLink));
-  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
-      << "the file type still opens the removed program";
-  for (const auto& e : EarlierTypes)
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(e.Type)) << e.Ext;
   // Nothing of Quillon is left in the registry or in the user's folders.
-  std::string shown;
   const std::vector<std::string> diff = Differences(before, Snapshot());
-  for (size_t i = 0; i < diff.size() && i < 40; ++i) shown += diff[i] + "\n";
-  EXPECT_TRUE(diff.empty()) << diff.size() << " differences:\n" << shown;
-  const std::set<std::string> filesAfter = UserFiles();
-  std::string files;
-  for (const std::string& f : filesAfter)
-    if (!filesBefore.count(f)) files += "added " + f + "\n";
-  for (const std::string& f : filesBefore)
-    if (!filesAfter.count(f)) files += "removed " + f + "\n";
-  EXPECT_EQ(files, "");
+  EXPECT_TRUE(diff.empty()) << Listed(diff);
+  EXPECT_EQ(FileChanges(filesBefore), "");
 }
 
 // The silent removal an administrator's tools run (the uninstall entry's
@@ -796,20 +810,9 @@ TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTh
   char shortName[MAX_PATH] = {};
   ASSERT_GT(GetShortPathNameA(exe.c_str(), shortName, sizeof shortName), 0u);
   ASSERT_NE(Lower(shortName), Lower(exe)) << "the install folder has no short name to start the program by";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = "\"" + std::string(shortName) + "\"";
-  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  struct TEnd {
-    HANDLE Process;
-    ~TEnd() {
-      if (WaitForSingleObject(Process, 0) != WAIT_OBJECT_0) TerminateProcess(Process, 1);
-      CloseHandle(Process);
-    }
-  } running{pi.hProcess};
-  const DWORD pid = pi.dwProcessId;
+  TRunningProgram running(shortName);
+  ASSERT_TRUE(running.Started());
+  const DWORD pid = running.Pid();
   // Its first start's questions: no shortcuts, the archive types
   // associated. An answer a slow machine lost is given again.
   std::map<HWND, DWORD> answered;
@@ -858,13 +861,7 @@ TEST_F(SetupProgram, SilentRemovalAfterAShortNameStartKeepsTheSettingsAndGivesTh
 
   // Removed silently, with the program still running.
   EXPECT_EQ(RunAndWait("\"" + FInstall + "\\Uninstall.exe\" /S", 300000), 0);
-  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(running.Process, 0) == WAIT_OBJECT_0; }, 30000))
-      << "the running program was not closed";
-  EXPECT_FALSE(Exists(FInstall)) << "files left: " << FolderFiles(FInstall).size();
-  EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "Quillon\\Shell\\Open\\command", ""), std::nullopt)
-      << "the file type still opens the removed program";
-  for (const auto& e : EarlierTypes)
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, e.Ext, ""), std::optional<std::string>(e.Type)) << e.Ext;
+  ExpectRemoved(running);
   // Brimshex no longer finds the program; the user's other settings stay.
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Directory"), std::nullopt);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, GeneralKey, "Associated Archives"), std::optional<std::string>("11111111111111"));

@@ -437,7 +437,7 @@ TEST_F(ShellExtContextMenu, AboutShowsTheVersionNotice) {
   EXPECT_NE(text.find("Brimshex"), std::string::npos) << text;
   DestroyMenu(menu);
   handler->Release();
-  EXPECT_TRUE(morv.NothingStarted(500));
+  EXPECT_TRUE(morv.NothingStarted());
 }
 
 // Explorer builds menus for several windows at once: each object keeps its

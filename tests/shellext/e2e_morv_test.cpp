@@ -7,9 +7,6 @@
 #include "tests/shellext/shellext_test.h"
 #include "tests/support/testsupport.h"
 
-// After <windows.h>, which it needs.
-#include <tlhelp32.h>
-
 namespace {
 
 using namespace shexttest;
@@ -41,17 +38,7 @@ std::vector<HWND> WindowsOf(const std::string& Class) {
 
 // How many morv.exe processes run in this program's Wine session (each test
 // program has one of its own, so all of them were started for this test).
-int MorvProcesses() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-    if (_stricmp(entry.szExeFile, "morv.exe") == 0) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
+int MorvProcesses() { return RunningProcesses("morv.exe"); }
 
 BOOL CALLBACK FindOk(HWND Wnd, LPARAM Param) {
   char text[32] = {};

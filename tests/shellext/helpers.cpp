@@ -7,6 +7,8 @@
 #include "tests/shellext/shellext_test.h"
 #include "tests/support/testsupport.h"
 
+#include <tlhelp32.h>
+
 namespace shexttest {
 
 std::string ServerPath() { return morvtest::LocalPath(std::string(MORV_BINARY_DIR) + "/shellext/Brimshex.dll"); }
@@ -240,7 +242,25 @@ std::optional<TStart> TStandIn::WaitStart(DWORD Milliseconds) {
   return found;
 }
 
-bool TStandIn::NothingStarted(DWORD Milliseconds) { return !WaitStart(Milliseconds); }
+bool TStandIn::NothingStarted() const {
+  // A start leaves its record, or is still at it: a process of the
+  // stand-in's name whose parent is this one.
+  for (const std::string& Name : {FRecord, FRecord + ".part"})
+    if (GetFileAttributesA(Name.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  return RunningProcesses(FProgram.substr(FProgram.find_last_of('\\') + 1), GetCurrentProcessId()) == 0;
+}
+
+int RunningProcesses(const std::string& ExeName, DWORD Parent) {
+  HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) return -1;
+  int Count = 0;
+  PROCESSENTRY32 Entry = {};
+  Entry.dwSize = sizeof Entry;
+  for (BOOL More = Process32First(Snapshot, &Entry); More; More = Process32Next(Snapshot, &Entry))
+    if (_stricmp(Entry.szExeFile, ExeName.c_str()) == 0 && (!Parent || Entry.th32ParentProcessID == Parent)) ++Count;
+  CloseHandle(Snapshot);
+  return Count;
+}
 
 std::vector<uint8_t> SelfExtractorBytes(size_t Size, size_t Offset) {
   std::vector<uint8_t> data(Size, 0);

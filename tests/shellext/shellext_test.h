@@ -97,13 +97,21 @@ class TStandIn {
   // Waits for a start; nullopt when none came within the time (a Wine
   // process can take long to start on a busy machine).
   std::optional<TStart> WaitStart(DWORD Milliseconds = 90000);
-  // True when no start came within the time.
-  bool NothingStarted(DWORD Milliseconds = 3000);
+  // True when nothing the test did has started the program. The extension
+  // starts it with CreateProcess or ShellExecute, which have made the
+  // process when they return: ask once the call that could have started it
+  // has returned.
+  bool NothingStarted() const;
 
  private:
   std::string FProgram, FTemp, FRecord;
   std::optional<std::string> FOldTmp, FOldTemp;
 };
+
+// How many processes of the program file ExeName ("morv.exe") run, of
+// them only those Parent started when it is given; -1 when the processes
+// cannot be listed.
+int RunningProcesses(const std::string& ExeName, DWORD Parent = 0);
 
 // Size bytes that start like a program and hold a Zip local header
 // signature at Offset, as a Zip self-extractor does.

@@ -172,6 +172,27 @@ int RunPeer(const std::string& shellCommand, std::string* output) {
 
 bool HavePeer(const std::string& program) { return RunPeer("command -v " + program) == 0; }
 
+bool TMissingPeers::Have(const std::string& programs) {
+  bool all = true;
+  std::istringstream words(programs);
+  for (std::string p; words >> p;)
+    if (!HavePeer(p)) {
+      Note(p + " not installed");
+      all = false;
+    }
+  return all;
+}
+
+void TMissingPeers::Note(const std::string& what) {
+  if (std::find(FNames.begin(), FNames.end(), what) == FNames.end()) FNames.push_back(what);
+}
+
+std::string TMissingPeers::Text() const {
+  std::string text;
+  for (const std::string& n : FNames) text += (text.empty() ? "" : "; ") + n;
+  return text + "; the cases that need them were not run";
+}
+
 #ifdef _WIN32
 namespace {
 struct TMountMgrUnixDrive {

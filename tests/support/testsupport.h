@@ -47,6 +47,25 @@ int RunPeer(const std::string& shellCommand, std::string* output = nullptr);
 // True when the host has the named program on its PATH.
 bool HavePeer(const std::string& program);
 
+// The peers a table test went without. The cases that need them are left
+// out, and the test ends with
+//   if (Missing.Any()) GTEST_SKIP() << Missing.Text();
+// so it shows as skipped, naming them, instead of passing having checked
+// less than its table says (a failure of another case still fails it).
+class TMissingPeers {
+ public:
+  // True when every program named in programs (separated by spaces; none
+  // for "") is on the PATH; notes those that are not.
+  bool Have(const std::string& programs);
+  // Notes something else a case needs and does not have.
+  void Note(const std::string& what);
+  bool Any() const { return !FNames.empty(); }
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> FNames;
+};
+
 #ifdef _WIN32
 // Defines (or, with an empty folder, removes) a removable drive on a host
 // folder through Wine's mount manager, as winecfg does: Wine reads the label

@@ -118,7 +118,7 @@ std::vector<uint8_t> OneEntryZip(uint16_t method, uint16_t flags, const std::vec
 // True when unzip accepts the entry with our output's CRC and size.
 void ExpectUnzipAgrees(uint16_t method, uint16_t flags, const std::vector<uint8_t>& packed,
                        const std::vector<uint8_t>& ours) {
-  if (!morvtest::HavePeer("unzip")) return;
+  if (!morvtest::HavePeer("unzip")) GTEST_SKIP() << "unzip not installed; its check of the entry was not run";
   const std::string path = morvtest::TempDir() + "/peer.zip";
   morvtest::WriteFile(path, OneEntryZip(method, flags, packed, ours));
   std::string out;

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "tests/archive/core/arctest.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -170,17 +171,43 @@ TEST(ArcMain, OwnedObjectsAndPasswords) {
 }
 
 TEST(ArcTimer, PausedTimeIsNotCounted) {
+  // Started just before the 32-bit tick wraps, as after 49 days of uptime.
+  uint32_t now = 0xFFFFFF00u;
+  TArcTimer t;
+  t.Ticks = [&] { return now; };
+  t.Start();
+  now += 300;
+  t.Pause();
+  now += 5000;
+  t.Pause();  // a second pause does not move the first one's start
+  now += 2000;
+  t.Resume();
+  now += 200;
+  EXPECT_FLOAT_EQ(t.Stop(), 0.5f);
+  EXPECT_FLOAT_EQ(t.Elapsed(), 0.5f);
+  // Stopped while paused: the time up to the pause.
+  t.Start();
+  now += 700;
+  t.Pause();
+  now += 9000;
+  EXPECT_FLOAT_EQ(t.Stop(), 0.7f);
+  // A resume without a pause changes nothing; a new start counts afresh.
+  t.Start();
+  now += 100;
+  t.Resume();
+  now += 150;
+  EXPECT_FLOAT_EQ(t.Stop(), 0.25f);
+}
+
+TEST(ArcTimer, CountsTheSystemTicks) {
   TArcTimer t;
   t.Start();
-  t.Pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  t.Resume();
-  float e = t.Stop();
-  EXPECT_LT(e, 0.2f);
-  EXPECT_EQ(t.Elapsed(), e);
-  t.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_GE(t.Stop(), 0.1f);
+  const uint32_t from = TArcTimer::SystemTicks();
+  uint32_t to = from;
+  ASSERT_TRUE(morvtest::WaitFor([&] { return (to = TArcTimer::SystemTicks()) - from >= 50; }, 5000));
+  // At least what the test saw pass in between, however busy the machine
+  // (in whole ticks: the x87's wider registers would blur a float compare).
+  EXPECT_GE(std::lround(double(t.Stop()) * 1000.0), long(to - from));
 }
 
 TEST(ArcFileList, RecordsAreCopiedAndStay) {

@@ -12,6 +12,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <winioctl.h>
+
+#include "tests/support/win32/observe.h"
 #endif
 
 namespace {
@@ -163,21 +165,28 @@ TEST_F(FloppyUnderWine, PollingTimerSeesADiskChange) {
   EXPECT_EQ(dm.SerialNumber(), "5E6F7A8B");
 
   // Ticks between the changes see the same disk and fire nothing: every
-  // change below is counted once.
-  PumpUntil([] { return false; }, 150);
+  // change below is counted once. Two ticks of a timer of the poll's
+  // interval: the poll has ticked meanwhile.
+  const auto pollsPass = [] {
+    morvtest::TTicks seen(30);
+    return PumpUntil([&] { return seen.Count() >= 2; }, 10000);
+  };
+  ASSERT_TRUE(pollsPass());
+  EXPECT_EQ(changes, 1);
   Insert("PKBACK# 003", "5E6F7A8B");
   ASSERT_TRUE(PumpUntil([&] { return changes > 1; }, 10000));
-  PumpUntil([] { return false; }, 150);
+  ASSERT_TRUE(pollsPass());
+  EXPECT_EQ(changes, 2);
   Insert("PKBACK# 003", "01020304");
   ASSERT_TRUE(PumpUntil([&] { return changes > 2; }, 10000));
-  PumpUntil([] { return false; }, 150);
+  ASSERT_TRUE(pollsPass());
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(dm.SerialNumber(), "01020304");
 
   dm.SetPolling(false);
   EXPECT_FALSE(dm.PollTimerRunning()) << "switching off frees the timer";
   Insert("OTHER", "00000001");
-  PumpUntil([] { return false; }, 200);
+  ASSERT_TRUE(pollsPass());
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(dm.VolumeLabel(), "PKBACK# 003") << "nothing refreshes once polling is off";
 }

@@ -43,6 +43,24 @@ TRun ExtractRar(const std::string& Arc, const std::string& Out, const std::strin
   return R;
 }
 
+// The same entries under the same whole paths, whatever their characters,
+// empty folders too when asked: none missing, none added. Files hold the
+// same bytes; a link the peer made is a file of ours holding its target.
+void ExpectSameFiles(const std::string& Want, const std::string& Got, bool EmptyFolders = true) {
+  const std::string List = EmptyFolders ? " && find . -mindepth 1 | LC_ALL=C sort" : " && find . ! -type d | LC_ALL=C sort";
+  std::string WantList, GotList;
+  Peer("cd " + Host(Want) + List, &WantList);
+  Peer("cd " + Host(Got) + List, &GotList);
+  EXPECT_EQ(GotList, WantList);
+  ExpectSameTree(Want, Got);
+  std::string Links;
+  EXPECT_EQ(Peer("cd " + Host(Want) + " && find . -type l | while IFS= read -r f; do [ \"$(readlink \"$f\")\" = \"$(cat " +
+                     Host(Got) + "/\"$f\")\" ] || { echo \"$f\"; exit 1; }; done",
+                 &Links),
+            0)
+      << Links;
+}
+
 class RarTest : public ::testing::Test {
  protected:
   void SetUp() override { Dir = morvtest::TempDir(); }
@@ -71,14 +89,7 @@ TEST_F(RarTest, StoredArchivesAndSetsExtractLikeUnar) {
     EXPECT_GT(R.Extracted, 0);
     EXPECT_TRUE(R.Errors.empty());
     EXPECT_EQ(R.Asked.size(), C.Volumes);
-    // unar writes names in UTF-8 where we write the ANSI code page: the
-    // files of plain names are compared.
-    std::string Diff;
-    EXPECT_EQ(Peer("cd " + Host(Peers) + " && find . -type f | LC_ALL=C grep -v '[^ -~]' | while read f; do cmp \"$f\" " +
-                       Host(Ours) + "/\"$f\" || exit 1; done",
-                   &Diff),
-              0)
-        << Diff;
+    ExpectSameFiles(Peers, Ours);
   }
 }
 
@@ -223,7 +234,7 @@ TEST_F(RarTest, EntriesBegunInAnEarlierVolumeAreReported) {
     std::vector<std::string> Volumes;  // the first is the one opened
     std::vector<std::string> Orphans;  // reported
     int Extracted;
-    std::vector<std::string> Written;  // of plain names
+    std::vector<std::string> Written;  // every file written, by its whole path
   } Cases[] = {
       {"the last volume alone",
        {"libarchive/test_rar_multivolume_single_file.part3.rar"},
@@ -275,7 +286,7 @@ TEST_F(RarTest, EntriesBegunInAnEarlierVolumeAreReported) {
     EXPECT_EQ(Errors, Want);
     EXPECT_EQ(Asked, int(C.Volumes.size()) - 1);
     std::string Files;
-    Peer("cd " + Host(Out) + " 2>/dev/null && find . -type f | sed 's|^\\./||' | LC_ALL=C grep -v '[^ -~]' | sort", &Files);
+    Peer("cd " + Host(Out) + " 2>/dev/null && find . -type f | sed 's|^\\./||' | sort", &Files);
     std::string WantFiles;
     for (const std::string& N : C.Written) WantFiles += N + "\n";
     EXPECT_EQ(Files, WantFiles);
@@ -317,17 +328,16 @@ TEST_F(RarTest, StoredRarConvertsToZip) {
   ForceDirectories(Peers);
   ForceDirectories(Back);
   std::string Text;
-  ASSERT_EQ(Peer("unar -q -f -D -o " + Host(Peers) + " " + Host(Arc) + " && cd " + Host(Back) + " && unzip -q " +
+  // bsdtar in a UTF-8 locale writes the names flagged UTF-8 as they are
+  // (unzip 6.0 reads them in the DOS code page).
+  ASSERT_EQ(Peer("unar -q -f -D -o " + Host(Peers) + " " + Host(Arc) + " && cd " + Host(Back) +
+                     " && LC_ALL=C.UTF-8 bsdtar -xf " +
                      Host(To),
                  &Text),
             0)
       << Text;
-  std::string Diff;
-  EXPECT_EQ(Peer("cd " + Host(Peers) + " && find . -type f | LC_ALL=C grep -v '[^ -~]' | while read f; do cmp \"$f\" " +
-                     Host(Back) + "/\"$f\" || exit 1; done",
-                 &Diff),
-            0)
-      << Diff;
+  // The Zip holds no folder entries.
+  ExpectSameFiles(Peers, Back, false);
 }
 
 }  // namespace

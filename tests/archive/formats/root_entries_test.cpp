@@ -75,21 +75,27 @@ TEST_F(RootEntries, BsdtarZipOfAFolderExtractsWithoutAWord) {
   EXPECT_EQ(Errors, 0);
 }
 
-TEST_F(RootEntries, TarOfAFolderExtractsWithoutAWord) {
-  struct TCase {
-    const char* Peer;
-    const char* Command;
-  } Cases[] = {{"bsdtar", "bsdtar -cf ../x.tar ."}, {"tar", "tar -cf ../x.tar ."}};
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Command);
-    const std::string Arc = Make(C.Peer, C.Command, "x.tar");
-    if (Arc.empty()) continue;
-    const std::string Out = Join(Root, std::string("out-") + C.Peer);
-    TUnTAR U(nullptr);
-    EXPECT_EQ(Run(U, Arc, Out, false), 2);
-    EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].FN << ": " << Log.Errors[0].MsgEx;
-    ExpectAllOut(Out);
-  }
+struct TTarPeer {
+  const char* Peer;
+  const char* Command;
+};
+
+class TarOfAFolder : public RootEntries, public ::testing::WithParamInterface<TTarPeer> {};
+
+TEST_P(TarOfAFolder, ExtractsWithoutAWord) {
+  const TTarPeer& C = GetParam();
+  const std::string Arc = Make(C.Peer, C.Command, "x.tar");
+  if (Arc.empty()) GTEST_SKIP() << C.Peer << " not installed";
+  const std::string Out = Join(Root, "out");
+  TUnTAR U(nullptr);
+  EXPECT_EQ(Run(U, Arc, Out, false), 2);
+  EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].FN << ": " << Log.Errors[0].MsgEx;
+  ExpectAllOut(Out);
 }
+
+INSTANTIATE_TEST_SUITE_P(RootEntries, TarOfAFolder,
+                         ::testing::Values(TTarPeer{"bsdtar", "bsdtar -cf ../x.tar ."},
+                                           TTarPeer{"tar", "tar -cf ../x.tar ."}),
+                         [](const ::testing::TestParamInfo<TTarPeer>& I) { return std::string(I.param.Peer); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "controls/commands/mxstdcmds.h"
 #include "framework/ui/comctrls.h"
 #include "menus_fixture.h"
+#include "tests/support/win32/observe.h"
 
 class MenuBarTest : public MenuTest {
  protected:
@@ -113,10 +114,13 @@ TEST_F(MenuBarTest, EveryShortcutOfAnItemFires) {
   Key('K', WM_SYSKEYDOWN);
   WaitFor([&] { return SpellClicks > 1; }, 2000);
   EXPECT_EQ(SpellClicks, 2);
-  // A disabled parent stops it.
+  // A disabled parent stops it. The choice a key makes is queued: another
+  // menu's shortcut pressed after it has fired, so it has been handled.
+  dynamic_cast<TMenuItemX*>(Edit->Items(0))->SetShortCutText("F8");
   Tools->SetEnabled(false);
   Key(VK_F7);
-  WaitFor([] { return false; }, 100);
+  Key(VK_F8);
+  ASSERT_TRUE(WaitFor([&] { return CopyClicks > 0; }, 2000));
   EXPECT_EQ(SpellClicks, 2);
 }
 
@@ -465,7 +469,7 @@ TEST_F(MenuBarTest, ScreenshotOfAnOpenMenu) {
   TPopupMenuXForm* w = Show(popup, FForm->Left() + 40, FForm->Top() + 60);
   MoveToRow(w, 4);
   Pump();
-  WaitFor([] { return false; }, 200);
+  WaitFor([&] { return morvtest::Painted(w->Handle()) && morvtest::Painted(FForm->Handle()); });
   RECT fr, mr;
   GetWindowRect(FForm->Handle(), &fr);
   GetWindowRect(w->Handle(), &mr);

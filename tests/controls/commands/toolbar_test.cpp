@@ -14,6 +14,7 @@
 #include "framework/ui/winapi.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/win32/dib8.h"
+#include "tests/support/win32/observe.h"
 
 namespace {
 
@@ -493,11 +494,15 @@ TEST_F(ToolbarTest, WithoutFloatingADragAwayFromTheDocksChangesNothing) {
   Pump();
   RECT W = WindowRect(Bar);
   const int Pos = Bar->DockPos();
+  // The drag runs inside the press's handling: once the press was seen and
+  // the messages run again, the release has ended it.
+  bool Pressed = false;
+  Bar->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { Pressed = true; };
   MoveTo(W.left + 5, (W.top + W.bottom) / 2);
   Mouse(MOUSEEVENTF_LEFTDOWN);
   MoveTo(W.left + 200, W.bottom + 150);
   Mouse(MOUSEEVENTF_LEFTUP);
-  UiDriver::WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return Pressed && GetCapture() != Bar->Handle(); }, 3000));
   EXPECT_EQ(Bar->DockedTo(), Top);
   EXPECT_EQ(Bar->DockPos(), Pos);
 }
@@ -659,7 +664,10 @@ TEST_F(ToolbarTest, RepeatingButtonClicksWhileHeld) {
   EXPECT_GE(Clicks, 4);
   SendMessageW(Bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(B->Left() + 5, B->Top() + 5));
   int After = Clicks;
-  UiDriver::WaitFor([] { return false; }, 150);
+  // A timer of the repeat's delay has ticked twice: the repeat, had it
+  // gone on, would have clicked meanwhile.
+  morvtest::TTicks Seen(B->RepeatDelay);
+  ASSERT_TRUE(UiDriver::WaitFor([&] { return Seen.Count() >= 2; }, 2000));
   EXPECT_EQ(Clicks, After);
 }
 

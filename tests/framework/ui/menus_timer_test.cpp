@@ -4,6 +4,7 @@
 #include "framework/ui/extctrls.h"
 #include "framework/ui/menus.h"
 #include "tests/framework/ui/ui_fixture.h"
+#include "tests/support/win32/observe.h"
 
 using namespace UiDriver;
 
@@ -152,6 +153,8 @@ TEST_F(UiTest, TimerFiresFromTheMessageLoopUntilDisabled) {
   EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }, 3000));
   timer.SetEnabled(false);
   int seen = ticks;
-  WaitFor([] { return false; }, 150);
+  // Another timer of the same interval ticks twice: this one would have too.
+  morvtest::TTicks other(20);
+  ASSERT_TRUE(WaitFor([&] { return other.Count() >= 2; }, 3000));
   EXPECT_EQ(ticks, seen);
 }
