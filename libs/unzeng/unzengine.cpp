@@ -316,7 +316,7 @@ bool TEngine::ReadDirectory() {
     }
     TEntry E;
     // A name whose characters ANSI lacks goes out under its real ones.
-    const TZipEntryName Name = ZipEntryName(Raw, H.Flags, Extra, ZipOemHost(H.VersionMadeBy));
+    const TZipEntryName Name = ZipEntryName(Raw, H.Flags, Extra);
     E.Name = Name.Ansi;
     E.Utf8Name = Name.BeyondAnsi();
     E.Stored = ZipHeaderName(Raw, H.Flags, Extra);

@@ -268,3 +268,43 @@ TEST(ZipEng, Zip64ArchivesAreRefusedByName) {
     }
   }
 }
+
+// A DOS-made archive holding "a\xC9.txt", "a+.txt" and "a\xBB.txt"
+// (OEM: "a╔.txt", "a╗.txt", whose nearest ANSI form is "a+.txt" too): adding
+// a new "a+.txt", plainly, as an update or as a freshen, replaces that entry
+// alone, and the other two keep their names and data.
+TEST(ZipEng, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
+  const std::string Dir = TempDir();
+  const std::string Host = HostPath(Dir);
+  ASSERT_EQ(morvtest::RunPeer("cd " + Host + R"( && mkdir new && printf 'new plus' > new/a+.txt && python3 - <<'PY'
+import zipfile
+names = [(b'a\xc9.txt', b'double'), (b'a+.txt', b'plus'), (b'a\xbb.txt', b'single')]
+z = zipfile.ZipFile('o.zip', 'w')
+for i, (n, d) in enumerate(names):
+    zi = zipfile.ZipInfo('n%d.txt' % i)
+    zi.create_system = 0
+    z.writestr(zi, d)
+z.close()
+b = open('o.zip', 'rb').read()
+for i, (n, d) in enumerate(names):
+    b = b.replace(b'n%d.txt' % i, n)
+open('o.zip', 'wb').write(b)
+PY
+cp o.zip base.zip)"),
+            0);
+  const std::string Entries = "python3 -c \"import zipfile\nz=zipfile.ZipFile('o.zip')\n"
+                              "print(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\"";
+  for (const char* Mode : {"add", "update", "freshen"}) {
+    SCOPED_TRACE(Mode);
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && cp base.zip o.zip"), 0);
+    TZipSession S(Dir + "\\o.zip");
+    if (std::string(Mode) == "update") S.Rec.Head.Update = ZipTrue;
+    if (std::string(Mode) == "freshen") S.Rec.Head.Freshen = ZipTrue;
+    S.Spec(Dir + "\\new\\a+.txt");
+    EXPECT_EQ(S.Run(), 1);
+    std::string Out;
+    EXPECT_EQ(morvtest::RunPeer("cd " + Host + " && unzip -tq o.zip", &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + Entries, &Out), 0) << Out;
+    EXPECT_EQ(Out, "a\xE2\x95\x94.txt=double;a+.txt=new plus;a\xE2\x95\x97.txt=single\n");
+  }
+}
