@@ -293,6 +293,9 @@ class TZipBridge : public TComponent {
   const std::vector<std::unique_ptr<ZipDirEntry>>& ZipContents() const { return FZipContents; }
   int Count() const { return FZipFileName.empty() ? 0 : int(FZipContents.size()); }
   int SuccessCnt = 0;
+  // While OnExtractOverwrite runs: the real name (UTF-8, "\\" separators) of
+  // the file its ForFile names, which may be the ANSI form of several.
+  std::string OverwriteFileUtf8;
   int ErrCode = 0;
   std::string Message;
   bool Cancel = false;
