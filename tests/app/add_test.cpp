@@ -310,20 +310,8 @@ TEST_F(AddTest, FreshenUpdateAndMoveGoByFileTimes) {
 // is "a+.txt") before "a+.txt": adding a new "a+.txt" by each action
 // replaces that entry alone, and "a╔.txt" keeps its name and data.
 TEST_F(AddTest, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
-  ASSERT_EQ(RunPeer("cd '" + FHost + R"(' && printf 'new plus' > src/a+.txt && python3 - <<'EOF'
-import zipfile
-names = [(b'a\xc9.txt', b'double'), (b'a+.txt', b'plus')]
-z = zipfile.ZipFile('base.zip', 'w')
-for i, (n, d) in enumerate(names):
-    zi = zipfile.ZipInfo('n%d.txt' % i)
-    zi.create_system = 0
-    z.writestr(zi, d)
-z.close()
-b = open('base.zip', 'rb').read()
-for i, (n, d) in enumerate(names):
-    b = b.replace(b'n%d.txt' % i, n)
-open('base.zip', 'wb').write(b)
-EOF)"),
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && printf 'new plus' > src/a+.txt && " +
+                    DosZipCommand("base.zip", "[(b'a\\xc9.txt', b'double'), (b'a+.txt', b'plus')]")),
             0);
   for (const char* Action : {"Add (and replace) files", "Update (and add) files", "Freshen existing files"}) {
     SCOPED_TRACE(Action);
@@ -333,8 +321,7 @@ EOF)"),
     int status = -1;
     const std::string tested = Peer("unzip -t o.zip", &status);
     EXPECT_EQ(status, 0) << tested;
-    EXPECT_EQ(Peer("python3 -c \"import zipfile\nz=zipfile.ZipFile('o.zip')\n"
-                   "print(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\""),
+    EXPECT_EQ(Peer(ZipEntriesCommand("o.zip")),
               "a\xE2\x95\x94.txt=double;a+.txt=new plus\n");
     // unzip takes "a╔.txt" for "a+.txt" too (its Latin-1 lacks the
     // character), so the peer's names are counted, not compared.

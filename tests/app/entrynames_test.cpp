@@ -368,23 +368,14 @@ TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheFileOfTheRealName) {
 TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheEntryItReplaces) {
   ASSERT_EQ(RunPeer("cd '" + FHost + R"(' && python3 - <<'EOF'
 import zipfile
-def make(path, entries, dos):
+for path, entries in [('u.zip', [('\u0442\u0435\u0441\u0442.txt', b'eleven byte'), ('\u0447\u0435\u0441\u0442.txt', b'some thirteen')]),
+                      ('c.zip', [('A.TXT', b'eleven byte'), ('a.txt', b'some thirteen')])]:
     z = zipfile.ZipFile(path, 'w')
-    for i, (n, d) in enumerate(entries):
-        zi = zipfile.ZipInfo(('n%d.txt' % i) if dos else n, (2004, 5, 6, 12, 0, 0))
-        if dos:
-            zi.create_system = 0
-        z.writestr(zi, d)
+    for n, d in entries:
+        z.writestr(zipfile.ZipInfo(n, (2004, 5, 6, 12, 0, 0)), d)
     z.close()
-    if dos:
-        b = open(path, 'rb').read()
-        for i, (n, d) in enumerate(entries):
-            b = b.replace(b'n%d.txt' % i, n)
-        open(path, 'wb').write(b)
-make('u.zip', [('\u0442\u0435\u0441\u0442.txt', b'eleven byte'), ('\u0447\u0435\u0441\u0442.txt', b'some thirteen')], False)
-make('d.zip', [(b'a\xc9.txt', b'eleven byte'), (b'a+.txt', b'some thirteen')], True)
-make('c.zip', [('A.TXT', b'eleven byte'), ('a.txt', b'some thirteen')], False)
-EOF)"),
+EOF
+)" + DosZipCommand("d.zip", "[(b'a\\xc9.txt', b'eleven byte'), (b'a+.txt', b'some thirteen')]")),
             0);
   // 2004-05-06 12:00 and 2019-03-04 05:06 in DOS form.
   const int32_t entryDate = (2004 - 1980) << 25 | 5 << 21 | 6 << 16 | 12 << 11;

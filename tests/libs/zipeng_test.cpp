@@ -276,24 +276,10 @@ TEST(ZipEng, Zip64ArchivesAreRefusedByName) {
 TEST(ZipEng, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
   const std::string Dir = TempDir();
   const std::string Host = HostPath(Dir);
-  ASSERT_EQ(morvtest::RunPeer("cd " + Host + R"( && mkdir new && printf 'new plus' > new/a+.txt && python3 - <<'PY'
-import zipfile
-names = [(b'a\xc9.txt', b'double'), (b'a+.txt', b'plus'), (b'a\xbb.txt', b'single')]
-z = zipfile.ZipFile('o.zip', 'w')
-for i, (n, d) in enumerate(names):
-    zi = zipfile.ZipInfo('n%d.txt' % i)
-    zi.create_system = 0
-    z.writestr(zi, d)
-z.close()
-b = open('o.zip', 'rb').read()
-for i, (n, d) in enumerate(names):
-    b = b.replace(b'n%d.txt' % i, n)
-open('o.zip', 'wb').write(b)
-PY
-cp o.zip base.zip)"),
+  ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && mkdir new && printf 'new plus' > new/a+.txt && " +
+                              morvtest::DosZipCommand("base.zip", "[(b'a\\xc9.txt', b'double'), (b'a+.txt', b'plus'), "
+                                                                  "(b'a\\xbb.txt', b'single')]")),
             0);
-  const std::string Entries = "python3 -c \"import zipfile\nz=zipfile.ZipFile('o.zip')\n"
-                              "print(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\"";
   for (const char* Mode : {"add", "update", "freshen"}) {
     SCOPED_TRACE(Mode);
     ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && cp base.zip o.zip"), 0);
@@ -304,7 +290,7 @@ cp o.zip base.zip)"),
     EXPECT_EQ(S.Run(), 1);
     std::string Out;
     EXPECT_EQ(morvtest::RunPeer("cd " + Host + " && unzip -tq o.zip", &Out), 0) << Out;
-    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + Entries, &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + morvtest::ZipEntriesCommand("o.zip"), &Out), 0) << Out;
     EXPECT_EQ(Out, "a\xE2\x95\x94.txt=double;a+.txt=new plus;a\xE2\x95\x97.txt=single\n");
   }
 }
