@@ -557,7 +557,12 @@ bool TEngine::Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready)
     }
   } Closer{In};
 
-  const std::string ZipName = BackslashToSlash(AnsiToOem(F.Stored));
+  // In the OEM code page where it holds the name, else in UTF-8 under the
+  // flag that says so: never another name than the file's.
+  std::string Oem;
+  const std::string Real = AnsiToUtf8(F.Stored);
+  const bool InOem = Utf8ToOem(Real, Oem);
+  const std::string ZipName = BackslashToSlash(InOem ? Oem : Real);
   const int64_t Offset = FWriter->Pos();
   if (ZipName.size() > 0xFFFF || F.Size > Max32 || Offset > Max32) {
     Message(zeBig, "Too large without Zip64: " + F.Source);
@@ -575,6 +580,7 @@ bool TEngine::Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready)
   L.NameLength = uint16_t(ZipName.size());
   if (Cipher) L.Flags = zgEncrypted | zgDataDescriptor;
   if (!Store) L.Flags |= FCmd.Level <= 2 ? 4 : FCmd.Level >= 8 ? 2 : 0;
+  if (!InOem) L.Flags |= zgUtf8;
   uint8_t Rec[TZipLocalHeader::Size];
   L.Write(Rec);
   FWriter->Write(Rec, sizeof Rec);

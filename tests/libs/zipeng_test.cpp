@@ -294,3 +294,22 @@ TEST(ZipEng, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
     EXPECT_EQ(Out, "a\xE2\x95\x94.txt=double;a+.txt=new plus;a\xE2\x95\x97.txt=single\n");
   }
 }
+
+// A file whose name the OEM code page lacks ("€.txt") is stored under its own
+// characters, in UTF-8 under the flag that says so, and adding it again
+// replaces that entry.
+TEST(ZipEng, ANameBeyondTheOemCodePageKeepsItsCharacters) {
+  const std::string Dir = TempDir();
+  const std::string Host = HostPath(Dir);
+  for (const char* Data : {"euro", "euro again"}) {
+    SCOPED_TRACE(Data);
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && mkdir -p new && printf '" + Data + "' > 'new/\xE2\x82\xAC.txt'"), 0);
+    TZipSession S(Dir + "\\o.zip");
+    S.Spec(Dir + "\\new\\*.txt");
+    EXPECT_EQ(S.Run(), 1);
+    std::string Out;
+    EXPECT_EQ(morvtest::RunPeer("cd " + Host + " && unzip -tq o.zip", &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + morvtest::ZipEntriesCommand("o.zip"), &Out), 0) << Out;
+    EXPECT_EQ(Out, "\xE2\x82\xAC.txt=" + std::string(Data) + "\n");
+  }
+}
