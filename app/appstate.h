@@ -83,11 +83,6 @@ bool AskOverwrite(const std::string& FileName, const std::string& EntryText, con
 // where RealName is given).
 std::string EntryDescription(const std::string& Folder, const std::string& FileName,
                              const std::string& RealName = std::string());
-// The real name (UTF-8) of the file File names below Folder, when File is
-// the ANSI form of one entry of the list whose name ANSI cannot hold; empty
-// when it is no such entry's, or several entries share that form. File is
-// the stored path, or the name alone where folders are not made.
-std::string RealNameOfListed(const std::string& Folder, const std::string& File);
 
 // Temp when it names an existing folder (with a trailing "\"), otherwise
 // the program folder's "TEMP\", created and stored in Temp.

@@ -340,13 +340,14 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       result = 1;
       ZipEntrySkipped(File, 4);
     };
-    job.OverwriteFile = [&dest, &result, zip](const std::string& File) {
+    job.OverwriteFile = [&dest, &result, zip](const std::string& File, const std::string& Real) {
       std::string name = File;
       std::replace(name.begin(), name.end(), '/', '\\');
+      const std::string real = AnsiToUtf8(dest) + Real;
       return AskOverwrite(dest + name, std::string(), [&result, zip] {
         result = 1;
         CancelZip(zip, true);
-      });
+      }, real);
     };
     SetZipPassword(zip, "");
     // The component forgets a cancel once its run ends (and one given

@@ -80,45 +80,29 @@ std::string ExistingFileDescription(const std::string& FileName, const std::stri
   return Describe(std::max<int64_t>(size, 0), age);
 }
 
-namespace {
-
-std::string RealRowName(const TFile& f) {
-  return (f.RealPath.empty() ? AnsiToUtf8(f.Path) : f.RealPath) +
-         (f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName);
-}
-
-}  // namespace
-
 std::string EntryDescription(const std::string& Folder, const std::string& FileName, const std::string& RealName) {
-  // Rows of one ANSI form are told apart by their real names.
-  const std::string want = RealName.empty() ? AnsiLowerCase(FileName) : Utf8LowerCase(RealName);
-  const std::string realFolder = AnsiToUtf8(Folder);
+  // The row of the very entry written there: by its whole stored name in
+  // real characters, as it stands (names of one ANSI form, or one name in
+  // another case, are other entries); by the name alone where the stored
+  // folders are not made, when one row alone has it.
+  const std::string real = RealName.empty() ? AnsiToUtf8(FileName) : RealName;
+  const std::string folder = AnsiToUtf8(Folder);
+  if (real.size() < folder.size() || Utf8LowerCase(real.substr(0, folder.size())) != Utf8LowerCase(folder)) return {};
+  const std::string rel = real.substr(folder.size());
+  const bool leaf = rel.find('\\') == std::string::npos;
+  const TFile* named = nullptr;
+  int namedCount = 0;
   for (const TFile& f : FileTable) {
-    const std::string row =
-        RealName.empty() ? AnsiLowerCase(Folder + f.Path + f.Name) : Utf8LowerCase(realFolder + RealRowName(f));
-    if (row == want) return Describe(std::strtoll(f.SizeText.c_str(), nullptr, 10), f.FileDate);
-  }
-  return {};
-}
-
-std::string RealNameOfListed(const std::string& Folder, const std::string& File) {
-  const std::string want = AnsiLowerCase(File);
-  const bool leaf = File.find('\\') == std::string::npos;
-  std::string found;
-  int matches = 0;
-  // By the stored path first; by the name alone where folders are not made.
-  for (const bool byName : {false, true}) {
-    for (const TFile& f : FileTable) {
-      if (IsFolderRecord(f) || IsParentRecord(f)) continue;
-      if (AnsiLowerCase(byName ? f.Name : f.Path + f.Name) != want) continue;
-      ++matches;
-      if (!f.RealName.empty() || !f.RealPath.empty())
-        found = byName ? (f.RealName.empty() ? AnsiToUtf8(f.Name) : f.RealName) : RealRowName(f);
+    if (IsFolderRecord(f) || IsParentRecord(f)) continue;
+    if (f.FullName == rel) return Describe(std::strtoll(f.SizeText.c_str(), nullptr, 10), f.FileDate);
+    const size_t sep = f.FullName.find_last_of('\\');
+    if (leaf && f.FullName.compare(sep == std::string::npos ? 0 : sep + 1, std::string::npos, rel) == 0) {
+      named = &f;
+      ++namedCount;
     }
-    if (matches > 0 || !leaf) break;
   }
-  if (matches != 1 || found.empty()) return {};
-  return AnsiToUtf8(Folder) + found;
+  if (namedCount == 1) return Describe(std::strtoll(named->SizeText.c_str(), nullptr, 10), named->FileDate);
+  return {};
 }
 
 void TMainForm::CreateReaders() { Readers.clear(); }

@@ -97,7 +97,7 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     if (MainForm->FZipCancel) CancelZip(Zip, true);
     op.ZipProgress(Type, verb + " \"" + Name + "\"", Bytes);
   };
-  job.OverwriteFile = [&Job](const std::string&) { return Job.Overwrite; };
+  job.OverwriteFile = [&Job](const std::string&, const std::string&) { return Job.Overwrite; };
   int failures = 0;
   // A damaged entry is a failure, never a file handed on.
   job.ExtractBadCrc = [&failures](const std::string& File) {

@@ -193,8 +193,9 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
       Job.Failed(File, "CRC error");
     }
   };
-  Zip->OnExtractOverwrite = [&Job](TObject*, const std::string& File, bool, bool& DoOverwrite) {
-    if (Job.OverwriteFile) DoOverwrite = Job.OverwriteFile(File);
+  Zip->OnExtractOverwrite = [&Job, Zip](TObject*, const std::string& File, bool, bool& DoOverwrite) {
+    if (Job.OverwriteFile)
+      DoOverwrite = Job.OverwriteFile(File, Zip->OverwriteFileUtf8.empty() ? AnsiToUtf8(File) : Zip->OverwriteFileUtf8);
   };
   if (Job.Skipped || Job.Failed)
     Zip->OnExtractSkipped = [&](TObject*, const std::string& File, UnZipSkipTypes Type, int ExtError) {

@@ -60,7 +60,9 @@ struct TZipExtractJob {
   std::function<void(int ErrCode, const std::string& Message)> Message;
   // True extracts a file whose CRC is wrong all the same.
   std::function<bool(const std::string& File)> ExtractBadCrc;
-  std::function<bool(const std::string& File)> OverwriteFile;
+  // File is the entry's target below the folder as the library names it,
+  // Real its real characters (UTF-8): several entries may share File.
+  std::function<bool(const std::string& File, const std::string& Real)> OverwriteFile;
   std::function<void(const std::string& File, int SkipType)> Skipped;
   // Once for each entry that did not come out (damaged, cut short, not
   // written, refused), with the reason. When set, the library's error texts

@@ -318,20 +318,17 @@ int TExtractForm::RunZip(const std::string& Folder, const std::vector<std::strin
     return AppMessageBox("There is CRC error on file: " + File + "\r\rDo you want to skip this file?", mtError,
                          mbYes | mbNo) != mrYes;
   };
-  job.OverwriteFile = [this](const std::string& File) {
+  job.OverwriteFile = [this](const std::string& File, const std::string& Real) {
     if (ZipCancelled(ZipBridge1)) return false;
     if (OverwriteAll == 1) return true;
     const std::string existing = ExtractDestination + File;
-    // The component names the file by its ANSI form; one whose real name
-    // ANSI cannot hold stands under that name.
-    const std::string real = RealNameOfListed(ExtractDestination, File);
-    const std::string entry =
-        real.empty() ? File : Utf8ToAnsiSpelled(real.substr(AnsiToUtf8(ExtractDestination).size()));
+    // The file and the entry by their real names: several may share the
+    // ANSI form the component gives.
+    const std::string real = AnsiToUtf8(ExtractDestination) + Real;
     const std::string text =
         "Confirm File Overwrite?\r\rReplace file:  " + OverwriteShownName(existing, real) + "\r" +
-        std::string(22, ' ') + ExistingFileDescription(existing, real) + "\r\rWith file:        " + entry + "\r" +
-        std::string(22, ' ') +
-        (real.empty() ? EntryDescription("", File) : EntryDescription(ExtractDestination, existing, real));
+        std::string(22, ' ') + ExistingFileDescription(existing, real) + "\r\rWith file:        " +
+        Utf8ToAnsiSpelled(Real) + "\r" + std::string(22, ' ') + EntryDescription(ExtractDestination, existing, real);
     switch (AppMessageBox(text, mtConfirmation, mbYes | mbNo | mbCancel | mbAll)) {
       case mrYes: return true;
       case mrAll: OverwriteAll = 1; return true;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (const TZipDirItem& it : dir.Items) {
     if (it.LocalPos < dir.StubSize || it.LocalSize < 30 || it.LocalPos + it.LocalSize > dir.CentralPos)
       __builtin_trap();
-    (void)ZipEntryName(it.Name, it.Central.Flags, it.Extra, ZipOemHost(it.Central.VersionMadeBy));
+    (void)ZipEntryName(it.Name, it.Central.Flags, it.Extra);
   }
   return 0;
 }

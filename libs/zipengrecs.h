@@ -42,7 +42,8 @@ enum : int32_t {
   cbNewName = 7,       // answered as cbNameChanged with the new name in text
   cbPassword = 8,      // also the answer to cbNewName when the name changed
   cbCRCError = 9,      // field 20: found, field 24: expected; answer in 20
-  cbOverwrite = 10,    // bit 0 of field 20: existing file older; answer in 24
+  cbOverwrite = 10,    // bit 0 of field 20: existing file older; answer in 24;
+                       // text: the name, then after its NUL the real name in UTF-8 where it fits
   cbSkipped = 11,      // field 24: skip type; field 20: error code
   cbNameChanged = 8,
 };

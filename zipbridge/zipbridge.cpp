@@ -219,13 +219,13 @@ void TZipBridge::ApplyCodePageHost(uint16_t MadeBy) {
   FHostVer = MadeBy & 0xFF;
 }
 
-bool TZipBridge::NameInOem() const {
+bool TZipBridge::CommentInOem() const {
   return (CodePage == cpAuto && FHostNum == 0) || FHostNum == 6 || (FHostNum == 11 && FHostVer == 50) ||
          CodePage == cpOEM;
 }
 
 std::string TZipBridge::ConvertNameCodePage(const std::string& Text, bool ToOEM) const {
-  if (!NameInOem()) return Text;
+  if (!CommentInOem()) return Text;
   const std::string& Table = CodePageTable(ToOEM);
   std::string R = Text;
   for (char& C : R)
@@ -421,7 +421,7 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     // Escaped sizes and offset take their Zip64 values where they fit; a
     // larger entry keeps its escapes, and the unzip library refuses it.
     ApplyZip64Extra(Extra, E.UncomprSize, E.ComprSize, &E.RelOffLocalHdr);
-    const TZipEntryName Names = ZipEntryName(Name, CH.Flags, Extra, NameInOem());
+    const TZipEntryName Names = ZipEntryName(Name, CH.Flags, Extra);
     E.FileName = Names.Ansi;
     E.FileNameUtf8 = Names.BeyondAnsi();
     E.Encrypted = (CH.Flags & zgEncrypted) != 0;

@@ -116,7 +116,9 @@ struct ZipDirEntry {
   uint16_t IntFileAttrib = 0;
   uint32_t ExtFileAttrib = 0;
   uint32_t RelOffLocalHdr = 0;
-  std::string FileName;     // converted by the code-page rule, "\" separators
+  // As ZipEntryName reads it, the one way every Zip reader of the program
+  // and both Zip libraries name an entry, "\" separators.
+  std::string FileName;
   std::string FileNameUtf8;  // a UTF-8 name whose ANSI form lost characters, "\" separators; else empty
   std::string FileComment;  // converted by the code-page rule
   bool Encrypted = false;
@@ -138,8 +140,12 @@ struct ZipEndOfCentral {
 // One rename request: an entry or a folder (ending in "\\") and its new
 // name, and a DOS date-time to give it (0 keeps the entry's own). Names are
 // real names in UTF-8 ("\\" or "/" separators), matched as they stand
-// against the names the directory is listed under; a request that matches
-// no entry fails with zmNothingToRename and changes nothing.
+// against the names the entries bear when the rename runs. Nothing changes,
+// and OnMessage tells why, when a request matches no entry
+// (zmNothingToRename), a file request matches more than one
+// (zmRenameAmbiguous), a new name is empty (zmRenameEmpty) or no file below
+// a folder could have it (zmRenameUnsafe), or another entry would be left
+// with a name the system takes as the same (zmRenameTaken).
 struct ZipRenameRec {
   std::string OldName;
   std::string NewName;
@@ -287,6 +293,9 @@ class TZipBridge : public TComponent {
   const std::vector<std::unique_ptr<ZipDirEntry>>& ZipContents() const { return FZipContents; }
   int Count() const { return FZipFileName.empty() ? 0 : int(FZipContents.size()); }
   int SuccessCnt = 0;
+  // While OnExtractOverwrite runs: the real name (UTF-8, "\\" separators) of
+  // the file its ForFile names, which may be the ANSI form of several.
+  std::string OverwriteFileUtf8;
   int ErrCode = 0;
   std::string Message;
   bool Cancel = false;
@@ -317,8 +326,10 @@ class TZipBridge : public TComponent {
   std::string LoadZipStr(int Number, const std::string& Default);
   void ShowExceptionError(const EZipBridge& E);
   std::string ConvertNameCodePage(const std::string& Text, bool ToOEM) const;
-  // Whether the current entry's name is in the OEM code page.
-  bool NameInOem() const;
+  // Whether the current entry's comments (and the archive comment) are in
+  // the OEM code page: the code-page rule. Names do not follow it: the
+  // libraries, which know no CodePage, must act on the entry the list names.
+  bool CommentInOem() const;
 
   // Library loading, shared by every TZipBridge of the process.
   bool LoadZipEng();

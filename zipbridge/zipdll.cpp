@@ -311,7 +311,13 @@ int32_t ZIPENG_CALL ZipCallback(ZipCallbackRec* Rec) {
     case cbOverwrite:
       if (Z.OnExtractOverwrite) {
         bool DoOverwrite = (Rec->FileSize & 0xFF) != 0;
+        Z.OverwriteFileUtf8.clear();
+        if (Len + 1 < ZipTextSize) {
+          Z.OverwriteFileUtf8.assign(Rec->Text + Len + 1, strnlen(Rec->Text + Len + 1, ZipTextSize - Len - 1));
+          std::replace(Z.OverwriteFileUtf8.begin(), Z.OverwriteFileUtf8.end(), '/', '\\');
+        }
         Z.OnExtractOverwrite(&Z, Text, (Rec->ErrorCode & 1) != 0, DoOverwrite);
+        Z.OverwriteFileUtf8.clear();
         Rec->FileSize = DoOverwrite ? 1 : 0;
       }
       break;

@@ -101,6 +101,10 @@ const TZipMsg ZipMsgs[] = {
     {11046, "Please insert disk volume %.1d"},
     {11047, "Central directory"},
     {11048, "Error - no entry of that name to rename"},
+    {11049, "Error - a new name is empty or names a folder for a file; nothing was renamed"},
+    {11050, "Error - no file can have this name (a drive, a folder above, a device or a character Windows refuses); nothing was renamed"},
+    {11051, "Error - another entry of the archive already has this name; nothing was renamed"},
+    {11052, "Error - more than one entry has this name, the one to rename is not known; nothing was renamed"},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The Zip component's message table: numbers 10101-11048 and their texts.
+// The Zip component's message table: numbers 10101-11052 and their texts.
 #pragma once
 #include <string>
 
@@ -96,4 +96,8 @@ enum : int {
   zmInsertVolume = 11046,
   zmCentralDirectory = 11047,
   zmNothingToRename = 11048,
+  zmRenameEmpty = 11049,
+  zmRenameUnsafe = 11050,
+  zmRenameTaken = 11051,
+  zmRenameAmbiguous = 11052,
 };

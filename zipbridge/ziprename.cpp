@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
@@ -32,6 +34,48 @@ void SetDosDateTime(uint16_t& Time, uint16_t& Date, int32_t DateTime) {
   Date = uint16_t(uint32_t(DateTime) >> 16);
 }
 
+// A new name (UTF-8, "\" separators, a folder's ending in "\") that no file
+// extracted below a folder could have: one with a drive or a stream, one
+// that starts at the root or climbs out, a device, a character Windows
+// refuses, or a part of nothing but dots and blanks.
+bool UnsafeNewName(const std::string& Name, bool Folder) {
+  if (Name.empty() || Name[0] == '\\') return true;
+  for (const char C : Name)
+    if (uint8_t(C) < 32 || std::string_view("<>:\"|?*").find(C) != std::string_view::npos) return true;
+  const std::string Body = Folder ? Name.substr(0, Name.size() - 1) : Name;
+  for (size_t Start = 0; Start <= Body.size();) {
+    size_t End = Body.find('\\', Start);
+    if (End == std::string::npos) End = Body.size();
+    const std::string Part = Body.substr(Start, End - Start);
+    if (IsDotNamePart(Part) || IsReservedDeviceName(Part, true)) return true;
+    Start = End + 1;
+  }
+  return false;
+}
+
+// The extra field without its Unicode path sub-fields: a renamed entry's
+// name is its own, stored under the UTF-8 flag where its code page lacks it.
+std::string WithoutUnicodePath(std::string_view Extra) {
+  std::string R;
+  size_t Pos = 0;
+  while (Pos + 4 <= Extra.size()) {
+    const uint16_t Id = GetLE16(reinterpret_cast<const uint8_t*>(Extra.data()) + Pos);
+    const size_t Len = GetLE16(reinterpret_cast<const uint8_t*>(Extra.data()) + Pos + 2);
+    if (Pos + 4 + Len > Extra.size()) break;
+    if (Id != ZipExtraUnicodePath) R.append(Extra.substr(Pos, 4 + Len));
+    Pos += 4 + Len;
+  }
+  R.append(Extra.substr(Pos));
+  return R;
+}
+
+// One key for the names the system takes as one file.
+std::string NameKey(const std::string& Real) {
+  std::string N = Real;
+  while (!N.empty() && N.back() == '\\') N.pop_back();
+  return FileNameKey(N, true);
+}
+
 }  // namespace
 
 void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int32_t DateTime) {
@@ -46,22 +90,24 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     FZipBusy = false;
   }};
 
-  std::vector<TRenameItem> Items;
-  for (const ZipRenameRec& R : RenameList) {
-    TRenameItem It;
-    It.OldName = SlashToBackslash(R.OldName);
-    It.NewName = SlashToBackslash(R.NewName);
-    It.DateTime = R.DateTime;
-    It.Folder = !It.OldName.empty() && It.OldName.back() == '\\';
-    if (It.Folder) {
-      if (It.NewName.empty() || It.NewName.back() != '\\') It.NewName += '\\';
-    } else if (It.NewName.empty() || It.NewName.back() == '\\') {
-      return;
-    }
-    Items.push_back(std::move(It));
-  }
-
   try {
+    std::vector<TRenameItem> Items;
+    for (const ZipRenameRec& R : RenameList) {
+      TRenameItem It;
+      It.OldName = SlashToBackslash(R.OldName);
+      It.NewName = SlashToBackslash(R.NewName);
+      It.DateTime = R.DateTime;
+      It.Folder = !It.OldName.empty() && It.OldName.back() == '\\';
+      if (It.Folder) {
+        if (It.NewName.empty() || It.NewName.back() != '\\') It.NewName += '\\';
+      }
+      if (It.NewName.empty() || It.NewName == "\\" || (!It.Folder && It.NewName.back() == '\\'))
+        throw EZipBridge(zmRenameEmpty);
+      if (UnsafeNewName(It.NewName, It.Folder))
+        throw EZipBridge(zmRenameUnsafe, ZipMsgText(zmRenameUnsafe) + ": " + Utf8ToAnsiSpelled(It.NewName));
+      Items.push_back(std::move(It));
+    }
+
     if (FZipFileName.empty() || !FileExists(FZipFileName)) throw EZipBridge(zmInputMissing);
     // Beside the archive, as Delete makes its copy, so that the finished
     // copy takes the archive's place by a rename on the same volume; the
@@ -84,21 +130,13 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     TZipDirectory Zip;
     std::string Why;
     if (!ReadZipDirectory(*In, Zip, Why)) throw EZipBridge(zmReadCentral, ZipMsgText(zmReadCentral) + ": " + Why);
-    // Entries are picked by the names the directory was listed under, so
-    // that a rename takes the very entry a command named, as every other
-    // command does; the listing must be of this directory.
-    const auto Listed = [&] {
-      if (FZipContents.size() != Zip.Items.size()) return false;
-      for (size_t i = 0; i < Zip.Items.size(); i++)
-        if (FZipContents[i]->RelOffLocalHdr != Zip.Items[i].Central.LocalHeaderOffset ||
-            FZipContents[i]->FileNameLength != Zip.Items[i].Name.size())
-          return false;
-      return true;
-    };
-    if (!Listed()) {
-      List();
-      if (!Listed()) throw EZipBridge(zmReadCentral);
-    }
+    // Entries are picked by the names they bear now, read the one way the
+    // list reads them: an archive renamed by another program since it was
+    // listed has no entry of the old name, and nothing is renamed in its
+    // place.
+    std::vector<TZipEntryName> Names;
+    Names.reserve(Zip.Items.size());
+    for (const TZipDirItem& It : Zip.Items) Names.push_back(ZipEntryName(It.Name, It.Central.Flags, It.Extra));
 
     TFileStream Out(Temp, fmCreate);
     auto Write = [&Out](const void* P, size_t N, int Code) {
@@ -126,51 +164,59 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       OnProgress(this, ptTotalSize, "", Total);
     }
 
-    // New name (raw, "/" separators), flags, date-time and local offset per
-    // entry.
+    // New name (raw, "/" separators), its real characters, flags, date-time
+    // and local offset per entry.
     struct TOut {
       std::string Name;
+      std::string Real;
+      bool Renamed = false;
       uint16_t Flags = 0;
       int32_t DateTime = 0;
       int64_t Offset = 0;
       std::string Log;
     };
     std::vector<TOut> Outs(Zip.Items.size());
+    std::vector<int> FileMatches(Items.size(), 0);
     bool Renamed = false;
     for (size_t i = 0; i < Zip.Items.size(); i++) {
       const TZipDirItem& It = Zip.Items[i];
-      const ZipDirEntry& E = *FZipContents[i];
       TOut& O = Outs[i];
       O.Name = It.Name;
+      O.Real = Names[i].Real;
       O.Flags = It.Central.Flags;
       O.DateTime = DateTime;
-      const std::string& Shown = E.FileName;
-      const std::string Real = E.FileNameUtf8.empty() ? AnsiToUtf8(E.FileName) : E.FileNameUtf8;
+      const std::string& Shown = Names[i].Ansi;
+      const std::string& Real = Names[i].Real;
       O.Log = ZipMsgText(zmProcessing) + Shown;
       // By the real name as it stands: names of one ANSI form, or of one
       // name in another case, are other entries. Files match whole names;
       // only a folder request renames by prefix.
-      for (const TRenameItem& R : Items) {
+      for (size_t r = 0; r < Items.size(); r++) {
+        const TRenameItem& R = Items[r];
         const bool Match = R.Folder ? Real.compare(0, R.OldName.size(), R.OldName) == 0 : Real == R.OldName;
         if (!Match) continue;
+        if (!R.Folder && ++FileMatches[r] > 1)
+          throw EZipBridge(zmRenameAmbiguous, ZipMsgText(zmRenameAmbiguous) + ": " + Utf8ToAnsiSpelled(R.OldName));
         Renamed = true;
         const std::string NewReal = R.NewName + Real.substr(R.Folder ? R.OldName.size() : Real.size());
         O.Log = ZipMsgText(zmProcessing) + Shown + ZipMsgText(zmRenamedTo) + Utf8ToAnsi(NewReal);
         if (R.DateTime != 0) O.DateTime = R.DateTime;
         O.Name = It.Name;
+        O.Real = Real;
         O.Flags = It.Central.Flags;
+        O.Renamed = false;
         if (NewReal == Real) continue;
-        if (O.Flags & zgUtf8) {
-          O.Name = BackslashToSlash(NewReal);
-          continue;
-        }
-        // Stored in the entry's own code page where that holds the name,
-        // else in UTF-8 under the flag that says so: never another name.
-        ApplyCodePageHost(It.Central.VersionMadeBy);
-        const std::string Raw = ConvertNameCodePage(Utf8ToAnsi(NewReal), true);
-        const std::string Back = NameInOem() ? OemToUtf8(Raw) : AnsiToUtf8(ConvertNameCodePage(Raw, false));
-        if (SlashToBackslash(Back) == NewReal) {
-          O.Name = BackslashToSlash(Raw);
+        O.Real = NewReal;
+        O.Renamed = true;
+        // Every reader here reads a name without the UTF-8 flag in the OEM
+        // code page; peers do so for names from DOS and Windows hosts only.
+        // So the OEM form is written where such a host's entry holds it,
+        // else UTF-8 under the flag that says so: never another name.
+        const int Host = It.Central.VersionMadeBy >> 8;
+        const bool OemHost = Host == 0 || Host == 6 || Host == 11;
+        std::string Oem;
+        if (!(O.Flags & zgUtf8) && Utf8ToOem(NewReal, Oem) && (OemHost || Oem == NewReal)) {
+          O.Name = BackslashToSlash(Oem);
         } else {
           O.Name = BackslashToSlash(NewReal);
           O.Flags |= zgUtf8;
@@ -180,10 +226,19 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     }
     // A request that names no entry is told, not passed over as done.
     if (!Renamed) throw EZipBridge(zmNothingToRename);
+    // A new name the archive holds already would leave two entries of one
+    // name, one of which no extraction can give back.
+    std::unordered_map<std::string, size_t> Keys;
+    for (size_t i = 0; i < Outs.size(); i++) {
+      auto [At, New] = Keys.try_emplace(NameKey(Outs[i].Real), i);
+      if (New) continue;
+      if (Outs[i].Renamed || Outs[At->second].Renamed)
+        throw EZipBridge(zmRenameTaken, ZipMsgText(zmRenameTaken) + ": " + Utf8ToAnsiSpelled(Outs[i].Real));
+    }
     for (size_t i = 0; i < Zip.Items.size(); i++) {
       const TZipDirItem& It = Zip.Items[i];
       TOut& O = Outs[i];
-      const std::string& Shown = FZipContents[i]->FileName;
+      const std::string& Shown = Names[i].Ansi;
       if (OnMessage) OnMessage(this, 0, O.Log);
 
       TZipLocalHeader L;
@@ -200,15 +255,28 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       if (O.Offset > 0xFFFFFFFFLL) throw EZipBridge(zmWriteOutput);
       if (OnProgress)
         OnProgress(this, ptNewFile, Shown, It.Central.NameLength + int64_t(It.Central.PackedSize) + It.Central.ExtraLength);
+      int64_t Rest = It.LocalSize - int64_t(sizeof Rec) - It.LocalNameLength;
+      std::string LocalExtra;
+      if (O.Renamed) {
+        LocalExtra.resize(L.ExtraLength);
+        if (In->Read(LocalExtra.data(), int32_t(LocalExtra.size())) != int32_t(LocalExtra.size()))
+          throw EZipBridge(zmCopyData);
+        Rest -= L.ExtraLength;
+        LocalExtra = WithoutUnicodePath(LocalExtra);
+        L.ExtraLength = uint16_t(LocalExtra.size());
+      }
       L.Write(Rec);
       Write(Rec, sizeof Rec, zmWriteOutput);
       Write(O.Name.data(), O.Name.size(), zmWriteOutput);
-      Copy(It.LocalSize - int64_t(sizeof Rec) - It.LocalNameLength, zmCopyData, true);
+      Write(LocalExtra.data(), LocalExtra.size(), zmWriteOutput);
+      Copy(Rest, zmCopyData, true);
     }
 
     const int64_t CentralStart = Out.Position();
     for (size_t i = 0; i < Zip.Items.size(); i++) {
       TZipCentralHeader C = Zip.Items[i].Central;
+      const std::string Extra = Outs[i].Renamed ? WithoutUnicodePath(Zip.Items[i].Extra) : Zip.Items[i].Extra;
+      C.ExtraLength = uint16_t(Extra.size());
       if (Outs[i].DateTime != 0) SetDosDateTime(C.Time, C.Date, Outs[i].DateTime);
       C.Flags = Outs[i].Flags;
       C.NameLength = uint16_t(Outs[i].Name.size());
@@ -218,7 +286,7 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       C.Write(Rec);
       Write(Rec, sizeof Rec, zmWriteCentral);
       Write(Outs[i].Name.data(), Outs[i].Name.size(), zmWriteCentral);
-      Write(Zip.Items[i].Extra.data(), Zip.Items[i].Extra.size(), zmCopyCentralExtra);
+      Write(Extra.data(), Extra.size(), zmCopyCentralExtra);
       Write(Zip.Items[i].Comment.data(), Zip.Items[i].Comment.size(), zmCopyCentralExtra);
     }
     const int64_t CentralEnd = Out.Position();

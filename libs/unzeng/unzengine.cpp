@@ -316,7 +316,7 @@ bool TEngine::ReadDirectory() {
     }
     TEntry E;
     // A name whose characters ANSI lacks goes out under its real ones.
-    const TZipEntryName Name = ZipEntryName(Raw, H.Flags, Extra, ZipOemHost(H.VersionMadeBy));
+    const TZipEntryName Name = ZipEntryName(Raw, H.Flags, Extra);
     E.Name = Name.Ansi;
     E.Utf8Name = Name.BeyondAnsi();
     E.Stored = ZipHeaderName(Raw, H.Flags, Extra);
@@ -439,7 +439,11 @@ void TEngine::ProcessEntry(const TEntry& E) {
     }
     if (Exists && !FCmd.Freshen && !FCmd.Update && !FCmd.Overwrite) {
       Asked = true;
-      Call(cbOverwrite, Older ? 1 : 0, 0, Target);
+      // The real name (UTF-8) follows the ANSI one after its NUL, where both
+      // fit whole: entries of one ANSI form are other files.
+      const std::string Real = RealTarget.empty() ? AnsiToUtf8(Target) : RealTarget;
+      const std::string Both = Target + '\0' + Real;
+      Call(cbOverwrite, Older ? 1 : 0, 0, Both.size() < size_t(ZipTextSize - 1) ? Both : Target);
       if (FAborted) return;
       if ((FRec.FileSize & 0xFF) == 0) {
         Skip(E, stFileExists, 0);

@@ -199,8 +199,16 @@ enum : uint8_t { oaCopy, oaReplace, oaDrop };
 
 std::string UpperKey(const std::string& Name) { return AnsiUpperCase(Name); }
 
+// The key of the file a name stands for: two names share it where the system
+// takes them as one file, and only then (names of one ANSI form differ).
+std::string EntryKey(const std::string& Name, bool Utf8) {
+  std::string N = Name;
+  if (!N.empty() && (N.back() == '\\' || N.back() == '/')) N.pop_back();
+  return FileNameKey(N, Utf8);
+}
+
 TZipEntryName OldName(const TZipDirItem& It) {
-  return ZipEntryName(It.Name, It.Central.Flags, It.Extra, ZipOemHost(It.Central.VersionMadeBy));
+  return ZipEntryName(It.Name, It.Central.Flags, It.Extra);
 }
 
 // Path components of a stored name: no drive, no leading "\", no "." or "..".
@@ -287,7 +295,7 @@ class TEngine {
   TDeflateEncoder FDeflate;
   TZipDirectory FDir;
   std::vector<uint8_t> FAction;  // per old item
-  std::unordered_map<std::string, size_t> FOldIndex;  // upper-cased display name
+  std::unordered_map<std::string, size_t> FOldIndex;  // EntryKey of the real name
   std::vector<TNewFile> FFound;
   std::unordered_set<std::string> FFoundKeys;
   std::vector<std::string> FFolders;  // searched, for removal after a move
@@ -319,7 +327,7 @@ bool TEngine::ReadOld() {
   FAction.assign(FDir.Items.size(), oaCopy);
   FReplaceWith.assign(FDir.Items.size(), 0);
   for (size_t i = 0; i < FDir.Items.size(); i++)
-    FOldIndex.emplace(UpperKey(OldName(FDir.Items[i]).Ansi), i);
+    FOldIndex.emplace(EntryKey(OldName(FDir.Items[i]).Real, true), i);
   return true;
 }
 
@@ -422,11 +430,9 @@ bool TEngine::Plan() {
   for (const std::string& Spec : FCmd.Specs) AddSpec(Spec);
   for (size_t f = 0; f < FFound.size(); f++) {
     const TNewFile& N = FFound[f];
-    auto Old = FOldIndex.find(UpperKey(N.Stored));
-    if (Old == FOldIndex.end() && N.Folder()) {
-      // A folder entry stored without its trailing separator is the same entry.
-      Old = FOldIndex.find(UpperKey(N.Stored.substr(0, N.Stored.size() - 1)));
-    }
+    // A folder entry stored with or without its trailing separator is the
+    // same entry.
+    auto Old = FOldIndex.find(EntryKey(N.Stored, false));
     if (Old != FOldIndex.end()) {
       const TZipDirItem& It = FDir.Items[Old->second];
       if (N.Folder() || ((FCmd.Update || FCmd.Freshen) && !Newer(N, It))) continue;
@@ -551,7 +557,12 @@ bool TEngine::Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready)
     }
   } Closer{In};
 
-  const std::string ZipName = BackslashToSlash(AnsiToOem(F.Stored));
+  // In the OEM code page where it holds the name, else in UTF-8 under the
+  // flag that says so: never another name than the file's.
+  std::string Oem;
+  const std::string Real = AnsiToUtf8(F.Stored);
+  const bool InOem = Utf8ToOem(Real, Oem);
+  const std::string ZipName = BackslashToSlash(InOem ? Oem : Real);
   const int64_t Offset = FWriter->Pos();
   if (ZipName.size() > 0xFFFF || F.Size > Max32 || Offset > Max32) {
     Message(zeBig, "Too large without Zip64: " + F.Source);
@@ -569,6 +580,7 @@ bool TEngine::Compress(const TNewFile& F, std::unique_ptr<TPreparedEntry> Ready)
   L.NameLength = uint16_t(ZipName.size());
   if (Cipher) L.Flags = zgEncrypted | zgDataDescriptor;
   if (!Store) L.Flags |= FCmd.Level <= 2 ? 4 : FCmd.Level >= 8 ? 2 : 0;
+  if (!InOem) L.Flags |= zgUtf8;
   uint8_t Rec[TZipLocalHeader::Size];
   L.Write(Rec);
   FWriter->Write(Rec, sizeof Rec);

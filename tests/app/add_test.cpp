@@ -306,6 +306,30 @@ TEST_F(AddTest, FreshenUpdateAndMoveGoByFileTimes) {
   EXPECT_EQ(status, 0);
 }
 
+// A Zip from a DOS host holding "a╔.txt" (OEM 0xC9, whose nearest ANSI form
+// is "a+.txt") before "a+.txt": adding a new "a+.txt" by each action
+// replaces that entry alone, and "a╔.txt" keeps its name and data.
+TEST_F(AddTest, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && printf 'new plus' > src/a+.txt && " +
+                    DosZipCommand("base.zip", "[(b'a\\xc9.txt', b'double'), (b'a+.txt', b'plus')]")),
+            0);
+  for (const char* Action : {"Add (and replace) files", "Update (and add) files", "Freshen existing files"}) {
+    SCOPED_TRACE(Action);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp base.zip o.zip"), 0);
+    Open(FDir + "\\o.zip");
+    Add({"a+.txt"}, [&](TAddForm* d) { Choose(d->ActionBox, Action); });
+    int status = -1;
+    const std::string tested = Peer("unzip -t o.zip", &status);
+    EXPECT_EQ(status, 0) << tested;
+    EXPECT_EQ(Peer(ZipEntriesCommand("o.zip")),
+              "a\xE2\x95\x94.txt=double;a+.txt=new plus\n");
+    // unzip takes "a╔.txt" for "a+.txt" too (its Latin-1 lacks the
+    // character), so the peer's names are counted, not compared.
+    EXPECT_EQ(Peer("unzip -Z1 o.zip | wc -l"), "2\n");
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
 // LZH, CAB and BH go through the window's writers; the peers (our lister
 // for BH) read every entry back.
 TEST_F(AddTest, WritersOfLzhCabAndBh) {

@@ -365,6 +365,67 @@ TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheFileOfTheRealName) {
   }
 }
 
+// Entries that share the ANSI form of their names (UTF-8 "тест.txt" and
+// "чест.txt"; OEM "a╔.txt" beside "a+.txt"; "A.TXT" beside "a.txt"): the
+// overwrite question for the one replaced names it and describes that
+// entry and the file in its way, never another entry's size or date.
+TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheEntryItReplaces) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + R"(' && python3 - <<'EOF'
+import zipfile
+for path, entries in [('u.zip', [('\u0442\u0435\u0441\u0442.txt', b'eleven byte'), ('\u0447\u0435\u0441\u0442.txt', b'some thirteen')]),
+                      ('c.zip', [('A.TXT', b'eleven byte'), ('a.txt', b'some thirteen')])]:
+    z = zipfile.ZipFile(path, 'w')
+    for n, d in entries:
+        z.writestr(zipfile.ZipInfo(n, (2004, 5, 6, 12, 0, 0)), d)
+    z.close()
+EOF
+)" + DosZipCommand("d.zip", "[(b'a\\xc9.txt', b'eleven byte'), (b'a+.txt', b'some thirteen')]")),
+            0);
+  // 2004-05-06 12:00 and 2019-03-04 05:06 in DOS form.
+  const int32_t entryDate = (2004 - 1980) << 25 | 5 << 21 | 6 << 16 | 12 << 11;
+  const int32_t fileDate = (2019 - 1980) << 25 | 3 << 21 | 4 << 16 | 5 << 11 | 6 << 5;
+  struct TCase {
+    const char* Archive;
+    std::string Existing;                   // UTF-8, in the way of the first entry
+    std::vector<std::string> Shown;         // how each question names the file
+  };
+  const TCase Cases[] = {
+      {"u.zip", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", {"#U0442#U0435#U0441#U0442.txt"}},
+      {"d.zip", "a\xE2\x95\x94.txt", {"a#U2554.txt"}},
+      {"c.zip", "a.txt", {"A.TXT", "a.txt"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Archive);
+    const std::string out = std::string("out-") + C.Archive;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir " + out + " && head -c 27 /dev/zero > '" + out + "/" + C.Existing +
+                      "' && touch -d '2019-03-04 05:06:00' '" + out + "/" + C.Existing + "'"),
+              0);
+    Open(FDir + "\\" + C.Archive);
+    {
+      TBoxes boxes(mrNo);
+      ExtractAllTo(Form.get(), FDir + "\\" + out);
+      ASSERT_EQ(boxes.Texts.size(), C.Shown.size()) << boxes.All();
+      for (size_t i = 0; i < C.Shown.size(); ++i) {
+        const std::string& text = boxes.Texts[i];
+        const std::string existing = "27 bytes, " + DosDateText(fileDate);
+        // The first entry holds 11 bytes, the second 13.
+        const std::string entry = (i == 0 ? "11" : "13") + std::string(" bytes, ") + DosDateText(entryDate);
+        EXPECT_NE(text.find(out + "\\" + C.Shown[i]), std::string::npos) << text;
+        EXPECT_NE(text.find("With file:        " + C.Shown[i]), std::string::npos) << text;
+        EXPECT_NE(text.find(existing), std::string::npos) << text;
+        EXPECT_NE(text.find(entry), std::string::npos) << text;
+        EXPECT_EQ(text.find(i == 0 ? "13 bytes" : "11 bytes"), std::string::npos) << text;
+        EXPECT_EQ(text.find("____"), std::string::npos) << text;
+      }
+    }
+    // The file in the way stays, the other entry comes out beside it.
+    std::string kept;
+    ASSERT_EQ(RunPeer("cd '" + FHost + "/" + out + "' && wc -c < '" + C.Existing + "' && ls | wc -l", &kept), 0);
+    EXPECT_EQ(kept, C.Shown.size() == 1 ? "27\n2\n" : "27\n1\n");
+    Form->CloseArchiveClick(nullptr);
+  }
+}
+
 // An entry whose name the ANSI code page cannot hold comes out into Temp
 // under its real name, and opening or dragging it out hands over that file.
 TEST_F(EntryNamesTest, AnEntryBeyondAnsiOpensAndDragsOutUnderItsRealName) {

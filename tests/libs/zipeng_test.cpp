@@ -268,3 +268,48 @@ TEST(ZipEng, Zip64ArchivesAreRefusedByName) {
     }
   }
 }
+
+// A DOS-made archive holding "a\xC9.txt", "a+.txt" and "a\xBB.txt"
+// (OEM: "a╔.txt", "a╗.txt", whose nearest ANSI form is "a+.txt" too): adding
+// a new "a+.txt", plainly, as an update or as a freshen, replaces that entry
+// alone, and the other two keep their names and data.
+TEST(ZipEng, AnAddedFileReplacesOnlyTheEntryOfItsOwnName) {
+  const std::string Dir = TempDir();
+  const std::string Host = HostPath(Dir);
+  ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && mkdir new && printf 'new plus' > new/a+.txt && " +
+                              morvtest::DosZipCommand("base.zip", "[(b'a\\xc9.txt', b'double'), (b'a+.txt', b'plus'), "
+                                                                  "(b'a\\xbb.txt', b'single')]")),
+            0);
+  for (const char* Mode : {"add", "update", "freshen"}) {
+    SCOPED_TRACE(Mode);
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && cp base.zip o.zip"), 0);
+    TZipSession S(Dir + "\\o.zip");
+    if (std::string(Mode) == "update") S.Rec.Head.Update = ZipTrue;
+    if (std::string(Mode) == "freshen") S.Rec.Head.Freshen = ZipTrue;
+    S.Spec(Dir + "\\new\\a+.txt");
+    EXPECT_EQ(S.Run(), 1);
+    std::string Out;
+    EXPECT_EQ(morvtest::RunPeer("cd " + Host + " && unzip -tq o.zip", &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + morvtest::ZipEntriesCommand("o.zip"), &Out), 0) << Out;
+    EXPECT_EQ(Out, "a\xE2\x95\x94.txt=double;a+.txt=new plus;a\xE2\x95\x97.txt=single\n");
+  }
+}
+
+// A file whose name the OEM code page lacks ("€.txt") is stored under its own
+// characters, in UTF-8 under the flag that says so, and adding it again
+// replaces that entry.
+TEST(ZipEng, ANameBeyondTheOemCodePageKeepsItsCharacters) {
+  const std::string Dir = TempDir();
+  const std::string Host = HostPath(Dir);
+  for (const char* Data : {"euro", "euro again"}) {
+    SCOPED_TRACE(Data);
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && mkdir -p new && printf '" + Data + "' > 'new/\xE2\x82\xAC.txt'"), 0);
+    TZipSession S(Dir + "\\o.zip");
+    S.Spec(Dir + "\\new\\*.txt");
+    EXPECT_EQ(S.Run(), 1);
+    std::string Out;
+    EXPECT_EQ(morvtest::RunPeer("cd " + Host + " && unzip -tq o.zip", &Out), 0) << Out;
+    ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + morvtest::ZipEntriesCommand("o.zip"), &Out), 0) << Out;
+    EXPECT_EQ(Out, "\xE2\x82\xAC.txt=" + std::string(Data) + "\n");
+  }
+}

@@ -142,6 +142,20 @@ static unsigned long ProcessId() {
 #endif
 }
 
+std::string DosZipCommand(const std::string& archive, const std::string& entries) {
+  // Written under placeholder names that are then patched to the stored ones.
+  return "python3 - <<'EOF'\nimport zipfile\nnames = " + entries + "\nz = zipfile.ZipFile('" + archive +
+         "', 'w')\nfor i, (n, d) in enumerate(names):\n    zi = zipfile.ZipInfo('n%d.txt' % i, (2004, 5, 6, 12, 0, 0))\n"
+         "    zi.create_system = 0\n    z.writestr(zi, d)\nz.close()\nb = open('" + archive +
+         "', 'rb').read()\nfor i, (n, d) in enumerate(names):\n    b = b.replace(b'n%d.txt' % i, n)\nopen('" + archive +
+         "', 'wb').write(b)\nEOF";
+}
+
+std::string ZipEntriesCommand(const std::string& archive) {
+  return "python3 -c \"import zipfile\nz=zipfile.ZipFile('" + archive +
+         "')\nprint(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\"";
+}
+
 int RunPeer(const std::string& shellCommand, std::string* output) {
   static int counter = 0;
   std::string base = TestRoot() + "/peer" + std::to_string(ProcessId()) + "_" + std::to_string(++counter);

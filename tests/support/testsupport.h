@@ -66,6 +66,16 @@ class TMissingPeers {
   std::vector<std::string> FNames;
 };
 
+// A shell command that writes archive (a host path, or relative to the
+// command's folder) as a Zip from a DOS host holding entries, a Python list
+// of (stored name, data) byte-string pairs such as
+// "[(b'a\\xc9.txt', b'double')]": OEM names no peer writes as given.
+std::string DosZipCommand(const std::string& archive, const std::string& entries);
+// A shell command that prints a Zip's entries in their order as
+// "name=data;name=data" and a newline: UTF-8 names, those without the UTF-8
+// flag read in code page 437.
+std::string ZipEntriesCommand(const std::string& archive);
+
 #ifdef _WIN32
 // Defines (or, with an empty folder, removes) a removable drive on a host
 // folder through Wine's mount manager, as winecfg does: Wine reads the label

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "archive/lister/arclister.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 #include "tests/zipbridge/zbtest.h"
@@ -272,34 +273,58 @@ TEST_F(ListTest, CountIsZeroOnceTheNameIsCleared) {
   EXPECT_EQ(Z.ZipContents().size(), 6u);
 }
 
-TEST_F(ListTest, NamesFollowTheCodePageRule) {
-  // 0x81 is "u with diaeresis" in code page 437, 0xFC in Windows-1252.
-  std::string Oem = "f\x81r.txt";
-  std::vector<TRawEntry> Entries = {
-      {Oem, "fat", 0x0014},         // FAT
-      {Oem, "hpfs", 0x0614},        // HPFS
-      {Oem, "unix", 0x0314},        // Unix
-      {Oem, "ntfs50", 0x0B32},      // NTFS, version 5.0
-      {Oem, "ntfs20", 0x0B14},      // NTFS, version 2.0
-  };
+// A name without the UTF-8 flag is read in the OEM code page whichever host
+// wrote it and whatever CodePage says (0x81 is "u with diaeresis" in code
+// page 437, "\xC3\xBC" in UTF-8 bytes of a Linux zip reads as two box
+// characters): the list, the library's lister and UNZENG.DLL's files all
+// carry the one name, so a row names the file extraction writes.
+TEST_F(ListTest, EveryPathNamesAnEntryTheOneWay) {
+  const std::vector<std::pair<std::string, uint16_t>> Hosts = {
+      {"fat", 0x0014}, {"hpfs", 0x0614}, {"unix", 0x0314}, {"ntfs50", 0x0B32}, {"ntfs20", 0x0B14}, {"mac", 0x0714}};
+  std::vector<TRawEntry> Entries;
+  for (const auto& [Host, MadeBy] : Hosts) Entries.push_back({"f\x81r-" + Host + ".txt", Host, MadeBy});
+  Entries.push_back({"S\xC3\xA3o.txt", "linux", 0x031E});
   WriteFile(Path("cp.zip"), MakeZip(Entries));
-  std::string Ansi = "f\xFCr.txt";
-  struct {
-    CodePageOpts Page;
-    const char* Expected[5];
-  } Cases[] = {
-      {cpAuto, {"A", "A", "O", "A", "O"}},
-      {cpNone, {"O", "A", "O", "A", "O"}},
-      {cpOEM, {"A", "A", "A", "A", "A"}},
-  };
-  for (const auto& C : Cases) {
-    Z.CodePage = C.Page;
-    Z.SetZipFileName(Path("cp.zip"));
-    ASSERT_EQ(Z.Count(), 5);
-    for (int i = 0; i < 5; i++)
-      EXPECT_EQ(Z.ZipContents()[size_t(i)]->FileName, C.Expected[i][0] == 'A' ? Ansi : Oem)
-          << "code page " << int(C.Page) << " entry " << i;
+  std::vector<std::string> Ansi, Real;
+  for (const auto& H : Hosts) {
+    Ansi.push_back("f\xFCr-" + H.first + ".txt");
+    Real.push_back("f\xC3\xBCr-" + H.first + ".txt");
   }
+  Ansi.push_back("S+\xFAo.txt");  // "S\u251C\u00FAo.txt" in ANSI's nearest characters
+  Real.push_back("S\xE2\x94\x9C\xC3\xBAo.txt");
+
+  for (const CodePageOpts Page : {cpAuto, cpNone, cpOEM}) {
+    SCOPED_TRACE(int(Page));
+    Z.CodePage = Page;
+    Z.SetZipFileName(Path("cp.zip"));
+    ASSERT_EQ(Z.Count(), int(Entries.size())) << Z.Message;
+    for (size_t i = 0; i < Entries.size(); i++) {
+      EXPECT_EQ(Z.ZipContents()[i]->FileName, Ansi[i]) << i;
+      // Only the last name has characters ANSI lacks.
+      EXPECT_EQ(Z.ZipContents()[i]->FileNameUtf8, i + 1 == Entries.size() ? Real[i] : std::string()) << i;
+    }
+  }
+
+  std::vector<std::string> Listed;
+  TArcLister L(nullptr);
+  L.FileSpec()->Add("*.*");
+  L.SetArchiveFile(Path("cp.zip"));
+  L.OnRead = [&](TObject*, int, int) { Listed.push_back(L.Entry.FileName); };
+  EXPECT_TRUE(L.Activate());
+  EXPECT_EQ(Listed, Ansi);
+
+  Shell(Dir, "mkdir -p out");
+  Z.SetDLLDirectory(DllFolder("unzeng"));
+  Z.ExtrBaseDir = Path("out");
+  Z.FSpecArgs()->Add("*.*");
+  Z.Extract();
+  EXPECT_EQ(Z.SuccessCnt, int(Entries.size())) << Z.Message;
+  std::vector<std::string> Files;
+  for (const std::string& R : Real) Files.push_back(R);
+  std::sort(Files.begin(), Files.end());
+  std::string Written;
+  for (const std::string& F : Files) Written += F + "\n";
+  EXPECT_EQ(Shell(Dir, "cd out && LC_ALL=C ls"), Written);
 }
 
 TEST_F(ListTest, ConvertNameCodePageKeepsLengthAndLowCharacters) {

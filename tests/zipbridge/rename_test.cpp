@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "archive/core/crc.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 #include "tests/zipbridge/zbtest.h"
 #include "zipbridge/zipbridge.h"
+#include "zipbridge/zipmsgs.h"
 
 using namespace zbtest;
 using morvtest::ReadFile;
@@ -236,6 +238,111 @@ TEST_F(RenameTest, ReadOnlyVolumeGivesTheReasonDeleteGives) {
   EXPECT_EQ(Messages.back().second, DeleteReason);
   EXPECT_EQ(ReadFile(Ro + "\\t.zip"), Old);
   EXPECT_FALSE(Z.ZipBusy());
+}
+
+// A new name that would leave two entries of one name (also one the system
+// takes as the same file, or two requests giving one name), that no file
+// below a folder could have, or that is empty is refused with its reason
+// through OnMessage, and the archive stays byte for byte.
+TEST_F(RenameTest, RefusedNewNamesChangeNothingAndSayWhy) {
+  Open();
+  const std::vector<uint8_t> Old = ReadFile(Dir + "\\t.zip");
+  const std::string Listing = Shell(Dir, "unzip -Z1 t.zip");
+  struct TCase {
+    std::vector<ZipRenameRec> Requests;
+    int Code;
+  };
+  const TCase Cases[] = {
+      {{{"doc.txt", "document.txt", 0}}, zmRenameTaken},
+      {{{"doc.txt", "DOCUMENT.TXT", 0}}, zmRenameTaken},
+      {{{"doc.txt", "b.txt", 0}, {"document.txt", "b.txt", 0}}, zmRenameTaken},
+      {{{"doc\\inner\\deep.txt", "doc\\numbers.txt", 0}}, zmRenameTaken},
+      {{{"doc\\inner\\", "doc\\", 0}}, zmRenameTaken},
+      {{{"doc.txt", "..\\x.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "sub\\..\\..\\x.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "C:\\x.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "\\abs.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "/abs.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "CON", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "a\\nul.txt", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "what?.txt", 0}}, zmRenameUnsafe},
+      {{{"doc\\", "..\\", 0}}, zmRenameUnsafe},
+      {{{"doc.txt", "", 0}}, zmRenameEmpty},
+      {{{"doc.txt", "ok.txt", 0}, {"document.txt", "", 0}}, zmRenameEmpty},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Requests[0].NewName + (C.Requests.size() > 1 ? " and " + C.Requests[1].NewName : ""));
+    Z.ErrCode = 0;
+    Messages.clear();
+    Z.RenameEntries(C.Requests, 0);
+    EXPECT_EQ(Z.ErrCode, C.Code) << Z.Message;
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].second.rfind(ZipMsgText(C.Code), 0), 0u) << Messages[0].second;
+    EXPECT_EQ(ReadFile(Dir + "\\t.zip"), Old);
+    EXPECT_EQ(Shell(Dir, "unzip -Z1 t.zip"), Listing);
+    EXPECT_FALSE(Z.ZipBusy());
+  }
+}
+
+// An Info-ZIP Unicode path field naming Real for the stored bytes Raw.
+std::string UnicodePathField(const std::string& Raw, const std::string& Real) {
+  uint32_t Crc = 0xFFFFFFFFu;
+  Crc32Block(Raw.data(), Raw.size(), Crc);
+  std::string Field = "\x75\x70" + std::string(1, char(5 + Real.size())) + std::string(1, '\0') + "\x01";
+  for (int i = 0; i < 4; i++) Field += char((~Crc >> (8 * i)) & 0xFF);
+  return Field + Real;
+}
+
+// Two entries of one name, one of them named by its Unicode path field: a
+// request for that name cannot tell which is meant, and renames neither.
+TEST_F(RenameTest, ARequestNamingTwoEntriesRenamesNeither) {
+  TRawEntry Plain{"a.txt", "plain"}, ByField{"x.txt", "by field"};
+  ByField.Extra = UnicodePathField(ByField.Name, "a.txt");
+  WriteFile(Dir + "\\two.zip", MakeZip({Plain, ByField}));
+  const std::vector<uint8_t> Old = ReadFile(Dir + "\\two.zip");
+  Open("two.zip");
+  Z.RenameEntries({{"a.txt", "b.txt", 0}}, 0);
+  EXPECT_EQ(Z.ErrCode, zmRenameAmbiguous) << Z.Message;
+  EXPECT_EQ(ReadFile(Dir + "\\two.zip"), Old);
+  EXPECT_EQ(Shell(Dir, "unzip -Z1 two.zip"), "a.txt\na.txt\n");
+}
+
+// A renamed entry does not keep the Unicode path field of its old name
+// (peers would warn of its checksum on every listing, or take the old name
+// from it); its name is written in UTF-8 under its flag where it is beyond
+// the code page, and the other entries keep their fields.
+TEST_F(RenameTest, ARenamedEntryDropsItsOldUnicodePathField) {
+  TRawEntry Cafe{"caf\x82.txt", "cafe"}, Uber{"\x81" "ber.txt", "other"};
+  Cafe.Extra = UnicodePathField(Cafe.Name, "caf\xC3\xA9.txt");
+  Uber.Extra = UnicodePathField(Uber.Name, "\xC3\xBC" "ber.txt");
+  WriteFile(Dir + "\\uni.zip", MakeZip({Cafe, Uber}));
+  Open("uni.zip");
+  Z.RenameEntries({{"caf\xC3\xA9.txt", "th\xC3\xA9-\xD1\x87.txt", 0}}, 0);
+  EXPECT_EQ(Z.ErrCode, 0) << Z.Message;
+  const std::string Listed = Shell(Dir, "unzip -l uni.zip 2>&1");
+  EXPECT_EQ(Listed.find("checksum"), std::string::npos) << Listed;
+  EXPECT_NE(Listed.find("th\xC3\xA9-\xD1\x87.txt"), std::string::npos) << Listed;
+  EXPECT_NE(Listed.find("\xC3\xBC" "ber.txt"), std::string::npos) << Listed;
+  const std::string Tested = Shell(Dir, "unzip -t uni.zip 2>&1");
+  EXPECT_NE(Tested.find("No errors detected"), std::string::npos) << Tested;
+  EXPECT_EQ(Shell(Dir, "unzip -p uni.zip 'th*'"), "cafe");
+  EXPECT_EQ(Shell(Dir, "zipinfo -v uni.zip 2>&1 | grep -c 0x7075"), "1\n");
+}
+
+// An archive another program renamed in place since the window listed it
+// (to a name of the same length) has no entry of the listed name any more:
+// the rename says so and takes no entry in its place.
+TEST_F(RenameTest, AnArchiveRenamedSinceItWasListedIsNotRenamedByTheOldListing) {
+  Open();
+  std::vector<uint8_t> D = ReadFile(Dir + "\\t.zip");
+  const std::string From = "doc.txt", To = "dox.txt";
+  for (auto At = D.begin(); (At = std::search(At, D.end(), From.begin(), From.end())) != D.end(); At += 7)
+    std::copy(To.begin(), To.end(), At);
+  WriteFile(Dir + "\\t.zip", D);
+  Z.RenameEntries({{"doc.txt", "new.txt", 0}}, 0);
+  EXPECT_EQ(Z.ErrCode, zmNothingToRename) << Z.Message;
+  EXPECT_EQ(ReadFile(Dir + "\\t.zip"), D);
+  EXPECT_EQ(Shell(Dir, "unzip -Z1 t.zip | grep -c dox.txt"), "1\n");
 }
 
 }  // namespace

@@ -110,45 +110,12 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error) {
   return true;
 }
 
-namespace {
-
-// OEM to ANSI for the bytes above 127, one table for every name.
-const std::string& OemHighToAnsi() {
-  static const std::string Table = [] {
-    std::string Upper(128, '\0');
-    for (int i = 0; i < 128; i++) Upper[size_t(i)] = char(128 + i);
-    std::string T = OemToAnsi(Upper);
-    return T.size() == Upper.size() ? T : Upper;
-  }();
-  return Table;
-}
-
-}  // namespace
-
-bool ZipOemHost(uint16_t MadeBy) {
-  const int Host = MadeBy >> 8, HostVer = MadeBy & 0xFF;
-  return Host == 0 || Host == 6 || (Host == 11 && HostVer == 50);
-}
-
 std::string TZipEntryName::BeyondAnsi() const { return AnsiToUtf8(Ansi) == Real ? std::string() : Real; }
 
-TZipEntryName ZipEntryName(const std::string& Raw, uint16_t Flags, std::string_view Extra, bool Oem) {
-  TZipEntryName N;
+TZipEntryName ZipEntryName(const std::string& Raw, uint16_t Flags, std::string_view Extra) {
   const TZipName Header = ZipHeaderName(Raw, Flags, Extra);
-  if (Header.Unicode) {
-    N.Real = Header.Text;
-    N.Ansi = Utf8ToAnsi(Header.Text);
-  } else if (Oem) {
-    N.Real = OemToUtf8(Raw);
-    N.Ansi = Raw;
-    const std::string& Table = OemHighToAnsi();
-    for (char& C : N.Ansi)
-      if (uint8_t(C) >= 128) C = Table[uint8_t(C) - 128];
-  } else {
-    N.Real = AnsiToUtf8(Raw);
-    N.Ansi = Raw;
-  }
-  std::replace(N.Ansi.begin(), N.Ansi.end(), '/', '\\');
-  std::replace(N.Real.begin(), N.Real.end(), '/', '\\');
+  TZipEntryName N;
+  N.Ansi = Header.Ansi();
+  N.Real = SlashToBackslash(Header.Real());
   return N;
 }

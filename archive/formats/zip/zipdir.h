@@ -46,17 +46,16 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error);
 // Length of the data descriptor at Pos: 16 with its signature, 12 without.
 int64_t ZipDescriptorLength(TStream& In, int64_t Pos);
 
-// An entry's name, read the one way the Zip component's list and both Zip
-// libraries read it: UTF-8 when the header's UTF-8 flag says so or an
-// Info-ZIP Unicode path field carries it with the CRC of the stored name;
-// otherwise the stored bytes, in the OEM code page when Oem is set (see
-// ZipOemHost), else in ANSI.
+// An entry's name, read the one way the library's reader and lister, the
+// Zip component's list and both Zip libraries read it (ZipHeaderName): UTF-8
+// when the header's UTF-8 flag says so or an Info-ZIP Unicode path field
+// carries it with the CRC of the stored name; otherwise the stored bytes in
+// the OEM code page, whichever system wrote them, as Windows' own Zip
+// folders and most Windows archivers read them.
 struct TZipEntryName {
   std::string Ansi;  // "\" separators; "_" where ANSI lacks a character
   std::string Real;  // the real characters in UTF-8, "\" separators
   // Real when Ansi lost characters of it, else empty.
   std::string BeyondAnsi() const;
 };
-TZipEntryName ZipEntryName(const std::string& Raw, uint16_t Flags, std::string_view Extra, bool Oem);
-// Whether a host wrote its names in the OEM code page: DOS, OS/2 and old NT.
-bool ZipOemHost(uint16_t MadeBy);
+TZipEntryName ZipEntryName(const std::string& Raw, uint16_t Flags, std::string_view Extra);
