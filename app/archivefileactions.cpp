@@ -117,7 +117,12 @@ void TMainForm::WireArchiveActions() {
   FileList->OnEditing = [this](TObject*, TListItem*, bool& Allow) {
     const std::vector<int> rows = SelectedRows();
     Allow = RenameEntry->Enabled() && !rows.empty() && !IsFolderRecord(FileTable[size_t(rows.front())]);
-    if (Allow) EditIndex = rows.front();
+    if (!Allow) return;
+    EditIndex = rows.front();
+    // The editor starts from the stored name, not the lowered one shown, so
+    // that a changed extension leaves the rest of the name as it was.
+    if (const HWND edit = HWND(SendMessageW(FileList->Handle(), LVM_GETEDITCONTROL, 0, 0)))
+      SetWindowTextW(edit, WidenUtf8(StoredRowName(FileTable[size_t(EditIndex)])).c_str());
   };
   FileList->OnDataEdited = [this](TObject*, int Index, std::string& S) {
     RenameEntryTo(Index >= 0 ? Index : EditIndex, S);
@@ -279,7 +284,7 @@ bool TMainForm::RenameEntryTo(int Row, std::string NewName) {
   TFile& f = FileTable[size_t(Row)];
   if (f.Encrypted && NewName.back() == '+') NewName.pop_back();
   if (NewName.empty() || RenameRefused(Row, NewName)) return false;
-  if (NewName == ShownRowName(f) || !ConfirmNestedEdit()) return false;
+  if (NewName == StoredRowName(f) || !ConfirmNestedEdit()) return false;
   const int code = RenameRowEntry(Row, NewName);
   if (code != 0) {
     AppMessageBox(RenameZipEntryFailedText(code), mtCustom, mbOK);

@@ -132,6 +132,12 @@ std::string EntrySpec(const TFile& F) {
 
 std::string ShownRowName(const TFile& F) { return F.RealName.empty() ? AnsiToUtf8(F.Name) : F.RealName; }
 
+std::string StoredRowName(const TFile& F) {
+  if (F.FullName.empty() || IsFolderRecord(F)) return ShownRowName(F);
+  const size_t slash = F.FullName.find_last_of('\\');
+  return slash == std::string::npos ? F.FullName : F.FullName.substr(slash + 1);
+}
+
 bool RowMatchesMask(const TFile& F, const std::string& Mask) {
   if (IsParentRecord(F) || Mask.empty()) return false;
   const std::string name = ShownRowName(F);

@@ -41,6 +41,10 @@ std::string EntrySpec(const TFile& F);
 // The row's name as the list shows it, in UTF-8 (a folder record's with its
 // trailing "\").
 std::string ShownRowName(const TFile& F);
+// A file row's name as the archive stores it (its case kept where the list
+// shows it lowered), in UTF-8: what a rename starts from, so that letters
+// the user never touched stay as they were.
+std::string StoredRowName(const TFile& F);
 // Whether a mask the user typed (UTF-8) takes the row: by the characters its
 // name shows, case ignored; a folder record by its name with or without its
 // "\". The parent record never.

@@ -203,7 +203,7 @@ if(MORV_WIN32)
     endif()
     # The end-to-end tests start the program itself.
     if(TARGET morv)
-      add_dependencies(test_app morv product)
+      add_dependencies(test_app morv morv_libraries product)
     endif()
     # The Help commands open the product folder's help file in a recording
     # stand-in viewer.

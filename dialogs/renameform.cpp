@@ -129,14 +129,14 @@ void TRenameFForm::FormShow() {
     }
   // The name as the list shows it, every character of it: the ANSI form
   // would write back others the user never touched.
-  FileName->SetTextUtf8(FRow >= 0 ? ShownRowName(FileTable[size_t(FRow)]) : std::string());
+  FileName->SetTextUtf8(FRow >= 0 ? StoredRowName(FileTable[size_t(FRow)]) : std::string());
   if (FileName->CanFocus()) FileName->SetFocus();
 }
 
 void TRenameFForm::OKClick(TObject*) {
   const std::string name = FileName->TextUtf8();
   if (RenameRefused(FRow, name)) return;
-  if (FRow >= 0 && MainWindow() && !name.empty() && name != ShownRowName(FileTable[size_t(FRow)])) {
+  if (FRow >= 0 && MainWindow() && !name.empty() && name != StoredRowName(FileTable[size_t(FRow)])) {
     // The table keeps the old name when the archive kept it.
     const int result = RenameRowEntry(FRow, name);
     if (result != 0) AppMessageBox(RenameZipEntryFailedText(result), mtCustom, mbOK);
