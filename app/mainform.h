@@ -383,7 +383,8 @@ class TMainForm : public TForm {
   void MarkSortColumn();
   void SetWebStyle(bool Value);
   void CheckSortItems();
-  void RefuseOverflow();
+  // Entries: how many the archive holds, 0 when the listing stopped short.
+  void RefuseOverflow(int Entries);
   void ForwardedCommandLine(TMessage& Message);
   // A cell of the entry list, in UTF-8.
   std::string ListRowText(int Row, int Column, int& Image);
