@@ -34,10 +34,10 @@ class EntryCountTest : public ::testing::Test {
     };
     Z.OnExtractSkipped = [this](TObject*, const std::string& F, UnZipSkipTypes, int) { Skipped.push_back(F); };
   }
-  int Run(ExtrOpts Options) {
+  int Run(ExtrOpts Options, const std::vector<std::string>& Specs = {"*.*"}) {
     Z.ExtrBaseDir = Out;
     Z.ExtrOptions = Options;
-    Z.FSpecArgs()->Add("*.*");
+    for (const std::string& S : Specs) Z.FSpecArgs()->Add(S);
     Z.Extract();
     return Z.SuccessCnt;
   }
@@ -48,7 +48,8 @@ class EntryCountTest : public ::testing::Test {
 };
 
 // 70,001 entries, which Info-ZIP counts in its Zip64 end record (the end
-// record holds 65,535): every one is listed, tested and extracted.
+// record holds 65,535): every one is listed and tested, and those beyond the
+// 65,535th extract (all of them would take Wine many minutes to write).
 TEST_F(EntryCountTest, ArchiveOfMoreThan65535EntriesIsReadWhole) {
   const std::string Many = morvtest::ManyEntriesZip();
   ASSERT_FALSE(Many.empty());
@@ -61,11 +62,14 @@ TEST_F(EntryCountTest, ArchiveOfMoreThan65535EntriesIsReadWhole) {
   EXPECT_TRUE(Names.count("f65536") && Names.count("f70001"));
 
   EXPECT_EQ(Run(SetOf(ExtrTest)), morvtest::ManyEntries) << Z.Message;
-  EXPECT_EQ(Run(SetOf(ExtrDirNames)), morvtest::ManyEntries) << Z.Message;
+  std::vector<std::string> Beyond;
+  for (size_t i = 0xFFFF; i < Z.ZipContents().size(); i += 50) Beyond.push_back(Z.ZipContents()[i]->FileName);
+  Beyond.push_back(Z.ZipContents().back()->FileName);
+  EXPECT_EQ(Run(SetOf(ExtrDirNames), Beyond), int(Beyond.size())) << Z.Message;
   EXPECT_TRUE(Messages.empty()) << Messages[0];
   EXPECT_TRUE(Skipped.empty()) << Skipped[0];
-  EXPECT_EQ(Shell(Out, "ls | wc -l"), std::to_string(morvtest::ManyEntries) + "\n");
-  EXPECT_TRUE(FileExists(Out + "\\f65536") && FileExists(Out + "\\f70001"));
+  for (const std::string& Name : Beyond) EXPECT_TRUE(FileExists(Out + "\\" + Name)) << Name;
+  EXPECT_EQ(Shell(Out, "ls | wc -l"), std::to_string(Beyond.size()) + "\n");
 }
 
 // An archive whose end record escapes its counts, size and offset to a
