@@ -104,4 +104,16 @@ TEST_F(EntryCountTest, Zip64EndRecordsMoveWithTheSelfExtractor) {
   EXPECT_EQ(ReadFile(Dir + "\\t.zip"), D);
 }
 
+// A spanned set's end record counts in 16 and 32 bits: an archive that
+// needs a Zip64 end record makes no set, says why, and leaves no volume.
+TEST_F(EntryCountTest, ArchiveWithAZip64EndRecordMakesNoSpannedSet) {
+  Shell(Dir, "mkdir -p src && cd src && printf 'one\\n' > a.txt && zip -q -fz ../t.zip a.txt");
+  const std::vector<uint8_t> Before = ReadFile(Dir + "\\t.zip");
+  EXPECT_NE(Z.WriteSpannedSet(Dir + "\\t.zip", Dir + "\\set.zip"), 0);
+  EXPECT_EQ(Z.ErrCode, zmNotValidZip);
+  EXPECT_NE(Z.Message.find("Zip64 end record"), std::string::npos) << Z.Message;
+  EXPECT_FALSE(FileExists(Dir + "\\set001.zip"));
+  EXPECT_EQ(ReadFile(Dir + "\\t.zip"), Before);
+}
+
 }  // namespace
