@@ -1241,10 +1241,12 @@ bool TMainForm::DecodeAndOpen() {
   return OpenArchiveFile(decoded);
 }
 
-void TMainForm::RefuseOverflow() {
-  AppMessageBox("This archive holds more than " + Thousands(MaxFileCount) +
-                    " entries to show; Quillon 2000 lists at most " + Thousands(MaxFileCount) + ".",
-                mtError, mbOK);
+void TMainForm::RefuseOverflow(int Entries) {
+  // A reader's walk stops at the table's end; the Zip directory is read whole.
+  const std::string Held =
+      Entries > MaxFileCount ? Thousands(Entries) + " entries" : "more than " + Thousands(MaxFileCount) + " entries to show";
+  AppMessageBox("This archive holds " + Held + "; Quillon 2000 lists at most " + Thousands(MaxFileCount) + ".", mtError,
+                mbOK);
   CloseArchiveClick(this);
 }
 
@@ -1296,7 +1298,7 @@ void TMainForm::FillFileList() {
   Screen->SetCursor(crDefault);
   if (fill.Overflow()) {
     ProgressBar1->SetVisible(false);
-    RefuseOverflow();
+    RefuseOverflow(IsReaderFormat(ArchiveExt) ? 0 : ZipEntryCount(ZipBridge));
     return;
   }
   SPanel1->SetCaption("Sorting files...");

@@ -384,7 +384,8 @@ class TMainForm : public TForm {
   void MarkSortColumn();
   void SetWebStyle(bool Value);
   void CheckSortItems();
-  void RefuseOverflow();
+  // Entries: how many the archive holds, 0 when the listing stopped short.
+  void RefuseOverflow(int Entries);
   void ForwardedCommandLine(TMessage& Message);
   // Whether a line handed over by a later start is taken now: not while a
   // dialog or box is up, nor while a command runs.

@@ -32,37 +32,14 @@ std::string FormatStr(const std::string& Fmt, const std::string& Value) {
   return R;
 }
 
-// The end record's escaped fields take the values of the Zip64 end record
-// in front of it, as the library reads them; returns that record's
-// position, -1 when there is none.
-int64_t TakeZip64End(THandle H, int64_t EndPos, ZipEndOfCentral& EOC) {
+// The end record at EndPos, read from its bytes P, with the Zip64 end
+// record in front of it as the library reads them.
+ZipEndOfCentral ReadEndRecord(THandle H, int64_t EndPos, const uint8_t* P) {
   TZipEndRecord R;
-  R.DiskNumber = EOC.ThisDiskNo;
-  R.CentralDirDisk = EOC.CentralDiskNo;
-  R.EntriesOnDisk = EOC.TotalEntriesDisk;
-  R.EntriesTotal = EOC.TotalEntries;
-  R.CentralDirSize = EOC.CentralSize;
-  R.CentralDirOffset = EOC.CentralOffset;
+  ByteReader Bytes(P, TZipEndRecord::Size);
+  R.Read(Bytes);
   THandleStream In(H);
-  const int64_t At = ReadZip64EndRecord(In, EndPos, R);
-  EOC.ThisDiskNo = R.DiskNumber;
-  EOC.CentralDiskNo = R.CentralDirDisk;
-  EOC.TotalEntriesDisk = R.EntriesOnDisk;
-  EOC.TotalEntries = R.EntriesTotal;
-  EOC.CentralSize = R.CentralDirSize;
-  EOC.CentralOffset = R.CentralDirOffset;
-  return At;
-}
-
-void ReadEndRecord(const uint8_t* P, ZipEndOfCentral& EOC) {
-  EOC.HeaderSig = GetLE32(P);
-  EOC.ThisDiskNo = GetLE16(P + 4);
-  EOC.CentralDiskNo = GetLE16(P + 6);
-  EOC.TotalEntriesDisk = GetLE16(P + 8);
-  EOC.TotalEntries = GetLE16(P + 10);
-  EOC.CentralSize = GetLE32(P + 12);
-  EOC.CentralOffset = GetLE32(P + 16);
-  EOC.ZipCommentLen = GetLE16(P + 20);
+  return ReadZipEnd(In, EndPos, R);
 }
 
 // A split set's directory may start on an earlier part than its end record;
@@ -269,9 +246,9 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
     uint8_t Rec[EndRecordSize];
     if (ReadAt(H, Size - EndRecordSize, Rec, EndRecordSize) && GetLE32(Rec) == ZipEndSig &&
         GetLE16(Rec + 20) == 0 && (GetLE32(Rec + 12) <= uint64_t(Size - EndRecordSize) || DirOnEarlierDisk(Rec))) {
-      ReadEndRecord(Rec, EOC);
       FEndOfCentralOffset = Size - EndRecordSize;
-      FZip64EndOffset = TakeZip64End(H, FEndOfCentralOffset, EOC);
+      EOC = ReadEndRecord(H, FEndOfCentralOffset, Rec);
+      FZip64EndOffset = EOC.Zip64Pos;
       return true;
     }
   }
@@ -327,10 +304,10 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   }
 
   const uint8_t* P = &Buf[size_t(Found)];
-  ReadEndRecord(P, EOC);
   FEndOfCentralOffset = Base + Found;
-  FZip64EndOffset = TakeZip64End(H, FEndOfCentralOffset, EOC);
-  int64_t CommentEnd = Found + EndRecordSize + EOC.ZipCommentLen;
+  EOC = ReadEndRecord(H, FEndOfCentralOffset, P);
+  FZip64EndOffset = EOC.Zip64Pos;
+  int64_t CommentEnd = Found + EndRecordSize + EOC.CommentLength;
   if (CommentEnd > Tail) {
     FStructureWarning = true;
     SetZipError(zmStructureWarning);
@@ -344,33 +321,36 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
                    std::all_of(Buf.begin() + CommentEnd, Buf.begin() + Tail, [](uint8_t B) { return B == 0; });
     if (!Padding) SetZipError(zmGarbageWarning);
   }
-  if (EOC.ZipCommentLen != 0)
-    FZipComment.assign(reinterpret_cast<const char*>(P + EndRecordSize), EOC.ZipCommentLen);
+  if (EOC.CommentLength != 0)
+    FZipComment.assign(reinterpret_cast<const char*>(P + EndRecordSize), EOC.CommentLength);
   return true;
 }
 
 void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
+  // Zip64 values may state anything up to 64 bits.
+  const int64_t Stated = int64_t(std::min<uint64_t>(EOC.CentralDirOffset, INT64_MAX));
+  const int64_t Size = int64_t(std::min<uint64_t>(EOC.CentralDirSize, INT64_MAX));
   int64_t Computed;
-  if (EOC.CentralDiskNo != EOC.ThisDiskNo) {
-    WaitForVolume(EOC.CentralDiskNo);
+  if (EOC.CentralDirDisk != EOC.DiskNumber) {
+    WaitForVolume(int(EOC.CentralDirDisk));
     FFileSize = FileSeek(FInFileHandle, 0, soFromEnd);
-    Computed = EOC.CentralOffset;
+    Computed = Stated;
   } else {
     // The end of the comment is the logical end of the file, so this is
     // where the directory must start when nothing stands in front.
-    Computed = CentralDirEnd() - int64_t(EOC.CentralSize);
+    Computed = CentralDirEnd() - Size;
   }
-  if (Computed != int64_t(EOC.CentralOffset)) {
+  if (Computed != Stated) {
     FStructureWarning = true;
     SetZipError(zmStructureWarning);
   }
-  if (Computed < 0 && int64_t(EOC.CentralOffset) < FEndOfCentralOffset) Computed = EOC.CentralOffset;
+  if (Computed < 0 && Stated < FEndOfCentralOffset) Computed = Stated;
   if (Computed < 0) throw EZipBridge(zmSeekError);
   FCentralDirOffset = Computed;
 
   // Starting from the directory offset also gives an archive without entries
   // the size of whatever stands in front of it.
-  int64_t MinLocal = EOC.CentralOffset;
+  int64_t MinLocal = Stated;
   TBufferedIn In;
   In.Reset(FInFileHandle, Computed);
   if (!In.SeekOk()) throw EZipBridge(zmSeekError);
@@ -385,12 +365,21 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     }
     return Got == Count;
   };
-  for (int i = 0; i < EOC.TotalEntries; i++) {
+  // A directory on the end record's own disk is read to its end, whatever
+  // count the end record states; a spanned one by that count, across disks.
+  const bool ToEnd = EOC.CentralDirDisk == EOC.DiskNumber;
+  const int64_t DirEnd = CentralDirEnd();
+  uint64_t Found = 0;
+  for (;; Found++) {
+    if (ToEnd ? In.Position() >= DirEnd : Found >= EOC.EntriesTotal) break;
     uint8_t Hdr[TZipCentralHeader::Size];
     if (!ReadOn(Hdr, sizeof Hdr)) throw EZipBridge(zmReadCentral);
     ByteReader R(Hdr, sizeof Hdr);
     TZipCentralHeader CH;
     CH.Read(R);
+    // Past the stated count, what is no central header (a signature
+    // record) ends the directory.
+    if (!CH.Valid() && Found >= EOC.EntriesTotal) break;
     if (!CH.Valid()) throw EZipBridge(zmCentralSignature);
     std::string Name(CH.NameLength, '\0');
     if (!ReadOn(reinterpret_cast<uint8_t*>(Name.data()), Name.size())) throw EZipBridge(zmReadCentralName);
@@ -432,10 +421,15 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
       if (!ReadOn(reinterpret_cast<uint8_t*>(Comment.data()), Comment.size())) throw EZipBridge(zmReadFileComment);
       E.FileComment = (CH.Flags & zgUtf8) ? Utf8ToAnsi(Comment) : ConvertNameCodePage(Comment, false);
     }
-    if (OnNewName) OnNewName(this, i + 1, E);
+    if (OnNewName) OnNewName(this, int(Found + 1), E);
     MinLocal = std::min<int64_t>(MinLocal, E.RelOffLocalHdr);
   }
-  FSFXOffset = std::max<int64_t>(0, MinLocal + (Computed - int64_t(EOC.CentralOffset)));
+  const std::string Mismatch = ZipEntryCountMismatch(EOC, Found);
+  if (!Mismatch.empty()) {
+    FStructureWarning = true;
+    SetZipError(zmStructureWarning, "\n" + Mismatch);
+  }
+  FSFXOffset = std::max<int64_t>(0, MinLocal + (Computed - Stated));
 }
 
 void TZipBridge::List() {
@@ -466,7 +460,7 @@ void TZipBridge::List() {
     if (!CheckDrive()) throw EZipBridge::CreateResFmtStr(zmDriveUndefined, FDrive);
     ZipEndOfCentral EOC;
     FindEndOfCentralDir(EOC, true);
-    FLastDisk = EOC.ThisDiskNo;
+    FLastDisk = EOC.DiskNumber;
     if (FLastDisk != 0) FSpanned = true;
     ReadCentralDir(EOC);
     Ok = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/core/sfxsettings.h"
+#include "archive/core/ziprecords.h"
 #include "framework/core/classes.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
@@ -126,16 +127,8 @@ struct ZipDirEntry {
 };
 
 // The end-of-central-directory record as FindEndOfCentralDir returns it.
-struct ZipEndOfCentral {
-  uint32_t HeaderSig = 0;
-  uint16_t ThisDiskNo = 0;
-  uint16_t CentralDiskNo = 0;
-  uint16_t TotalEntriesDisk = 0;
-  uint16_t TotalEntries = 0;
-  uint32_t CentralSize = 0;
-  uint32_t CentralOffset = 0;
-  uint16_t ZipCommentLen = 0;
-};
+// The end record as the library's readers take it, Zip64 values and all.
+using ZipEndOfCentral = TZipEnd;
 
 // One rename request: an entry or a folder (ending in "\\") and its new
 // name, and a DOS date-time to give it (0 keeps the entry's own). Names are

@@ -120,7 +120,7 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
     ZipEndOfCentral EOC;
     FindEndOfCentralDir(EOC, true);
     CloseZipFile();
-    if (EOC.ThisDiskNo != 0) throw EZipBridge(zmRenameSpanned);
+    if (EOC.DiskNumber != 0) throw EZipBridge(zmRenameSpanned);
     const int FileDate = FileAge(FZipFileName);
     try {
       In = std::make_unique<TFileStream>(FZipFileName, fmOpenRead | fmShareDenyWrite);

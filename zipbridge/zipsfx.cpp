@@ -125,25 +125,59 @@ int TZipBridge::CopyFileBytes(THandle InFile, THandle OutFile, int64_t Count) {
 int TZipBridge::CopyShiftedCentralDir(THandle OutFile, const ZipEndOfCentral& EOC, int64_t Shift) {
   THandle In = FInFileHandle;
   std::vector<uint8_t> Var;
-  for (int i = 0; i < EOC.TotalEntries; i++) {
+  // Every header up to the directory's end, whatever count the end record
+  // states (with Zip64 it holds an escape).
+  int64_t Pos = int64_t(EOC.CentralDirOffset);
+  const int64_t DirEnd = CentralDirEnd();
+  while (Pos < DirEnd) {
     uint8_t Hdr[TZipCentralHeader::Size];
     if (!ReadAll(In, Hdr, sizeof Hdr)) throw EZipBridge(zmReadCentral);
     if (GetLE32(Hdr) != ZipCentralSig) throw EZipBridge(zmCentralSignature);
-    int64_t Local = int64_t(GetLE32(Hdr + 42)) + Shift;
-    if (Local < 0 || Local > 0xFFFFFFFFll) throw EZipBridge(zmCentralSignature);
-    PutLE32(Hdr + 42, uint32_t(Local));
+    const uint16_t NameLen = GetLE16(Hdr + 28), ExtraLen = GetLE16(Hdr + 30);
+    Var.resize(size_t(NameLen) + ExtraLen + GetLE16(Hdr + 32));
+    if (!ReadAll(In, Var.data(), Var.size())) throw EZipBridge(zmCopyCentralName);
+    if (GetLE32(Hdr + 42) == 0xFFFFFFFFu) {
+      // The offset stands in the Zip64 field, after the sizes it escapes.
+      const std::string_view Extra(reinterpret_cast<const char*>(Var.data()) + NameLen, ExtraLen);
+      std::string_view Data;
+      const size_t At = size_t(GetLE32(Hdr + 24) == 0xFFFFFFFFu ? 8 : 0) + (GetLE32(Hdr + 20) == 0xFFFFFFFFu ? 8 : 0);
+      if (!FindZipExtra(Extra, ZipExtraZip64, Data) || Data.size() < At + 8) throw EZipBridge(zmCentralSignature);
+      uint8_t* Wide = Var.data() + (Data.data() - reinterpret_cast<const char*>(Var.data())) + At;
+      const int64_t Local = int64_t(GetLE64(Wide)) + Shift;
+      if (Local < 0) throw EZipBridge(zmCentralSignature);
+      PutLE64(Wide, uint64_t(Local));
+    } else {
+      const int64_t Local = int64_t(GetLE32(Hdr + 42)) + Shift;
+      if (Local < 0 || Local > 0xFFFFFFFFll) throw EZipBridge(zmCentralSignature);
+      PutLE32(Hdr + 42, uint32_t(Local));
+    }
     if (!WriteAll(OutFile, Hdr, sizeof Hdr)) throw EZipBridge(zmWriteCentral);
-    Var.resize(size_t(GetLE16(Hdr + 28)) + GetLE16(Hdr + 30) + GetLE16(Hdr + 32));
-    if (!ReadAll(In, Var.data(), Var.size()) || !WriteAll(OutFile, Var.data(), Var.size()))
-      throw EZipBridge(zmCopyCentralName);
+    if (!WriteAll(OutFile, Var.data(), Var.size())) throw EZipBridge(zmCopyCentralName);
+    Pos += int64_t(sizeof Hdr) + int64_t(Var.size());
+  }
+  if (Pos != DirEnd) throw EZipBridge(zmReadCentral);
+  if (FZip64EndOffset >= 0) {
+    // The Zip64 end record and its locator move with the directory.
+    Var.resize(size_t(FEndOfCentralOffset - FZip64EndOffset));
+    constexpr size_t RecordSize = 56, LocatorSize = 20;
+    if (Var.size() < RecordSize + LocatorSize || !ReadAll(In, Var.data(), Var.size())) throw EZipBridge(zmSkipEnd);
+    const int64_t Dir = int64_t(GetLE64(Var.data() + 48)) + Shift;
+    uint8_t* Locator = Var.data() + Var.size() - LocatorSize;
+    const int64_t Record = int64_t(GetLE64(Locator + 8)) + Shift;
+    if (Dir < 0 || Record < 0 || GetLE32(Locator) != Zip64LocatorSig) throw EZipBridge(zmSkipEnd);
+    PutLE64(Var.data() + 48, uint64_t(Dir));
+    PutLE64(Locator + 8, uint64_t(Record));
+    if (!WriteAll(OutFile, Var.data(), Var.size())) throw EZipBridge(zmWriteEnd);
   }
   uint8_t End[22];
   if (!ReadAll(In, End, sizeof End) || GetLE32(End) != ZipEndSig) throw EZipBridge(zmSkipEnd);
-  int64_t Dir = int64_t(EOC.CentralOffset) + Shift;
-  if (Dir < 0 || Dir > 0xFFFFFFFFll) throw EZipBridge(zmSkipEnd);
-  PutLE32(End + 16, uint32_t(Dir));
+  if (GetLE32(End + 16) != 0xFFFFFFFFu) {
+    const int64_t Dir = int64_t(EOC.CentralDirOffset) + Shift;
+    if (Dir < 0 || Dir > 0xFFFFFFFFll) throw EZipBridge(zmSkipEnd);
+    PutLE32(End + 16, uint32_t(Dir));
+  }
   if (!WriteAll(OutFile, End, sizeof End)) throw EZipBridge(zmWriteEnd);
-  Var.resize(EOC.ZipCommentLen);
+  Var.resize(EOC.CommentLength);
   if (!ReadAll(In, Var.data(), Var.size()) || !WriteAll(OutFile, Var.data(), Var.size()))
     throw EZipBridge(zmCopyArchiveComment);
   return 0;
@@ -153,9 +187,10 @@ void TZipBridge::CopyArchive(THandle In, THandle Out, const ZipEndOfCentral& EOC
                              int64_t& Expected) {
   if (FileSeek(In, From, soFromBeginning) != From) throw EZipBridge(zmSeekInput);
   // Offsets that do not match the file are copied as they are.
-  if (FEndOfCentralOffset - int64_t(EOC.CentralSize) == int64_t(EOC.CentralOffset)) {
-    if (int64_t(EOC.CentralOffset) < From) throw EZipBridge(zmSeekInput);
-    if (CopyFileBytes(In, Out, int64_t(EOC.CentralOffset) - From) != 0) throw EZipBridge(zmWriteOutput);
+  if (EOC.CentralDirOffset <= uint64_t(CentralDirEnd()) &&
+      uint64_t(CentralDirEnd()) - EOC.CentralDirOffset == EOC.CentralDirSize) {
+    if (int64_t(EOC.CentralDirOffset) < From) throw EZipBridge(zmSeekInput);
+    if (CopyFileBytes(In, Out, int64_t(EOC.CentralDirOffset) - From) != 0) throw EZipBridge(zmWriteOutput);
     CopyShiftedCentralDir(Out, EOC, Shift);
     Expected = FFileSize;
   } else {

@@ -18,6 +18,10 @@
 
 namespace {
 
+// Why an archive of Zip64 size makes no set, and no set joins into one.
+const char* const Zip64SetText = ":\nmore than 65,535 entries or a Zip64 end record, which a spanned set here cannot hold";
+
+
 constexpr size_t CopyBlock = 65536;
 
 std::string ThreeDigits(int N) {
@@ -341,21 +345,25 @@ int TZipBridge::WriteSpannedSet(const std::string& InFile, const std::string& Ou
     FVolumeLabel.clear();
     ZipEndOfCentral EOC;
     FindEndOfCentralDir(EOC, true);
-    if (EOC.ThisDiskNo != 0 || EOC.CentralDiskNo != 0) throw EZipBridge(zmNotValidZip);
+    if (EOC.DiskNumber != 0 || EOC.CentralDirDisk != 0) throw EZipBridge(zmNotValidZip);
     THandle In = FInFileHandle;
     FSourceDate = FileGetDate(In);
-    int64_t CentralStart = FEndOfCentralOffset - int64_t(EOC.CentralSize);
+    // A set's end record has 16 and 32 bits for what it counts.
+    if (FZip64EndOffset >= 0) throw EZipBridge(zmNotValidZip, ZipMsgText(zmNotValidZip) + Zip64SetText);
+    int64_t CentralStart = FEndOfCentralOffset - int64_t(EOC.CentralDirSize);
     if (CentralStart < 0) throw EZipBridge(zmSeekInput);
     // Whatever stands in front of the archive moves every offset alike.
-    int64_t Shift = CentralStart - int64_t(EOC.CentralOffset);
+    int64_t Shift = CentralStart - int64_t(EOC.CentralDirOffset);
     if (FileSeek(In, CentralStart, soFromBeginning) != CentralStart) throw EZipBridge(zmSeekInput);
     std::vector<TSpanItem> Items;
     auto ReadIn = [&](uint8_t* B, size_t N) { return N == 0 || FileRead(In, B, int32_t(N)) == int32_t(N); };
     int64_t TotalBytes = 0;
-    for (int i = 0; i < EOC.TotalEntries; i++) {
+    // Every header up to the end record, whatever count it states.
+    for (int64_t Pos = CentralStart; Pos < FEndOfCentralOffset; Pos += int64_t(Items.back().Central.size())) {
       Items.push_back(ReadCentralItem(ReadIn));
       TotalBytes += Items.back().Packed();
     }
+    if (Items.size() > 0xFFFF) throw EZipBridge(zmNotValidZip, ZipMsgText(zmNotValidZip) + Zip64SetText);
 
     static const uint8_t SpanSig[4] = {0x50, 0x4B, 0x07, 0x08};
     WriteSplit(SpanSig, 4, 4);
@@ -405,7 +413,7 @@ int TZipBridge::WriteSpannedSet(const std::string& InFile, const std::string& Ou
     }
 
     if (OnMessage) OnMessage(this, 0, ZipMsgText(zmCentralDirectory));
-    if (OnProgress) OnProgress(this, ptNewFile, ZipMsgText(zmCentralDirectory), EOC.CentralSize);
+    if (OnProgress) OnProgress(this, ptNewFile, ZipMsgText(zmCentralDirectory), EOC.CentralDirSize);
     int CentralDisk = -1;
     int64_t CentralOffset = 0;
     for (TSpanItem& It : Items) {
@@ -419,7 +427,7 @@ int TZipBridge::WriteSpannedSet(const std::string& InFile, const std::string& Ou
       }
       WriteSplit(It.Central.data(), Len, Len);
     }
-    std::vector<uint8_t> End(TZipEndRecord::Size + EOC.ZipCommentLen);
+    std::vector<uint8_t> End(TZipEndRecord::Size + EOC.CommentLength);
     if (FileSeek(In, FEndOfCentralOffset, soFromBeginning) != FEndOfCentralOffset || !ReadIn(End.data(), End.size()))
       throw EZipBridge(zmCopyArchiveComment);
     int64_t EndLen = int64_t(End.size());
@@ -512,11 +520,11 @@ int TZipBridge::ReadSpannedSet(const std::string& InFile, std::string& OutPath) 
       FNewDisk = true;
     }
     FSourceDate = FileGetDate(FInFileHandle);
-    FLastDisk = EOC.ThisDiskNo;
+    FLastDisk = EOC.DiskNumber;
     FDiskNr = FLastDisk;
-    if (EOC.CentralDiskNo > EOC.ThisDiskNo) throw EZipBridge(zmNotValidZip);
-    if (EOC.CentralDiskNo != EOC.ThisDiskNo) WaitForVolume(EOC.CentralDiskNo);
-    if (FileSeek(FInFileHandle, EOC.CentralOffset, soFromBeginning) != int64_t(EOC.CentralOffset))
+    if (EOC.CentralDirDisk > EOC.DiskNumber) throw EZipBridge(zmNotValidZip);
+    if (EOC.CentralDirDisk != EOC.DiskNumber) WaitForVolume(int(EOC.CentralDirDisk));
+    if (FileSeek(FInFileHandle, EOC.CentralDirOffset, soFromBeginning) != int64_t(EOC.CentralDirOffset))
       throw EZipBridge(zmSeekInput);
     // Reads on across the volumes: when one ends, the next is asked for.
     auto ReadIn = [this](uint8_t* B, size_t N) {
@@ -535,11 +543,13 @@ int TZipBridge::ReadSpannedSet(const std::string& InFile, std::string& OutPath) 
     };
     std::vector<TSpanItem> Items;
     int64_t TotalBytes = 0;
-    for (int i = 0; i < EOC.TotalEntries; i++) {
+    // The joined archive's end record counts in 16 bits.
+    if (EOC.EntriesTotal > 0xFFFF) throw EZipBridge(zmNotValidZip, ZipMsgText(zmNotValidZip) + Zip64SetText);
+    for (uint64_t i = 0; i < EOC.EntriesTotal; i++) {
       Items.push_back(ReadCentralItem(ReadIn));
       TotalBytes += Items.back().Packed();
     }
-    std::vector<uint8_t> Comment(EOC.ZipCommentLen);
+    std::vector<uint8_t> Comment(EOC.CommentLength);
     if (FDiskNr != FLastDisk) WaitForVolume(FLastDisk);
     int64_t CommentAt = FEndOfCentralOffset + TZipEndRecord::Size;
     if (!Comment.empty() && (FileSeek(FInFileHandle, CommentAt, soFromBeginning) != CommentAt ||
@@ -608,10 +618,10 @@ int TZipBridge::ReadSpannedSet(const std::string& InFile, std::string& OutPath) 
       Write(It.Central.data(), It.Central.size());
     }
     TZipEndRecord E;
-    E.EntriesOnDisk = E.EntriesTotal = EOC.TotalEntries;
+    E.EntriesOnDisk = E.EntriesTotal = uint16_t(Items.size());
     E.CentralDirSize = uint32_t(OutPos - CentralStart);
     E.CentralDirOffset = uint32_t(CentralStart);
-    E.CommentLength = EOC.ZipCommentLen;
+    E.CommentLength = EOC.CommentLength;
     uint8_t Rec[TZipEndRecord::Size];
     E.Write(Rec);
     Write(Rec, sizeof Rec);

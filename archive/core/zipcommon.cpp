@@ -171,9 +171,12 @@ bool TZipCommon::SetEntryFileNameAnsi(const std::string& AnsiName, const std::st
   const bool Device =
       std::any_of(Parts.begin(), Parts.end(), [](const std::string& P) { return IsReservedDeviceName(P); }) ||
       std::any_of(RealParts.begin(), RealParts.end(), [](const std::string& P) { return IsReservedDeviceName(P, true); });
-  if (Parts.empty() || Device) {
+  // A NUL ends the name where the system reads it: the file written would
+  // be another, maybe one an earlier entry wrote.
+  const bool Cut = AnsiName.find('\0') != std::string::npos || Utf8Name.find('\0') != std::string::npos;
+  if (Parts.empty() || Device || Cut) {
     OutFileName.clear();
-    if (!Device && NamesArchiveRoot(AnsiName)) return false;
+    if (!Device && !Cut && NamesArchiveRoot(AnsiName)) return false;
     ReportError(StoredName, "", errBadFileName, IntToStr(FVolumeNumber));
     return false;
   }
@@ -392,7 +395,7 @@ bool TZipCommon::RequestLastDisk() {
     if (Loc.EndFound()) {
       ZipRecords = Loc;
       DetectFlags = Loc.Flags;
-      StartOffset = Loc.End.CentralDirOffset;
+      StartOffset = int64_t(Loc.End.CentralDirOffset);
       GetSpanDiskNumber();
       return true;
     }

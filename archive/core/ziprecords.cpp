@@ -53,53 +53,77 @@ size_t ReadAt(TStream& Source, int64_t Pos, uint8_t* Buffer, size_t Count) {
 }
 
 // A central header signature at Offset, wholly below Limit.
-bool CentralVerifies(TStream& Source, int64_t Limit, uint32_t Offset) {
+bool CentralVerifies(TStream& Source, int64_t Limit, int64_t Offset) {
   uint8_t sig[4];
-  return int64_t(Offset) + int64_t(TZipCentralHeader::Size) <= Limit &&
+  return Offset + int64_t(TZipCentralHeader::Size) <= Limit &&
          ReadAt(Source, Offset, sig, 4) == 4 && GetLE32(sig) == ZipCentralSig;
 }
 
 bool Escaped(uint16_t V) { return V == 0xFFFF; }
 bool Escaped(uint32_t V) { return V == 0xFFFFFFFFu; }
 
-// Takes a Zip64 value into a field that holds the escape, when it fits.
-template <class T>
-void TakeWide(T& Field, uint64_t Wide) {
-  if (Escaped(Field) && Wide < uint64_t(T(~T(0)))) Field = T(Wide);
-}
+// Where a locator's stated offset leads when no record stands there.
+std::string Where(uint64_t Pos, int64_t Size) { return Pos >= uint64_t(Size) ? "past the file" : "at no Zip64 end record"; }
 
 }  // namespace
 
+TZipEnd::TZipEnd(const TZipEndRecord& R)
+    : DiskNumber(R.DiskNumber),
+      CentralDirDisk(R.CentralDirDisk),
+      EntriesOnDisk(R.EntriesOnDisk),
+      EntriesTotal(R.EntriesTotal),
+      CentralDirSize(R.CentralDirSize),
+      CentralDirOffset(R.CentralDirOffset),
+      CommentLength(R.CommentLength),
+      Escaped(::Escaped(R.DiskNumber) || ::Escaped(R.CentralDirDisk) || ::Escaped(R.EntriesOnDisk) ||
+              ::Escaped(R.EntriesTotal) || ::Escaped(R.CentralDirSize) || ::Escaped(R.CentralDirOffset)),
+      Stored(R) {}
+
 // A stub in front of the archive shifts the stated offset, so the record is
 // also looked for right in front of the locator, where writers put it.
-int64_t ReadZip64EndRecord(TStream& Source, int64_t EndPos, TZipEndRecord& End) {
+TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record) {
+  TZipEnd End(Record);
   constexpr int64_t LocatorSize = 20, RecordSize = 56;
   const int64_t LocatorPos = EndPos - LocatorSize;
   uint8_t loc[LocatorSize];
-  if (LocatorPos < RecordSize || ReadAt(Source, LocatorPos, loc, sizeof loc) != sizeof loc ||
-      GetLE32(loc) != Zip64LocatorSig)
-    return -1;
+  if (LocatorPos < 0 || ReadAt(Source, LocatorPos, loc, sizeof loc) != sizeof loc || GetLE32(loc) != Zip64LocatorSig) {
+    if (End.Escaped) End.Zip64Fault = "the end record escapes its fields, but no Zip64 locator stands in front of it";
+    return End;
+  }
   const uint64_t Stated = GetLE64(loc + 8);
   uint8_t rec[RecordSize];
   int64_t found = -1;
   for (uint64_t at : {Stated, uint64_t(LocatorPos - RecordSize)}) {
-    if (at > uint64_t(LocatorPos - RecordSize)) continue;
+    if (LocatorPos < RecordSize || at > uint64_t(LocatorPos - RecordSize)) continue;
     if (ReadAt(Source, int64_t(at), rec, sizeof rec) == sizeof rec && GetLE32(rec) == Zip64EndSig) {
       found = int64_t(at);
       break;
     }
   }
-  if (found < 0) return -1;
+  // Read all the same where it stands, but what points elsewhere is said.
+  if (End.Escaped && uint64_t(found) != Stated)
+    End.Zip64Fault = "the Zip64 locator points " + Where(Stated, Source.Size());
+  if (found < 0) return End;
+  End.Zip64Pos = found;
   ByteReader r(rec + 16, sizeof rec - 16);
   const uint32_t disk = r.U32(), cdDisk = r.U32();
   const uint64_t onDisk = r.U64(), total = r.U64(), cdSize = r.U64(), cdOffset = r.U64();
-  TakeWide(End.DiskNumber, disk);
-  TakeWide(End.CentralDirDisk, cdDisk);
-  TakeWide(End.EntriesOnDisk, onDisk);
-  TakeWide(End.EntriesTotal, total);
-  TakeWide(End.CentralDirSize, cdSize);
-  TakeWide(End.CentralDirOffset, cdOffset);
-  return found;
+  if (Escaped(Record.DiskNumber)) End.DiskNumber = disk;
+  if (Escaped(Record.CentralDirDisk)) End.CentralDirDisk = cdDisk;
+  if (Escaped(Record.EntriesOnDisk)) End.EntriesOnDisk = onDisk;
+  if (Escaped(Record.EntriesTotal)) {
+    End.EntriesTotal = total;
+    End.Zip64Count = true;
+  }
+  if (Escaped(Record.CentralDirSize)) End.CentralDirSize = cdSize;
+  if (Escaped(Record.CentralDirOffset)) End.CentralDirOffset = cdOffset;
+  return End;
+}
+
+bool ZipEntryHoldsData(uint16_t Method, uint16_t Flags, uint64_t Packed, uint64_t Unpacked, uint32_t Crc) {
+  // Deflate writes 2 bytes for nothing; a cipher adds its 12-byte header.
+  const uint64_t Empty = (Method == 0 ? 0 : 2) + ((Flags & zgEncrypted) ? 12 : 0);
+  return Unpacked != 0 || Crc != 0 || Packed > Empty;
 }
 
 bool FindZipExtra(std::string_view Extra, uint16_t Id, std::string_view& Data) {
@@ -185,10 +209,9 @@ bool SameText(const TZipName& A, const TZipName& B) {
 
 }  // namespace
 
-bool SameZipName(const TZipName& A, const TZipName& B) {
-  const TZipName AStale{A.Stale, true, {}}, BStale{B.Stale, true, {}};
-  return SameText(A, B) || (!A.Stale.empty() && SameText(AStale, B)) || (!B.Stale.empty() && SameText(A, BStale)) ||
-         (!A.Stale.empty() && !B.Stale.empty() && SameText(AStale, BStale));
+bool SameZipName(const TZipName& Local, const TZipName& Central) {
+  const TZipName LocalStale{Local.Stale, true, {}};
+  return SameText(Local, Central) || (!Local.Stale.empty() && SameText(LocalStale, Central));
 }
 
 TZipLocalConflict ZipLocalConflict(const TZipCentralFacts& Central, const TZipLocalHeader& Local,
@@ -218,19 +241,29 @@ std::string ZipLocalConflictText(TZipLocalConflict Conflict) {
 
 std::string ZipDirectoryMisplaced(const TZipLocation& Loc) {
   if (!Loc.EndFound()) return std::string();
-  const TZipEndRecord& E = Loc.End;
-  // Escapes no Zip64 end record resolved state nothing.
-  if (Escaped(E.CentralDirSize) || Escaped(E.CentralDirOffset)) return std::string();
+  const TZipEnd& E = Loc.End;
+  if (!E.Zip64Fault.empty()) return E.Zip64Fault;
   // Offsets count from the archive's start, which a stub only moves on.
-  const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
-  if (int64_t(E.CentralDirOffset) + int64_t(E.CentralDirSize) <= DirEnd) return std::string();
-  return "the end record places the central directory beyond its own place in the file";
+  const uint64_t DirEnd = uint64_t(E.Zip64Pos >= 0 ? E.Zip64Pos : Loc.EndOffset);
+  if (E.CentralDirOffset <= DirEnd && E.CentralDirSize <= DirEnd - E.CentralDirOffset) return std::string();
+  return E.Zip64Pos >= 0 ? "the Zip64 end record places the central directory beyond its own place in the file"
+                         : "the end record places the central directory beyond its own place in the file";
 }
 
-std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found) {
-  if (!Loc.EndFound() || Found >= Loc.End.EntriesTotal) return std::string();
-  return "the central directory holds " + std::to_string(Found) + " of the " + std::to_string(Loc.End.EntriesTotal) +
-         " entries its end record states";
+std::string ZipEntryCountMismatch(const TZipEnd& End, uint64_t Found) {
+  const uint64_t Stated = End.EntriesTotal;
+  // An escape no Zip64 end record resolved counts nothing; its fault is said.
+  if (Found == Stated || (Escaped(End.Stored.EntriesTotal) && !End.Zip64Count)) return std::string();
+  if (Found < Stated)
+    return "the central directory holds " + std::to_string(Found) + " of the " + std::to_string(Stated) +
+           " entries its end record states";
+  if (!End.Zip64Count) return std::string();
+  return "the central directory holds " + std::to_string(Found) + " entries, more than the " + std::to_string(Stated) +
+         " its end record states";
+}
+
+std::string ZipEntryCountMismatch(const TZipLocation& Loc, uint64_t Found) {
+  return Loc.EndFound() ? ZipEntryCountMismatch(Loc.End, Found) : std::string();
 }
 
 template <class Rec>
@@ -279,15 +312,16 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   if (pos < 0) return loc;
 
   ByteReader r(buf.data() + (pos - base), size_t(recSize));
-  loc.End.Read(r);
+  TZipEndRecord record;
+  record.Read(r);
   loc.EndOffset = pos;
   loc.Flags |= zfEndFound;
   // Also where no field is escaped: zip writing from a pipe puts a Zip64
   // end record between the directory and an end record of plain values.
-  loc.Zip64EndOffset = ReadZip64EndRecord(Source, pos, loc.End);
-  loc.Zip64 = loc.Zip64EndOffset >= 0;
-  uint32_t cdOffset = loc.End.CentralDirOffset;
-  if (int64_t(cdOffset) >= size || !ReadZipRecordAt(Source, cdOffset, loc.Central) || !loc.Central.Valid())
+  loc.End = ReadZipEnd(Source, pos, record);
+  loc.Zip64 = loc.End.Zip64Pos >= 0;
+  const uint64_t cdOffset = loc.End.CentralDirOffset;
+  if (cdOffset >= uint64_t(size) || !ReadZipRecordAt(Source, int64_t(cdOffset), loc.Central) || !loc.Central.Valid())
     return loc;
   loc.Flags |= zfCentralFound;
   TZipCentralHeader& c = loc.Central;
@@ -307,8 +341,8 @@ TZipLocation FindZipCentralDir(TStream& Source, int CmntBufSize) {
   TZipLocation loc = FindZipEndRecord(Source, CmntBufSize);
   loc.Offset = 0;
   const int64_t size = Source.Size();
-  if (!loc.EndFound() || int64_t(loc.End.CentralDirOffset) >= size) return loc;
-  uint32_t cd = loc.End.CentralDirOffset;
+  if (!loc.EndFound() || loc.End.CentralDirOffset >= uint64_t(size)) return loc;
+  const int64_t cd = int64_t(loc.End.CentralDirOffset);
   if (cd > 0 && CentralVerifies(Source, size, cd)) {
     loc.Offset = cd;
     return loc;

@@ -129,6 +129,35 @@ struct TZipEndRecord {
 };
 static_assert(FieldsSize<TZipEndRecord>() == TZipEndRecord::Size);
 
+// The end record as readers take it: its fields at full width, those it
+// escapes (all ones) taken from the Zip64 end record that its locator names.
+// The component, the libraries and the writers' readers share this one.
+struct TZipEnd {
+  uint32_t DiskNumber = 0;
+  uint32_t CentralDirDisk = 0;
+  uint64_t EntriesOnDisk = 0;
+  uint64_t EntriesTotal = 0;
+  uint64_t CentralDirSize = 0;
+  uint64_t CentralDirOffset = 0;
+  uint16_t CommentLength = 0;
+  // Where the Zip64 end record stands (the central directory ends there);
+  // -1 when there is none.
+  int64_t Zip64Pos = -1;
+  // Why escaped fields kept their escapes, or what the Zip64 end record
+  // states that cannot be ("" when nothing): a reader that finds the
+  // entries some other way says so.
+  std::string Zip64Fault;
+
+  // The end record escapes some field; EntriesTotal is the Zip64 record's.
+  bool Escaped = false;
+  bool Zip64Count = false;
+  // The end record as stored, escapes and all.
+  TZipEndRecord Stored;
+
+  TZipEnd() = default;
+  explicit TZipEnd(const TZipEndRecord& R);
+};
+
 // Written with its signature; read with or without it.
 struct TZipDataDescriptor {
   static constexpr size_t Size = 16;
@@ -153,25 +182,28 @@ struct TZipLocation {
   uint8_t Flags = 0;
   int64_t EndOffset = -1;  // position of the end record, -1 when none
   int64_t Offset = 0;
-  TZipEndRecord End;
+  TZipEnd End;
   TZipCentralHeader Central;
   TZipLocalHeader Local;
-  // A Zip64 end record stands in front of the end record (its values taken
-  // into the end record's escaped fields, those that fit), or the first
+  // A Zip64 end record stands in front of the end record, or the first
   // central header's sizes and offset came from its Zip64 sub-field.
   bool Zip64 = false;
-  // Position of the Zip64 end record, where the central directory ends; -1
-  // when there is none.
-  int64_t Zip64EndOffset = -1;
 
   bool EndFound() const { return EndOffset >= 0; }
 };
 
-// The Zip64 end record that the locator in front of the end record at
-// EndPos names: its values replace those of End's fields that hold their
-// all-ones escape, where they fit. Returns the record's position (where the
-// central directory ends), -1 when there is none.
-int64_t ReadZip64EndRecord(TStream& Source, int64_t EndPos, TZipEndRecord& End);
+// The end record Record, read at EndPos, with the Zip64 end record that the
+// locator in front of it names: that record's values replace those of the
+// fields that hold their escape, at full width.
+TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record);
+
+// Whether an entry's sizes or CRC say it stores data, beyond the empty
+// stream its method writes for nothing. A folder entry, or one naming the
+// archive's root, that does is no folder to pass over: its data would be
+// lost without a word.
+bool ZipEntryHoldsData(uint16_t Method, uint16_t Flags, uint64_t Packed, uint64_t Unpacked, uint32_t Crc);
+// What is said of such an entry.
+constexpr const char* ZipFolderDataText = "a folder entry that holds data";
 
 // The data of the first sub-field Id of an extra field; false when there is
 // none that lies wholly inside Extra.
@@ -208,11 +240,13 @@ struct TZipName {
   bool NeedsUnicode() const;
 };
 TZipName ZipHeaderName(const std::string& Raw, uint16_t Flags, std::string_view Extra);
-// Whether two headers' names name one file: the same characters, whichever
-// way each header stores them (a stale sub-field's name counts too). A
-// Unicode name matches an OEM one only when the ANSI code page holds all its
-// characters.
-bool SameZipName(const TZipName& A, const TZipName& B);
+// Whether a local header's name names the file its central header names:
+// the same characters, whichever way each header stores them. The local
+// header's stale sub-field counts too (a tool renamed the entry and left
+// it); the central one's never does, since the directory's stored name is
+// the file written. A Unicode name matches an OEM one only when the ANSI
+// code page holds all its characters.
+bool SameZipName(const TZipName& Local, const TZipName& Central);
 
 // How an entry's local header contradicts its central one: it names another
 // file, only one of the two says the data is enciphered, or (unless both
@@ -234,17 +268,19 @@ TZipLocalConflict ZipLocalConflict(const TZipCentralFacts& Central, const TZipLo
 // What the conflict is, in a few words for the report; empty for none.
 std::string ZipLocalConflictText(TZipLocalConflict Conflict);
 
-// What a walk of the central directory that met Found headers lacks of
-// what Loc's end record states ("" when nothing): a directory of fewer
-// entries than stated lost some, which is said once the entries it holds
-// have been read. More than stated is no loss (old writers count modulo
-// 65536).
-std::string ZipDirectoryShortfall(const TZipLocation& Loc, uint64_t Found);
+// How a walk of the whole central directory that met Found headers
+// disagrees with the count Loc's end record states ("" when it does not):
+// the directory holds fewer (some were lost), or more than a Zip64 end
+// record counts. More than the 16-bit field counts is no loss (old writers
+// count modulo 65536, others stop at 65535).
+std::string ZipEntryCountMismatch(const TZipLocation& Loc, uint64_t Found);
+std::string ZipEntryCountMismatch(const TZipEnd& End, uint64_t Found);
 
 // What is wrong with where Loc's end record places the central directory
-// ("" when nothing): a directory that would end behind the end record (its
-// offset or size run past the file) cannot be the one it states, so a
-// reader that recovers the entries another way says so.
+// ("" when nothing): escapes that no sound Zip64 end record resolves, or a
+// directory that would end behind the end record (its offset or size run
+// past the file) cannot be the one it states, so a reader that recovers
+// the entries another way says so.
 std::string ZipDirectoryMisplaced(const TZipLocation& Loc);
 
 // Searches the last CmntBufSize + 22 bytes (CmntBufSize 0: only an archive
@@ -253,7 +289,7 @@ std::string ZipDirectoryMisplaced(const TZipLocation& Loc);
 // inside some comment; with trailing bytes after the archive a record whose
 // central directory verifies is preferred. An end record whose fields hold
 // their all-ones escape takes them from the Zip64 end record that its
-// locator names, where they fit. Never reads past the end.
+// locator names. Never reads past the end.
 TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize);
 
 // For archives behind a program stub: the end record's central-directory

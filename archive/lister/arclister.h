@@ -153,6 +153,8 @@ class TArcLister : public TZipCommon {
   bool FRarNewNaming = false;  // RAR volumes named name.partN.rar
   uint16_t FAceVersion = 0;
   bool FAceContinues = false;  // the last ACE block goes on in the next volume
+  bool FRarContinues = false;  // the last RAR file block goes on in the next volume
+  bool FRarStartUnread = false;  // the RAR entry being read began before the first volume walked
   std::string FLongName;   // tar: name carried by a GNU 'L' or pax header
   bool FZooStarted = false;
   bool FArjEndMet = false;

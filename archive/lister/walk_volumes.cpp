@@ -193,6 +193,7 @@ void TArcLister::PrepareRar() {
   }
   if (a.HeadersEncrypted) RaiseCode(25290);
   FRarNewNaming = (a.Main.Flags & RarMainNewNumbering) != 0;
+  FRarContinues = FRarStartUnread = false;
   FHeaderOffset = int64_t(a.FirstBlockPos) + 1;
 }
 
@@ -215,6 +216,10 @@ void TArcLister::StepRar() {
     FSplitPackedSize += int64_t(b.PackedSize);
   else
     FSplitPackedSize = int64_t(b.PackedSize);
+  // A part continued from a volume before the first one walked: the entry
+  // is not whole here, which is said where its last part is read.
+  FRarStartUnread = b.SplitBefore() && (FRarStartUnread || !FRarContinues);
+  FRarContinues = b.SplitAfter();
   if (b.SplitAfter()) {
     ++FHeadersMet;
     if (OnReadFile) OnReadFile(this, b.AnsiName());
@@ -236,6 +241,11 @@ void TArcLister::StepRar() {
   E.SetInternalAttr = false;
   E.ExternalAttr = int32_t(RarDosAttributes(b.HostOs, b.Attributes, b.Flags));
   E.Folder = b.IsDirectory();
+  if (FRarStartUnread) {
+    FRarStartUnread = false;
+    SkipContinuedEntry(E, true);
+    return;
+  }
   Report(E, start, frShowOrFilter);
 }
 

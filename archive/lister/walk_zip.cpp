@@ -140,7 +140,7 @@ void TArcLister::EndZipCentralWalk() {
   const bool Single = IsZipArcType(ArcType()) && ArcType() != atZipMV;
   // Nothing when the walk was declined (no header size) or cancelled.
   if (!Single || Cancel || FHeaderSize == 0) return;
-  const std::string Lost = FZipCentral ? ZipDirectoryShortfall(ZipRecords, uint64_t(FHeadersMet)) : std::string();
+  const std::string Lost = FZipCentral ? ZipEntryCountMismatch(ZipRecords, uint64_t(FHeadersMet)) : std::string();
   if (!Lost.empty()) ReportCode(errHeaderNotFound, Lost);
   // Entries found without the directory that the end record places beyond
   // the file: the listing may lack what only the directory named.

@@ -48,9 +48,9 @@ TSelf ReadSelf(const std::string& Self) {
     int64_t Start = Size;
     bool Whole = false;
     if (Loc.EndFound()) {
-      int64_t Pos = Loc.End.CentralDirOffset;
+      int64_t Pos = int64_t(Loc.End.CentralDirOffset);
       Start = Pos;
-      int i = 0;
+      uint64_t i = 0;
       for (; i < Loc.End.EntriesTotal && Pos < Loc.EndOffset; i++) {
         TZipCentralHeader H;
         if (!ReadZipRecordAt(F, Pos, H) || !H.Valid()) break;
@@ -65,7 +65,7 @@ TSelf ReadSelf(const std::string& Self) {
       }
       // Every header read, the directory runs up to the end record (or the
       // Zip64 one), and nothing stands after the end record's comment.
-      const int64_t DirEnd = Loc.Zip64 ? Loc.Zip64EndOffset : Loc.EndOffset;
+      const int64_t DirEnd = Loc.End.Zip64Pos >= 0 ? Loc.End.Zip64Pos : Loc.EndOffset;
       Whole = i == Loc.End.EntriesTotal && Pos == DirEnd &&
               Loc.EndOffset + int64_t(TZipEndRecord::Size) + Loc.End.CommentLength == Size;
     }

@@ -120,7 +120,9 @@ bool AnyPart(const std::string& N, F Test) {
 // (also under Real, the UTF-8 name N stands for), or be longer than the
 // system can create where they would be written.
 bool UnsafeName(const std::string& N, const std::string& Target, const std::string& Real = std::string()) {
-  if (N.empty() || N[0] == '\\' || N.find(':') != std::string::npos) return true;
+  if (N.empty() || N[0] == '\\' || N.find(':') != std::string::npos || N.find('\0') != std::string::npos ||
+      Real.find('\0') != std::string::npos)
+    return true;
   if (ExpandFileName(Target).size() > MaxPathLength) return true;
   // "." alone is harmless; other parts of dots and blanks, which the
   // library's readers drop, the system may take for "..".
@@ -265,7 +267,7 @@ bool TEngine::ReadDirectory() {
     Error(ueNoZip, "Not a zipfile: " + FCmd.Archive);
     return false;
   }
-  const TZipEndRecord& End = Loc.End;
+  const TZipEnd& End = Loc.End;
   if (End.DiskNumber != 0 || End.CentralDirDisk != 0) {
     Error(ueNoZip, "Cannot read a multi-disk archive: " + FCmd.Archive);
     return false;
@@ -275,16 +277,16 @@ bool TEngine::ReadDirectory() {
   if (!Misplaced.empty()) Error(ueWarning, "Warning: " + Misplaced + ": " + FCmd.Archive);
   // Archives with a program stub in front keep offsets from their own start.
   // The directory ends at the Zip64 end record where there is one.
-  const int64_t DirEnd = Loc.Zip64EndOffset >= 0 ? Loc.Zip64EndOffset : Loc.EndOffset;
-  int64_t Size = int64_t(End.CentralDirSize);
+  const int64_t DirEnd = End.Zip64Pos >= 0 ? End.Zip64Pos : Loc.EndOffset;
+  int64_t Size = int64_t(std::min<uint64_t>(End.CentralDirSize, INT64_MAX));
   int64_t CdStart = DirEnd - Size;
   // A stated offset past the file tells nothing of a stub: the entries'
   // offsets are taken as they stand.
-  int64_t Shift = int64_t(End.CentralDirOffset) > DirEnd ? 0 : CdStart - int64_t(End.CentralDirOffset);
+  int64_t Shift = End.CentralDirOffset > uint64_t(DirEnd) ? 0 : CdStart - int64_t(End.CentralDirOffset);
   if (Size > DirEnd) {
     // A size past the file: the directory runs from its stated offset to
     // where it ends.
-    if (int64_t(End.CentralDirOffset) >= DirEnd) {
+    if (End.CentralDirOffset >= uint64_t(DirEnd)) {
       Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
       return false;
     }
@@ -299,7 +301,12 @@ bool TEngine::ReadDirectory() {
     return false;
   }
   ByteReader R(Dir.data(), size_t(Size));
-  for (int i = 0; i < End.EntriesTotal; i++) {
+  // Every header of the directory, whatever count the end record states:
+  // the count disagreeing is said once the entries have been read.
+  while (R.Left() > 0) {
+    // Past the stated count, what is no central header (a signature
+    // record) ends the directory.
+    if (FEntries.size() >= End.EntriesTotal && (R.Left() < 4 || GetLE32(Dir.data() + R.Pos()) != ZipCentralSig)) break;
     TZipCentralHeader H;
     if (!H.Read(R) || !H.Valid()) {
       Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
@@ -334,6 +341,8 @@ bool TEngine::ReadDirectory() {
     E.LocalOffset = int64_t(Offset) + Shift;
     FEntries.push_back(std::move(E));
   }
+  const std::string Mismatch = ZipEntryCountMismatch(End, FEntries.size());
+  if (!Mismatch.empty()) Error(ueWarning, "Warning: " + Mismatch + ": " + FCmd.Archive);
   std::vector<TZipSpan> Spans;
   for (const TEntry& E : FEntries) Spans.push_back({E.LocalOffset, int64_t(E.Packed)});
   const std::vector<bool> Overlaps = ZipOverlappingEntries(Spans);
@@ -641,7 +650,14 @@ int32_t TEngine::Run() {
 
   for (const TEntry* E : Selected) {
     if (FAborted) break;
-    if (NamesArchiveRoot(E->Name)) continue;
+    // A folder, or the root, that holds data is no folder to pass over.
+    const bool Root = NamesArchiveRoot(E->Name);
+    if ((Root || (E->IsDir() && !NamesNothing(E->Name))) && ZipEntryHoldsData(E->Method, E->Flags, E->Packed, E->Unpacked, E->Crc)) {
+      Error(ueBadArchive, "Bad entry (" + std::string(ZipFolderDataText) + "): " + E->Name);
+      Skip(*E, stBadEntry, ueBadArchive);
+      continue;
+    }
+    if (Root) continue;
     if (NamesNothing(E->Name)) {
       Error(ueParam, "Invalid file name: \"" + E->Name + "\"");
       Skip(*E, stUnsafeName, ueParam);

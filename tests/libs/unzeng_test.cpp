@@ -979,6 +979,71 @@ TEST_F(UnzEngTest, RootFolderEntryIsPassedSilently) {
   }
 }
 
+// A folder entry, or one naming the archive's root, that holds data is no
+// folder to pass over: it is reported and skipped, when extracting and when
+// testing, and the entries beside it come out.
+TEST_F(UnzEngTest, FolderAndRootEntriesHoldingDataAreReported) {
+  for (const bool Test : {true, false}) {
+    SCOPED_TRACE(Test ? "testing" : "extracting");
+    TSession S(Archive("data.zip", {{"./", "", 0x10}, {"./", "root data"}, {"sub/", "folder data", 0x10},
+                                     {".//", "bad root data", 0x20, 0xFFFFFFFF, 0, "", 1}, {"a.txt", "a"}}));
+    S.Rec.Head.DirNames = -1;
+    S.Rec.Head.Test = Test ? -1 : 0;
+    EXPECT_EQ(S.Run(Lib), 1);
+    std::vector<std::string> Skipped, Said;
+    for (const TEvent& E : S.Of(cbSkipped)) Skipped.push_back(E.Text);
+    for (const TEvent& E : S.Of(cbMessage)) Said.push_back(E.Text);
+    EXPECT_EQ(Skipped, (std::vector<std::string>{".\\", "sub\\", ".\\\\"}));
+    EXPECT_EQ(Said, (std::vector<std::string>{"Bad entry (a folder entry that holds data): .\\",
+                                              "Bad entry (a folder entry that holds data): sub\\",
+                                              "Bad entry (a folder entry that holds data): .\\\\"}));
+    EXPECT_EQ(NamesIn(Dir + "\\out"), Test ? std::vector<std::string>{} : std::vector<std::string>{"a.txt"});
+  }
+}
+
+// Zip64 end records that are missing or stand elsewhere than their locator
+// says: the entries come out, with a warning that says what is wrong.
+TEST_F(UnzEngTest, BrokenZip64EndRecordsAreWarnedOf) {
+  struct TCase {
+    const char* What;
+    unziptest::TZip64End Records;
+    const char* Said;
+  };
+  const TCase Cases[] = {
+      {"no locator", {false, false}, "no Zip64 locator stands in front of it"},
+      {"locator past the file", {true, true, int64_t(1) << 40}, "the Zip64 locator points past the file"},
+      {"directory offset past the file", {true, true, -1, int64_t(1) << 40},
+       "the Zip64 end record places the central directory beyond"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<uint8_t> Z = unziptest::BuildZip(
+        {unziptest::StoredEntry("a.txt", unziptest::Bytes("a")), unziptest::StoredEntry("b.txt", unziptest::Bytes("b"))});
+    unziptest::AddZip64End(Z, C.Records);
+    WriteFile(Dir + "\\z.zip", Z);
+    TSession S(Dir + "\\z.zip");
+    S.Rec.Head.Overwrite = -1;
+    EXPECT_EQ(S.Run(Lib), 2);
+    ASSERT_EQ(S.Of(cbMessage).size(), 1u);
+    EXPECT_EQ(S.Of(cbMessage)[0].Error, ueWarning);
+    EXPECT_NE(S.Of(cbMessage)[0].Text.find(C.Said), std::string::npos) << S.Of(cbMessage)[0].Text;
+    EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+// Info-ZIP counts more than 65,535 entries in its Zip64 end record only:
+// every one of them is tested.
+TEST_F(UnzEngTest, ArchiveOfMoreThan65535EntriesIsTestedWhole) {
+  const std::string Many = morvtest::ManyEntriesZip();
+  ASSERT_FALSE(Many.empty());
+  TSession S(Many);
+  S.Rec.Head.Test = -1;
+  EXPECT_EQ(S.Run(Lib), morvtest::ManyEntries);
+  EXPECT_EQ(S.Of(cbTotalFiles)[0].Size, morvtest::ManyEntries);
+  EXPECT_TRUE(S.Of(cbSkipped).empty()) << S.Of(cbSkipped)[0].Text;
+  EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+}
+
 // Info-ZIP writes a Zip64 end record with -fz and when it reads standard
 // input; the directory ends where that record starts.
 TEST_F(UnzEngTest, InfoZipZip64ArchivesAreRead) {

@@ -156,6 +156,19 @@ std::string ZipEntriesCommand(const std::string& archive) {
          "')\nprint(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\"";
 }
 
+std::string ManyEntriesZip() {
+  static std::string Made;
+  if (!Made.empty() || !HavePeer("zip")) return Made;
+  const std::string host = TestRoot() + "/many" + std::to_string(ProcessId());
+  const std::string command = "rm -rf '" + host + "' && mkdir -p '" + host + "/src' && cd '" + host +
+                              "/src' && seq -f 'f%.0f' 1 " + std::to_string(ManyEntries) +
+                              " | xargs touch && zip -q -r ../many.zip . && rm -rf '" + host + "/src'";
+  std::string out;
+  if (RunPeer(command, &out) == 0) Made = LocalPath(host + "/many.zip");
+  EXPECT_FALSE(Made.empty()) << out;
+  return Made;
+}
+
 int RunPeer(const std::string& shellCommand, std::string* output) {
   static int counter = 0;
   std::string base = TestRoot() + "/peer" + std::to_string(ProcessId()) + "_" + std::to_string(++counter);

@@ -130,6 +130,13 @@ std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 void WriteFile(const std::string& path, const std::string& data);
 
+// A Zip of ManyEntries empty files f1 ... f70001 made by Info-ZIP's zip,
+// which counts them in a Zip64 end record (the end record's 16 bits hold
+// 65,535 at most). Made once per program; this program's path form, empty
+// when zip is missing.
+constexpr int ManyEntries = 70001;
+std::string ManyEntriesZip();
+
 // Deterministic test data: text-like (compressible) or random bytes.
 std::vector<uint8_t> TextData(size_t size, uint32_t seed = 1);
 std::vector<uint8_t> RandomData(size_t size, uint32_t seed = 1);

@@ -255,12 +255,16 @@ TEST_F(ListTest, DamagedCentralHeaderIsReported) {
   EXPECT_EQ(Z.ZipFileName(), "");
   EXPECT_EQ(Z.Count(), 0);
 
-  // A directory that claims more entries than it holds.
+  // A directory that holds fewer entries than its end record claims: those
+  // it holds are listed, and the loss is said.
   D = ReadFile(Path("t.zip"));
   D[D.size() - 12] = 200;
   WriteFile(Path("short.zip"), D);
   Z.SetZipFileName(Path("short.zip"));
-  EXPECT_EQ(Z.ErrCode, zmReadCentral);
+  EXPECT_EQ(Z.Count(), 6);
+  EXPECT_EQ(Z.ErrCode, zmStructureWarning);
+  EXPECT_NE(Z.Message.find("the central directory holds 6 of the 200 entries its end record states"), std::string::npos)
+      << Z.Message;
 }
 
 TEST_F(ListTest, CountIsZeroOnceTheNameIsCleared) {

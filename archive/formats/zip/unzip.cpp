@@ -220,14 +220,22 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
     // not extracted.
     const bool Wide = !ApplyZip64Extra(Extra, Rec.UnpackedSize, Rec.PackedSize, Central ? &Rec.LocalOffset : nullptr);
     if (Central) Spans.push_back({int64_t(Rec.LocalOffset), int64_t(Rec.PackedSize)});
-    if (!Folder && !Done) {
+    const bool HoldsData =
+        ZipEntryHoldsData(Rec.Method, Rec.Flags, Rec.PackedSize, Rec.UnpackedSize, Rec.Crc);
+    if ((!Folder || HoldsData) && !Done) {
       TZipName Name = ZipHeaderName(NameExtra.substr(0, NameLen), Rec.Flags, Extra);
       const std::string Ansi = Name.Ansi();
       // A name ending in a separator is a folder whatever its attributes;
       // one of nothing but separators and dots names nothing at all, and is
       // taken in so that its extraction reports it.
       const bool Nameless = Ansi.find_first_not_of("\\.") == std::string::npos;
-      const bool Selected = (Nameless || Ansi.back() != '\\') && IsFileIncluded(Ansi, Name.Real());
+      const bool FolderName = Folder || (!Ansi.empty() && Ansi.back() == '\\');
+      // A folder (or the root) with data is taken in to be reported, when
+      // the specification takes in the folder; a name of nothing is
+      // reported as such.
+      const bool FolderData = HoldsData && FolderName && (!Nameless || NamesArchiveRoot(Ansi));
+      const std::string Matched = FolderData ? ExcludeTrailingBackslash(Ansi) : Ansi;
+      const bool Selected = (Nameless || !FolderName || FolderData) && IsFileIncluded(Matched, Name.Real());
       if (Selected) {
         RunTotal += Rec.UnpackedSize;
         FoundList().AddRec(Rec);
@@ -235,7 +243,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
         // Data that runs on into the next part cannot be read from this one.
         const bool Beyond =
             FFirstPart && Pos + int64_t(NameLen) + ExtraLen + int64_t(Rec.PackedSize) > ArchiveSize;
-        FFoundDamage.push_back(Wide ? errBadHeader : Beyond ? errNextVolume : 0);
+        FFoundDamage.push_back(FolderData ? errBadFileName : Wide ? errBadHeader : Beyond ? errNextVolume : 0);
         FoundSpan.push_back(Central ? Spans.size() - 1 : 0);
         if (Rec.DosDateTime > uint32_t(MaxFileDate)) MaxFileDate = int(Rec.DosDateTime);
       }
@@ -287,9 +295,10 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
     Conflict = ZipLocalConflict({Name, Rec.Flags, Rec.PackedSize, Rec.UnpackedSize}, H, Raw, Extra);
   }
   if (!Read || Conflict != TZipLocalConflict::lcNone) {
-    const std::string Why = Damage == errNextVolume ? ExtractFileName(ZipPartName(ArchiveFile(), 2))
-                            : Read                  ? ZipLocalConflictText(Conflict)
-                                                    : "";
+    const std::string Why = Damage == errNextVolume    ? ExtractFileName(ZipPartName(ArchiveFile(), 2))
+                            : Damage == errBadFileName ? std::string(ZipFolderDataText)
+                            : Read                     ? ZipLocalConflictText(Conflict)
+                                                       : "";
     ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Why, Damage ? Damage : errLocalHeader);
     return true;
   }
@@ -403,7 +412,7 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
       // So is a directory that its end record places beyond the file,
       // whose entries were found by another way.
       const std::string Lost =
-          Central ? ZipDirectoryShortfall(ZipRecords, FHeadersMet) : std::string();
+          Central ? ZipEntryCountMismatch(ZipRecords, FHeadersMet) : std::string();
       const std::string Misplaced = ZipDirectoryMisplaced(ZipRecords);
       if (!Lost.empty()) ReportError(ArchiveFile(), Lost, errHeaderNotFound);
       if (!Misplaced.empty()) ReportError(ArchiveFile(), Misplaced, errHeaderNotFound);

@@ -30,14 +30,14 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error) {
     Error = "no end of central directory";
     return false;
   }
-  const TZipEndRecord& E = Loc.End;
-  Dir.End = E;
+  const TZipEnd& E = Loc.End;
+  Dir.End = E.Stored;
   Dir.EndPos = Loc.EndOffset;
   if (E.DiskNumber != 0 || E.CentralDirDisk != 0 || E.EntriesOnDisk != E.EntriesTotal) {
     Error = "a spanned or multi-volume archive";
     return false;
   }
-  if (Loc.Zip64 || E.EntriesTotal == 0xFFFF || E.CentralDirSize == 0xFFFFFFFFu || E.CentralDirOffset == 0xFFFFFFFFu) {
+  if (Loc.Zip64 || E.Escaped) {
     Error = "Zip64 is not supported";
     return false;
   }
@@ -62,8 +62,8 @@ bool ReadZipDirectory(TStream& In, TZipDirectory& Dir, std::string& Error) {
   }
   ByteReader R(Central.data(), Central.size());
   Dir.StubSize = Dir.CentralPos;
-  Dir.Items.reserve(E.EntriesTotal);
-  for (unsigned i = 0; i < E.EntriesTotal; i++) {
+  Dir.Items.reserve(size_t(E.EntriesTotal));
+  for (uint64_t i = 0; i < E.EntriesTotal; i++) {
     TZipDirItem It;
     if (!It.Central.Read(R) || !It.Central.Valid()) {
       Error = "bad central header";

@@ -87,10 +87,10 @@ bool ReadZipPartsDirectory(TZipPartsStream& Parts, std::vector<TZipPartEntry>& E
   // A Zip64 end record (zip writing from a pipe) has filled what fits; a
   // directory beyond 32 bits does not verify.
   if (!(Loc.Flags & zfCentralFound)) return false;
-  CentralPos = Loc.End.CentralDirOffset;
+  CentralPos = int64_t(Loc.End.CentralDirOffset);
   const int64_t End = Loc.EndOffset;
   int64_t Pos = CentralPos;
-  for (unsigned I = 0; I < Loc.End.EntriesTotal && Pos < End; ++I) {
+  for (uint64_t I = 0; I < Loc.End.EntriesTotal && Pos < End; ++I) {
     TZipCentralHeader H;
     if (!ReadZipRecordAt(Parts, Pos, H) || !H.Valid()) break;
     Pos += int64_t(TZipCentralHeader::Size);

@@ -177,10 +177,10 @@ bool TZip::ReadFirstHeader() {
   if (!In || In->Size() == 0) return false;
   const TZipLocation Loc = FindZipEndRecord(*In, 0xFFFF);
   if (!Loc.EndFound()) RaiseBadArchive("no end of central directory");
-  const TZipEndRecord& E = Loc.End;
+  const TZipEnd& E = Loc.End;
   if (E.DiskNumber != 0 || E.CentralDirDisk != 0 || E.EntriesOnDisk != E.EntriesTotal)
     RaiseError(ArchiveFile(), errBadArcType);
-  bool Zip64 = E.EntriesTotal == 0xFFFF || E.CentralDirOffset == 0xFFFFFFFFu || E.CentralDirSize == 0xFFFFFFFFu;
+  bool Zip64 = E.Escaped;
   if (!Zip64 && Loc.EndOffset >= 20) {
     const std::string Locator = ReadStringAt(*In, Loc.EndOffset - 20, 4);
     Zip64 = Locator.size() == 4 && GetLE32(reinterpret_cast<const uint8_t*>(Locator.data())) == kZip64LocatorSig;
@@ -190,7 +190,7 @@ bool TZip::ReadFirstHeader() {
   if (FBias < 0) RaiseBadArchive("central directory beyond its end record");
   FCentralPos = FBias + int64_t(E.CentralDirOffset);
   FCentralEnd = Loc.EndOffset;
-  FEntriesTotal = E.EntriesTotal;
+  FEntriesTotal = int(E.EntriesTotal);
   const int64_t CommentPos = Loc.EndOffset + int64_t(TZipEndRecord::Size);
   FArchiveComment = ReadStringAt(*In, CommentPos, std::min<int64_t>(E.CommentLength, In->Size() - CommentPos));
   HeaderPos = FCentralPos;

@@ -55,7 +55,7 @@ class ZipEnd : public ::testing::Test {
     ASSERT_TRUE(loc.EndFound());
     EXPECT_EQ(loc.EndOffset, fileSize - 22 - int64_t(commentLength));
     EXPECT_EQ(loc.End.CommentLength, commentLength);
-    EXPECT_EQ(loc.End.EntriesTotal, 2);
+    EXPECT_EQ(loc.End.EntriesTotal, 2u);
     EXPECT_EQ(loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);
     EXPECT_EQ(loc.Offset, int64_t(loc.End.CentralDirOffset));
     EXPECT_EQ(loc.Central.NameLength, 9);
@@ -93,7 +93,7 @@ TEST_F(ZipEnd, EmptyArchiveOfTwentyTwoBytes) {
     ASSERT_TRUE(loc.EndFound()) << buffer;
     EXPECT_EQ(loc.EndOffset, 0);
     EXPECT_EQ(loc.Flags, zfEndFound);
-    EXPECT_EQ(loc.End.EntriesTotal, 0);
+    EXPECT_EQ(loc.End.EntriesTotal, 0u);
     EXPECT_EQ(loc.Offset, 0);
   }
   std::vector<uint8_t> tooShort(empty.begin(), empty.begin() + 21);
@@ -224,8 +224,8 @@ TEST(ZipRecords, FieldsRoundTrip) {
 
 // An end record full of escapes takes its values from the Zip64 end record
 // that the locator in front of it names (found right before the locator
-// when the stated offset is off, as behind a stub); values that need 64 bits
-// leave the escape, and without a sound locator and record nothing changes.
+// when the stated offset is off, as behind a stub), at their full width;
+// without a sound locator and record nothing changes.
 // Info-ZIP writes a Zip64 end record in front of its end record with -fz
 // (which escapes the directory offset) and when it reads standard input
 // (which escapes nothing): either way the directory ends where that record
@@ -240,9 +240,9 @@ TEST_F(ZipEnd, InfoZipsZip64EndRecordIsFound) {
     const TZipLocation Loc = Find(dir + "/z.zip", 2000);
     ASSERT_TRUE(Loc.EndFound());
     EXPECT_TRUE(Loc.Zip64);
-    ASSERT_GE(Loc.Zip64EndOffset, 0);
-    EXPECT_EQ(GetLE32(&Bytes[size_t(Loc.Zip64EndOffset)]), Zip64EndSig);
-    EXPECT_EQ(int64_t(Loc.End.CentralDirOffset) + Loc.End.CentralDirSize, Loc.Zip64EndOffset);
+    ASSERT_GE(Loc.End.Zip64Pos, 0);
+    EXPECT_EQ(GetLE32(&Bytes[size_t(Loc.End.Zip64Pos)]), Zip64EndSig);
+    EXPECT_EQ(int64_t(Loc.End.CentralDirOffset) + Loc.End.CentralDirSize, Loc.End.Zip64Pos);
     EXPECT_EQ(Loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);
     EXPECT_EQ(ZipDirectoryMisplaced(Loc), "");
   }
@@ -260,12 +260,12 @@ TEST(ZipRecords, Zip64EndRecordReplacesEscapes) {
     size_t at;  // patched with value (8 bytes), or nothing when at is 0
     uint64_t value;
     bool zip64;
-    uint32_t cdOffset;
+    uint64_t cdOffset;
   };
   const TCase cases[] = {
       {"as written", 0, 0, true, 0xB6},
       {"locator names another place", locator + 8, 3, true, 0xB6},
-      {"offset beyond 32 bits", record + 48, 0x1000000B6ull, true, 0xFFFFFFFFu},
+      {"offset beyond 32 bits", record + 48, 0x1000000B6ull, true, 0x1000000B6ull},
       {"no record signature", record, 0, false, 0xFFFFFFFFu},
       {"no locator signature", locator, 0, false, 0xFFFFFFFFu},
   };
@@ -281,14 +281,14 @@ TEST(ZipRecords, Zip64EndRecordReplacesEscapes) {
     const TZipLocation loc = FindZipEndRecord(m, 2000);
     ASSERT_TRUE(loc.EndFound());
     EXPECT_EQ(loc.Zip64, c.zip64);
-    EXPECT_EQ(loc.Zip64EndOffset, c.zip64 ? int64_t(record) : -1);
+    EXPECT_EQ(loc.End.Zip64Pos, c.zip64 ? int64_t(record) : -1);
     EXPECT_EQ(loc.End.CentralDirOffset, c.cdOffset);
     if (c.cdOffset != 0xB6) {
       EXPECT_EQ(loc.Flags, zfEndFound);
       continue;
     }
-    EXPECT_EQ(loc.End.EntriesTotal, 2);
-    EXPECT_EQ(loc.End.DiskNumber, 0);
+    EXPECT_EQ(loc.End.EntriesTotal, 2u);
+    EXPECT_EQ(loc.End.DiskNumber, 0u);
     EXPECT_EQ(loc.End.CentralDirSize, 0xAEu);
     // The first central header's sizes and offset come from its sub-field.
     EXPECT_EQ(loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);

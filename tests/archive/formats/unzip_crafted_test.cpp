@@ -492,6 +492,122 @@ TEST_F(UnzipCrafted, DirectoryShortOfTheStatedEntriesIsReported) {
   }
 }
 
+// End records that escape their fields to Zip64 records that are missing,
+// stand elsewhere than their locator says, or place the directory where it
+// cannot be: the entries still come out, and what is wrong is said, by the
+// extractor and by the lister alike.
+TEST_F(UnzipCrafted, BrokenZip64EndRecordsAreReported) {
+  struct TCase {
+    const char* What;
+    TZip64End Records;
+    const char* Said;
+  };
+  const TCase Cases[] = {
+      {"no locator", {false, false}, "the end record escapes its fields, but no Zip64 locator stands in front of it"},
+      {"locator past the file", {true, true, int64_t(1) << 40}, "the Zip64 locator points past the file"},
+      {"locator at a local header", {true, true, 0}, "the Zip64 locator points at no Zip64 end record"},
+      {"directory offset past the file", {true, true, -1, int64_t(1) << 40},
+       "the Zip64 end record places the central directory beyond its own place in the file"},
+      {"directory size past the file", {true, true, -1, -1, int64_t(1) << 40},
+       "the Zip64 end record places the central directory beyond its own place in the file"},
+  };
+  const std::vector<TRawEntry> Entries = {StoredEntry("a.txt", Bytes("a")), StoredEntry("b.txt", Bytes("b"))};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const auto Patch = [&C](std::vector<uint8_t>& Z) { AddZip64End(Z, C.Records); };
+    EXPECT_EQ(Run(Entries, false, {}, Patch), 2);
+    EXPECT_EQ(FilesBelow(Out), (std::set<std::string>{"a.txt", "b.txt"}));
+    ASSERT_EQ(Log.Codes(), std::vector<int>{errHeaderNotFound});
+    EXPECT_EQ(Log.Errors[0].MsgEx, C.Said);
+
+    TArcLister L(nullptr);
+    std::vector<std::string> Listed, Said;
+    L.FileSpec()->Add("*.*");
+    L.SetArchiveFile(Arc);
+    L.OnRead = [&](TObject* S, int, int) { Listed.push_back(static_cast<TArcLister*>(S)->Entry.FileName); };
+    L.OnError = [&](TObject*, const std::string&, const std::string& M, const std::string&, int) { Said.push_back(M); };
+    EXPECT_TRUE(L.Activate());
+    EXPECT_EQ(Listed, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(Said, std::vector<std::string>{C.Said});
+  }
+  // Sound records say nothing.
+  EXPECT_EQ(Run(Entries, false, {}, [](std::vector<uint8_t>& Z) { AddZip64End(Z, {}); }), 2);
+  EXPECT_TRUE(Log.Errors.empty()) << Log.Errors[0].MsgEx;
+}
+
+// A folder entry, or one named as the archive's own root ("./" as bsdtar
+// stores it, however spelt, or so named by its Unicode path field), is
+// passed over only while it holds nothing. One that holds data is reported,
+// when extracting and when testing (a bad CRC in it as well), and the
+// entries beside it come out.
+TEST_F(UnzipCrafted, FolderAndRootEntriesHoldingDataAreReported) {
+  struct TCase {
+    const char* What;
+    TRawEntry Entry;
+    const char* Reported;
+  };
+  const auto Folder = [](TRawEntry E) {
+    E.ExternalAttr = 0x10;
+    return E;
+  };
+  const auto BadCrc = [](TRawEntry E) {
+    E.Crc ^= 1;
+    return E;
+  };
+  const auto Named = [](TRawEntry E, const std::string& Utf8) {
+    E.CentralExtra = E.LocalExtra = UnicodePathExtra(E.Name, Utf8);
+    return E;
+  };
+  const std::vector<uint8_t> Data = Bytes("data in a folder entry");
+  const TCase Cases[] = {
+      {"./", StoredEntry("./", Data), ".\\"},
+      {".//", StoredEntry(".//", Data), ".\\\\"},
+      {"/./", StoredEntry("/./", Data), "\\.\\"},
+      {".\\", StoredEntry(".\\", Data), ".\\"},
+      {"./ with a bad CRC", BadCrc(StoredEntry("./", Data)), ".\\"},
+      {"./ by its Unicode path field", Named(StoredEntry("x.bin", Data), "./"), ".\\"},
+      {"sub/ marked a folder", Folder(StoredEntry("sub/", Data)), "sub\\"},
+  };
+  for (const bool Test : {false, true}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.What) + (Test ? ", testing" : ", extracting"));
+      const std::vector<TRawEntry> Entries = {Folder(StoredEntry("./", {})), C.Entry, StoredEntry("a.txt", Bytes("a"))};
+      EXPECT_EQ(Run(Entries, Test), 1);
+      ASSERT_EQ(Log.Codes(), std::vector<int>{errBadFileName});
+      EXPECT_EQ(Log.Errors[0].FN, C.Reported);
+      EXPECT_EQ(Log.Errors[0].MsgEx, ZipFolderDataText);
+      EXPECT_EQ(FilesBelow(Out), Test ? std::set<std::string>{} : std::set<std::string>{"a.txt"});
+    }
+  }
+}
+
+// The directory's name is the file written: a local header that names what
+// a stale Unicode path field of the central header names (one written for a
+// name the entry no longer has) names another file.
+TEST_F(UnzipCrafted, LocalHeaderNamingAStaleCentralUnicodeFieldIsRefused) {
+  TRawEntry E = StoredEntry("a.txt", Bytes("named data"));
+  E.CentralExtra = UnicodePathExtra("other.txt", "b.txt");
+  E.LocalName = "b.txt";
+  for (const bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "testing" : "extracting");
+    EXPECT_EQ(Run({E, StoredEntry("next.txt", Bytes("next"))}, Test), 1);
+    ASSERT_EQ(Log.Codes(), std::vector<int>{25248});
+    EXPECT_EQ(Log.Errors[0].MsgEx, "the local header names another file");
+    EXPECT_EQ(FilesBelow(Out), Test ? std::set<std::string>{} : std::set<std::string>{"next.txt"});
+  }
+}
+
+// A NUL ends a name where the system reads it: "n.txt", NUL, "x" would be
+// written to n.txt, over the entry of that name. It is refused.
+TEST_F(UnzipCrafted, NameHoldingANulIsRefused) {
+  const std::string Cut("n.txt\0x", 7);
+  EXPECT_EQ(Run({StoredEntry("n.txt", Bytes("first")), StoredEntry(Cut, Bytes("second"))}), 1);
+  ASSERT_EQ(Log.Codes(), std::vector<int>{errBadFileName});
+  EXPECT_EQ(Log.Errors[0].FN, Cut);
+  EXPECT_EQ(morvtest::ReadFile(Join(Out, "n.txt")), Bytes("first"));
+  EXPECT_EQ(FilesBelow(Out), std::set<std::string>{"n.txt"});
+}
+
 // Deflate streams that must fail through the extractor with the decoder's
 // error, followed by a sound entry that must still come out.
 TEST_F(UnzipCrafted, BadDeflateStreamsGiveTheirErrors) {

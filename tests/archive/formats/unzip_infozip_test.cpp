@@ -258,8 +258,8 @@ std::vector<TCryptHead> CryptHeads(const std::string& Arc) {
   std::vector<TCryptHead> R;
   TFileStream S(Arc, fmOpenRead | fmShareDenyNone);
   const TZipLocation Loc = FindZipEndRecord(S, 32000);
-  int64_t Pos = Loc.End.CentralDirOffset;
-  for (int i = 0; i < Loc.End.EntriesTotal; ++i) {
+  int64_t Pos = int64_t(Loc.End.CentralDirOffset);
+  for (uint64_t i = 0; i < Loc.End.EntriesTotal; ++i) {
     TZipCentralHeader C;
     if (!ReadZipRecordAt(S, Pos, C)) break;
     Pos += TZipCentralHeader::Size + C.NameLength + C.ExtraLength + C.CommentLength;

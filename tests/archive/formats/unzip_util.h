@@ -175,6 +175,47 @@ inline std::vector<uint8_t> BuildZip(const std::vector<TRawEntry>& Entries) {
   return Out;
 }
 
+// What AddZip64End puts in: the end record escapes its counts and its
+// directory's place (size and offset); a Zip64 end record and its locator
+// stand in front of it unless Records is false. The locator's record offset
+// and the record's directory offset and size are the true ones unless given.
+struct TZip64End {
+  bool Records = true;
+  bool EscapePlace = true;
+  int64_t LocatorOffset = -1;
+  int64_t DirOffset = -1;
+  int64_t DirSize = -1;
+};
+
+// The end record of a BuildZip archive (no comment) turned into one whose
+// values stand in Zip64 records, as Info-ZIP writes beyond 65,535 entries.
+inline void AddZip64End(std::vector<uint8_t>& Z, const TZip64End& P) {
+  const size_t EndPos = Z.size() - TZipEndRecord::Size;
+  uint8_t* End = Z.data() + EndPos;
+  const uint16_t Count = GetLE16(End + 10);
+  const uint32_t Size = GetLE32(End + 12), Offset = GetLE32(End + 16);
+  PutLE16(End + 8, 0xFFFF);
+  PutLE16(End + 10, 0xFFFF);
+  if (P.EscapePlace) {
+    PutLE32(End + 12, 0xFFFFFFFFu);
+    PutLE32(End + 16, 0xFFFFFFFFu);
+  }
+  if (!P.Records) return;
+  uint8_t R[56 + 20] = {};
+  PutLE32(R, Zip64EndSig);
+  PutLE64(R + 4, 44);
+  PutLE16(R + 12, 45);
+  PutLE16(R + 14, 45);
+  PutLE64(R + 24, Count);
+  PutLE64(R + 32, Count);
+  PutLE64(R + 40, P.DirSize >= 0 ? uint64_t(P.DirSize) : Size);
+  PutLE64(R + 48, P.DirOffset >= 0 ? uint64_t(P.DirOffset) : Offset);
+  PutLE32(R + 56, Zip64LocatorSig);
+  PutLE64(R + 64, P.LocatorOffset >= 0 ? uint64_t(P.LocatorOffset) : EndPos);
+  PutLE32(R + 72, 1);
+  Z.insert(Z.begin() + ptrdiff_t(EndPos), R, R + sizeof R);
+}
+
 // Bits least significant first; Huffman codes first bit first.
 class TBitOut {
  public:

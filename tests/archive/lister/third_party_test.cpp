@@ -225,6 +225,25 @@ TEST(AceVolumes, SplitEntryIsListedFromWhereItStarts) {
   EXPECT_EQ(Slashed(Alone.Errors[0].FN), "jpg/test.jpg");
 }
 
+// A RAR volume opened on its own whose first entry goes on from the volume
+// before: that entry is not listed as if whole but said to begin in an
+// earlier volume, as the ACE and ARJ volumes say it; listed from the first
+// volume, it is there once.
+TEST(RarVolumes, EntryContinuedFromAVolumeNotReadIsReported) {
+  const std::string Dir = morvtest::SharedPath("fixtures/rar/sharpcompress/");
+  const TListing Whole = List(Dir + "Rar4.multi.part01.rar", false, true);
+  EXPECT_TRUE(Whole.Result);
+  EXPECT_TRUE(Whole.Errors.empty()) << ::testing::PrintToString(Codes(Whole));
+  const TListing Alone = List(Dir + "Rar4.multi.part02.rar", false, true);
+  EXPECT_TRUE(Alone.Result);
+  ASSERT_EQ(Codes(Alone), std::vector<int>{errPrevVolume});
+  const std::string Continued = Alone.Errors[0].FN;
+  for (const TListed& E : Alone.Entries) EXPECT_NE(E.Name, Continued);
+  int InWhole = 0;
+  for (const TListed& E : Whole.Entries) InWhole += E.Name == Continued;
+  EXPECT_EQ(InWhole, 1) << Continued;
+}
+
 // A central header whose sizes are escaped to a Zip64 sub-field that states
 // 4 GiB more unpacked than the entry holds: the packed size is the 5 bytes
 // that 7-Zip and the local header give, and the total keeps the full width.
