@@ -1061,6 +1061,10 @@ TEST_F(EntryNamesTest, RenameKeepsTheCharactersTheUserDidNotTouch) {
   const std::string dbl = "a\xE2\x95\x94", sgl = "a\xE2\x95\x97.txt";
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + Utf8LookAlikes + "EOF"),
             0);
+  // Capitals the list shows lowered ("Down case file names", the default).
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"import zipfile\nwith zipfile.ZipFile('c.zip', 'w') as z:\n"
+                    "    z.writestr('README.TXT', 'R')\n    z.writestr('Notes.txt', 'n')\""),
+            0);
   struct TWay {
     const char* Name;
     // Shows the row's name for editing, and returns what the user sees.
@@ -1101,10 +1105,16 @@ TEST_F(EntryNamesTest, RenameKeepsTheCharactersTheUserDidNotTouch) {
   struct TCase {
     const char* Archive;
     std::string Shown, NewName, After;  // "name=content" of all entries afterwards, sorted
+    // The row's text in the list before and after, where it is not the name
+    // being edited.
+    std::string Listed = "", ListedAfter = "";
+    std::string Row() const { return Listed.empty() ? Shown : Listed; }
+    std::string RowAfter() const { return ListedAfter.empty() ? NewName : ListedAfter; }
   };
   const TCase cases[] = {
       {"o.zip", dbl + ".txt", dbl + ".bak", "a+.txt=plus;" + dbl + ".bak=double;" + sgl + "=single"},
       {"u.zip", test + ".txt", test + "2.txt", "____.txt=u;readme.txt=r;" + test + "2.txt=t;" + chest + "=c"},
+      {"c.zip", "README.TXT", "README.bak", "Notes.txt=n;README.bak=R", "readme.txt", "readme.bak"},
   };
   for (const TWay& w : ways) {
     for (const TCase& c : cases) {
@@ -1113,20 +1123,20 @@ TEST_F(EntryNamesTest, RenameKeepsTheCharactersTheUserDidNotTouch) {
       Open(FDir + "\\w.zip");
       {
         TBoxes boxes(mrOk);
-        EXPECT_EQ(w.Begin(RowShowing(c.Shown)), c.Shown);
+        EXPECT_EQ(w.Begin(RowShowing(c.Row())), c.Shown);
         w.Finish(c.NewName);
         EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
       }
       std::string after;
       EXPECT_EQ(RunPeer("cd '" + FHost + "' && python3 names.py w.zip", &after), 0) << after;
       EXPECT_EQ(after, c.After);
-      EXPECT_GE(RowShowing(c.NewName), 0);
+      EXPECT_GE(RowShowing(c.RowAfter()), 0);
 
       ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp w.zip v.zip"), 0);
       for (const std::string bad : {"what?.txt", "a*", "<b>", "c|d", "e\"f"}) {
         SCOPED_TRACE(bad);
         TBoxes boxes(mrOk);
-        w.Begin(RowShowing(c.NewName));
+        w.Begin(RowShowing(c.RowAfter()));
         w.Finish(bad);
         ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
         EXPECT_EQ(boxes.Texts[0].rfind("The name " + bad + " holds a character no file name may hold", 0), 0u)
