@@ -493,7 +493,9 @@ TEST_F(EntryNamesTest, ANameEditedInPlaceIsOfferedUnderItsCharacters) {
   ASSERT_NE(Edit, nullptr);
   wchar_t Text[64] = {};
   GetWindowTextW(Edit, Text, 64);
-  EXPECT_EQ(NarrowUtf8(Text), "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt");  // "привет.txt", down-cased
+  // "Привет.txt", as stored: the list shows it lowered, but the editor
+  // starts from the name the rename would otherwise change.
+  EXPECT_EQ(NarrowUtf8(Text), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt");
   // What the list hands on, as the rename gets it.
   std::vector<std::string> edited;
   auto rename = Form->FileList->OnDataEdited;

@@ -146,10 +146,12 @@ TEST(SingleInstance, HungWindowLeavesTheLineHere) {
   EXPECT_TRUE(hung.Lines().empty());
 }
 
-TEST(SingleInstance, OverLongLineRunsLocally) {
+// A line longer than an atom holds goes as data (MorvExeInstance); one
+// longer than any command line runs here.
+TEST(SingleInstance, LineBeyondAnyCommandLineRunsLocally) {
   TFakeInstance running("TMainForm", InstanceProbeReply);
   ASSERT_EQ(ProbeRunningInstance(), running.Wnd());
-  ForwardedCommandLine = "\"C:\\" + std::string(300, 'x') + ".zip\"";
+  ForwardedCommandLine = "\"C:\\" + std::string(MaxHandedOverData, 'x') + ".zip\"";
   EXPECT_FALSE(ForwardToRunningInstance());
   ForwardedCommandLine = std::string(MaxForwardedLine, 'y');
   EXPECT_TRUE(ForwardToRunningInstance());
