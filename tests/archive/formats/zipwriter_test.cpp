@@ -115,6 +115,7 @@ class ZipWriter : public ::testing::Test {
 
 TEST_F(ZipWriter, EveryLevelPassesThePeers) {
   SkipWithoutPeers();
+  morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
     const char* Name;
@@ -135,7 +136,7 @@ TEST_F(ZipWriter, EveryLevelPassesThePeers) {
     Z.SetDeflateType(C.Type);
     EXPECT_EQ(AddTree(), 10);
     Unzip("-tq " + Host(Z.ArchiveFile()));
-    if (morvtest::HavePeer("7zz")) {
+    if (Missing.Have("7zz")) {
       std::string Out;
       EXPECT_EQ(Peer("7zz t " + Host(Z.ArchiveFile()), &Out), 0) << Out;
     }
@@ -168,6 +169,7 @@ TEST_F(ZipWriter, EveryLevelPassesThePeers) {
     }
   }
   EXPECT_EQ(TempFilesLeft(), 0);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 TEST_F(ZipWriter, HeaderFields) {
@@ -225,11 +227,12 @@ TEST_F(ZipWriter, AlreadyCompressedExtensionsAreStored) {
 
 TEST_F(ZipWriter, EncryptedEntriesPassThePeers) {
   SkipWithoutPeers();
+  morvtest::TMissingPeers Missing;
   MakeTree();
   Z.Password = "pw";
   EXPECT_EQ(AddTree(), 10);
   Unzip("-tq -P pw " + Host(Z.ArchiveFile()));
-  if (morvtest::HavePeer("7zz")) {
+  if (Missing.Have("7zz")) {
     std::string Out;
     EXPECT_EQ(Peer("7zz t -ppw " + Host(Z.ArchiveFile()), &Out), 0) << Out;
   }
@@ -263,6 +266,7 @@ TEST_F(ZipWriter, EncryptedEntriesPassThePeers) {
   U.ConfirmOverwrites = false;
   EXPECT_EQ(U.Extract(), 10);
   ExpectSameTree(Src, Back);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 TEST_F(ZipWriter, EncryptedHundredBytes) {
@@ -316,6 +320,7 @@ std::string MakeInfoZip(const std::string& Src, const std::string& Arc, bool Str
 
 TEST_F(ZipWriter, AddsToInfoZipArchives) {
   SkipWithoutPeers();
+  morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
     const char* Name;
@@ -345,7 +350,7 @@ TEST_F(ZipWriter, AddsToInfoZipArchives) {
     EXPECT_EQ(Z.Compress(), 1);
     const std::string Pw = std::string(C.Opts).find("-P") != std::string::npos ? "-P old " : "";
     Unzip("-tq " + Pw + Host(Z.ArchiveFile()));
-    if (morvtest::HavePeer("7zz")) {
+    if (Missing.Have("7zz")) {
       std::string Out;
       EXPECT_EQ(Peer("7zz t " + std::string(Pw.empty() ? "" : "-pold ") + Host(Z.ArchiveFile()), &Out), 0) << Out;
     }
@@ -370,6 +375,7 @@ TEST_F(ZipWriter, AddsToInfoZipArchives) {
     EXPECT_EQ(morvtest::ReadFile(Join(Root, "added.out")), morvtest::TextData(40000, 77));
   }
   EXPECT_EQ(TempFilesLeft(), 0);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // One stored entry whose sizes follow in a data descriptor without its
@@ -756,6 +762,7 @@ TEST_F(ZipWriter, RefusesWhatIsNotAZipArchive) {
 }
 
 TEST(JarWriter, TypeAndExtension) {
+  morvtest::TMissingPeers Missing;
   TJar J(nullptr);
   EXPECT_EQ(J.ArcType(), atJar);
   EXPECT_EQ(J.DefaultExt(), ".JAR");
@@ -774,10 +781,11 @@ TEST(JarWriter, TypeAndExtension) {
   L.Add(Join(Root, "src/*.*"));
   J.SetFileSpec(&L);
   EXPECT_EQ(J.Compress(), 1);
-  if (morvtest::HavePeer("unzip")) {
+  if (Missing.Have("unzip")) {
     std::string Out;
     EXPECT_EQ(Peer("unzip -tq " + Host(J.ArchiveFile()), &Out), 0) << Out;
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 }  // namespace
