@@ -102,9 +102,8 @@ class ZipWriter : public ::testing::Test {
 
   std::vector<TZipEntryView> Directory() { return ReadZipDirectory(morvtest::ReadFile(Z.ArchiveFile())); }
 
-  void SkipWithoutPeers() {
-    if (!morvtest::HavePeer("unzip") || !morvtest::HavePeer("zip")) GTEST_SKIP() << "zip/unzip missing";
-  }
+  // A skip only ends the function it is in: each test skips itself on this.
+  static bool HaveZipPeers() { return morvtest::HavePeer("unzip") && morvtest::HavePeer("zip"); }
 
   std::string Root, Src, Temp;
   TZip Z{nullptr};
@@ -114,7 +113,7 @@ class ZipWriter : public ::testing::Test {
 };
 
 TEST_F(ZipWriter, EveryLevelPassesThePeers) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
@@ -173,7 +172,7 @@ TEST_F(ZipWriter, EveryLevelPassesThePeers) {
 }
 
 TEST_F(ZipWriter, HeaderFields) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   EXPECT_EQ(AddTree(), 10);
   const std::vector<TZipEntryView> Dir = Directory();
@@ -226,7 +225,7 @@ TEST_F(ZipWriter, AlreadyCompressedExtensionsAreStored) {
 }
 
 TEST_F(ZipWriter, EncryptedEntriesPassThePeers) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   morvtest::TMissingPeers Missing;
   MakeTree();
   Z.Password = "pw";
@@ -319,7 +318,7 @@ std::string MakeInfoZip(const std::string& Src, const std::string& Arc, bool Str
 }
 
 TEST_F(ZipWriter, AddsToInfoZipArchives) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
@@ -421,7 +420,7 @@ std::vector<uint8_t> CraftDescriptorZip(const std::vector<uint8_t>& Data, uint32
 }
 
 TEST_F(ZipWriter, AddsBehindUnsignedDescriptorsAndAStub) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   const std::vector<uint8_t> Data = morvtest::TextData(3000, 5);
   const std::vector<uint8_t> Crafted = CraftDescriptorZip(Data, Crc32Of(Data));
   morvtest::WriteFile(Z.ArchiveFile(), Crafted);
@@ -441,7 +440,7 @@ TEST_F(ZipWriter, AddsBehindUnsignedDescriptorsAndAStub) {
 }
 
 TEST_F(ZipWriter, AddsToAnArchiveStreamedFromAPipe) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   // zip reading standard input writes Zip64 local fields and 24-byte data
   // descriptors, though the central sizes are small.
   const std::vector<uint8_t> Piped = morvtest::TextData(70000, 12);
@@ -463,7 +462,7 @@ TEST_F(ZipWriter, AddsToAnArchiveStreamedFromAPipe) {
 }
 
 TEST_F(ZipWriter, DeletesEntries) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   MakeInfoZip(Src, Z.ArchiveFile(), true, "-6");
   const std::vector<uint8_t> Original = morvtest::ReadFile(Z.ArchiveFile());
@@ -500,7 +499,7 @@ TEST_F(ZipWriter, NothingNewLeavesTheArchiveUnchanged) {
 }
 
 TEST_F(ZipWriter, ReplaceFileEvent) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   PutFile(Src, "keep.txt", morvtest::TextData(1000, 1));
   PutFile(Src, "doc.txt", morvtest::TextData(2000, 2));
   Spec({Join(Src, "*.*")});
@@ -528,7 +527,7 @@ TEST_F(ZipWriter, ReplaceFileEvent) {
 }
 
 TEST_F(ZipWriter, CancelCompletesTheArchive) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   // A first archive of three files, then an update cancelled after its first
   // new file.
@@ -572,7 +571,7 @@ void MakeWorkerTree(const std::string& Src) {
 }
 
 TEST_F(ZipWriter, WorkersWriteWhatOneThreadWrites) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeWorkerTree(Src);
   struct TRun {
     std::vector<uint8_t> Archive;
@@ -637,7 +636,7 @@ TEST_F(ZipWriter, WorkersWriteWhatOneThreadWrites) {
 }
 
 TEST_F(ZipWriter, CancelWithWorkersKeepsTheFilesDone) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeWorkerTree(Src);
   Z.CompressThreads = 4;
   std::vector<std::string> Ended;
@@ -657,7 +656,7 @@ TEST_F(ZipWriter, CancelWithWorkersKeepsTheFilesDone) {
 }
 
 TEST_F(ZipWriter, FailedReplaceKeepsTheNewArchive) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   PutFile(Src, "a.txt", morvtest::TextData(1000));
   // A folder in the archive's place cannot be replaced by a file.
   const std::string Blocked = Join(Root, "blocked.zip");
