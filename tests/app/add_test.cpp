@@ -543,6 +543,7 @@ TEST_F(AddTest, FullTableAndLargeSizes) {
 // A new archive: the extension by the chosen type, the questions for an
 // existing file, and the Add dialog at once; the first add writes the file.
 TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
+  TMissingPeers missing;
   AutoAdd = 1;
   Form->CreateNewArchive(FDir + "\\fresh", 1);
   Application->ProcessMessages();
@@ -560,8 +561,8 @@ TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
   AutoAdd = 0;
   Form->CreateNewArchive(FDir + "\\fresh.lzh", 1);
   EXPECT_EQ(ArchiveExt, ".lzh");
-  if (HavePeer("lha")) {
-    Add({"d.txt"});
+  Add({"d.txt"});
+  if (missing.Have("lha")) {
     const std::string l = Peer("lha t fresh.lzh", &status);
     EXPECT_EQ(status, 0) << l;
   }
@@ -581,6 +582,7 @@ TEST_F(AddTest, NewArchiveOpensTheAddDialog) {
     EXPECT_EQ(ArchiveName, FDir + "\\fresh.zip");
     EXPECT_EQ(FileCount, 3);
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // A new ".exe" archive: the first add makes it one of the program's own

@@ -454,7 +454,8 @@ TEST_F(ArchiveActionsTest, TestLogsEveryEntryAndCountsErrors) {
   };
   std::vector<TCase> cases = {{"good.zip", " There were no errors in the archive: good.zip"},
                               {"bad.zip", " Warning: 1 error(s) found in the archive: bad.zip"}};
-  if (HavePeer("lha")) {
+  TMissingPeers missing;
+  if (missing.Have("lha")) {
     ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && lha aq ../good.lzh d.txt e.txt"), 0);
     cases.push_back({"good.lzh", " There were no errors in the archive: good.lzh"});
   }
@@ -475,6 +476,7 @@ TEST_F(ArchiveActionsTest, TestLogsEveryEntryAndCountsErrors) {
     Application->ProcessMessages();
     EXPECT_TRUE(Form->Enabled());
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 TEST_F(ArchiveActionsTest, RenameEntryInsideAZip) {

@@ -533,13 +533,15 @@ TEST_F(MorvExeJobs, ExtractJobsThatCannotBeDoneFail) {
 
   // An ARJ set whose second volume is missing: the file spread over both is
   // not done.
-  if (morvtest::HavePeer("arj")) {
+  morvtest::TMissingPeers missing;
+  if (missing.Have("arj")) {
     ASSERT_EQ(Peer("mkdir vs && cd vs && head -c 70000 /dev/urandom > r.bin && arj a -v50k -y set.arj r.bin > /dev/null"
                    " && rm -f r.bin set.a01"),
               0);
     EXPECT_EQ(Run("-e " + Quoted(Dir + "\\vs\\set.arj") + " " + Quoted(Dir + "\\vs\\out")), 1);
     EXPECT_NE(Peer("test -s vs/out/r.bin"), 0) << "no short file is left";
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // ".Z" and UUE files come out under "-e" as the window reads them.

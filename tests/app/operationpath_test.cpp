@@ -94,6 +94,7 @@ const TWriterCase WriterCases[] = {
 };
 
 TEST_F(OperationPathTest, DropsAndDeletesOnWriterFormatsLogThroughTheWindowsWriter) {
+  TMissingPeers missing;
   for (const TWriterCase& c : WriterCases) {
     SCOPED_TRACE(c.Ext);
     const std::string archive = FDir + "\\t" + c.Ext;
@@ -109,7 +110,7 @@ TEST_F(OperationPathTest, DropsAndDeletesOnWriterFormatsLogThroughTheWindowsWrit
     for (const char* name : {"a.txt", "b.txt", "x.txt"}) EXPECT_NE(log.find(name), std::string::npos) << log << name;
     EXPECT_NE(log.find("--> OK"), std::string::npos) << log;
     EXPECT_EQ(FileCount, 3);
-    if (c.PeerCheck && HavePeer(std::string(c.PeerCheck).substr(0, std::string(c.PeerCheck).find(' ')))) {
+    if (c.PeerCheck && missing.Have(std::string(c.PeerCheck).substr(0, std::string(c.PeerCheck).find(' ')))) {
       std::string out;
       EXPECT_EQ(RunPeer("cd '" + FHost + "' && " + c.PeerCheck, &out), 0) << out;
     }
@@ -122,6 +123,7 @@ TEST_F(OperationPathTest, DropsAndDeletesOnWriterFormatsLogThroughTheWindowsWrit
     Form->CloseArchiveClick(nullptr);
     Application->ProcessMessages();
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // A click in the list while a dropped file is packed, and a key while
@@ -129,6 +131,7 @@ TEST_F(OperationPathTest, DropsAndDeletesOnWriterFormatsLogThroughTheWindowsWrit
 // what the archive held and says the run was not completed.
 TEST_F(OperationPathTest, DropAndDeleteStopAtTheInterruptQuestion) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && head -c 30000000 /dev/urandom > big.bin"), 0);
+  TMissingPeers missing;
   for (const TWriterCase& c : WriterCases) {
     SCOPED_TRACE(c.Ext);
     const std::string archive = FDir + "\\i" + c.Ext;
@@ -156,7 +159,7 @@ TEST_F(OperationPathTest, DropAndDeleteStopAtTheInterruptQuestion) {
     bool kept = false;
     for (const TFile& f : FileTable) kept = kept || f.Name == "x.txt";
     EXPECT_TRUE(kept);
-    if (c.PeerCheck && HavePeer("lha")) {
+    if (c.PeerCheck && missing.Have("lha")) {
       std::string out;
       EXPECT_EQ(RunPeer("cd '" + FHost + "' && lha tq i.lzh", &out), 0) << out;
     }
@@ -190,6 +193,7 @@ TEST_F(OperationPathTest, DropAndDeleteStopAtTheInterruptQuestion) {
     Form->CloseArchiveClick(nullptr);
     Application->ProcessMessages();
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // A drop on a Zip stops at a click in the list and at a key, as an add from

@@ -552,10 +552,12 @@ TEST_F(ToolDialogsTest, ConverterOutputExtensionFollowsTheType) {
   EXPECT_EQ(boxes.Texts.size(), 1u);
   EXPECT_TRUE(FileExists(FDir + "\\plain.LHA"));
   EXPECT_FALSE(FileExists(FDir + "\\plain"));
-  if (HavePeer("lha")) {
+  TMissingPeers missing;
+  if (missing.Have("lha")) {
     std::string out;
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && lha t plain.LHA", &out), 0) << out;
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 // --- uuencode --------------------------------------------------------------

@@ -32,8 +32,8 @@ class UUVolumesTest : public TMainFormFixture {
 // "100 kbytes" splits the archive into volumes .uue, .uu1, ... (.xxe, .xx1,
 // ... for xxencode); the success box names the first.
 TEST_F(UUVolumesTest, VolumesDecodeWithPeers) {
-  const bool haveUudecode = HavePeer("uudecode"), haveUudeview = HavePeer("uudeview");
-  if (!haveUudecode && !haveUudeview) GTEST_SKIP() << "no uudecode or uudeview";
+  TMissingPeers missing;
+  const bool haveUudecode = missing.Have("uudecode"), haveUudeview = missing.Have("uudeview");
   Open(FDir + "\\t.zip");
   TUUEncodeForm d(nullptr);
   for (int method : {0, 1}) {
@@ -81,6 +81,7 @@ TEST_F(UUVolumesTest, VolumesDecodeWithPeers) {
           << log;
     }
   }
+  if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
 }  // namespace

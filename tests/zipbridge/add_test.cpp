@@ -46,6 +46,7 @@ class AddTest : public ::testing::Test {
   void TearDown() override {
     SetCurrentDir(Before);
     EXPECT_FALSE(TZipBridge::ZipEngLoaded());
+    if (Missing.Any()) GTEST_SKIP() << Missing.Text();
   }
   std::string Arc(const std::string& Name = "t.zip") { return Dir + "\\" + Name; }
   // Adds the lines to the archive with the options; returns SuccessCnt.
@@ -72,10 +73,11 @@ class AddTest : public ::testing::Test {
     std::string Out = Shell(Dir, "unzip -t " + UnzipOptions + " " + Name);
     EXPECT_NE(Out.find("No errors detected"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("extra bytes"), std::string::npos) << Out;
-    if (morvtest::HavePeer("7zz")) Shell(Dir, "7zz t -p" + std::string(UnzipOptions.empty() ? "x" : "secret") + " " + Name);
+    if (Missing.Have("7zz")) Shell(Dir, "7zz t -p" + std::string(UnzipOptions.empty() ? "x" : "secret") + " " + Name);
   }
 
   std::string Dir, Before;
+  morvtest::TMissingPeers Missing;
   TZipBridge Z{nullptr};
   std::vector<std::pair<int, std::string>> Messages;
 };

@@ -217,6 +217,7 @@ TEST_F(LhaWriter, ArchivesPassThePeers) {
     TCompressMethod Method;
     const char* Name;
   } Cases[] = {{TCompressMethod::cmFrozen5, "lh5"}, {TCompressMethod::cmFrozen1, "lh1"}, {TCompressMethod::cmStore, "lh0"}};
+  morvtest::TMissingPeers Missing;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string Arc = Join(Root, std::string(C.Name) + ".lzh");
@@ -234,10 +235,10 @@ TEST_F(LhaWriter, ArchivesPassThePeers) {
     // run; the other peers still check one that lsar cannot.
     const std::vector<uint8_t> Head = morvtest::ReadFile(Arc);
     const bool LooksCompressed = Head.size() >= 2 && Head[0] == 0x1F && (Head[1] == 0x9D || Head[1] == 0x8B);
-    if (morvtest::HavePeer("lsar") && !LooksCompressed) {
+    if (!LooksCompressed && Missing.Have("lsar")) {
       EXPECT_EQ(Peer("lsar -t " + Host(Arc), &Out), 0) << Out;
     }
-    if (morvtest::HavePeer("7zz") && C.Method != TCompressMethod::cmFrozen1) {
+    if (C.Method != TCompressMethod::cmFrozen1 && Missing.Have("7zz")) {
       EXPECT_EQ(Peer("7zz t " + Host(Arc), &Out), 0) << Out;
     }
     const std::string Dir = Join(Root, std::string("l") + C.Name);
@@ -264,6 +265,7 @@ TEST_F(LhaWriter, ArchivesPassThePeers) {
     EXPECT_EQ(Named(Hs, "rand.bin")->DataSize, 70000u);
     EXPECT_EQ(Named(Hs, "empty.txt")->Crc, 0);
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // Updating jlha's level-1 and level-2 archives reads their headers at their
@@ -396,10 +398,12 @@ TEST_F(LhaWriter, NameTooLongForALevel0HeaderIsRefused) {
   EXPECT_EQ(AddTree(W, Arc), 8);
   EXPECT_EQ(Codes, std::vector<int>{25243});
   EXPECT_EQ(LhaHeaders(morvtest::ReadFile(Arc)).size(), 8u);
-  if (morvtest::HavePeer("lhasa")) {
+  morvtest::TMissingPeers Missing;
+  if (Missing.Have("lhasa")) {
     std::string Out;
     EXPECT_EQ(Peer("lhasa t " + Host(Arc), &Out), 0) << Out;
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 using BhTest = Tree;

@@ -172,7 +172,8 @@ TEST_F(UnZoo, EveryMethodExtractsByteExact) {
       Members.push_back({"m" + std::to_string(Method) + "/" + Name + ".dat", D, Method});
     }
   const std::string Path = Write(BuildZoo(Members));
-  if (morvtest::HavePeer("lsar")) {
+  morvtest::TMissingPeers Missing;
+  if (Missing.Have("lsar")) {
     std::string Out;
     EXPECT_EQ(morvtest::RunPeer("lsar -t " + Q(Path), &Out), 0) << Out;
   }
@@ -184,6 +185,7 @@ TEST_F(UnZoo, EveryMethodExtractsByteExact) {
   }
   // The stored date comes back on the file.
   EXPECT_EQ(FileAge(Join(Root, "out/m0/tiny.dat")), int(0x5A8B6000));
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 TEST_F(UnZoo, DeletedEntriesLongNamesAndTheFolderName) {

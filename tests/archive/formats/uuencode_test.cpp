@@ -96,7 +96,8 @@ class UUEncodeTest : public ::testing::Test {
 // The layout of small files, and every size around the 45-byte line read
 // back byte-exact by uudecode, uudeview and our decoder.
 TEST_F(UUEncodeTest, UuencodeReadByPeers) {
-  const bool HaveUudecode = morvtest::HavePeer("uudecode"), HaveUudeview = morvtest::HavePeer("uudeview");
+  morvtest::TMissingPeers Missing;
+  const bool HaveUudecode = Missing.Have("uudecode"), HaveUudeview = Missing.Have("uudeview");
   for (size_t Size : {size_t(0), size_t(1), size_t(44), size_t(45), size_t(46), size_t(300000)}) {
     SCOPED_TRACE(Size);
     const Bytes Data = morvtest::RandomData(Size, uint32_t(Size) + 1);
@@ -133,12 +134,14 @@ TEST_F(UUEncodeTest, UuencodeReadByPeers) {
       EXPECT_EQ(Peer("uudeview -i -o -q -p " + Q(Dir) + " " + Q(Out), Join(Dir, "data.bin")), Data);
     }
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // xxencode, plain and with the alphabet table, is read by uudeview and by
 // our decoder.
 TEST_F(UUEncodeTest, XxencodeReadByPeers) {
-  const bool HaveUudeview = morvtest::HavePeer("uudeview");
+  morvtest::TMissingPeers Missing;
+  const bool HaveUudeview = Missing.Have("uudeview");
   for (bool Table : {false, true}) {
     for (size_t Size : {size_t(0), size_t(2), size_t(45), size_t(100000)}) {
       SCOPED_TRACE(std::to_string(Size) + (Table ? " table" : ""));
@@ -162,6 +165,7 @@ TEST_F(UUEncodeTest, XxencodeReadByPeers) {
       }
     }
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // One kilobyte per volume: 16 lines each, the first volume's header counted
@@ -170,7 +174,8 @@ TEST_F(UUEncodeTest, XxencodeReadByPeers) {
 // after the other (uuencode only: it has no xxencode) and through uudeview
 // given them in order.
 TEST_F(UUEncodeTest, VolumesReadByPeers) {
-  const bool HaveUudecode = morvtest::HavePeer("uudecode"), HaveUudeview = morvtest::HavePeer("uudeview");
+  morvtest::TMissingPeers Missing;
+  const bool HaveUudecode = Missing.Have("uudecode"), HaveUudeview = Missing.Have("uudeview");
   struct TCase {
     bool XX;
     size_t Size;
@@ -231,6 +236,7 @@ TEST_F(UUEncodeTest, VolumesReadByPeers) {
       EXPECT_EQ(Peer("uudeview -i -o -q -p " + Q(Into) + Quoted, Join(Into, "joined.bin")), Data);
     }
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // The output name: a name without an extension gets DefaultExt, "." clears

@@ -102,9 +102,8 @@ class ZipWriter : public ::testing::Test {
 
   std::vector<TZipEntryView> Directory() { return ReadZipDirectory(morvtest::ReadFile(Z.ArchiveFile())); }
 
-  void SkipWithoutPeers() {
-    if (!morvtest::HavePeer("unzip") || !morvtest::HavePeer("zip")) GTEST_SKIP() << "zip/unzip missing";
-  }
+  // A skip only ends the function it is in: each test skips itself on this.
+  static bool HaveZipPeers() { return morvtest::HavePeer("unzip") && morvtest::HavePeer("zip"); }
 
   std::string Root, Src, Temp;
   TZip Z{nullptr};
@@ -114,7 +113,8 @@ class ZipWriter : public ::testing::Test {
 };
 
 TEST_F(ZipWriter, EveryLevelPassesThePeers) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
+  morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
     const char* Name;
@@ -135,7 +135,7 @@ TEST_F(ZipWriter, EveryLevelPassesThePeers) {
     Z.SetDeflateType(C.Type);
     EXPECT_EQ(AddTree(), 10);
     Unzip("-tq " + Host(Z.ArchiveFile()));
-    if (morvtest::HavePeer("7zz")) {
+    if (Missing.Have("7zz")) {
       std::string Out;
       EXPECT_EQ(Peer("7zz t " + Host(Z.ArchiveFile()), &Out), 0) << Out;
     }
@@ -168,10 +168,11 @@ TEST_F(ZipWriter, EveryLevelPassesThePeers) {
     }
   }
   EXPECT_EQ(TempFilesLeft(), 0);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 TEST_F(ZipWriter, HeaderFields) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   EXPECT_EQ(AddTree(), 10);
   const std::vector<TZipEntryView> Dir = Directory();
@@ -224,12 +225,13 @@ TEST_F(ZipWriter, AlreadyCompressedExtensionsAreStored) {
 }
 
 TEST_F(ZipWriter, EncryptedEntriesPassThePeers) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
+  morvtest::TMissingPeers Missing;
   MakeTree();
   Z.Password = "pw";
   EXPECT_EQ(AddTree(), 10);
   Unzip("-tq -P pw " + Host(Z.ArchiveFile()));
-  if (morvtest::HavePeer("7zz")) {
+  if (Missing.Have("7zz")) {
     std::string Out;
     EXPECT_EQ(Peer("7zz t -ppw " + Host(Z.ArchiveFile()), &Out), 0) << Out;
   }
@@ -263,6 +265,7 @@ TEST_F(ZipWriter, EncryptedEntriesPassThePeers) {
   U.ConfirmOverwrites = false;
   EXPECT_EQ(U.Extract(), 10);
   ExpectSameTree(Src, Back);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 TEST_F(ZipWriter, EncryptedHundredBytes) {
@@ -315,7 +318,8 @@ std::string MakeInfoZip(const std::string& Src, const std::string& Arc, bool Str
 }
 
 TEST_F(ZipWriter, AddsToInfoZipArchives) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
+  morvtest::TMissingPeers Missing;
   MakeTree();
   const struct {
     const char* Name;
@@ -345,7 +349,7 @@ TEST_F(ZipWriter, AddsToInfoZipArchives) {
     EXPECT_EQ(Z.Compress(), 1);
     const std::string Pw = std::string(C.Opts).find("-P") != std::string::npos ? "-P old " : "";
     Unzip("-tq " + Pw + Host(Z.ArchiveFile()));
-    if (morvtest::HavePeer("7zz")) {
+    if (Missing.Have("7zz")) {
       std::string Out;
       EXPECT_EQ(Peer("7zz t " + std::string(Pw.empty() ? "" : "-pold ") + Host(Z.ArchiveFile()), &Out), 0) << Out;
     }
@@ -370,6 +374,7 @@ TEST_F(ZipWriter, AddsToInfoZipArchives) {
     EXPECT_EQ(morvtest::ReadFile(Join(Root, "added.out")), morvtest::TextData(40000, 77));
   }
   EXPECT_EQ(TempFilesLeft(), 0);
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 // One stored entry whose sizes follow in a data descriptor without its
@@ -415,7 +420,7 @@ std::vector<uint8_t> CraftDescriptorZip(const std::vector<uint8_t>& Data, uint32
 }
 
 TEST_F(ZipWriter, AddsBehindUnsignedDescriptorsAndAStub) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   const std::vector<uint8_t> Data = morvtest::TextData(3000, 5);
   const std::vector<uint8_t> Crafted = CraftDescriptorZip(Data, Crc32Of(Data));
   morvtest::WriteFile(Z.ArchiveFile(), Crafted);
@@ -435,7 +440,7 @@ TEST_F(ZipWriter, AddsBehindUnsignedDescriptorsAndAStub) {
 }
 
 TEST_F(ZipWriter, AddsToAnArchiveStreamedFromAPipe) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   // zip reading standard input writes Zip64 local fields and 24-byte data
   // descriptors, though the central sizes are small.
   const std::vector<uint8_t> Piped = morvtest::TextData(70000, 12);
@@ -457,7 +462,7 @@ TEST_F(ZipWriter, AddsToAnArchiveStreamedFromAPipe) {
 }
 
 TEST_F(ZipWriter, DeletesEntries) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   MakeInfoZip(Src, Z.ArchiveFile(), true, "-6");
   const std::vector<uint8_t> Original = morvtest::ReadFile(Z.ArchiveFile());
@@ -494,7 +499,7 @@ TEST_F(ZipWriter, NothingNewLeavesTheArchiveUnchanged) {
 }
 
 TEST_F(ZipWriter, ReplaceFileEvent) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   PutFile(Src, "keep.txt", morvtest::TextData(1000, 1));
   PutFile(Src, "doc.txt", morvtest::TextData(2000, 2));
   Spec({Join(Src, "*.*")});
@@ -522,7 +527,7 @@ TEST_F(ZipWriter, ReplaceFileEvent) {
 }
 
 TEST_F(ZipWriter, CancelCompletesTheArchive) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeTree();
   // A first archive of three files, then an update cancelled after its first
   // new file.
@@ -566,7 +571,7 @@ void MakeWorkerTree(const std::string& Src) {
 }
 
 TEST_F(ZipWriter, WorkersWriteWhatOneThreadWrites) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeWorkerTree(Src);
   struct TRun {
     std::vector<uint8_t> Archive;
@@ -631,7 +636,7 @@ TEST_F(ZipWriter, WorkersWriteWhatOneThreadWrites) {
 }
 
 TEST_F(ZipWriter, CancelWithWorkersKeepsTheFilesDone) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   MakeWorkerTree(Src);
   Z.CompressThreads = 4;
   std::vector<std::string> Ended;
@@ -651,7 +656,7 @@ TEST_F(ZipWriter, CancelWithWorkersKeepsTheFilesDone) {
 }
 
 TEST_F(ZipWriter, FailedReplaceKeepsTheNewArchive) {
-  SkipWithoutPeers();
+  if (!HaveZipPeers()) GTEST_SKIP() << "zip or unzip not installed";
   PutFile(Src, "a.txt", morvtest::TextData(1000));
   // A folder in the archive's place cannot be replaced by a file.
   const std::string Blocked = Join(Root, "blocked.zip");
@@ -756,6 +761,7 @@ TEST_F(ZipWriter, RefusesWhatIsNotAZipArchive) {
 }
 
 TEST(JarWriter, TypeAndExtension) {
+  morvtest::TMissingPeers Missing;
   TJar J(nullptr);
   EXPECT_EQ(J.ArcType(), atJar);
   EXPECT_EQ(J.DefaultExt(), ".JAR");
@@ -774,10 +780,11 @@ TEST(JarWriter, TypeAndExtension) {
   L.Add(Join(Root, "src/*.*"));
   J.SetFileSpec(&L);
   EXPECT_EQ(J.Compress(), 1);
-  if (morvtest::HavePeer("unzip")) {
+  if (Missing.Have("unzip")) {
     std::string Out;
     EXPECT_EQ(Peer("unzip -tq " + Host(J.ArchiveFile()), &Out), 0) << Out;
   }
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
 
 }  // namespace
