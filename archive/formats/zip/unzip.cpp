@@ -231,7 +231,7 @@ int64_t TUnZIP::SelectEntries(TUntypedFile& F, int64_t Pos, bool Central) {
       const bool Nameless = Ansi.find_first_not_of("\\.") == std::string::npos;
       const bool FolderName = Folder || (!Ansi.empty() && Ansi.back() == '\\');
       // A folder (or the root) with data is taken in to be reported, when
-      // the specification takes in the folder; a name of nothing is
+      // the chosen names take in the folder; a name of nothing is
       // reported as such.
       const bool FolderData = HoldsData && FolderName && (!Nameless || NamesArchiveRoot(Ansi));
       const std::string Matched = FolderData ? ExcludeTrailingBackslash(Ansi) : Ansi;
