@@ -157,7 +157,8 @@ morv_export_check(unace_exports morv_unace ACECloseArchive ACEOpenArchive ACEPro
 if(MORV_WIN32)
   morv_test_folder(archive/external LIBS morv_archive)
   morv_test_folder(framework/ui LIBS morv_ui)
-  morv_test_folder(zipbridge LIBS morv_zipbridge)
+  # The table of chosen rows that the library's readers are tested with.
+  morv_test_folder(zipbridge LIBS morv_zipbridge EXTRA ${CMAKE_SOURCE_DIR}/tests/archive/formats/choicetable.cpp)
   morv_test_folder(controls/views LIBS morv_controls)
   # Deletes go to the recycle bin, which Wine keeps under XDG_DATA_HOME: a
   # folder of the build, not the user's own.
@@ -166,7 +167,7 @@ if(MORV_WIN32)
   endif()
   morv_test_folder(controls/commands LIBS morv_controls EXTRA ${MORV_MENU_BITMAPS_RC})
   morv_test_folder(controls/menutables LIBS morv_controls)
-  morv_test_folder(libs LIBS morv_archive)
+  morv_test_folder(libs LIBS morv_archive EXTRA ${CMAKE_SOURCE_DIR}/tests/archive/formats/choicetable.cpp)
   if(TARGET brimshex)
     morv_test_folder(shellext LIBS morv_shellext)
     # The tests start this recording stand-in in Morv's place.

@@ -348,6 +348,7 @@ void TCompBase::AddFoundFile(const std::string& FullName, const TSearchRec& F) {
     It.FileDate = F.Time;
     It.FileAttr = F.Attr;
     FIndex.emplace(AnsiUpperCase(Stored), int(FWorkList.size()) - 1);
+    FExactIndex.emplace(Stored, int(FWorkList.size()) - 1);
   } else {
     TWorkItem& It = FWorkList[size_t(Found)];
     if (It.Action != waCopy || !OnReplaceFile) return;
@@ -373,6 +374,7 @@ TWorkItem& TCompBase::AddOldEntry(const std::string& StoredName) {
   It.Name = StoredName;
   It.Action = waCopy;
   FIndex.emplace(AnsiUpperCase(StoredName), int(FWorkList.size()) - 1);
+  FExactIndex.emplace(StoredName, int(FWorkList.size()) - 1);
   return It;
 }
 
@@ -401,6 +403,10 @@ void TCompBase::WalkOldEntries(const std::function<TOldEntry()>& Describe) {
 }
 
 int TCompBase::FindWorkItem(const std::string& Name) const {
+  // Of names that differ in case only (twins an archive may hold) the item
+  // of this very name first.
+  const auto Exact = FExactIndex.find(Name);
+  if (Exact != FExactIndex.end()) return Exact->second;
   const auto I = FIndex.find(AnsiUpperCase(Name));
   return I == FIndex.end() ? -1 : I->second;
 }
@@ -409,6 +415,7 @@ void TCompBase::ClearWorkList() {
   FCurItem = nullptr;
   FWorkList.clear();
   FIndex.clear();
+  FExactIndex.clear();
 }
 
 std::unique_ptr<TPrepareQueue> TCompBase::StartPreparing() {

@@ -317,6 +317,7 @@ class TCompBase : public TZipCommon {
   std::string FBaseDir;  // of the FileSpec line being expanded
   std::vector<TWorkItem> FWorkList;
   std::unordered_map<std::string, int> FIndex;  // upper-cased stored name -> item
+  std::unordered_map<std::string, int> FExactIndex;  // stored name as it stands -> item
   std::vector<std::pair<std::string, std::string>> FMoved;  // files added: source, stored name
   TWorkItem* FCurItem = nullptr;
   std::unique_ptr<TPreparedEntry> FPrepared;

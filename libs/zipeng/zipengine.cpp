@@ -199,13 +199,14 @@ enum : uint8_t { oaCopy, oaReplace, oaDrop };
 
 std::string UpperKey(const std::string& Name) { return AnsiUpperCase(Name); }
 
+std::string WithoutTrailingSeparator(std::string Name) {
+  if (!Name.empty() && (Name.back() == '\\' || Name.back() == '/')) Name.pop_back();
+  return Name;
+}
+
 // The key of the file a name stands for: two names share it where the system
 // takes them as one file, and only then (names of one ANSI form differ).
-std::string EntryKey(const std::string& Name, bool Utf8) {
-  std::string N = Name;
-  if (!N.empty() && (N.back() == '\\' || N.back() == '/')) N.pop_back();
-  return FileNameKey(N, Utf8);
-}
+std::string EntryKey(const std::string& Name, bool Utf8) { return FileNameKey(WithoutTrailingSeparator(Name), Utf8); }
 
 TZipEntryName OldName(const TZipDirItem& It) {
   return ZipEntryName(It.Name, It.Central.Flags, It.Extra);
@@ -296,6 +297,7 @@ class TEngine {
   TZipDirectory FDir;
   std::vector<uint8_t> FAction;  // per old item
   std::unordered_map<std::string, size_t> FOldIndex;  // EntryKey of the real name
+  std::unordered_map<std::string, size_t> FOldExact;  // the real name itself
   std::vector<TNewFile> FFound;
   std::unordered_set<std::string> FFoundKeys;
   std::vector<std::string> FFolders;  // searched, for removal after a move
@@ -326,8 +328,11 @@ bool TEngine::ReadOld() {
   }
   FAction.assign(FDir.Items.size(), oaCopy);
   FReplaceWith.assign(FDir.Items.size(), 0);
-  for (size_t i = 0; i < FDir.Items.size(); i++)
-    FOldIndex.emplace(EntryKey(OldName(FDir.Items[i]).Real, true), i);
+  for (size_t i = 0; i < FDir.Items.size(); i++) {
+    const std::string Real = OldName(FDir.Items[i]).Real;
+    FOldIndex.emplace(EntryKey(Real, true), i);
+    FOldExact.emplace(WithoutTrailingSeparator(Real), i);
+  }
   return true;
 }
 
@@ -431,13 +436,16 @@ bool TEngine::Plan() {
   for (size_t f = 0; f < FFound.size(); f++) {
     const TNewFile& N = FFound[f];
     // A folder entry stored with or without its trailing separator is the
-    // same entry.
-    auto Old = FOldIndex.find(EntryKey(N.Stored, false));
-    if (Old != FOldIndex.end()) {
-      const TZipDirItem& It = FDir.Items[Old->second];
+    // same entry. Of names the system takes as one file (case twins) the
+    // entry of the file's own name is the one it replaces.
+    auto Exact = FOldExact.find(WithoutTrailingSeparator(AnsiToUtf8(N.Stored)));
+    auto Same = FOldIndex.find(EntryKey(N.Stored, false));
+    const size_t* Old = Exact != FOldExact.end() ? &Exact->second : Same != FOldIndex.end() ? &Same->second : nullptr;
+    if (Old) {
+      const TZipDirItem& It = FDir.Items[*Old];
       if (N.Folder() || ((FCmd.Update || FCmd.Freshen) && !Newer(N, It))) continue;
-      FAction[Old->second] = oaReplace;
-      FReplaceWith[Old->second] = f;
+      FAction[*Old] = oaReplace;
+      FReplaceWith[*Old] = f;
     } else if (!FCmd.Freshen) {
       FAppend.push_back(f);
     }

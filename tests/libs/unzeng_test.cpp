@@ -19,6 +19,7 @@
 #include "archive/core/zipcrypt.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
+#include "tests/archive/formats/choicetable.h"
 #include "tests/archive/formats/unzip_util.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/zipcrypt_refuses.h"
@@ -1102,4 +1103,32 @@ TEST_F(UnzEngTest, DirectoryPlacedBeyondTheFileIsSaid) {
         << S.Of(cbMessage)[0].Text;
     EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "b.txt"}));
   }
+}
+
+// A user's choice of rows (choicetable) extracts exactly the files it takes,
+// byte for byte, from Zips of peers under ASCII, case twin, OEM and UTF-8
+// names, with Info-ZIP's folder entries too, and nothing is reported as an
+// error.
+TEST_F(UnzEngTest, ChosenRowsExtractExactlyTheirFiles) {
+  morvtest::TMissingPeers Missing;
+  int Run = 0;
+  choicetable::ForEachZip(Dir, Missing, [&](const choicetable::TZipCase& Z) {
+    for (const choicetable::TChoice& C : Z.Set->Choices) {
+      SCOPED_TRACE(C.What);
+      const std::string Out = Z.Work + "\\out" + std::to_string(++Run);
+      CreateDir(Out);
+      ASSERT_TRUE(SetCurrentDir(Out));
+      TSession S(Z.Archive);
+      S.Rec.Head.DirNames = -1;
+      for (const std::string& L : C.Lines) S.Spec(L);
+      EXPECT_EQ(S.Run(Lib), int(C.Takes.size()));
+      EXPECT_TRUE(S.Of(cbMessage).empty()) << S.Of(cbMessage)[0].Text;
+      EXPECT_TRUE(S.Of(cbSkipped).empty()) << S.Of(cbSkipped)[0].Text;
+      EXPECT_TRUE(S.Of(cbCRCError).empty()) << S.Of(cbCRCError)[0].Text;
+      EXPECT_EQ(unziptest::FilesBelow(Out), std::set<std::string>(C.Takes.begin(), C.Takes.end()));
+      std::string Said;
+      EXPECT_TRUE(choicetable::SameAsSources(Z.Work, Out, C.Takes, &Said)) << Said;
+    }
+  });
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }

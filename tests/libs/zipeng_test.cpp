@@ -13,6 +13,7 @@
 
 #include "framework/core/sysutils.h"
 #include "libs/zipengrecs.h"
+#include "tests/archive/formats/choicetable.h"
 #include "tests/support/testsupport.h"
 
 using morvtest::HostPath;
@@ -312,4 +313,70 @@ TEST(ZipEng, ANameBeyondTheOemCodePageKeepsItsCharacters) {
     ASSERT_EQ(morvtest::RunPeer("cd " + Host + " && " + morvtest::ZipEntriesCommand("o.zip"), &Out), 0) << Out;
     EXPECT_EQ(Out, "\xE2\x82\xAC.txt=" + std::string(Data) + "\n");
   }
+}
+
+namespace {
+
+// The messages of a run: none is expected.
+std::string MessagesOf(const TZipSession& S) {
+  std::string M;
+  for (const TEvent& E : S.Events)
+    if (E.Action == cbMessage) M += E.Text + "\n";
+  return M;
+}
+
+}  // namespace
+
+// Deleting by a user's choice of rows (choicetable) removes exactly the
+// entries it takes, Info-ZIP's folder entries of a chosen folder too, and
+// leaves every other entry as it was: Python's zipfile reads the same stored
+// names, flags, CRCs and data from what is left.
+TEST(ZipEng, ChosenRowsDeleteExactlyTheirEntries) {
+  morvtest::TMissingPeers Missing;
+  const std::string Root = TempDir();
+  int Run = 0;
+  choicetable::ForEachZip(Root, Missing, [&](const choicetable::TZipCase& Z) {
+    for (const choicetable::TChoice& C : Z.Set->Choices) {
+      SCOPED_TRACE(C.What);
+      const std::string After = Z.Work + "\\after" + std::to_string(++Run) + ".zip";
+      WriteFile(After, ReadFile(Z.Archive));
+      TZipSession S(After);
+      S.Rec.Head.Delete = ZipTrue;
+      for (const std::string& L : C.Lines) S.Spec(L);
+      EXPECT_EQ(S.Run(), int(choicetable::Taken(Z, C).size()));
+      EXPECT_EQ(MessagesOf(S), "");
+      EXPECT_EQ(choicetable::PeerView(Z.Work, Z.Archive, After), choicetable::KeptView(choicetable::Left(Z, C)));
+    }
+  });
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
+}
+
+// Adding a file whose name is one entry's real name (either of two case
+// twins, one beside names beyond ANSI kept in code page 437 or in UTF-8)
+// replaces that entry alone: every other entry keeps its stored name,
+// flags, CRC and data, as Python's zipfile reads them.
+TEST(ZipEng, AnAddedFileReplacesOnlyTheEntryOfItsRealName) {
+  morvtest::TMissingPeers Missing;
+  const std::string Root = TempDir();
+  const std::string Was = GetCurrentDir();
+  int Run = 0;
+  choicetable::ForEachZip(Root, Missing, [&](const choicetable::TZipCase& Z) {
+    for (const std::string& Name : choicetable::AddableNames(*Z.Set)) {
+      SCOPED_TRACE("adding " + Name);
+      std::string Said;
+      ASSERT_TRUE(choicetable::MakeNewFile(Z.Work, Name, &Said)) << Said;
+      const std::string After = Z.Work + "\\after" + std::to_string(++Run) + ".zip";
+      WriteFile(After, ReadFile(Z.Archive));
+      ASSERT_TRUE(SetCurrentDir(Z.Work + "\\new"));
+      TZipSession S(After);
+      S.Rec.Head.JunkDir = 0;
+      S.Rec.Head.Recurse = 0xFFFF;
+      S.Spec("*.*");
+      EXPECT_EQ(S.Run(), 1);
+      SetCurrentDir(Was);
+      EXPECT_EQ(MessagesOf(S), "");
+      EXPECT_EQ(choicetable::PeerView(Z.Work, Z.Archive, After), choicetable::KeptView(Z.Entries, {Name}));
+    }
+  });
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }

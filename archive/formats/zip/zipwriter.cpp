@@ -244,7 +244,10 @@ void TZip::GotoNextHeader() {
     const int64_t LocalPos = FBias + int64_t(FCentral.LocalHeaderOffset);
     StubSize = std::min(StubSize, LocalPos);
     const std::string Stored = SlashToBackslash(FName);
-    if (Switch == TSwitch::swDelete && IsFileIncluded(OemToAnsiStr(FName))) {
+    // By the name the reader and the list give the entry: its real
+    // characters (UTF-8, or OEM decoded) tell names of one ANSI form apart.
+    if (Switch == TSwitch::swDelete &&
+        IsFileIncluded(OemToAnsiStr(FName), ZipHeaderName(FName, FCentral.Flags, FExtra).Real())) {
       NoteDeletedEntry();
       continue;
     }

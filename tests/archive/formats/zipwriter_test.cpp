@@ -16,6 +16,7 @@
 #include "archive/formats/zip/zipwriter.h"
 #include "framework/core/os.h"
 #include "framework/core/streams.h"
+#include "tests/archive/formats/choicetable.h"
 #include "tests/archive/formats/writers_test_util.h"
 
 #ifndef _WIN32
@@ -788,3 +789,61 @@ TEST(JarWriter, TypeAndExtension) {
 }
 
 }  // namespace
+
+// The library's own Zip writer on the table of chosen rows (choicetable): a
+// delete by rows removes exactly the entries they take (deleting every entry
+// leaves the archive as it was: that choice is left out), and every other
+// entry keeps its stored name, flags, CRC and data, as Python's zipfile
+// reads them.
+TEST(ZipWriterRows, ChosenRowsDeleteExactlyTheirEntries) {
+  morvtest::TMissingPeers Missing;
+  const std::string Root = morvtest::TempDir();
+  int Run = 0;
+  choicetable::ForEachZip(Root, Missing, [&](const choicetable::TZipCase& C) {
+    for (const choicetable::TChoice& Ch : C.Set->Choices) {
+      if (Ch.Lines == std::vector<std::string>{"*.*"}) continue;
+      SCOPED_TRACE(Ch.What);
+      const std::string After = Join(C.Work, "after" + std::to_string(++Run) + ".zip");
+      morvtest::WriteFile(After, morvtest::ReadFile(C.Archive));
+      TZip Z(nullptr);
+      Z.SetTempDir(C.Work);
+      Z.SetArchiveFile(After);
+      Z.Switch = TSwitch::swDelete;
+      TStringList L;
+      for (const std::string& Line : Ch.Lines) L.Add(Line);
+      Z.SetFileSpec(&L);
+      Z.Compress();
+      EXPECT_EQ(choicetable::PeerView(C.Work, C.Archive, After), choicetable::KeptView(choicetable::Left(C, Ch)));
+    }
+  });
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
+}
+
+// A file added under one entry's name replaces that entry alone (either of
+// two case twins too).
+TEST(ZipWriterRows, AnAddedFileReplacesOnlyTheEntryOfItsRealName) {
+  morvtest::TMissingPeers Missing;
+  const std::string Root = morvtest::TempDir();
+  int Run = 0;
+  choicetable::ForEachZip(Root, Missing, [&](const choicetable::TZipCase& C) {
+    for (const std::string& Name : choicetable::AddableNames(*C.Set)) {
+      SCOPED_TRACE("adding " + Name);
+      std::string Said;
+      ASSERT_TRUE(choicetable::MakeNewFile(C.Work, Name, &Said)) << Said;
+      const std::string After = Join(C.Work, "after" + std::to_string(++Run) + ".zip");
+      morvtest::WriteFile(After, morvtest::ReadFile(C.Archive));
+      TZip Z(nullptr);
+      Z.SetTempDir(C.Work);
+      Z.SetArchiveFile(After);
+      Z.RecurseDirs = true;
+      Z.OnReplaceFile = [](TObject*, const std::string&, const std::string&, TDateTime, TDateTime, int, int, int, int,
+                           bool& Replace) { Replace = true; };
+      TStringList L;
+      L.Add(Join(Join(C.Work, "new"), "*.*"));
+      Z.SetFileSpec(&L);
+      EXPECT_EQ(Z.Compress(), 1);
+      EXPECT_EQ(choicetable::PeerView(C.Work, C.Archive, After), choicetable::KeptView(C.Entries, {Name}));
+    }
+  });
+  if (Missing.Any()) GTEST_SKIP() << Missing.Text();
+}
