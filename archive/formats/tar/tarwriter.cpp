@@ -200,7 +200,9 @@ void TTar::GotoNextHeader() {
   }
   for (bool More = ReadFirstHeader(); More && !Cancel; More = ReadNextHeader()) {
     const std::string Stored = SlashToBackslash(FName);
-    if (Switch == TSwitch::swDelete && IsFileIncluded(OemToAnsiStr(FName))) {
+    // By the real characters, as the reader names the entry: a row chosen
+    // by a UTF-8 or OEM name takes that entry.
+    if (Switch == TSwitch::swDelete && IsFileIncluded(TarNameToAnsi(FName), TarNameReal(FName))) {
       NoteDeletedEntry();
       continue;
     }
