@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "archive/core/arcutil.h"
+#include "archive/formats/bh/bhwriter.h"
+#include "framework/core/classes.h"
 #include "framework/core/sysutils.h"
 #include "tests/support/testsupport.h"
 
@@ -110,6 +112,28 @@ for raw, i in new:
         src = os.path.join(work, 'src', name)
         verdict = 'kept' if os.path.isfile(src) and got == open(src, 'rb').read() else 'other data than src/'
     lines.append(name + '\t' + verdict)
+sys.stdout.buffer.write(''.join(l + '\n' for l in sorted(lines)).encode('utf-8'))
+)PY";
+
+// The files a reader wrote, against src/ and new/.
+constexpr const char* kFilesViewer = R"PY(
+import os, sys
+work, out, oem = sys.argv[1], sys.argv[2].encode(), sys.argv[3] == '1'
+lines = []
+for root, _, files in os.walk(out):
+    for f in files:
+        path = os.path.join(root, f)
+        name = os.path.relpath(path, out).decode('cp437' if oem else 'utf-8', 'replace')
+        got = open(path, 'rb').read()
+        fresh = os.path.join(work, 'new', name)
+        src = os.path.join(work, 'src', name)
+        if os.path.isfile(fresh):
+            verdict = 'new' if got == open(fresh, 'rb').read() else 'other data than new/'
+        elif os.path.isfile(src):
+            verdict = 'kept' if got == open(src, 'rb').read() else 'other data than src/'
+        else:
+            verdict = 'no file of that name in src/'
+        lines.append(name + '\t' + verdict)
 sys.stdout.buffer.write(''.join(l + '\n' for l in sorted(lines)).encode('utf-8'))
 )PY";
 
@@ -229,12 +253,54 @@ TNames Taken(const TZipCase& Z, const TChoice& C) {
   return T;
 }
 
-TNames Left(const TZipCase& Z, const TChoice& C) {
-  const TNames T = Taken(Z, C);
+TNames Left(const TZipCase& Z, const TChoice& C) { return Except(Z.Entries, Taken(Z, C)); }
+
+TNames Except(const TNames& All, const TNames& Taken) {
   TNames L;
-  for (const std::string& E : Z.Entries)
-    if (std::find(T.begin(), T.end(), E) == T.end()) L.push_back(E);
+  for (const std::string& E : All)
+    if (std::find(Taken.begin(), Taken.end(), E) == Taken.end()) L.push_back(E);
   return L;
+}
+
+void MakeBh(const std::string& Work, const std::string& Archive) {
+  TBh W(nullptr);
+  W.SetTempDir(Work);
+  W.SetArchiveFile(Archive);
+  W.RecurseDirs = true;
+  W.SetDefaultDir(Join(Work, "src"));
+  TStringList L;
+  L.Add(Join(Join(Work, "src"), "*.*"));
+  W.SetFileSpec(&L);
+  EXPECT_EQ(W.Compress(), 4);
+}
+
+bool PeerExtract(const std::string& Ext, const std::string& Archive, const std::string& Dir, std::string* Said) {
+  ForceDirectories(Dir);
+  const std::string A = Q(HostPath(Archive)), D = Q(HostPath(Dir));
+  std::string Cmd;
+  if (Ext == "tar") Cmd = "tar xf " + A + " -C " + D;
+  else if (Ext == "tgz") Cmd = "tar xzf " + A + " -C " + D;
+  else if (Ext == "lzh") Cmd = "cd " + D + " && lha xq " + A;  // jlha: lhasa folds level-0 names to lower case
+  else if (Ext == "cab") Cmd = "cabextract -q -d " + D + " " + A;
+  else {
+    *Said = "no peer reads ." + Ext;
+    return false;
+  }
+  return morvtest::RunPeer(Cmd, Said) == 0;
+}
+
+std::vector<std::string> FilesView(const std::string& Work, const std::string& Dir, bool Oem) {
+  morvtest::WriteFile(Join(Work, "files.py"), kFilesViewer);
+  std::string Out;
+  const int Rc = morvtest::RunPeer("python3 " + Q(HostPath(Join(Work, "files.py"))) + " " + Q(HostPath(Work)) + " " +
+                                       Q(HostPath(Dir)) + (Oem ? " 1" : " 0"),
+                                   &Out);
+  if (Rc != 0) return {"the viewer failed: " + Out};
+  std::vector<std::string> Lines;
+  std::istringstream In(Out);
+  for (std::string L; std::getline(In, L);) Lines.push_back(L);
+  std::sort(Lines.begin(), Lines.end());
+  return Lines;
 }
 
 void ForEachZip(const std::string& Root, morvtest::TMissingPeers& Missing,

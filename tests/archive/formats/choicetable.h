@@ -98,6 +98,8 @@ struct TZipCase {
 TNames Taken(const TZipCase& Z, const TChoice& C);
 // The entries a choice leaves.
 TNames Left(const TZipCase& Z, const TChoice& C);
+// The names of All that Taken does not hold, in All's order.
+TNames Except(const TNames& All, const TNames& Taken);
 
 // Makes below Root the Zips of every set (ASCII, case twins, OEM, UTF-8) by
 // Python's zipfile and, with zip there and names in ASCII, by Info-ZIP's
@@ -108,6 +110,21 @@ void ForEachZip(const std::string& Root, morvtest::TMissingPeers& Missing,
 // The names of Set a file on disk can be added under: the zip library finds
 // files by their ANSI names, so a name beyond ANSI is none.
 TNames AddableNames(const TNameSet& Set);
+
+// Work's BH archive Archive, made by the library's BH writer from src/ (no
+// peer writes BH).
+void MakeBh(const std::string& Work, const std::string& Archive);
+
+// Extracts Archive into Dir by the peer that reads its format, by Ext:
+// "tar" (tar), "tgz" (tar z), "lzh" (jlha), "cab" (cabextract). False,
+// with the peer's words in Said, when it failed.
+bool PeerExtract(const std::string& Ext, const std::string& Archive, const std::string& Dir, std::string* Said);
+
+// The files a reader wrote below Dir, as lines of KeptView: each name (the
+// bytes on disk read as code page 437 for an OEM set, else as UTF-8) and
+// "kept" when it holds the bytes of its file in Work's src/, "new" those of
+// its file in new/, else what differs.
+std::vector<std::string> FilesView(const std::string& Work, const std::string& Dir, bool Oem);
 
 // Clears Work's new/ and puts there the file Name (UTF-8, "/" separated)
 // with bytes no source file holds.

@@ -16,7 +16,6 @@
 #include "archive/core/arcutil.h"
 #include "archive/formats/arc/unarc.h"
 #include "archive/formats/arj/unarj.h"
-#include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/bh/unbh.h"
 #include "archive/formats/gzip/ungzip.h"
 #include "archive/formats/lha/unlha.h"
@@ -96,17 +95,7 @@ std::vector<TFormat> Formats() {
                  morvtest::WriteFile(Archive, zootest::BuildZooArchive(M));
                }});
   F.push_back({"bh", Reader<TUnBH>(), {Ascii()},
-               [](const std::string& Work, const TNameSet&, const std::string& Archive) {
-                 TBh W(nullptr);
-                 W.SetTempDir(Work);
-                 W.SetArchiveFile(Archive);
-                 W.RecurseDirs = true;
-                 W.SetDefaultDir(Join(Work, "src"));
-                 TStringList L;
-                 L.Add(Join(Join(Work, "src"), "*.*"));
-                 W.SetFileSpec(&L);
-                 EXPECT_EQ(W.Compress(), 4);
-               }});
+               [](const std::string& Work, const TNameSet&, const std::string& Archive) { MakeBh(Work, Archive); }});
 #ifdef _WIN32
   F.push_back({"cab", Reader<TUnCAB>(), {Ascii(), CaseTwins()}});
 #endif
