@@ -259,13 +259,14 @@ void TMakeCAB::ProcessWorkList() {
   }
 }
 
-void TMakeCAB::KeepOldEntries(const std::string& Folder) {
+bool TMakeCAB::KeepOldEntries(const std::string& Folder) {
   std::vector<std::string> Names;
+  bool Whole = true;
   {
     TComponent Owner(nullptr);
     TUnCAB* Old = new TUnCAB(&Owner);
     Old->SetArchiveFile(ArchiveFile());
-    if (Old->ArcType() != atCab) return;
+    if (Old->ArcType() != atCab) return true;
     Old->UseStoredDirs = true;
     // Added again below by the ANSI names it reports.
     Old->RealNames = false;
@@ -273,12 +274,20 @@ void TMakeCAB::KeepOldEntries(const std::string& Folder) {
     Old->OverwriteMode = TOverwriteMode::omOverwrite;
     Old->SetExtractDir(Folder);
     Old->FileSpec()->Add("*.*");
-    Old->OnError = OnError;
+    // An old entry that cannot be taken out (case twins are one file here)
+    // would be missing from the new cabinet.
+    Old->OnError = [&](TObject* Sender, const std::string& FN, const std::string& MsgEx, const std::string& VolumeID,
+                       int ECode) {
+      Whole = false;
+      if (OnError) OnError(Sender, FN, MsgEx, VolumeID, ECode);
+    };
     Old->OnEnd = [&](TObject*, const std::string& FN, bool Pass) {
       if (Pass) Names.push_back(FN);
+      else Whole = false;
     };
     Old->Extract();
   }
+  if (!Whole) return false;
   SetCurrentArcComponent(this);
   const std::string Base = IncludeTrailingBackslash(Folder);
   for (const std::string& FN : Names) {
@@ -293,6 +302,7 @@ void TMakeCAB::KeepOldEntries(const std::string& Folder) {
     It.FileAttr = It.OldAttr = FileGetAttr(FN);
     RunTotal += It.Size;
   }
+  return true;
 }
 
 void TMakeCAB::CompressArchive() {
@@ -331,7 +341,11 @@ void TMakeCAB::CompressArchive() {
   }
   if (Existed && !ReplaceExisting) {
     OldFolder = CreateTempFolder();
-    KeepOldEntries(OldFolder);
+    if (!KeepOldEntries(OldFolder)) {
+      // The errors are told; the old cabinet stays as it is.
+      if (OnDeactivate) OnDeactivate(this);
+      return;
+    }
   }
   RunRemaining = RunTotal;
 

@@ -73,7 +73,8 @@ class TMakeCAB : public TCabInterface {
   void AddFile(const std::string& Source, std::string Stored);
   // Puts the entries of the existing cabinet in the work list, extracted
   // into Folder.
-  void KeepOldEntries(const std::string& Folder);
+  // False when an old entry could not be taken out (told through OnError).
+  bool KeepOldEntries(const std::string& Folder);
   void Check(bool Ok);
 
   int FLzxLevel = 21;

@@ -51,7 +51,9 @@ std::vector<TWriter> Writers(bool Deleting) {
 #ifdef _WIN32
   // The cabinet library writes no cabinet from an old one: the CAB writer
   // refuses a delete, and the window offers none.
-  if (!Deleting) W.push_back({"cab", Writer<TMakeCAB>(), {Ascii(), CaseTwins()}});
+  // Case twins are one file on Windows, so the CAB writer cannot take
+  // them out to keep them (CabTwins below).
+  if (!Deleting) W.push_back({"cab", Writer<TMakeCAB>(), {Ascii()}});
 #else
   (void)Deleting;
 #endif
@@ -59,9 +61,10 @@ std::vector<TWriter> Writers(bool Deleting) {
 }
 
 // Runs the writer by Switch and Lines on a copy of Work's archive; returns
-// the archive it left for the peer (the gzip file of a .tgz).
+// the archive it left for the peer (the gzip file of a .tgz). The errors it
+// told go to Told where given, and are expected to be none otherwise.
 std::string RunWriter(const TWriter& F, const std::string& Work, int Run, TSwitch Switch,
-                      const std::vector<std::string>& Lines, int* Added) {
+                      const std::vector<std::string>& Lines, int* Added, std::vector<std::string>* Told = nullptr) {
   const std::string Archive = Join(Work, std::string("t.") + F.Ext);
   const std::string Copy = Join(Work, "after" + std::to_string(Run) + "." + (F.Gzip ? "tar" : F.Ext));
   if (F.Gzip) {
@@ -88,7 +91,8 @@ std::string RunWriter(const TWriter& F, const std::string& Work, int Run, TSwitc
   for (const std::string& Line : Lines) L.Add(Line);
   W->SetFileSpec(&L);
   *Added = W->Compress();
-  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+  if (Told) *Told = Errors;
+  else EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
   return F.Gzip ? static_cast<TTar*>(W)->GzipArchiveName() : Copy;
 }
 
@@ -190,3 +194,25 @@ TEST(WriterRows, AnAddedFileReplacesOnlyTheEntryOfItsRealName) {
     }
   });
 }
+
+#ifdef _WIN32
+// A cabinet keeps its old entries by taking them out to files, and case
+// twins are one file here: an add to a cabinet holding twins is told as an
+// error and leaves the cabinet byte for byte, never one without a twin.
+TEST(WriterRows, CabinetHoldingCaseTwinsIsKeptWhenAddedTo) {
+  std::string Missing;
+  if (!HavePeers(&Missing)) GTEST_SKIP() << Missing;
+  const TWriter Cab{"cab", Writer<TMakeCAB>(), {CaseTwins()}};
+  int Run = 0;
+  ForEachArchive({Cab}, [&](const TWriter& F, const TNameSet&, const std::string& Work) {
+    std::string Said;
+    ASSERT_TRUE(MakeNewFile(Work, "top.txt", &Said)) << Said;
+    int Added = -1;
+    std::vector<std::string> Told;
+    const std::string After =
+        RunWriter(F, Work, ++Run, TSwitch::swAdd, {Join(Join(Work, "new"), "*.*")}, &Added, &Told);
+    EXPECT_FALSE(Told.empty());
+    EXPECT_EQ(morvtest::ReadFile(After), morvtest::ReadFile(Join(Work, "t.cab")));
+  });
+}
+#endif
