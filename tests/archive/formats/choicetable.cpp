@@ -17,13 +17,13 @@ namespace choicetable {
 
 namespace {
 
-// Writes src/ and raw/, then every archive of the spec's formats made by
+// Writes src/ and raw/, then every archive of the asked formats made by
 // its peer from raw/, in the order of the names.
 constexpr const char* kGenerator = R"PY(
 import json, os, shutil, subprocess, sys, zipfile
 work = sys.argv[1]
-spec = json.load(open(os.path.join(work, 'spec.json'), encoding='utf-8'))
-names, oem, formats = spec['names'], spec['oem'], spec['formats']
+job = json.load(open(os.path.join(work, 'job.json'), encoding='utf-8'))
+names, oem, formats = job['names'], job['oem'], job['formats']
 def data(i):
     out = bytearray(900 + 613 * i)
     x = ((i + 1) * 2654435761) & 0xFFFFFFFF
@@ -204,7 +204,7 @@ std::string OemBytes(std::string Name) {
 bool MakeArchives(const std::string& Work, const TNameSet& Set, const std::vector<std::string>& Formats,
                   std::string* Said) {
   ForceDirectories(Work);
-  morvtest::WriteFile(Join(Work, "spec.json"), "{\"names\": " + Json(Set.Names) + ", \"oem\": " +
+  morvtest::WriteFile(Join(Work, "job.json"), "{\"names\": " + Json(Set.Names) + ", \"oem\": " +
                                                    (Set.Oem ? "true" : "false") + ", \"formats\": " + Json(Formats) +
                                                    "}");
   morvtest::WriteFile(Join(Work, "gen.py"), kGenerator);
