@@ -246,10 +246,12 @@ void TZip::GotoNextHeader() {
     const std::string Stored = SlashToBackslash(FName);
     // By the name the reader and the list give the entry: its real
     // characters (UTF-8, or OEM decoded) tell names of one ANSI form apart.
-    if (Switch == TSwitch::swDelete &&
-        IsFileIncluded(OemToAnsiStr(FName), ZipHeaderName(FName, FCentral.Flags, FExtra).Real())) {
-      NoteDeletedEntry();
-      continue;
+    if (Switch == TSwitch::swDelete) {
+      const TZipName Name = ZipHeaderName(FName, FCentral.Flags, FExtra);
+      if (IsFileIncluded(Name.Ansi(), Name.Real())) {
+        NoteDeletedEntry();
+        continue;
+      }
     }
     TZipLocalHeader L;
     if (LocalPos + int64_t(TZipLocalHeader::Size) > FCentralPos || !ReadZipRecordAt(*In, LocalPos, L) || !L.Valid())
