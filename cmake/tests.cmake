@@ -196,8 +196,15 @@ if(MORV_WIN32)
     # over one session per core.
     if(MORV_WINE_SESSIONS)
       morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC} SHARDS ${MORV_TEST_SHARDS})
-      # About 1000 s of work in all, shared out evenly.
-      math(EXPR share "1000 / ${MORV_TEST_SHARDS}")
+      # Each shard's cost is its share of the suites' measured seconds, so
+      # CTest weighs the shards against the other programs by their times.
+      file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test_app.suite-times suite_times REGEX "^[A-Za-z]")
+      set(total 0)
+      foreach(line ${suite_times})
+        string(REGEX REPLACE "^[^ ]+ +([0-9]+).*" "\\1" seconds "${line}")
+        math(EXPR total "${total} + ${seconds}")
+      endforeach()
+      math(EXPR share "${total} / ${MORV_TEST_SHARDS}")
       set_tests_properties(${test_app_TESTS} PROPERTIES COST ${share})
     else()
       morv_test_folder(app LIBS morv_app EXTRA ${MORV_MENU_BITMAPS_RC})
@@ -242,17 +249,22 @@ if(NOT MORV_WINE_SESSIONS)
   endforeach()
 endif()
 
-# Seconds the longer Windows programs take in a session of their own (one
-# run measured on 8 cores), so CTest starts the longest first and none is
-# left running alone at the end; after a run CTest's own record takes over.
-if(MORV_WIN32 AND MORV_WINE_SESSIONS)
-  foreach(cost test_dialogs:110 test_archive_formats:100 test_archive_codecs:40 test_archive_lister:40
-               test_zipbridge:40 test_archive_convert:35 test_controls_commands:30 test_controls_views:30)
-    string(REPLACE ":" ";" cost ${cost})
-    list(GET cost 0 t)
-    list(GET cost 1 seconds)
-    if(TEST ${t})
-      set_tests_properties(${t} PROPERTIES COST ${seconds})
-    endif()
-  endforeach()
+# CTest starts the tests of a run by their cost, the highest first; on a
+# fresh build it has no record of its own, so the costs are the seconds each
+# program took in a measured run (tests/program-times), and a long program is
+# never left to start behind the others and run alone at the end.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/program-times morv_program_times REGEX "^[a-z]")
+if(MORV_WIN32)
+  set(morv_times_kind wine)
+else()
+  set(morv_times_kind native)
 endif()
+foreach(line ${morv_program_times})
+  string(REGEX REPLACE " +" ";" fields "${line}")
+  list(GET fields 0 kind)
+  list(GET fields 1 t)
+  list(GET fields 2 seconds)
+  if(kind STREQUAL morv_times_kind AND TEST ${t})
+    set_tests_properties(${t} PROPERTIES COST ${seconds})
+  endif()
+endforeach()
