@@ -4,6 +4,7 @@
 #include "app/entrytable.h"
 #include "app/mainform.h"
 #include "app/operation.h"
+#include "app/utils.h"
 #include "dialogs/passwordform.h"
 #include "dialogs/seldirform.h"
 #include "archive/lister/arclister.h"
@@ -100,6 +101,11 @@ bool ZipCancelRequested() { return MainForm && MainForm->FZipCancel; }
 std::string OpenedTgzName;
 
 std::string UserArchiveName() { return OpenedTgzName.empty() ? ArchiveName : OpenedTgzName; }
+
+std::string ShownArchiveName() {
+  const std::string name = UserArchiveName();
+  return name.empty() ? name : Utf8ToAnsiSpelled(LongPathNameUtf8(name));
+}
 
 void ClearOpenArchive() {
   ArchiveName.clear();

@@ -29,6 +29,10 @@ extern std::string CurrentFolder;  // "\" or "a\b\"
 extern std::string OpenedTgzName;
 // The open archive as the user named it: the ".tgz" rather than its TAR.
 std::string UserArchiveName();
+// How a box or a log line names that archive: its full long name, in its
+// own characters (spelt for ANSI where the code page lacks them), not the
+// 8.3 short name an ANSI path may have to hold.
+std::string ShownArchiveName();
 extern int HistoryOpening;
 // The password of the open Zip archive for dragging, asked once.
 extern std::string ZipPassword;

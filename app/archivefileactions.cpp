@@ -2,6 +2,7 @@
 // adding: delete entries, test, comment, rename an entry, and properties,
 // rename, move, copy and delete of the archive file.
 #include <algorithm>
+#include <set>
 
 #include "app/mainform.h"
 
@@ -151,7 +152,7 @@ void TMainForm::TestClick(TObject*) {
   ViewLastOutput->SetEnabled(true);
   ClearOperationLog();
   const std::string bar(37, '#');
-  const std::string name = ExtractFileName(ArchiveName);
+  const std::string name = ExtractFileName(ShownArchiveName());
   LogLine(bar);
   LogLine(" Testing archive: " + name + " -- " + NowText());
   LogLine(bar);
@@ -204,17 +205,23 @@ void TMainForm::TestClick(TObject*) {
       ExtractorRunning = 1;
       FTestRunning = true;
       ZipCheck1->Cancel = false;
+      std::string raised;
       try {
         ZipCheck1->Activate();
       } catch (const std::exception& E) {
         LogLine(E.what());
-        ++TestErrorCount;
+        raised = E.what();
       }
-      // Reasons no entry's result took: the archive's own, or a volume.
+      // Reasons no entry's result took: the archive's own, a volume, an
+      // entry that is none to test. Each counts, an entry's once; the error
+      // that ended the run was told as a reason first.
+      std::set<std::string> named;
       for (const auto& [file, reason] : TestReasons) {
         LogLine((file.empty() ? std::string() : file + ": ") + reason);
-        if (TestErrorCount == 0) ++TestErrorCount;
+        if (file.empty() || named.insert(AnsiUpperCase(SlashToBackslash(file))).second) ++TestErrorCount;
+        if (!raised.empty() && reason.rfind(raised, 0) == 0) raised.clear();
       }
+      if (!raised.empty()) ++TestErrorCount;
       TestReasons.clear();
       if (ZipCheck1->Cancel) {
         LogLine(" Interrupted: the test did not reach every entry");
@@ -241,10 +248,9 @@ void TMainForm::TestClick(TObject*) {
       if (ZipHasEncrypted(ZipBridge) && ZipPassword.empty()) ZipPassword = AskPassword("Enter password");
       SetZipPassword(ZipBridge, ZipPassword);
       FZipRunning = true;
-      const int passed = TestZipEntries(
+      errors = TestZipEntries(
           ZipBridge, [this](int Code, const std::string& Text) { ZipBridgeMessage(ZipBridge, Code, Text); });
       FZipRunning = false;
-      errors = std::max(ZipFileEntryCount(ZipBridge) - passed, 0);
     }
     // The closing lines go into the shown log with the test's last ones, at
     // the operation's end: each addition to a long log costs the edit

@@ -258,12 +258,18 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   ExtractDestination = dest;
   ArchiveExt = Lower(ExtractFileExt(archive));
   std::string tempTar;
+  // A .tgz is read through its TAR in Temp; the user knows it by its own name.
+  const std::string shown = archive;
+  bool cut = false;
   if (ArchiveExt == ".tgz") {
-    tempTar = UnpackTgz(Form->UnGZIP1, archive, GetTempDir());
+    std::string damage;
+    tempTar = UnpackTgz(Form->UnGZIP1, archive, GetTempDir(), &damage);
     if (tempTar.empty()) {
-      ShowAppMessage(archive + "\r\r" + UnreadableArchiveText(archive), mtError, mbOK);
+      ShowAppMessage(archive + "\r\r" + (damage.empty() ? UnreadableArchiveText(archive) : damage), mtError, mbOK);
       return 1;
     }
+    // Its whole entries come out; the job still did not get everything.
+    cut = UnpackedFromCutTgz(tempTar);
     archive = tempTar;
     ArchiveExt = ".tar";
   } else {
@@ -312,11 +318,15 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
         }
       }
       if (r->Cancel || LnEForm->Cancelled) result = 1;
-      if (EndReaderRun(archive) > 0) result = 1;
+      if (EndReaderRun(shown) > 0) result = 1;
+      if (cut) {
+        LogLine(ExtractFileName(shown) + ": " + CutTgzText());
+        result = 1;
+      }
       ExtractorRunning = 0;
       Form->ReleaseReader(r);
       if (result != 0 && !LnEForm->Cancelled)
-        ShowAppMessage("Not everything was extracted from " + archive + ".\r" + LastLogLines(), mtError, mbOK);
+        ShowAppMessage("Not everything was extracted from " + shown + ".\r" + LastLogLines(), mtError, mbOK);
     }
   } else {
     TZipBridge* zip = LnEForm->ZipBridge1;

@@ -126,15 +126,10 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
   TotalPackedKB.clear();
 }
 
-bool TEntryFill::Push(TFile&& F, const TStoredCase& Stored) {
-  if (FileTable.size() >= size_t(MaxFileCount)) {
-    FOverflow = true;
-    return false;
-  }
+void TEntryFill::Push(TFile&& F, const TStoredCase& Stored) {
   FileTable.push_back(std::move(F));
   FileCount = int(FileTable.size());
   if (FOpt.DownCase) KeepCaseOfTwins(FileTable.size() - 1, Stored);
-  return true;
 }
 
 void TEntryFill::KeepCaseOfTwins(size_t Row, const TStoredCase& Stored) {
@@ -187,6 +182,13 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
                           int64_t Packed, int64_t Unpacked, int32_t DosDate, bool Encrypted,
                           const std::string& Volume) {
   if (FOverflow) return false;
+  // The bound is on the archive's entries, not on the rows of one view: an
+  // archive the Classic list cannot hold is refused in the folder view too,
+  // and a view (at most one row per entry, and "..\") always fits.
+  if (ArchiveFileCount >= MaxFileCount) {
+    FOverflow = true;
+    return false;
+  }
   const TStoredCase stored{Name, Path, RealName, RealPath};
   if (FOpt.DownCase) {
     Name = AnsiLowerCase(Name);
@@ -209,9 +211,11 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   f.Encrypted = Encrypted ? 1 : 0;
   f.VolumeName = Volume;
   f.FullName = Full;
-  if (!FOpt.ExplorerStyle) return Push(std::move(f), stored);
-
-  if (Path.empty()) return FCurrentKey.empty() ? Push(std::move(f), stored) : true;
+  if (!FOpt.ExplorerStyle || (Path.empty() && FCurrentKey.empty())) {
+    Push(std::move(f), stored);
+    return true;
+  }
+  if (Path.empty()) return true;
   // Lower-casing keeps the length of ANSI text, so key and path align.
   const std::string pathKey = FOpt.DownCase ? Path : AnsiLowerCase(Path);
   NoteFolders(Path, RealPath, FullPath);
@@ -219,7 +223,7 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   // form, or of another case, are folders of their own.
   const bool byReal = !FCurrentReal.empty();
   const bool here = byReal ? FullPath == FCurrentReal : pathKey == FCurrentKey;
-  if (here && !Push(std::move(f), stored)) return false;
+  if (here) Push(std::move(f), stored);
   std::string folder = FolderBelow(pathKey, FCurrentKey, Path);
   if (byReal && (FullPath.size() <= FCurrentReal.size() || FullPath.compare(0, FCurrentReal.size(), FCurrentReal) != 0))
     folder.clear();
@@ -247,7 +251,8 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   d.Encrypted = Encrypted ? 1 : 0;
   d.VolumeName = Volume;
   ++SubFolderEntryCount;
-  return Push(std::move(d), storedFolder);
+  Push(std::move(d), storedFolder);
+  return true;
 }
 
 bool TEntryFill::AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked,

@@ -85,7 +85,8 @@ struct TFillOptions {
 
 // One fill of the table: construct (which empties the table and the totals),
 // add the archive's entries in order, then Finish. An Add returns false once
-// the table is full; the fill should stop then and report Overflow().
+// the archive has more entries than the table holds (MaxFileCount, whatever
+// the style); the fill should stop then and report Overflow().
 class TEntryFill {
  public:
   explicit TEntryFill(const TFillOptions& Options);
@@ -117,7 +118,7 @@ class TEntryFill {
   struct TStoredCase {
     std::string Name, Path, RealName, RealPath;
   };
-  bool Push(TFile&& F, const TStoredCase& Stored);
+  void Push(TFile&& F, const TStoredCase& Stored);
   void KeepCaseOfTwins(size_t Row, const TStoredCase& Stored);
   void NoteFolders(const std::string& Path, const std::string& RealPath, const std::string& FullPath);
   TFillOptions FOpt;

@@ -51,8 +51,6 @@ namespace {
 // leaves the view to the ANSI form).
 std::string CurrentRealFolder, CurrentRealFor;
 std::string ShownRealFolder() { return CurrentRealFor == CurrentFolder ? CurrentRealFolder : std::string(); }
-// "Unexpected end of file": an archive cut before its end.
-constexpr int errUnexpectedEnd = 25166;
 }  // namespace
 int HistoryOpening = 0;
 TUnBase* ActiveExtractor = nullptr;
@@ -1073,7 +1071,7 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   ArchiveExt = AnsiLowerCase(ExtractFileExt(Name));
   if (!FOpeningTgz) OpenedTgzName.clear();
 
-  std::string tar;
+  std::string tar, tgzDamage;
   if (ArchiveExt == ".zip" || ArchiveExt == ".jar" || ArchiveExt == ".pk3") {
     ArchiveExt = ".zip";
     SetZipArchive(ZipBridge, Name);
@@ -1082,8 +1080,9 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
                         "try again (this is required by the standard Zip multi-disk format). ");
     if (!FileExists(Name)) return refuse(ArcMessage(errFileNotFound));
     if (ZipReadFailed(ZipBridge))
-      return refuse(ZipErrorText(ZipBridge).empty() ? ArcMessage(errReadFile) : ZipErrorText(ZipBridge));
-  } else if (ArchiveExt == ".tgz" && !(tar = UnpackTgz(UnGZIP1, Name, GetTempDir())).empty()) {
+      return refuse(
+          UnreadableZipText(ZipErrorText(ZipBridge).empty() ? ArcMessage(errReadFile) : ZipErrorText(ZipBridge)));
+  } else if (ArchiveExt == ".tgz" && !(tar = UnpackTgz(UnGZIP1, Name, GetTempDir(), &tgzDamage)).empty()) {
     ActiveExtractor = UnGZIP1;
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
@@ -1103,6 +1102,8 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     RememberTempFile(tar);
     NoteOpenedArchive(Name);
     return true;
+  } else if (!tgzDamage.empty()) {
+    return refuse(tgzDamage);
   } else {
     ArcLister1->SetArchiveFile(Name);
     const TArcType type = ArcLister1->ArcType();
@@ -1244,7 +1245,7 @@ bool TMainForm::DecodeAndOpen() {
 void TMainForm::RefuseOverflow(int Entries) {
   // A reader's walk stops at the table's end; the Zip directory is read whole.
   const std::string Held =
-      Entries > MaxFileCount ? Thousands(Entries) + " entries" : "more than " + Thousands(MaxFileCount) + " entries to show";
+      Entries > MaxFileCount ? Thousands(Entries) + " entries" : "more than " + Thousands(MaxFileCount) + " entries";
   AppMessageBox("This archive holds " + Held + "; Quillon 2000 lists at most " + Thousands(MaxFileCount) + ".", mtError,
                 mbOK);
   CloseArchiveClick(this);
@@ -1294,6 +1295,8 @@ void TMainForm::FillFileList() {
     FillFromZip(ZipBridge, fill, [&] {
       if ((++step & 1023) == 0) ProgressBar1->SetPosition(step);
     });
+    // An entry the list cannot show is named, never lost without a word.
+    listError = ZipUnlistedText(ZipBridge);
   }
   Screen->SetCursor(crDefault);
   if (fill.Overflow()) {
@@ -1330,11 +1333,11 @@ void TMainForm::FillFileList() {
   // was read and says so, once per archive opened. A .tgz cut where its TAR
   // has a whole entry's end says so too.
   if (listError.empty() && !OpenedTgzName.empty() && UnpackedFromCutTgz(ArchiveName))
-    listError = ArcMessage(errUnexpectedEnd) + ": the archive ends after its last whole entry";
+    listError = CutTgzText();
   if (!listError.empty() && !SameText(FListWarnedFor, ArchiveName)) {
     FListWarnedFor = ArchiveName;
     if (InSendMessage()) ReplyMessage(1);
-    AppMessageBox((OpenedTgzName.empty() ? ArchiveName : OpenedTgzName) + "\r\r" + listError +
+    AppMessageBox(ShownArchiveName() + "\r\r" + listError +
                       ".\rThe list shows the entries that could be read.",
                   mtWarning, mbOK);
   }
@@ -1732,6 +1735,10 @@ void TMainForm::SetExplorerStyle(bool Value) {
 }
 
 bool TMainForm::TakesForwardedLine() {
+  // A name being typed in a list's own editor is an edit of the archive (or
+  // folder) shown: it ends on that one before another replaces it.
+  for (TCustomListView* list : std::initializer_list<TCustomListView*>{FileList, ArchiveList})
+    if (list && list->HandleAllocated() && SendMessageW(list->Handle(), LVM_GETEDITCONTROL, 0, 0)) return false;
   return IsWindowEnabled(Handle()) && !BusyState() && !OperationRunning();
 }
 

@@ -108,7 +108,7 @@ void AppendToMemo(const std::string& Text) {
   SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
   const LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
   SendMessageW(edit, EM_SETSEL, WPARAM(length), LPARAM(length));
-  const std::wstring text = Widen(Text);
+  const std::wstring text = WidenShown(Text);
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   ShownLength = size_t(length) + text.size();
 }

@@ -332,3 +332,10 @@ std::string UnreadableArchiveText(const std::string& Name) {
   return "Quillon cannot open this file. It does not appear to be a readable " + kind +
          " archive: it is damaged, cut short or of another type.";
 }
+
+std::string UnreadableZipText(const std::string& Reason) {
+  std::string why = Reason;
+  while (!why.empty() && (why.back() == '.' || why.back() == '\n' || why.back() == '\r' || why.back() == ' '))
+    why.pop_back();
+  return why + ".\r\rThe file may be damaged or cut short (a download or copy that did not complete).";
+}

@@ -84,3 +84,7 @@ std::string ArchiveKindOf(const std::string& Name);
 // The error text for Name that no reader could open: it names the type the
 // extension promises, and the Zip format only where that is the one.
 std::string UnreadableArchiveText(const std::string& Name);
+// The error text for a Zip file whose directory could not be read, with the
+// Zip component's Reason: what usually leaves a file so, as the other
+// types' texts say it.
+std::string UnreadableZipText(const std::string& Reason);

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/entrytable.h"
 #include "app/sfxbuilder.h"
+#include "archive/core/arcerrors.h"
 #include "archive/core/sfxsettings.h"
 #include "archive/core/ziprecords.h"
 #include "framework/core/os.h"
@@ -426,11 +428,68 @@ int TestZipEntries(TZipBridge* Zip, const std::function<void(int, const std::str
   Zip->FSpecArgs()->Clear();
   Zip->FSpecArgs()->Add("*.*");
   Zip->ExtrOptions = ExtrOpts(1u << ExtrTest);
-  TScopedMessages messages(Zip, OnMessage);
+  const auto savedMessage = Zip->OnMessage;
+  const auto savedCrc = Zip->OnCRC32Error;
+  const auto savedSkipped = Zip->OnExtractSkipped;
+  // The library tells an entry's error before the skip report that names
+  // the entry failed: the error is that entry's. One that no failed entry
+  // claims (by its name, or as the last one told before the failure) is an
+  // error of its own.
+  std::set<std::string> failed;
+  std::vector<std::string> pending;
+  int unclaimed = 0;
+  const auto names = [](const std::string& Text, const std::string& File) {
+    return !File.empty() && Text.size() > File.size() + 2 && SameText(Text.substr(Text.size() - File.size()), File) &&
+           Text.compare(Text.size() - File.size() - 2, 2, ": ") == 0;
+  };
+  Zip->OnMessage = [&](TObject*, int Code, const std::string& Text) {
+    if (Code != 0) pending.push_back(Text);
+    if (OnMessage) OnMessage(Code, Text);
+  };
+  const auto savedProgress = Zip->OnProgress;
+  Zip->OnProgress = [&](TObject* Sender, ProgressType Type, const std::string& Name, int64_t Size) {
+    // A new entry: what was told and names another entry stays unclaimed.
+    if (Type == ptNewFile) {
+      const auto other = std::stable_partition(pending.begin(), pending.end(),
+                                               [&](const std::string& Text) { return names(Text, Name); });
+      unclaimed += int(pending.end() - other);
+      pending.erase(other, pending.end());
+    }
+    if (savedProgress) savedProgress(Sender, Type, Name, Size);
+  };
+  Zip->OnCRC32Error = [&](TObject*, const std::string& File, uint32_t, uint32_t, bool& DoExtract) {
+    DoExtract = false;
+    failed.insert(AnsiUpperCase(File));
+    if (OnMessage) OnMessage(0, ArcMessage(errCrcCheck) + ": " + File);
+  };
+  Zip->OnExtractSkipped = [&](TObject* Sender, const std::string& File, UnZipSkipTypes Type, int ExtError) {
+    if (savedSkipped) savedSkipped(Sender, File, Type, ExtError);
+    if (Type == stUnsafeName || Type == stBadPassword || Type == stBadEntry || (Type == stFileExists && ExtError != 0)) {
+      failed.insert(AnsiUpperCase(File));
+      pending.clear();
+    }
+  };
+  const auto restore = [&] {
+    Zip->ExtrOptions = 0;
+    Zip->OnMessage = savedMessage;
+    Zip->OnProgress = savedProgress;
+    Zip->OnCRC32Error = savedCrc;
+    Zip->OnExtractSkipped = savedSkipped;
+  };
   Zip->SuccessCnt = 0;
-  Zip->Extract();
-  Zip->ExtrOptions = 0;
-  return Zip->SuccessCnt;
+  try {
+    Zip->Extract();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  // Files that did not pass and were never named failed as well.
+  int failedFiles = 0;
+  for (const std::string& f : failed)
+    if (f.empty() || f.back() != '\\') ++failedFiles;
+  const int silent = std::max(ZipFileEntryCount(Zip) - Zip->SuccessCnt - failedFiles, 0);
+  return int(failed.size()) + unclaimed + int(pending.size()) + silent;
 }
 
 bool ZipHasEncrypted(TZipBridge* Zip) {
@@ -444,6 +503,15 @@ int ZipFileEntryCount(TZipBridge* Zip) {
   for (const auto& e : Zip->ZipContents())
     if (!e->FileName.empty() && e->FileName.back() != '/' && e->FileName.back() != '\\') ++n;
   return n;
+}
+
+std::string ZipUnlistedText(TZipBridge* Zip) {
+  std::string names;
+  for (const auto& e : Zip->ZipContents())
+    if ((e->FileName.empty() || e->FileName.back() == '\\') &&
+        ZipEntryHoldsData(e->ComprMethod, e->Flag, e->ComprSize, e->UncomprSize, e->CRC32))
+      names += (names.empty() ? "\"" : ", \"") + e->FileName + "\"";
+  return names.empty() ? names : "Bad entry (" + std::string(ZipFolderDataText) + "), not listed: " + names;
 }
 
 void SetZipPasswordReqCount(TZipBridge* Zip, int Count) { Zip->SetPasswordReqCount(uint32_t(std::max(Count, 1))); }

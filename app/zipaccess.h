@@ -160,10 +160,16 @@ int DeleteZipEntries(TZipBridge* Zip, const std::vector<std::string>& Specs,
                      const std::function<void(int ErrCode, const std::string& Message)>& OnMessage);
 // Writes the archive comment; false when the component refused it.
 bool WriteZipComment(TZipBridge* Zip, const std::string& Comment);
-// Tests every entry ("*.*"); the number of files that passed. Each message
-// (one per entry and the summary) goes to OnMessage.
+// Tests every entry ("*.*"); the number of errors found: each entry that
+// failed (by a reason, a bad CRC or a skip) once, with every error told that
+// no failed entry claims and every file that did not pass unnamed. Each
+// message goes to OnMessage, a failed CRC too (code 0).
 int TestZipEntries(TZipBridge* Zip, const std::function<void(int ErrCode, const std::string& Message)>& OnMessage);
 // Whether any entry of the component's directory is encrypted.
 bool ZipHasEncrypted(TZipBridge* Zip);
 // Entries of the component's directory that are files (not folders).
 int ZipFileEntryCount(TZipBridge* Zip);
+// What the open says of the directory's entries that the list cannot show
+// (a folder entry, or one naming the root, that holds data), naming them;
+// '' when there are none.
+std::string ZipUnlistedText(TZipBridge* Zip);

@@ -15,6 +15,7 @@
 #include "controls/views/browsedr.h"
 #include "dialogs/controltable.h"
 #include "dialogs/passwordform.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/dialogs.h"
 
@@ -25,42 +26,6 @@ const std::string Ok = "        --> OK";
 const std::string Failed = "        --> Failed";
 
 std::string NowText() { return DosDateText(DateTimeToFileDate(Now())); }
-
-// The converter names an entry for ANSI with each character the code page
-// lacks spelt "#U" and four hex digits ("#L" and six beyond): back in UTF-8,
-// each such character as itself.
-std::string RealNames(const std::string& Spelled) {
-  std::string out, ansi;
-  for (size_t i = 0; i < Spelled.size();) {
-    const size_t digits = Spelled.compare(i, 2, "#U") == 0 ? 4 : Spelled.compare(i, 2, "#L") == 0 ? 6 : 0;
-    uint32_t code = 0;
-    bool spelt = digits > 0 && i + 2 + digits <= Spelled.size();
-    for (size_t k = 0; spelt && k < digits; ++k) {
-      const char h = Spelled[i + 2 + k];
-      spelt = std::isxdigit(static_cast<unsigned char>(h)) && !std::islower(static_cast<unsigned char>(h));
-      code = code * 16 + uint32_t(h <= '9' ? h - '0' : h - 'A' + 10);
-    }
-    // Only what ANSI cannot hold was spelt: a plain character never was.
-    if (spelt && code > 0x7F && code <= 0x10FFFF) {
-      out += AnsiToUtf8(ansi);
-      ansi.clear();
-      AppendUtf8(out, code);
-      i += 2 + digits;
-      continue;
-    }
-    ansi += Spelled[i++];
-  }
-  return out + AnsiToUtf8(ansi);
-}
-
-// An error box as the program's others (AppMessageBox), naming the entries
-// in their own characters.
-void ShowNamingError(const std::string& Text) {
-  std::unique_ptr<TForm> box = CreateMessageDialog(Text, mtError, mbOK, RealNames(Text));
-  PlaceQuestion(box.get());
-  box->SetCaption("Quillon 2000");
-  box->ShowModal();
-}
 
 }  // namespace
 
@@ -196,7 +161,8 @@ TARCConvForm::TARCConvForm(TComponent* AOwner) : TForm(AOwner, "TARCConvForm") {
     if (Key == 27) Close();
   };
   Edit1->OnChange = [this](TObject*) {
-    if (!FOutputTyped && !Edit1->Text().empty()) SetOutput(ConvOutputName(Edit1->Text(), RadioGroup1->ItemIndex()));
+    if (!FOutputTyped && !Edit1->Text().empty())
+      SetOutput(ConvOutputName(Edit1->TextUtf8(), RadioGroup1->ItemIndex()));
     EditChange();
   };
   Edit2->OnChange = [this](TObject*) {
@@ -219,8 +185,10 @@ void TARCConvForm::FormShow() {
   CentreOnMainWindow(this);
   FOutputTyped = false;
   if (!ArchiveName.empty()) {
-    Edit1->SetText(ArchiveName);
-    SetOutput(ConvOutputName(ArchiveName, RadioGroup1->ItemIndex()));
+    // Named as the file is, not by the short form its ANSI path may hold.
+    const std::string input = LongPathNameUtf8(ArchiveName);
+    Edit1->SetTextUtf8(input);
+    SetOutput(ConvOutputName(input, RadioGroup1->ItemIndex()));
     if (btnOK->CanFocus()) btnOK->SetFocus();
   } else if (Edit1->CanFocus()) {
     Edit1->SetFocus();
@@ -230,7 +198,7 @@ void TARCConvForm::FormShow() {
 
 void TARCConvForm::SetOutput(const std::string& Name) {
   FSettingOutput = true;
-  Edit2->SetText(Name);
+  Edit2->SetTextUtf8(Name);
   FSettingOutput = false;
 }
 
@@ -243,11 +211,11 @@ void TARCConvForm::RadioGroup1Click(TObject*) {
   RadioGroup2->SetEnabled(type != 1);
   // An output whose extension names the type already (typed ".lzh" for
   // LHA, say) stays as the user wrote it.
-  if (!Edit2->Text().empty() && !ConvExtensionFits(Edit2->Text(), type)) {
+  const std::string output = Edit2->TextUtf8(), input = Edit1->TextUtf8();
+  if (!output.empty() && !ConvExtensionFits(output, type)) {
     // The output keeps its own folder and name; only the input must not be met.
-    std::string out = ChangeFileExt(Edit2->Text(), ConvOutputExt(type));
-    if (!Edit1->Text().empty() && SameText(ExpandFileName(out), ExpandFileName(Edit1->Text())))
-      out = ConvOutputName(Edit1->Text(), type);
+    std::string out = ChangeFileExt(output, ConvOutputExt(type));
+    if (!input.empty() && SameText(ExpandFileName(out), ExpandFileName(input))) out = ConvOutputName(input, type);
     SetOutput(out);
   }
 }
@@ -260,17 +228,19 @@ void TARCConvForm::FlatButton1Click() {
   }
   if (!OpenDialog1->Execute()) return;
   FOutputTyped = false;
-  Edit1->SetText(OpenDialog1->FileName);
-  SetOutput(ConvOutputName(OpenDialog1->FileName, RadioGroup1->ItemIndex()));
+  const std::string input = LongPathNameUtf8(OpenDialog1->FileName);
+  Edit1->SetTextUtf8(input);
+  SetOutput(ConvOutputName(input, RadioGroup1->ItemIndex()));
 }
 
 void TARCConvForm::FlatButton2Click() {
-  if (Edit2->Text().empty()) return;
+  const std::string output = Edit2->TextUtf8();
+  if (output.empty()) return;
   TBrowseDirectoryDlg dlg(nullptr);
   dlg.Options = 1 << bfDirectoriesOnly;
-  dlg.SetSelection(ExcludeTrailingBackslash(ExtractFilePath(Edit2->Text())));
+  dlg.SetSelection(AnsiArgument(WidenUtf8(ExcludeTrailingBackslash(ExtractFilePath(output)))));
   if (!dlg.Execute()) return;
-  SetOutput(IncludeTrailingBackslash(dlg.Selection()) + ExtractFileName(Edit2->Text()));
+  SetOutput(IncludeTrailingBackslash(LongPathNameUtf8(dlg.Selection())) + ExtractFileName(output));
   FOutputTyped = true;
 }
 
@@ -299,7 +269,7 @@ void TARCConvForm::BindEvents() {
     Log(Text);
     Log(RuleLine);
   };
-  c->OnExtractActivate = [this, rule](TObject*) { rule("ArchiveFile: " + Arc2Arc1->ArchiveFile()); };
+  c->OnExtractActivate = [this, rule](TObject*) { rule("ArchiveFile: " + FShownInput); };
   c->OnExtractBegin = [this](TObject*, const std::string& FN, int, bool&) {
     Status(" Processing: " + Shortened(FN));
     Log("Processing: " + FN);
@@ -318,7 +288,7 @@ void TARCConvForm::BindEvents() {
     Log("Extracting done.");
     Log("");
   };
-  c->OnIntegrityActivate = [this, rule](TObject*) { rule("Verifing: " + Arc2Arc1->OutArchiveFile); };
+  c->OnIntegrityActivate = [this, rule](TObject*) { rule("Verifing: " + FShownOutput); };
   c->OnIntegrityBegin = [this](TObject*, const std::string& FN) {
     Status(" Verifying:  " + FN);
     Log(" Verifying:  " + FN);
@@ -330,7 +300,7 @@ void TARCConvForm::BindEvents() {
   };
   c->OnCompressActivate = [this, rule](TObject*) {
     rule((Arc2Arc1->OutArcMethod == TOutArcMethod::amAddToArc ? "Add to Archive --> " : "New Archive --> ") +
-         Arc2Arc1->OutArchiveFile);
+         FShownOutput);
   };
   c->OnCompressBegin = [this](TObject*, const std::string& FN, int, bool&) {
     Status(" Compressing: " + Shortened(FN));
@@ -353,7 +323,7 @@ void TARCConvForm::BindEvents() {
   };
   c->OnError = [this](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
     FFailed = true;
-    ShowNamingError("Error: " + ArcMessage(Code) + "\r\rFilename: " + FN);
+    AppMessageBox("Error: " + ArcMessage(Code) + "\r\rFilename: " + FN, mtError, mbOK);
   };
   c->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& TryAgain) {
     const std::string entered = AskPassword();
@@ -375,9 +345,11 @@ void TARCConvForm::BindEvents() {
     Arc2Arc1->SetCancel(true);
   };
   c->OnFileExists = [this](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
+    // The empty output made for a name ANSI cannot hold was not there before.
+    if (!FMadeOutput.empty() && FN == Arc2Arc1->OutArchiveFile) return;
     const bool add = Arc2Arc1->OutArcMethod == TOutArcMethod::amAddToArc;
-    const std::string text =
-        "Filename: " + FN + "\r\rFile already exists, " + (add ? "add files?" : "overwrite?");
+    const std::string text = "Filename: " + (FN == Arc2Arc1->OutArchiveFile ? FShownOutput : FN) +
+                             "\r\rFile already exists, " + (add ? "add files?" : "overwrite?");
     if (AppMessageBox(text, mtConfirmation, mbYes | mbNo) != mrYes) Mode = TOverwriteMode::omSkip;
   };
 }
@@ -387,10 +359,11 @@ void TARCConvForm::btnOKClick(TObject*) {
   // The output's extension says what it holds: a name without one gets the
   // type's, another type's is used only when the user insists.
   const int type = RadioGroup1->ItemIndex();
-  if (!ConvExtensionFits(Edit2->Text(), type)) {
-    if (ExtractFileExt(ExtractFileName(Edit2->Text())).empty()) {
-      SetOutput(Edit2->Text() + ConvOutputExt(type));
-    } else if (AppMessageBox("The output file " + Edit2->Text() + " does not have the extension of the chosen type (" +
+  if (!ConvExtensionFits(Edit2->TextUtf8(), type)) {
+    if (ExtractFileExt(ExtractFileName(Edit2->TextUtf8())).empty()) {
+      SetOutput(Edit2->TextUtf8() + ConvOutputExt(type));
+    } else if (AppMessageBox("The output file " + Utf8ToAnsiSpelled(Edit2->TextUtf8()) +
+                                 " does not have the extension of the chosen type (" +
                                  ConvOutputExt(type) + ").\rConvert it under this name all the same?",
                              mtWarning, mbYes | mbNo) != mrYes) {
       return;
@@ -407,10 +380,25 @@ void TARCConvForm::btnOKClick(TObject*) {
   Log(" Quillon 2000 v1.0 Archive Converter -- " + NowText());
   Log("http://www.quillon2000.com/");
   Log("");
-  Arc2Arc1->SetArchiveFile(Edit1->Text());
-  Arc2Arc1->OutArchiveFile = Edit2->Text();
+  // The converter takes ANSI paths: a name ANSI cannot hold goes by its
+  // short form, which a new output gets by being made empty first.
+  const std::string input = Edit1->TextUtf8(), output = Edit2->TextUtf8();
+  FShownInput = Utf8ToAnsiSpelled(input);
+  FShownOutput = Utf8ToAnsiSpelled(output);
+  FMadeOutput.clear();
+  if (!Utf8BeyondAnsi(output).empty() && !FileExistsUtf8(output) &&
+      ForceDirectoriesUtf8(ExcludeTrailingBackslash(ExtractFilePath(output)))) {
+    const HANDLE made = CreateFileW(WidenUtf8(output).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+      CloseHandle(made);
+      FMadeOutput = output;
+    }
+  }
+  Arc2Arc1->SetArchiveFile(AnsiArgument(WidenUtf8(input)));
+  Arc2Arc1->OutArchiveFile = AnsiArgument(WidenUtf8(output));
   Arc2Arc1->OutArcType = TOutArcType(RadioGroup1->ItemIndex());
-  Arc2Arc1->OutArcMethod = TOutArcMethod(RadioGroup2->ItemIndex());
+  // Nothing was there to add to.
+  Arc2Arc1->OutArcMethod = FMadeOutput.empty() ? TOutArcMethod(RadioGroup2->ItemIndex()) : TOutArcMethod::amCreateNew;
   Arc2Arc1->IntegrityCheck = CheckBox1->Enabled() && CheckBox1->Checked();
   btnOK->SetEnabled(false);
   FFailed = false;
@@ -424,6 +412,8 @@ void TARCConvForm::btnOKClick(TObject*) {
     ok = false;
   }
   FRunning = false;
+  // An output made empty here and never written goes again.
+  if (!FMadeOutput.empty() && GetFileSize64Utf8(FMadeOutput) == 0) DeleteFileW(WidenUtf8(FMadeOutput).c_str());
   btnOK->SetEnabled(true);
   for (TProgressBar* p : {ProgressBar1, ProgressBar2}) {
     p->SetVisible(false);

@@ -59,4 +59,7 @@ class TARCConvForm : public TForm {
   bool FConverted = false;
   bool FFailed = false;  // an error was reported during the run
   bool FRunning = false;  // the bars are red: a click on them cancels
+  // The run's input and output as the log names them (real names spelt
+  // for ANSI), and the output this dialog made empty for the run, if any.
+  std::string FShownInput, FShownOutput, FMadeOutput;
 };

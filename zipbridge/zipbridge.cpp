@@ -50,6 +50,26 @@ bool ReadAt(THandle H, int64_t Pos, void* Buf, int32_t Count) {
   return FileSeek(H, Pos, soFromBeginning) == Pos && FileRead(H, Buf, Count) == Count;
 }
 
+// Whether the directory of the end record at EndPos (bytes P) starts with a
+// central header where it ends at that record, or at the Zip64 end record
+// that ends at the locator in front of it (a copy of the locator elsewhere
+// points at records that end elsewhere); a directory on an earlier disk is
+// not here to look at.
+bool DirectoryVerifies(THandle H, int64_t EndPos, const uint8_t* P) {
+  if (DirOnEarlierDisk(P)) return true;
+  const ZipEndOfCentral EOC = ReadEndRecord(H, EndPos, P);
+  const int64_t DirEnd = EOC.Zip64Pos >= 0 ? EOC.Zip64Pos : EndPos;
+  uint8_t Size[8];
+  constexpr int64_t LocatorSize = 20;
+  if (EOC.Zip64Pos >= 0 && (!ReadAt(H, EOC.Zip64Pos + 4, Size, 8) ||
+                            GetLE64(Size) != uint64_t(EndPos - LocatorSize - EOC.Zip64Pos - 12)))
+    return false;
+  if (EOC.CentralDirSize == 0) return EOC.EntriesTotal == 0;
+  uint8_t Sig[4];
+  return EOC.CentralDirSize <= uint64_t(DirEnd) && ReadAt(H, DirEnd - int64_t(EOC.CentralDirSize), Sig, 4) &&
+         GetLE32(Sig) == ZipCentralSig;
+}
+
 // Sequential reads through a buffer, so a directory of many entries costs a
 // few system calls instead of three per entry.
 class TBufferedIn {
@@ -244,8 +264,10 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   // An archive without comment ends with its record: one small read.
   if (Size >= EndRecordSize) {
     uint8_t Rec[EndRecordSize];
+    // Unless it is a copy that some comment holds, of records in front.
     if (ReadAt(H, Size - EndRecordSize, Rec, EndRecordSize) && GetLE32(Rec) == ZipEndSig &&
-        GetLE16(Rec + 20) == 0 && (GetLE32(Rec + 12) <= uint64_t(Size - EndRecordSize) || DirOnEarlierDisk(Rec))) {
+        GetLE16(Rec + 20) == 0 && (GetLE32(Rec + 12) <= uint64_t(Size - EndRecordSize) || DirOnEarlierDisk(Rec)) &&
+        DirectoryVerifies(H, Size - EndRecordSize, Rec)) {
       FEndOfCentralOffset = Size - EndRecordSize;
       EOC = ReadEndRecord(H, FEndOfCentralOffset, Rec);
       FZip64EndOffset = EOC.Zip64Pos;
@@ -266,11 +288,13 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   }
 
   // Signature bytes may also stand inside a comment or in trailing garbage.
-  // A record whose comment ends exactly at the end wins, else the last one
+  // A record whose comment ends exactly at the end wins: of several (a
+  // comment may hold a whole end-record set) the first whose directory
+  // verifies, as it encloses the others, else the last. Else the last one
   // whose central directory starts with its signature, else the last whose
   // comment fits in the file; a record whose comment length runs past the
   // end (a cut-off file) is the last resort, with the comment it still has.
-  int64_t Exact = -1, Verified = -1, Fitting = -1, Overrun = -1;
+  int64_t Exact = -1, ExactVerified = -1, Verified = -1, Fitting = -1, Overrun = -1;
   for (int64_t i = Tail - EndRecordSize; i >= 0; i--) {
     if (std::memcmp(&Buf[size_t(i)], EndSigBytes, 4) != 0) continue;
     const uint8_t* P = &Buf[size_t(i)];
@@ -286,15 +310,21 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
       continue;
     }
     if (CommentEnd == Tail) {
-      Exact = i;
-      break;
+      if (Exact < 0) Exact = i;
+      if (DirectoryVerifies(H, RecPos, P)) ExactVerified = i;
+      continue;
     }
+    if (Exact >= 0) continue;
     if (Fitting < 0) Fitting = i;
     uint8_t Sig[4];
     if (Verified < 0 && CdSize >= 4 && ReadAt(H, RecPos - CdSize, Sig, 4) && GetLE32(Sig) == ZipCentralSig)
       Verified = i;
   }
-  int64_t Found = Exact >= 0 ? Exact : Verified >= 0 ? Verified : Fitting >= 0 ? Fitting : Overrun;
+  int64_t Found = ExactVerified >= 0 ? ExactVerified
+                  : Exact >= 0        ? Exact
+                  : Verified >= 0     ? Verified
+                  : Fitting >= 0      ? Fitting
+                                      : Overrun;
 
   if (Found < 0) {
     if (!RaiseErrors) return false;
@@ -340,9 +370,10 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     // where the directory must start when nothing stands in front.
     Computed = CentralDirEnd() - Size;
   }
-  if (Computed != Stated) {
+  // What the Zip64 end record states that cannot be is said with it.
+  if (Computed != Stated || !EOC.Zip64Fault.empty()) {
     FStructureWarning = true;
-    SetZipError(zmStructureWarning);
+    SetZipError(zmStructureWarning, EOC.Zip64Fault.empty() ? std::string() : "\n" + EOC.Zip64Fault);
   }
   if (Computed < 0 && Stated < FEndOfCentralOffset) Computed = Stated;
   if (Computed < 0) throw EZipBridge(zmSeekError);

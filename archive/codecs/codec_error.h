@@ -8,6 +8,8 @@ enum : int {
   kErrBadHuffmanCode = 25120,
   kErrInvalidCode = 25121,
   kErrIncompleteCodeSet = 25138,
+  // The input ended before the stream did: a file cut short, never damage.
+  kErrUnexpectedEnd = 25166,
   kErrOutOfMemory = 25253,
   kErrAmbiguousTree = 25293,
   kErrStackOverflow = 25298,

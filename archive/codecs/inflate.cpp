@@ -272,7 +272,9 @@ class TInflater {
     }
   }
 
-  void Run() {
+  // Returns the packed bytes the stream took, up to the byte that holds
+  // its last bit.
+  uint64_t Run() {
     FillInput();
     const TStaticTables& st = StaticTables();
     for (;;) {
@@ -292,16 +294,25 @@ class TInflater {
       if (last) break;
     }
     FlushAll();
+    const unsigned unusedBits = FBitCount - 8 * FOverread;
+    return FTotalRead - uint64_t(FInEnd - FIn) - unusedBits / 8;
   }
 
  private:
   static constexpr unsigned kBufBits = sizeof(TBitBuf) * 8;
   static constexpr TBitBuf Mask(unsigned n) { return (TBitBuf(1) << n) - 1; }
 
-  [[noreturn]] void Fail(int code) {
-    // Bad data found after the real input ran out is a truncated stream.
-    if (FOverread) Truncated();
-    throw ECodecError(code);
+  // Bad data: every caller has made sure the bits that show it are input,
+  // not the zeros that stand in past its end.
+  [[noreturn]] void Fail(int code) { throw ECodecError(code); }
+
+  // A table entry that no code may have: bad data when its bits are all
+  // input, the input running out when some lie past its end. An entry of
+  // an incomplete code carries no length (0); such a pattern starts with a
+  // one bit, which no zero past the end gives.
+  [[noreturn]] void FailEntry(uint32_t e, int code) {
+    if (int(FBitCount) - 8 * int(FOverread) < int(e >> 8 & 15)) Truncated();
+    Fail(code);
   }
 
   // A stream cut short: what was decoded before the input ran out is all
@@ -313,7 +324,7 @@ class TInflater {
       FlushAll();
     } catch (const ECodecError&) {
     }
-    throw ECodecError(kErrBadBlock);
+    throw ECodecError(kErrUnexpectedEnd);
   }
 
   void FlushAll() {
@@ -335,6 +346,7 @@ class TInflater {
     size_t got = want ? FIO.ReadPacked(FInBuf + keep, want) : 0;
     if (got > want) got = want;
     FPackedLeft -= got;
+    FTotalRead += got;
     FInEnd += got;
     if (got < want || FPackedLeft == 0) FInputDone = true;
     return got > 0;
@@ -462,28 +474,20 @@ class TInflater {
       TopUpBits();
       NeedBits(kPreBits);
       const uint32_t e = FPreTable[FBits & Mask(kPreBits)];
-      if (e & kInvalid) Fail(kErrIncompleteCodeSet);
+      if (e & kInvalid) FailEntry(e, kErrIncompleteCodeSet);
       DropBits(e >> 8 & 15);
       const unsigned sym = e >> 16;
       if (sym < 16) {
+        CheckOverread();
         lens[i++] = uint8_t(sym);
       } else {
-        unsigned repeat;
-        uint8_t value = 0;
-        if (sym == 16) {
-          if (i == 0) Fail(kErrIncompleteCodeSet);
-          value = lens[i - 1];
-          repeat = 3 + TakeBits(2);
-        } else if (sym == 17) {
-          repeat = 3 + TakeBits(3);
-        } else {
-          repeat = 11 + TakeBits(7);
-        }
-        if (repeat > total - i) Fail(kErrIncompleteCodeSet);
+        const unsigned repeat = sym == 16 ? 3 + TakeBits(2) : sym == 17 ? 3 + TakeBits(3) : 11 + TakeBits(7);
+        CheckOverread();
+        if ((sym == 16 && i == 0) || repeat > total - i) Fail(kErrIncompleteCodeSet);
+        const uint8_t value = sym == 16 ? lens[i - 1] : 0;
         std::fill(lens + i, lens + i + repeat, value);
         i += repeat;
       }
-      CheckOverread();
     }
     // Without an end-of-block code the block could never end.
     if (lens[256] == 0) Fail(kErrIncompleteCodeSet);
@@ -578,7 +582,7 @@ class TInflater {
   bool SlowSymbol(const uint32_t* lit, const uint32_t* dist, int badCode) {
     TopUpBits();
     const uint32_t e = SlowDecode(lit, kLitBits);
-    if (e & kInvalid) Fail(badCode);
+    if (e & kInvalid) FailEntry(e, badCode);
     if (e & (kLiteral | kEndBlock)) {
       CheckOverread();
       if (e & kEndBlock) return true;
@@ -588,7 +592,7 @@ class TInflater {
     }
     const size_t len = (e >> 16) + TakeBits((e & 31) - (e >> 8 & 15));
     const uint32_t d = SlowDecode(dist, kDistBits);
-    if (d & kInvalid) Fail(badCode);
+    if (d & kInvalid) FailEntry(d, badCode);
     const size_t distance = (d >> 16) + TakeBits((d & 31) - (d >> 8 & 15));
     CheckOverread();
     MakeRoom(len);
@@ -805,6 +809,7 @@ class TInflater {
   const bool FBmi2;
   TCodecIO& FIO;
   uint64_t FPackedLeft;
+  uint64_t FTotalRead = 0;
   bool FInputDone = false;
   const uint8_t* FIn;
   const uint8_t* FInEnd;
@@ -831,18 +836,18 @@ class TInflater {
 namespace inflate_detail {
 
 template <typename TBitBuf>
-void InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize, bool baseline = false) {
-  TInflater<TBitBuf>(io, packedSize, mem, !baseline && HasBmi2()).Run();
+uint64_t InflateWith(TInflateMemory& mem, TCodecIO& io, uint64_t packedSize, bool baseline = false) {
+  return TInflater<TBitBuf>(io, packedSize, mem, !baseline && HasBmi2()).Run();
 }
 
 template <typename TBitBuf>
-void InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline) {
+uint64_t InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline) {
   TCodecMemory<TInflateMemory> mem;
-  InflateWith<TBitBuf>(mem.Get(), io, packedSize, baseline);
+  return InflateWith<TBitBuf>(mem.Get(), io, packedSize, baseline);
 }
 
-template void InflateWith<uint32_t>(TCodecIO&, uint64_t, bool);
-template void InflateWith<uint64_t>(TCodecIO&, uint64_t, bool);
+template uint64_t InflateWith<uint32_t>(TCodecIO&, uint64_t, bool);
+template uint64_t InflateWith<uint64_t>(TCodecIO&, uint64_t, bool);
 
 }  // namespace inflate_detail
 
@@ -850,14 +855,14 @@ TInflateDecoder::TInflateDecoder() = default;
 TInflateDecoder::~TInflateDecoder() = default;
 
 template <typename TBitBuf>
-void TInflateDecoder::DecodeWith(TCodecIO& io, uint64_t packedSize) {
-  inflate_detail::InflateWith<TBitBuf>(FMemory.Get(), io, packedSize);
+uint64_t TInflateDecoder::DecodeWith(TCodecIO& io, uint64_t packedSize) {
+  return inflate_detail::InflateWith<TBitBuf>(FMemory.Get(), io, packedSize);
 }
-template void TInflateDecoder::DecodeWith<uint32_t>(TCodecIO&, uint64_t);
-template void TInflateDecoder::DecodeWith<uint64_t>(TCodecIO&, uint64_t);
+template uint64_t TInflateDecoder::DecodeWith<uint32_t>(TCodecIO&, uint64_t);
+template uint64_t TInflateDecoder::DecodeWith<uint64_t>(TCodecIO&, uint64_t);
 
-void TInflateDecoder::Decode(TCodecIO& io, uint64_t packedSize) {
-  DecodeWith<std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>>(io, packedSize);
+uint64_t TInflateDecoder::Decode(TCodecIO& io, uint64_t packedSize) {
+  return DecodeWith<std::conditional_t<sizeof(size_t) >= 8, uint64_t, uint32_t>>(io, packedSize);
 }
 
-void Inflate(TCodecIO& io, uint64_t packedSize) { TInflateDecoder().Decode(io, packedSize); }
+uint64_t Inflate(TCodecIO& io, uint64_t packedSize) { return TInflateDecoder().Decode(io, packedSize); }

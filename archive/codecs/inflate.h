@@ -23,23 +23,27 @@ class TInflateTarget {
 };
 
 // Decodes one raw Deflate stream, reading at most packedSize bytes, until its
-// last block ends. Output reaches io in pieces of 32,768 bytes, the last piece
-// shorter and never empty. Raises ECodecError: kErrBadBlock when the input ends
-// inside a block, for block type 3, a stored length whose complement does not
-// match, or bad data in a fixed-code block; kErrIncompleteCodeSet for code
-// lengths that form no usable code and for bad data in a dynamic-code block.
-void Inflate(TCodecIO& io, uint64_t packedSize);
+// last block ends, and returns the bytes the stream took: it reads ahead, so
+// whatever follows the stream starts there. Output reaches io in pieces of
+// 32,768 bytes, the last piece shorter and never empty. Raises ECodecError:
+// kErrUnexpectedEnd when the input ends before the stream does (all that was
+// decoded before has been written: it is real data); kErrBadBlock for block
+// type 3, a stored length whose complement does not match, or bad data in a
+// fixed-code block; kErrIncompleteCodeSet for code lengths that form no
+// usable code and for bad data in a dynamic-code block. Bad data is told
+// only from bits of the input, so it is never taken for a cut.
+uint64_t Inflate(TCodecIO& io, uint64_t packedSize);
 
 // The same with its window and tables kept from entry to entry.
 class TInflateDecoder {
  public:
   TInflateDecoder();
   ~TInflateDecoder();
-  void Decode(TCodecIO& io, uint64_t packedSize);
+  uint64_t Decode(TCodecIO& io, uint64_t packedSize);
   // The same with a bit buffer of the given width (Decode takes the
   // machine word's), for tests and benchmarks of the 32-bit form.
   template <typename TBitBuf>
-  void DecodeWith(TCodecIO& io, uint64_t packedSize);
+  uint64_t DecodeWith(TCodecIO& io, uint64_t packedSize);
 
  private:
   TCodecMemory<struct TInflateMemory> FMemory;
@@ -51,5 +55,5 @@ namespace inflate_detail {
 // baseline keeps to the hot loop built for every x86 processor where the
 // one built for BMI2 would run, so that tests cover both.
 template <typename TBitBuf>
-void InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline = false);
+uint64_t InflateWith(TCodecIO& io, uint64_t packedSize, bool baseline = false);
 }  // namespace inflate_detail

@@ -108,10 +108,18 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
                ? Utf8ToAnsiSpelled(From->OutFileNameUtf8)
                : FN;
   };
-  X->OnError = [this, &Fail, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
-                                     const std::string& VolumeID, int Code) {
-    Fail(FN, Code);
-    if (OnError) OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code);
+  // A gzip file's one entry is its data: what fails there (a cut, damage)
+  // is the archive's, not the file's of that name in the temporary folder,
+  // and for a .tgz its TAR is no entry at all.
+  auto* Gz = dynamic_cast<TUnGZIP*>(X);
+  const auto Failing = [this, Gz](TObject* Sender, const std::string& FN) {
+    return Gz && Sender == Gz ? ArchiveFile() : FN;
+  };
+  X->OnError = [this, &Fail, &Shown, &Failing](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                                               const std::string& VolumeID, int Code) {
+    const std::string Name = Failing(Sender, FN);
+    Fail(Name, Code);
+    if (OnError) OnError(Sender, Name == FN ? Shown(Sender, FN) : Name, MsgEx, VolumeID, Code);
   };
   X->OnGetPassword = OnGetPassword;
   X->OnNextVolume = OnNextVolume;
@@ -128,10 +136,11 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   X->OnEnd = [&](TObject* Sender, const std::string& FN, bool Pass) {
     if (const auto* From = dynamic_cast<const TZipCommon*>(Sender); From && Pass)
       Dates.emplace_back(FN, DateTimeToFileDate(From->Entry.Date));
+    const std::string Name = Failing(Sender, FN);
     if (Pass)
-      std::erase_if(Failed, [&FN, &Current](const TFailure& F) { return F.Name == FN && F.Entry == Current; });
+      std::erase_if(Failed, [&Name, &Current](const TFailure& F) { return F.Name == Name && F.Entry == Current; });
     else
-      Fail(FN, errCrcCheck);
+      Fail(Name, errCrcCheck);
     if (OnExtractEnd) OnExtractEnd(Sender, Shown(Sender, FN), Pass);
   };
   X->OnDeactivate = OnExtractDeactivate;
@@ -140,7 +149,6 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   X->ConfirmOverwrites = false;
   X->OverwriteMode = TOverwriteMode::omOverwrite;
   // A .tgz converts as the tar inside it; the tar file itself is no entry.
-  auto* Gz = dynamic_cast<TUnGZIP*>(X);
   if (Gz) {
     // Its entries count as the archive's own: their failures, names and
     // dates too.
@@ -242,34 +250,24 @@ bool TArc2Arc::Check(const std::string& Written) {
   bool Failed = false;
   T->FileSpec()->Add("*.*");
   T->SetPasswords(Passwords());
-  // The tester names an entry by its stored name's ANSI form: one whose
-  // characters that form lost is named as the other lines name it.
-  const auto Shown = [](TObject* Sender, const std::string& FN) {
-    const auto* From = dynamic_cast<const TZipCommon*>(Sender);
-    return From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName
-               ? Utf8ToAnsiSpelled(From->Entry.FileNameUtf8)
-               : FN;
-  };
-  T->OnError = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, const std::string& MsgEx,
-                                       const std::string& VolumeID, int Code) {
+  // The tester names each entry as the other lines name it.
+  T->OnError = [this, &Failed](TObject* Sender, const std::string& FN, const std::string& MsgEx,
+                               const std::string& VolumeID, int Code) {
     Failed = true;
-    if (OnError) OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code);
+    if (OnError) OnError(Sender, FN, MsgEx, VolumeID, Code);
   };
   T->OnGetPassword = OnGetPassword;
   T->OnProgress = OnProgress;
   T->OnNextVolume = OnNextVolume;
-  T->OnStatus = [this, &Failed, &Shown](TObject* Sender, const std::string& FN, bool Pass) {
+  T->OnStatus = [this, &Failed](TObject* Sender, const std::string& FN, bool Pass) {
     if (!Pass) Failed = true;
-    OnIntegrityStatus(Sender, Shown(Sender, FN), Pass);
+    OnIntegrityStatus(Sender, FN, Pass);
   };
-  if (OnIntegrityEnd)
-    T->OnEnd = [this, &Shown](TObject* Sender, const std::string& FN) { OnIntegrityEnd(Sender, Shown(Sender, FN)); };
+  if (OnIntegrityEnd) T->OnEnd = OnIntegrityEnd;
   T->OnActivate = OnIntegrityActivate;
   T->OnDeactivate = OnIntegrityDeactivate;
   if (OnIntegrityBegin)
-    T->OnBegin = [this, &Shown](TObject* Sender, const std::string& FN, int, bool&) {
-      OnIntegrityBegin(Sender, Shown(Sender, FN));
-    };
+    T->OnBegin = [this](TObject* Sender, const std::string& FN, int, bool&) { OnIntegrityBegin(Sender, FN); };
   const int Passed = T->Activate();
   SetCurrentArcComponent(this);
   if (T->Cancel) Cancel = true;

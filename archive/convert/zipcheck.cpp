@@ -5,6 +5,17 @@
 
 TZipCheck::TZipCheck(TComponent* AOwner) : TUnBase(AOwner) {}
 
+namespace {
+// An extractor names its entry by the stored name's ANSI form: one whose
+// characters that form lost is named by its real name, spelt for ANSI.
+std::string Shown(TObject* Sender, const std::string& FN) {
+  const auto* From = dynamic_cast<const TZipCommon*>(Sender);
+  return From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName
+             ? Utf8ToAnsiSpelled(From->Entry.FileNameUtf8)
+             : FN;
+}
+}  // namespace
+
 void TZipCheck::SetCancel(bool Value) {
   Cancel = Value;
   if (CurrentArcComponent() == this || !CurrentArcComponent()) {
@@ -39,10 +50,15 @@ int TZipCheck::Activate() {
   X->SetPasswords(Passwords());
   X->PasswordAttempts = PasswordAttempts;
   X->PasswordFailsEntryOnly = PasswordFailsEntryOnly;
-  X->OnBegin = OnBegin;
+  if (OnBegin)
+    X->OnBegin = [this](TObject* Sender, const std::string& FN, int RecNum, bool& Extract) {
+      OnBegin(Sender, Shown(Sender, FN), RecNum, Extract);
+    };
   X->OnActivate = OnActivate;
   X->OnDeactivate = OnDeactivate;
-  X->OnError = OnError;
+  if (OnError)
+    X->OnError = [this](TObject* Sender, const std::string& FN, const std::string& MsgEx, const std::string& VolumeID,
+                        int Code) { OnError(Sender, Shown(Sender, FN), MsgEx, VolumeID, Code); };
   X->OnGetPassword = OnGetPassword;
   X->OnProgress = OnProgress;
   X->OnCorruptZipHeader = OnCorruptZipHeader;
@@ -50,8 +66,9 @@ int TZipCheck::Activate() {
   X->OnEnd = [this, &Passed](TObject* Sender, const std::string& FN, bool Pass) {
     if (Pass) ++Passed;
     ++EntryCount;
-    OnStatus(Sender, FN, Pass);
-    if (OnEnd) OnEnd(Sender, FN);
+    const std::string Name = Shown(Sender, FN);
+    OnStatus(Sender, Name, Pass);
+    if (OnEnd) OnEnd(Sender, Name);
   };
   X->OnNextVolume = OnNextVolume;
   struct TKeepPasswords {

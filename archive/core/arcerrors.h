@@ -33,6 +33,7 @@ enum : int {
   errMakeDir = 25154,
   errNotAccessible = 25158,
   errSameInOut = 25171,
+  errUnexpectedEnd = 25166,  // the input ended before the data did: cut short
   errFileNotFound = 25172,
   errSizeDiffers = 25173,
   errOpenFile = 25235,

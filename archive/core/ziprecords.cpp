@@ -79,6 +79,44 @@ TZipEnd::TZipEnd(const TZipEndRecord& R)
               ::Escaped(R.EntriesTotal) || ::Escaped(R.CentralDirSize) || ::Escaped(R.CentralDirOffset)),
       Stored(R) {}
 
+namespace {
+
+// What a Zip64 end record Rec (with its locator Loc, Room bytes in front of
+// it) states that cannot be so, beside the end record R: a size it does not
+// have, other disks than the end record names, or values that the end
+// record, where it holds them itself, states otherwise (the end record's
+// narrower fields may hold them cut to their width).
+std::string Zip64Contradiction(const TZipEndRecord& R, const uint8_t* Rec, const uint8_t* Loc, int64_t Room) {
+  constexpr uint64_t Fixed = 44;  // what the size counts, without the extensible data
+  const uint64_t Declared = GetLE64(Rec + 4);
+  if (Declared < Fixed || Declared > uint64_t(Room) - 12)
+    return "the Zip64 end record gives its size as " + std::to_string(Declared) + " bytes";
+  const auto Disk = [&](uint16_t Plain, uint32_t Wide) { return !Escaped(Plain) && Wide != Plain; };
+  const uint32_t disk = GetLE32(Rec + 16), cdDisk = GetLE32(Rec + 20);
+  if (Disk(R.DiskNumber, disk) || Disk(R.CentralDirDisk, cdDisk))
+    return "the Zip64 end record names disk " + std::to_string(Disk(R.DiskNumber, disk) ? disk : cdDisk) +
+           ", the end record disk " + std::to_string(Disk(R.DiskNumber, disk) ? R.DiskNumber : R.CentralDirDisk);
+  const uint32_t locDisk = GetLE32(Loc + 4), disks = GetLE32(Loc + 16);
+  const uint32_t last = Escaped(R.DiskNumber) ? disk : R.DiskNumber;
+  if (locDisk != last || disks > uint64_t(last) + 1)
+    return "the Zip64 locator names disk " + std::to_string(locDisk) + " of " + std::to_string(disks) +
+           ", the end record disk " + std::to_string(last) + " as the last";
+  const auto Differs = [](auto Plain, uint64_t Wide) {
+    return !Escaped(Plain) && static_cast<decltype(Plain)>(Wide) != Plain;
+  };
+  const uint64_t onDisk = GetLE64(Rec + 24), total = GetLE64(Rec + 32);
+  if (Differs(R.EntriesOnDisk, onDisk) || Differs(R.EntriesTotal, total)) {
+    const bool OnDisk = Differs(R.EntriesOnDisk, onDisk);
+    return "the end record counts " + std::to_string(OnDisk ? R.EntriesOnDisk : R.EntriesTotal) +
+           " entries, the Zip64 end record " + std::to_string(OnDisk ? onDisk : total);
+  }
+  if (Differs(R.CentralDirSize, GetLE64(Rec + 40)) || Differs(R.CentralDirOffset, GetLE64(Rec + 48)))
+    return "the end record and the Zip64 end record place the central directory differently";
+  return std::string();
+}
+
+}  // namespace
+
 // A stub in front of the archive shifts the stated offset, so the record is
 // also looked for right in front of the locator, where writers put it.
 TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record) {
@@ -108,6 +146,7 @@ TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record)
   ByteReader r(rec + 16, sizeof rec - 16);
   const uint32_t disk = r.U32(), cdDisk = r.U32();
   const uint64_t onDisk = r.U64(), total = r.U64(), cdSize = r.U64(), cdOffset = r.U64();
+  if (End.Zip64Fault.empty()) End.Zip64Fault = Zip64Contradiction(Record, rec, loc, LocatorPos - found);
   if (Escaped(Record.DiskNumber)) End.DiskNumber = disk;
   if (Escaped(Record.CentralDirDisk)) End.CentralDirDisk = cdDisk;
   if (Escaped(Record.EntriesOnDisk)) End.EntriesOnDisk = onDisk;
@@ -117,6 +156,22 @@ TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record)
   }
   if (Escaped(Record.CentralDirSize)) End.CentralDirSize = cdSize;
   if (Escaped(Record.CentralDirOffset)) End.CentralDirOffset = cdOffset;
+  // A stated offset that holds no central header is what a stub in front
+  // shifts, unless the first entry's local header stands where its own
+  // offset says and not where the shift would put it: the offset then lies
+  // among the entries.
+  const auto SigAt = [&Source](uint64_t Pos, uint32_t Sig) {
+    uint8_t b[4];
+    return ReadAt(Source, int64_t(std::min<uint64_t>(Pos, INT64_MAX)), b, 4) == 4 && GetLE32(b) == Sig;
+  };
+  TZipCentralHeader first;
+  if (End.Zip64Fault.empty() && Escaped(Record.CentralDirOffset) && End.CentralDirOffset < uint64_t(found) &&
+      End.CentralDirSize <= uint64_t(found) && !SigAt(End.CentralDirOffset, ZipCentralSig) &&
+      ReadZipRecordAt(Source, found - int64_t(End.CentralDirSize), first) && first.Valid()) {
+    const uint64_t Shift = uint64_t(found) - End.CentralDirSize - End.CentralDirOffset;
+    if (SigAt(first.LocalHeaderOffset, ZipLocalSig) && !SigAt(first.LocalHeaderOffset + Shift, ZipLocalSig))
+      End.Zip64Fault = "the Zip64 end record places the central directory among the entries";
+  }
   return End;
 }
 

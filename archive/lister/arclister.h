@@ -24,6 +24,11 @@ class TArcLister : public TZipCommon {
   bool Activate();
 
   bool ShowBlankDirs = false;
+  // A gzip file is listed from its header and last eight bytes; set, its
+  // whole data is decoded (firing OnProgress, stopped by the cancel flag),
+  // which alone tells a cut or damaged file, several members and a size
+  // beyond 4 GiB.
+  bool ReadWholeGzip = false;
 
   // OnRead (required), OnNextVolume and the Zip disk events are the base's.
   TOnReadFile OnReadFile;

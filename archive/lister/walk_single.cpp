@@ -11,6 +11,7 @@
 #include "archive/formats/uue/uue_format.h"
 #include "archive/lister/arclister.h"
 #include "archive/lister/walk_util.h"
+#include "framework/core/prompts.h"
 
 using namespace lister;
 
@@ -90,17 +91,27 @@ void TArcLister::StepGzip() {
   if (g.IsGzip) {
     E.Date = g.MTime ? UnixToLocalDateTime(g.MTime) : FileDate(ArchiveFile());
     E.Packed = int64_t(g.PackedSize);
-    E.Unpacked = g.UnpackedSize;
     E.Crc = g.Crc;
     E.Encrypted = g.Encrypted;
-    // The last four bytes give the size only when they are a trailer: the
-    // data decides, and a file cut short shows what it still holds.
-    scanned = !g.Encrypted && !g.MultiPart && ScanGzip(*FFile, g, scan);
-    if (scanned) E.Unpacked = int64_t(scan.Unpacked);
-    if (scanned && scan.Cut) {
-      E.Packed = ArchiveSize - int64_t(g.DataPos);
-      E.Crc = 0;
+    // The last four bytes give the size modulo 4 GiB when they are a
+    // trailer. A Deflate stream gives at most 1,032 bytes for each of its
+    // own, so a larger "size" is data of a file cut short, and no size.
+    E.Unpacked = g.Method == 8 && uint64_t(g.UnpackedSize) > 1032 * g.PackedSize ? 0 : g.UnpackedSize;
+    // Only the whole data tells a cut, damage, several members or a size
+    // beyond 4 GiB: read when asked, with progress and the cancel flag.
+    if (ReadWholeGzip && !g.Encrypted && !g.MultiPart) {
+      const auto progress = [this](uint64_t done, uint64_t total) {
+        ProcessMessages();
+        if (Cancel) return false;
+        const uint8_t percent = uint8_t(total ? done * 100 / total : 100);
+        if (OnProgress) OnProgress(this, percent, percent);
+        return !Cancel;
+      };
+      scanned = ScanGzip(*FFile, g, scan, progress);
     }
+    if (scanned) E.Unpacked = int64_t(scan.Unpacked);
+    if (scanned && (scan.Cut || scan.Damage)) E.Crc = 0;
+    if (scanned && scan.Cut) E.Packed = ArchiveSize - int64_t(g.DataPos);
   } else {
     // No stored size and no checksum: the whole file stands for both sizes,
     // as when it is extracted, except that a compress file's size is
@@ -118,4 +129,5 @@ void TArcLister::StepGzip() {
   if (sig == CompressSignature) E.NameMethod = 144;
   Report(E, FHeaderOffset - 1, frAlways);
   if (scanned && scan.Cut) ReportCode(errUnexpectedEnd, "the archive ends inside the data of " + Entry.FileName);
+  if (scanned && scan.Damage) ReportCode(scan.Damage, "the data of " + Entry.FileName + " is damaged");
 }

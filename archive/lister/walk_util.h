@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/core/arc_source.h"
+#include "archive/core/arcerrors.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 
@@ -64,9 +65,6 @@ class TListerFile : public TArcSource {
 };
 
 namespace lister {
-
-// "Unexpected end of file": an archive cut before its end.
-constexpr int errUnexpectedEnd = 25166;
 
 inline TDateTime DosDateTime(uint32_t dt) {
   if (dt == 0) return 29221.0;

@@ -245,7 +245,7 @@ void TArcLister::StepTar() {
     EndWalk();
     FTarEndMet = true;
     ReportCode(errUnexpectedEnd,
-               "the archive ends inside the data of " + SlashToBackslash(TarNameToAnsi(t.FileName)));
+               "the archive ends inside the data of " + Utf8ToAnsiSpelled(TarNameReal(t.FileName)));
   }
 }
 

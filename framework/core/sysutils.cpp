@@ -502,6 +502,32 @@ std::string Utf8ToAnsiSpelled(const std::string& Utf8) {
   return S;
 }
 
+std::string AnsiSpelledToUtf8(const std::string& Spelled) {
+  std::string Out, Ansi;
+  for (size_t i = 0; i < Spelled.size();) {
+    const size_t Digits = Spelled.compare(i, 2, "#U") == 0 ? 4 : Spelled.compare(i, 2, "#L") == 0 ? 6 : 0;
+    uint32_t Code = 0;
+    bool Spelt = Digits > 0 && i + 2 + Digits <= Spelled.size();
+    for (size_t k = 0; Spelt && k < Digits; ++k) {
+      const char H = Spelled[i + 2 + k];
+      Spelt = (H >= '0' && H <= '9') || (H >= 'A' && H <= 'F');
+      Code = Code * 16 + uint32_t(H <= '9' ? H - '0' : H - 'A' + 10);
+    }
+    std::string Char;
+    if (Spelt && Code <= 0x10FFFF && !(Code >= 0xD800 && Code <= 0xDFFF) && (Digits == 4) == (Code <= 0xFFFF))
+      AppendUtf8(Char, Code);
+    if (!Char.empty() && !Utf8BeyondAnsi(Char).empty()) {
+      Out += AnsiToUtf8(Ansi);
+      Ansi.clear();
+      Out += Char;
+      i += 2 + Digits;
+      continue;
+    }
+    Ansi += Spelled[i++];
+  }
+  return Out + AnsiToUtf8(Ansi);
+}
+
 size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C) {
   if (N == 0) return 0;
   const unsigned char B = P[0];

@@ -219,6 +219,10 @@ std::string Utf8BeyondAnsi(const std::string& S);
 // UTF-8 as "_". Utf8ToAnsi would give "____.txt" for both "тест.txt" and
 // "чест.txt".
 std::string Utf8ToAnsiSpelled(const std::string& Utf8);
+// The inverse for what a window draws: ANSI text in which names were spelt
+// so, back in UTF-8 with each spelt character as itself. Only a character
+// the ANSI code page lacks is ever spelt, so "#U00E9" or "#U0041" stay text.
+std::string AnsiSpelledToUtf8(const std::string& Spelled);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
 // The character of the UTF-8 sequence at P (N bytes left) in C; returns its

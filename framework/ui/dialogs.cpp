@@ -194,8 +194,8 @@ std::string MessageDialogText(TCustomForm* Dialog) {
   return std::string();
 }
 
-std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                                           const std::string& RealMsg) {
+std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+  const std::string RealMsg = Utf8BeyondAnsi(AnsiSpelledToUtf8(Msg));
   static const char* captions[] = {"Warning", "Error", "Information", "Confirmation", ""};
   static const LPCSTR icons[] = {IDI_EXCLAMATION, IDI_HAND, IDI_ASTERISK, IDI_QUESTION, nullptr};
   auto form = std::make_unique<TForm>(nullptr, "TMessageForm");

@@ -67,10 +67,9 @@ constexpr int mrNoToAll = mrAll + 1, mrYesToAll = mrNoToAll + 1;
 // "Message") and one button per member of Buttons, named "OK", "Cancel",
 // "Yes", "No", "Abort", "Retry", "Ignore", "All", "NoToAll", "YesToAll",
 // "Help" and carrying the matching ModalResult. Not shown yet.
-// RealMsg, when given, is the same message in UTF-8 with characters the ANSI
-// code page lacks (names of files and entries): the box shows that one.
-std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                                           const std::string& RealMsg = std::string());
+// Names that Msg spells for ANSI ("#U" and four hex digits) are drawn as
+// their own characters.
+std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 // The message a dialog of CreateMessageDialog shows, in UTF-8.
 std::string MessageDialogText(TCustomForm* Dialog);
 // Shows it modally, centred on the screen; returns the modal result.

@@ -975,7 +975,7 @@ void TApplication::ShowException(const std::exception& E) {
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, int Flags) {
   HWND owner = GetActiveWindow();
-  return MessageBoxW(owner, Widen(Text).c_str(), Widen(Caption).c_str(), static_cast<UINT>(Flags));
+  return MessageBoxW(owner, WidenShown(Text).c_str(), Widen(Caption).c_str(), static_cast<UINT>(Flags));
 }
 
 std::vector<std::wstring> WideCommandLineArgs() {

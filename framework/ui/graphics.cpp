@@ -22,6 +22,8 @@ std::wstring WidenUtf8(const std::string& S) {
   return w;
 }
 
+std::wstring WidenShown(const std::string& S) { return WidenUtf8(AnsiSpelledToUtf8(S)); }
+
 std::string NarrowUtf8(const wchar_t* S) {
   if (!S || !*S) return std::string();
   const int length = static_cast<int>(wcslen(S));

@@ -26,4 +26,7 @@ std::string Narrow(const std::wstring& S);
 std::string Narrow(const wchar_t* S, int Length = -1);
 // UTF-8 -> UTF-16, for text that holds characters the ANSI code page lacks.
 std::wstring WidenUtf8(const std::string& S);
+// ANSI text as a window shows it: names the text spells for ANSI ("#U" and
+// four hex digits, AnsiSpelledToUtf8) drawn as their own characters.
+std::wstring WidenShown(const std::string& S);
 std::string NarrowUtf8(const wchar_t* S);

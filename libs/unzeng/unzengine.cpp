@@ -214,7 +214,9 @@ class TEngine {
 
  private:
   bool ReadDirectory();
-  void ProcessEntry(const TEntry& E);
+  // Refused: the entry is reported already and never passes; its data is
+  // still tested, so that a failure in it is told as well.
+  void ProcessEntry(const TEntry& E, bool Refused = false);
   bool FindPassword(const TEntry& E, const uint8_t (&Header)[ZipEncryptHeaderSize]);
   bool Decode(const TEntry& E, TEntryIO& IO, uint64_t Packed);
   // Opens Out for the entry: the target itself when it does not exist yet
@@ -343,6 +345,20 @@ bool TEngine::ReadDirectory() {
   }
   const std::string Mismatch = ZipEntryCountMismatch(End, FEntries.size());
   if (!Mismatch.empty()) Error(ueWarning, "Warning: " + Mismatch + ": " + FCmd.Archive);
+  // A stated offset that is merely wrong moves no entry: the shift holds
+  // only where it finds the first local header and the offset as stored
+  // does not.
+  if (Shift != 0 && !FEntries.empty()) {
+    const auto First = std::min_element(FEntries.begin(), FEntries.end(),
+                                        [](const TEntry& A, const TEntry& B) { return A.LocalOffset < B.LocalOffset; });
+    const auto LocalAt = [this](int64_t Pos) {
+      uint8_t Sig[4];
+      return Pos >= 0 && Pos <= FIn->Size() - 4 && FIn->Seek(Pos, soFromBeginning) == Pos && FIn->Read(Sig, 4) == 4 &&
+             GetLE32(Sig) == ZipLocalSig;
+    };
+    if (!LocalAt(First->LocalOffset) && LocalAt(First->LocalOffset - Shift))
+      for (TEntry& E : FEntries) E.LocalOffset -= Shift;
+  }
   std::vector<TZipSpan> Spans;
   for (const TEntry& E : FEntries) Spans.push_back({E.LocalOffset, int64_t(E.Packed)});
   const std::vector<bool> Overlaps = ZipOverlappingEntries(Spans);
@@ -400,7 +416,7 @@ bool TEngine::CreateTarget(TSafeOutput& Out, THandle& H, const std::string& Targ
   return Out.Open(Target, FCmd.DirNames, Create, RealTarget, Home.empty() ? std::string(".") : Utf8ToAnsi(Home));
 }
 
-void TEngine::ProcessEntry(const TEntry& E) {
+void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
   bool ToFile = !FCmd.Test && !FCmd.ToMemory;
   std::string Target = FCmd.DirNames ? E.Name : ExtractFileName(E.Name);
   const std::string RealTarget =
@@ -616,7 +632,8 @@ void TEngine::ProcessEntry(const TEntry& E) {
   // so that the caller can count it and say why.
   if (!Known) Skip(E, stBadEntry, ueError);
   else if (!Ok && !FAborted) Skip(E, stBadEntry, Why);
-  if (Ok) FCount++;
+  else if (Ok && Refused) Skip(E, stBadEntry, ueBadArchive);
+  if (Ok && !Refused) FCount++;
 }
 
 int32_t TEngine::Run() {
@@ -654,7 +671,9 @@ int32_t TEngine::Run() {
     const bool Root = NamesArchiveRoot(E->Name);
     if ((Root || (E->IsDir() && !NamesNothing(E->Name))) && ZipEntryHoldsData(E->Method, E->Flags, E->Packed, E->Unpacked, E->Crc)) {
       Error(ueBadArchive, "Bad entry (" + std::string(ZipFolderDataText) + "): " + E->Name);
-      Skip(*E, stBadEntry, ueBadArchive);
+      // A test reads its data too: a bad CRC there is an error of its own.
+      if (FCmd.Test) ProcessEntry(*E, true);
+      else Skip(*E, stBadEntry, ueBadArchive);
       continue;
     }
     if (Root) continue;

@@ -439,6 +439,8 @@ open('r.arj', 'wb').write(d)
   EXPECT_NE(told, std::string::npos) << all;
   EXPECT_EQ(all.find(reason), told + std::string("|a\\x.txt: ").size()) << all;
   EXPECT_EQ(all.find(reason, told + 1 + std::string("|a\\x.txt: ").size()), std::string::npos) << all;
+  // Both count: the reason no entry's result took as well.
+  EXPECT_NE(all.find("| Warning: 2 error(s) found in the archive: r.arj|"), std::string::npos) << all;
   MsgForm()->Close();
   Application->ProcessMessages();
 }

@@ -1,6 +1,8 @@
 // A .tgz cut short (a broken download) opened in the window: the entries
 // its TAR still holds are listed, one box says that it ends early, and
-// Extract writes the entries that came whole, as the peer recovers them.
+// Extract writes the entries that came whole, as the peer recovers them. A
+// damaged one is refused as damaged, and nothing of it is kept; "-e" tells
+// both and fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "app/cmdline.h"
 #include "app/entrytable.h"
 #include "app/mainform.h"
+#include "app/operation.h"
+#include "app/tgzunpack.h"
+#include "archive/core/arcerrors.h"
+#include "dialogs/lneform.h"
+#include "framework/core/os.h"
 #include "framework/core/sysutils.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
+#include "tests/support/cuttgz.h"
 #include "tests/support/testsupport.h"
 
 using namespace morvtest;
 
 namespace {
+
+constexpr int errUnexpectedEnd = 25166;
 
 std::vector<std::string> Lines(const std::string& Text) {
   std::vector<std::string> lines;
@@ -28,7 +39,25 @@ std::vector<std::string> Lines(const std::string& Text) {
   return lines;
 }
 
-class CutArchiveTest : public TMainFormFixture {};
+class CutArchiveTest : public TMainFormFixture {
+ protected:
+  // The files below Folder (host path), sorted, one a line.
+  std::vector<std::string> FilesIn(const std::string& Folder) {
+    std::string found;
+    RunPeer("cd '" + FHost + "/" + Folder + "' 2>/dev/null && find . -type f | sed 's|^./||' | sort", &found);
+    return Lines(found);
+  }
+  // Whether every file of Names below Folder is the same as in src.
+  void ExpectCopies(const std::string& Folder, const std::vector<std::string>& Names) {
+    for (const std::string& n : Names)
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp src/" + n + " " + Folder + "/" + n), 0) << n;
+  }
+  // The unpacked TAR of Archive (a .tgz in FDir), as the window leaves it in Temp.
+  static bool TarLeftOf(const std::string& Archive) {
+    const std::string base = IncludeTrailingBackslash(GetTempDir()) + ChangeFileExt(Archive, "");
+    return FileExists(base) || FileExists(base + ".tar");
+  }
+};
 
 TEST_F(CutArchiveTest, ACutTgzListsAndExtractsItsWholeEntries) {
   // Incompressible files of known bytes, so that the cut falls inside the
@@ -70,6 +99,106 @@ TEST_F(CutArchiveTest, ACutTgzListsAndExtractsItsWholeEntries) {
   for (const std::string& n : whole) EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp src/" + n + " out/" + n), 0) << n;
   // The cut entry is the one that failed.
   EXPECT_TRUE(boxes.Texts.size() > 1) << boxes.All();
+}
+
+// Cuts (inside an entry's data, on a tar header's boundary, before the
+// tar's end, inside the gzip trailer) and damages (in the data, in the
+// trailer's CRC or size) through the window's unpacking: a cut lists its
+// whole entries and says it is cut; Extract writes them byte-exact. A damage
+// is refused as damaged, never as cut, and leaves no TAR behind.
+TEST_F(CutArchiveTest, TheWindowTellsCutsFromDamages) {
+  ASSERT_EQ(RunPeer(CutTgzScript(FHost)), 0);
+  const std::string cutWord = ArcMessage(errUnexpectedEnd);
+  int run = 0;
+  for (const TCutTgz& c : CutTgzSet()) {
+    SCOPED_TRACE(c.File);
+    const std::string archive = FDir + "\\" + c.File;
+    TBoxes boxes(mrOk);
+    if (!c.Cut) {
+      EXPECT_FALSE(Form->OpenArchiveFile(archive));
+      Application->ProcessMessages();
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+      EXPECT_EQ(boxes.Texts[0].rfind(archive + "\r\r", 0), 0u) << boxes.Texts[0];
+      EXPECT_NE(boxes.Texts[0].find("damaged"), std::string::npos) << boxes.Texts[0];
+      EXPECT_EQ(boxes.Texts[0].find(cutWord), std::string::npos) << boxes.Texts[0];
+      EXPECT_FALSE(TarLeftOf(c.File));
+      EXPECT_NE(ArchiveName, archive);
+      continue;
+    }
+    Open(archive);
+    EXPECT_EQ(Form->Caption(), "Quillon 2000 - " + std::string(c.File));
+    std::vector<std::string> rows;
+    for (const TFile& f : FileTable) rows.push_back(f.Name);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> listed = c.Whole;
+    if (*c.CutEntry) listed.push_back(c.CutEntry);
+    EXPECT_EQ(rows, listed);
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Texts[0], archive + "\r\r" +
+                                  (*c.CutEntry ? cutWord + ": the archive ends inside the data of " + c.CutEntry
+                                               : CutTgzText()) +
+                                  ".\rThe list shows the entries that could be read.");
+    const std::string out = "out" + std::to_string(++run);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_EQ(FilesIn(out), c.Whole);
+    ExpectCopies(out, c.Whole);
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// "-e" on the same files: a cut extracts the whole entries byte-exact and
+// still ends with failure and a box that names the .tgz and says it is cut;
+// a damage writes nothing and says it is damaged.
+TEST_F(CutArchiveTest, ExtractJobFailsOnCutAndDamagedTgz) {
+  ASSERT_EQ(RunPeer(CutTgzScript(FHost)), 0);
+  const std::string cutWord = ArcMessage(errUnexpectedEnd);
+  int run = 0;
+  for (const TCutTgz& c : CutTgzSet()) {
+    SCOPED_TRACE(c.File);
+    const std::string archive = FDir + "\\" + c.File;
+    const std::string out = "job" + std::to_string(++run);
+    TBoxes boxes(mrOk);
+    ArchiveName.clear();
+    EXPECT_EQ(RunCommandLineJob(Form.get(), {"-e", archive, FDir + "\\" + out}), 1);
+    Application->ProcessMessages();
+    if (LnEForm) LnEForm->Hide();
+    ArchiveName.clear();
+    Form->SetEnabled(true);
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    const std::string& text = boxes.Texts[0];
+    EXPECT_EQ(text.find(GetTempDir()), std::string::npos) << "named by the .tgz, not its TAR: " << text;
+    if (c.Cut) {
+      EXPECT_EQ(text.rfind("Not everything was extracted from " + archive + ".", 0), 0u) << text;
+      EXPECT_NE(text.find(cutWord), std::string::npos) << text;
+      EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.rfind(archive + "\r\r", 0), 0u) << text;
+      EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+      EXPECT_EQ(text.find(cutWord), std::string::npos) << text;
+    }
+    EXPECT_EQ(FilesIn(out), c.Whole);
+    ExpectCopies(out, c.Whole);
+    EXPECT_FALSE(TarLeftOf(c.File));
+  }
+}
+
+// A Zip cut short has lost its directory, which the window cannot open: its
+// box says that the file may be cut short, as the other types' boxes do.
+TEST_F(CutArchiveTest, ACutZipsBoxSaysItMayBeCutShort) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && head -c 40000 /dev/urandom > src/r.bin && seq 1 5000 > "
+                    "src/s.txt && (cd src && zip -q ../whole.zip r.bin s.txt) && s=$(stat -c %s whole.zip) && "
+                    "head -c $((s * 6 / 10)) whole.zip > cut.zip"),
+            0);
+  const std::string archive = FDir + "\\cut.zip";
+  TBoxes boxes(mrOk);
+  EXPECT_FALSE(Form->OpenArchiveFile(archive));
+  Application->ProcessMessages();
+  ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+  const std::string& text = boxes.Texts[0];
+  EXPECT_EQ(text.rfind(archive + "\r\r", 0), 0u) << boxes.All();
+  EXPECT_NE(text.find("cut short"), std::string::npos) << boxes.All();
+  EXPECT_NE(ArchiveName, archive);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "app/settings.h"
 #include "app/shellrun.h"
 #include "app/startup.h"
+#include "app/operation.h"
+#include "dialogs/arcconvform.h"
 #include "dialogs/asciview.h"
+#include "dialogs/msgform.h"
 #include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
 #include "dialogs/findform.h"
@@ -157,6 +160,22 @@ class EntryNamesTest : public TMainFormFixture {
       if (NarrowUtf8(Shown) == Text) return r;
     }
     return -1;
+  }
+  // The short (8.3) name of the file Utf8 in FDir, which the program's ANSI
+  // calls open it by; empty when the volume gives none ANSI can spell.
+  std::string ShortNameIn(const std::string& Utf8) {
+    const std::wstring real = Widen(FDir) + L"\\" + WidenUtf8(Utf8);
+    wchar_t shortName[MAX_PATH] = {};
+    if (!GetShortPathNameW(real.c_str(), shortName, MAX_PATH) || Widen(Narrow(shortName)) != shortName) return {};
+    return FDir + "\\" + ExtractFileName(Narrow(shortName));
+  }
+  // The operation log as its window draws it, in UTF-8.
+  static std::string LogShown() {
+    FlushOperationLog();
+    const HWND memo = HWND(MsgForm()->MessageMemo->Handle());
+    std::wstring text(size_t(GetWindowTextLengthW(memo)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(memo, text.data(), int(text.size()))));
+    return NarrowUtf8(text.c_str());
   }
   // The folders the tree shows below the archive's node, as the tree
   // control gives them to a Unicode caller, in UTF-8 and sorted.
@@ -357,6 +376,13 @@ TEST_F(EntryNamesTest, TheOverwriteQuestionDescribesTheFileOfTheRealName) {
       EXPECT_NE(text.find(out + "\\" + spelled), std::string::npos) << text;
       EXPECT_EQ(text.find("5 bytes"), std::string::npos) << text;
       EXPECT_EQ(text.find("____"), std::string::npos) << text;
+      // Drawn in the name's own characters, both the file and the entry.
+      const std::string& shown = boxes.Shown[0];
+      EXPECT_NE(shown.find(AnsiToUtf8(FDir) + "\\" + out + "\\" + test + "\r"), std::string::npos) << shown;
+      const size_t with = shown.find("With file:");
+      ASSERT_NE(with, std::string::npos) << shown;
+      EXPECT_NE(shown.find(test + "\r", with), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("#U"), std::string::npos) << shown;
     }
     std::string kept;
     ASSERT_EQ(RunPeer("cd '" + FHost + "/" + out + "' && wc -c < '" + test + "' && cat ____.txt", &kept), 0);
@@ -388,11 +414,12 @@ EOF
     const char* Archive;
     std::string Existing;                   // UTF-8, in the way of the first entry
     std::vector<std::string> Shown;         // how each question names the file
+    std::vector<std::string> Drawn;         // and as the box draws it (UTF-8)
   };
   const TCase Cases[] = {
-      {"u.zip", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", {"#U0442#U0435#U0441#U0442.txt"}},
-      {"d.zip", "a\xE2\x95\x94.txt", {"a#U2554.txt"}},
-      {"c.zip", "a.txt", {"A.TXT", "a.txt"}},
+      {"u.zip", "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", {"#U0442#U0435#U0441#U0442.txt"}, {"\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt"}},
+      {"d.zip", "a\xE2\x95\x94.txt", {"a#U2554.txt"}, {"a\xE2\x95\x94.txt"}},
+      {"c.zip", "a.txt", {"A.TXT", "a.txt"}, {"A.TXT", "a.txt"}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Archive);
@@ -416,6 +443,9 @@ EOF
         EXPECT_NE(text.find(entry), std::string::npos) << text;
         EXPECT_EQ(text.find(i == 0 ? "13 bytes" : "11 bytes"), std::string::npos) << text;
         EXPECT_EQ(text.find("____"), std::string::npos) << text;
+        const std::string& shown = boxes.Shown[i];
+        EXPECT_NE(shown.find(out + "\\" + C.Drawn[i] + "\r"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("With file:        " + C.Drawn[i] + "\r"), std::string::npos) << shown;
       }
     }
     // The file in the way stays, the other entry comes out beside it.
@@ -1326,3 +1356,115 @@ TEST_F(EntryNamesTest, NamesShowAsTheArchiveHoldsThem) {
   EXPECT_EQ(out, "\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2/d/y.txt\n\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2/x.txt\n");
   Form->CloseArchiveClick(nullptr);
 }
+
+namespace {
+
+// "восемь" and "обрез" in UTF-8.
+const std::string Vosem = "\xD0\xB2\xD0\xBE\xD1\x81\xD0\xB5\xD0\xBC\xD1\x8C";
+const std::string Obrez = "\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB5\xD0\xB7";
+
+// A .tgz cut inside the data of its last entry, both named beyond ANSI and
+// opened by the archive's short name: the warning and the Test log name the
+// .tgz the user opened by its real name (not its short name, nor the TAR
+// it was unpacked to) and the entry by its own characters.
+TEST_F(EntryNamesTest, ACutTgzIsWarnedOfAndTestedUnderItsRealNames) {
+  const std::string tgz = Obrez + ".tgz", last = "h8-" + Vosem + ".bin";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" R"PY(import io, random, tarfile
+random.seed(9)
+buf = io.BytesIO()
+with tarfile.open(fileobj=buf, mode='w', format=tarfile.PAX_FORMAT, encoding='utf-8') as t:
+    for i, size in enumerate([20000] * 7 + [60000]):
+        name = 'h%d.bin' % (i + 1) if i < 7 else 'h8-\u0432\u043e\u0441\u0435\u043c\u044c.bin'
+        info = tarfile.TarInfo(name)
+        info.size = size
+        t.addfile(info, io.BytesIO(random.randbytes(size)))
+open('whole.tar', 'wb').write(buf.getvalue())
+)PY" "EOF\ngzip -c whole.tar > whole.tgz && s=$(stat -c %s whole.tgz) && head -c $((s * 8 / 10)) whole.tgz > '" + tgz + "'"),
+            0);
+  const std::string shortName = ShortNameIn(tgz);
+  ASSERT_FALSE(shortName.empty()) << "the volume gives no short names";
+  const std::string real = AnsiToUtf8(FDir) + "\\" + tgz;
+  {
+    TBoxes boxes(mrOk);
+    Open(shortName);
+    ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Shown[0], real + "\r\rUnexpected end of file: the archive ends inside the data of " + last +
+                                  ".\rThe list shows the entries that could be read.");
+  }
+  {
+    TBoxes boxes(mrOk);
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    const std::string log = LogShown();
+    EXPECT_NE(log.find(" Testing archive: " + tgz + " -- "), std::string::npos) << log;
+    EXPECT_NE(log.find("Testing file: " + last + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" error(s) found in the archive: " + tgz + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".tar"), std::string::npos) << log;
+    EXPECT_EQ(log.find("__"), std::string::npos) << log;
+    EXPECT_EQ(log.find(ExtractFileName(shortName)), std::string::npos) << log;
+    MsgForm()->Close();
+    Application->ProcessMessages();
+  }
+  Form->CloseArchiveClick(nullptr);
+}
+
+// The Zip component refuses to rename one of two entries of one name
+// ("a╗.txt" twice): its refusal names that entry in its own characters.
+TEST_F(EntryNamesTest, TheZipComponentsRefusalNamesTheEntryAsTheListShowsIt) {
+  const std::string name = "a\xE2\x95\x97.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -W ignore - <<'EOF'\n" R"PY(import zipfile
+with zipfile.ZipFile('twice.zip', 'w') as z:
+    z.writestr('a\u2557.txt', b'one')
+    z.writestr('a\u2557.txt', b'two')
+)PY" "EOF"),
+            0);
+  Open(FDir + "\\twice.zip");
+  const int row = RowShowing(name);
+  ASSERT_GE(row, 0);
+  {
+    TBoxes boxes(mrOk);
+    EXPECT_FALSE(Form->RenameEntryTo(row, "b.txt"));
+    ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Shown[0], "Error 11052 occurred renaming the Zip entries:\rError - more than one entry has this "
+                              "name, the one to rename is not known; nothing was renamed: " + name);
+  }
+  std::string names;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && unzip -Z1 twice.zip", &names), 0);
+  EXPECT_EQ(names, name + "\n" + name + "\n");
+  Form->CloseArchiveClick(nullptr);
+}
+
+// The converter opened on "архив.zip" (which the window holds by its short
+// name) proposes that file and "архив.BH" beside it, and converts into the
+// file of that name.
+TEST_F(EntryNamesTest, TheConverterProposesTheArchiveByItsRealName) {
+  const std::string arxiv = "\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && printf data > d.txt && zip -q '" + arxiv + ".zip' d.txt && rm d.txt"), 0);
+  const std::string shortName = ShortNameIn(arxiv + ".zip");
+  ASSERT_FALSE(shortName.empty()) << "the volume gives no short names";
+  Open(shortName);
+  const std::string folder = AnsiToUtf8(FDir) + "\\";
+  {
+    TARCConvForm d(nullptr);
+    d.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(d.Edit1->TextUtf8(), folder + arxiv + ".zip");
+    EXPECT_EQ(d.Edit2->TextUtf8(), folder + arxiv + ".BH");
+    UiDriver::SetValue(d.RadioGroup1, "3");
+    EXPECT_EQ(d.Edit2->TextUtf8(), folder + arxiv + "_1.ZIP");
+    UiDriver::SetValue(d.RadioGroup1, "4");
+    // The output keeps the name it has, with the type's extension.
+    EXPECT_EQ(d.Edit2->TextUtf8(), folder + arxiv + "_1.TAR");
+    TBoxes boxes(mrOk);
+    UiDriver::Click(d.btnOK);
+    Application->ProcessMessages();
+    EXPECT_TRUE(d.Converted()) << boxes.All();
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Archive successfully converted."});
+  }
+  std::string out;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && ls | LC_ALL=C sort && tar xOf '" + arxiv + "_1.TAR' d.txt", &out), 0);
+  EXPECT_EQ(out, arxiv + ".zip\n" + arxiv + "_1.TAR\ndata");
+  Form->CloseArchiveClick(nullptr);
+}
+
+}  // namespace

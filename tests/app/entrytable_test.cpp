@@ -148,14 +148,48 @@ TEST(EntryFill, ListerSizesAbove2GBShowWholeAndTotalPast4GB) {
   EXPECT_EQ(TotalPacked, 7294967295);
 }
 
-TEST(EntryFill, TableRefusesTheEntryBeyondItsLimit) {
-  TEntryFill fill(Options(false));
-  for (int i = 0; i < MaxFileCount; ++i) ASSERT_TRUE(fill.AddZipEntry("f" + std::to_string(i), 1, 1, 0, false));
-  EXPECT_FALSE(fill.Overflow());
-  EXPECT_FALSE(fill.AddZipEntry("one-more", 1, 1, 0, false));
-  EXPECT_TRUE(fill.Overflow());
-  EXPECT_EQ(FileCount, MaxFileCount);
-  EXPECT_EQ(FileTable.size(), size_t(MaxFileCount));
+// The table takes an archive of MaxFileCount entries and refuses one more,
+// in either style and whatever the folder view shows of it: the view of a
+// folder, one row for many entries, takes no more than the whole list does,
+// and the view of a full folder still has its way back up.
+TEST(EntryFill, TableRefusesTheEntryBeyondItsLimitInEitherStyle) {
+  const struct {
+    const char* Name;
+    bool Explorer;
+    const char* Folder;
+    const char* Prefix;
+    int Rows;  // what the view of MaxFileCount entries lists
+  } cases[] = {
+      {"Classic, at the root", false, "\\", "", MaxFileCount},
+      {"Classic, in a folder", false, "\\", "a/", MaxFileCount},
+      {"Explorer, at the root", true, "\\", "", MaxFileCount},
+      {"Explorer, the root above the folder", true, "\\", "a/", 1},
+      {"Explorer, the folder", true, "a\\", "a/", MaxFileCount + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string prefix = c.Prefix;
+    {
+      TEntryFill fill(Options(c.Explorer, c.Folder));
+      for (int i = 0; i < MaxFileCount; ++i)
+        ASSERT_TRUE(fill.AddZipEntry(prefix + "f" + std::to_string(i), 1, 1, 0, false));
+      EXPECT_FALSE(fill.Overflow());
+      fill.Finish(1);
+      EXPECT_EQ(FileCount, c.Rows);
+      EXPECT_EQ(FileTable.size(), size_t(c.Rows));
+      EXPECT_EQ(ArchiveFileCount, MaxFileCount);
+      if (c.Rows > MaxFileCount) {
+        EXPECT_EQ(FileTable[0].Name, "..\\");
+      }
+    }
+    TEntryFill fill(Options(c.Explorer, c.Folder));
+    for (int i = 0; i < MaxFileCount; ++i)
+      ASSERT_TRUE(fill.AddZipEntry(prefix + "f" + std::to_string(i), 1, 1, 0, false));
+    EXPECT_FALSE(fill.AddZipEntry(prefix + "one-more", 1, 1, 0, false));
+    EXPECT_TRUE(fill.Overflow());
+    EXPECT_FALSE(fill.AddZipEntry("later", 1, 1, 0, false));
+    EXPECT_LE(FileCount, MaxFileCount);
+  }
 }
 
 TEST(EntryFill, FolderListStopsAtItsLimit) {

@@ -160,3 +160,46 @@ TEST_F(HandOverWaitTest, AWindowIsHeldBySomethingShownOnlyWhileADialogOfItsOwnIs
 }
 
 }  // namespace
+
+namespace {
+
+// A later start while an entry's new name is being typed in the list: the
+// edit ends on the archive it was begun on (the name kept with Enter,
+// dropped with Escape), and only then does the handed-over archive open.
+TEST_F(HandOverWaitTest, AnEntryNameBeingTypedInTheListEndsOnItsArchiveBeforeTheHandedOverOneOpens) {
+  const struct {
+    const char* Name;
+    WPARAM Key;
+    const char* Left;  // the entry the archive holds afterwards
+  } ends[] = {{"Enter", VK_RETURN, "renamed.txt"}, {"Escape", VK_ESCAPE, "one.txt"}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.Name);
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp other.orig twins.zip"), 0);
+    Open(FDir + "\\twins.zip");
+    ASSERT_EQ(FileCount, 1);
+    SelectOnlyRow(Form.get(), 0);
+    const HWND edit = HWND(SendMessageW(Form->FileList->Handle(), LVM_EDITLABELW, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "renamed.txt");
+
+    TBoxes boxes(mrOk);
+    TWaitingStart start(FDir + "\\other.zip");
+    ASSERT_TRUE(UiDriver::WaitFor([&] { return start.Waiting(Form->Handle()); }, 20000));
+    // Still typing, on the archive the edit began on.
+    EXPECT_TRUE(IsWindow(edit));
+    EXPECT_EQ(ArchiveName, FDir + "\\twins.zip");
+    SendMessageW(edit, WM_KEYDOWN, e.Key, 0);
+    Application->ProcessMessages();
+
+    ASSERT_TRUE(UiDriver::WaitFor([&] { return start.Done(); }, 60000));
+    EXPECT_TRUE(start.Taken());
+    EXPECT_EQ(Form->Caption(), "Quillon 2000 - other.zip");
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    std::string listing;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -Z1 twins.zip", &listing), 0);
+    EXPECT_EQ(listing, std::string(e.Left) + "\n");
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp other.zip other.orig"), 0);
+  }
+}
+
+}  // namespace

@@ -982,7 +982,8 @@ TEST_F(UnzEngTest, RootFolderEntryIsPassedSilently) {
 
 // A folder entry, or one naming the archive's root, that holds data is no
 // folder to pass over: it is reported and skipped, when extracting and when
-// testing, and the entries beside it come out.
+// testing, and the entries beside it come out. A test reads its data too:
+// a bad CRC there is told as well, sound data never passes the entry.
 TEST_F(UnzEngTest, FolderAndRootEntriesHoldingDataAreReported) {
   for (const bool Test : {true, false}) {
     SCOPED_TRACE(Test ? "testing" : "extracting");
@@ -995,6 +996,9 @@ TEST_F(UnzEngTest, FolderAndRootEntriesHoldingDataAreReported) {
     for (const TEvent& E : S.Of(cbSkipped)) Skipped.push_back(E.Text);
     for (const TEvent& E : S.Of(cbMessage)) Said.push_back(E.Text);
     EXPECT_EQ(Skipped, (std::vector<std::string>{".\\", "sub\\", ".\\\\"}));
+    std::vector<std::string> BadCrc;
+    for (const TEvent& E : S.Of(cbCRCError)) BadCrc.push_back(E.Text);
+    EXPECT_EQ(BadCrc, Test ? std::vector<std::string>{".\\\\"} : std::vector<std::string>{});
     EXPECT_EQ(Said, (std::vector<std::string>{"Bad entry (a folder entry that holds data): .\\",
                                               "Bad entry (a folder entry that holds data): sub\\",
                                               "Bad entry (a folder entry that holds data): .\\\\"}));

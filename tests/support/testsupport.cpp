@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -156,17 +157,20 @@ std::string ZipEntriesCommand(const std::string& archive) {
          "')\nprint(';'.join(i.filename+'='+z.read(i).decode() for i in z.infolist()))\"";
 }
 
-std::string ManyEntriesZip() {
-  static std::string Made;
-  if (!Made.empty() || !HavePeer("zip")) return Made;
-  const std::string host = TestRoot() + "/many" + std::to_string(ProcessId());
-  const std::string command = "rm -rf '" + host + "' && mkdir -p '" + host + "/src' && cd '" + host +
-                              "/src' && seq -f 'f%.0f' 1 " + std::to_string(ManyEntries) +
-                              " | xargs touch && zip -q -r ../many.zip . && rm -rf '" + host + "/src'";
+std::string ManyEntriesZip(const std::string& Folder) {
+  static std::map<std::string, std::string> Made;
+  std::string& made = Made[Folder];
+  if (!made.empty() || !HavePeer("zip")) return made;
+  const std::string host = TestRoot() + "/many" + Folder + std::to_string(ProcessId());
+  const std::string files = host + "/src" + (Folder.empty() ? "" : "/" + Folder);
+  // -D: the folder itself is no entry of its own.
+  const std::string command = "rm -rf '" + host + "' && mkdir -p '" + files + "' && cd '" + files + "' && seq -f 'f%.0f' 1 " +
+                              std::to_string(ManyEntries) + " | xargs touch && cd '" + host +
+                              "/src' && zip -q -r -D ../many.zip . && rm -rf '" + host + "/src'";
   std::string out;
-  if (RunPeer(command, &out) == 0) Made = LocalPath(host + "/many.zip");
-  EXPECT_FALSE(Made.empty()) << out;
-  return Made;
+  if (RunPeer(command, &out) == 0) made = LocalPath(host + "/many.zip");
+  EXPECT_FALSE(made.empty()) << out;
+  return made;
 }
 
 int RunPeer(const std::string& shellCommand, std::string* output) {

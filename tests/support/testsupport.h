@@ -132,10 +132,11 @@ void WriteFile(const std::string& path, const std::string& data);
 
 // A Zip of ManyEntries empty files f1 ... f70001 made by Info-ZIP's zip,
 // which counts them in a Zip64 end record (the end record's 16 bits hold
-// 65,535 at most). Made once per program; this program's path form, empty
-// when zip is missing.
+// 65,535 at most); with a Folder, all of them in that folder (and no entry
+// for the folder itself). Made once per program and folder; this program's
+// path form, empty when zip is missing.
 constexpr int ManyEntries = 70001;
-std::string ManyEntriesZip();
+std::string ManyEntriesZip(const std::string& Folder = {});
 
 // Deterministic test data: text-like (compressible) or random bytes.
 std::vector<uint8_t> TextData(size_t size, uint32_t seed = 1);

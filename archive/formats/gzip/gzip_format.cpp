@@ -135,16 +135,24 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
   return true;
 }
 
+bool GzipHeaderCut(TArcSource& src, uint64_t at, int err) {
+  if (err != rdReadError) return false;
+  uint8_t sig[2];
+  const size_t got = src.ReadAt(at, sig, sizeof sig);
+  if (got == 1) return sig[0] == 0x1F;
+  return got == 2 && (GetLE16(sig) == GzipSignature || GetLE16(sig) == GzipOldSignature);
+}
+
 namespace {
 
-// The inflater reads ahead of its stream's end by at most its input buffer;
-// a member's trailer is looked for that far back from where it stopped.
-constexpr uint64_t kTrailerSearch = uint64_t(1) << 17;
+struct TScanStopped {};
 
 class TScanIO : public TCodecIO {
  public:
-  TScanIO(TArcSource& Src, uint64_t Pos) : FSrc(Src), Pos(Pos) {}
+  TScanIO(TArcSource& Src, uint64_t Pos, const std::function<bool(uint64_t, uint64_t)>& Progress)
+      : FSrc(Src), FProgress(Progress), Pos(Pos) {}
   size_t ReadPacked(uint8_t* Buf, size_t Count) override {
+    if (FProgress && !FProgress(Pos, FSrc.Size())) throw TScanStopped();
     const size_t N = FSrc.ReadAt(Pos, Buf, Count);
     Pos += N;
     return N;
@@ -154,6 +162,7 @@ class TScanIO : public TCodecIO {
     Out += Count;
   }
   TArcSource& FSrc;
+  const std::function<bool(uint64_t, uint64_t)>& FProgress;
   uint64_t Pos;
   uint64_t Out = 0;
   uint32_t Crc = 0xFFFFFFFFu;
@@ -161,37 +170,50 @@ class TScanIO : public TCodecIO {
 
 }  // namespace
 
-bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out) {
+bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
+              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress) {
   out = GzipScan();
   const uint64_t size = src.Size();
   GzipHeader h = first;
-  // Every member's data lies before the last trailer: a stream that wants
-  // more was cut short.
-  const uint64_t limit = size >= 8 ? size - 8 : 0;
+  TInflateDecoder decoder;
   for (;;) {
-    if (!h.IsGzip || h.Method != 8 || h.DataPos > limit) return false;
-    TScanIO io(src, h.DataPos);
+    if (!h.IsGzip || h.Method != 8 || h.DataPos > size) return false;
+    // The stream may run on to the file's end, as the extractor reads it.
+    TScanIO io(src, h.DataPos, Progress);
+    uint64_t used = 0;
     try {
-      Inflate(io, limit - h.DataPos);
-    } catch (const ECodecError&) {
+      used = decoder.Decode(io, size - h.DataPos);
+    } catch (const ECodecError& e) {
       out.Unpacked += io.Out;
-      out.Cut = io.Pos >= limit;
-      return out.Cut;
+      if (e.Code == kErrUnexpectedEnd)
+        out.Cut = true;
+      else
+        out.Damage = e.Code;
+      return true;
+    } catch (const TScanStopped&) {
+      return false;
     }
     out.Unpacked += io.Out;
-    uint8_t want[8];
-    PutLE32(want, ~io.Crc);
-    PutLE32(want + 4, uint32_t(io.Out));
-    const uint64_t lo = std::max(h.DataPos, io.Pos > kTrailerSearch ? io.Pos - kTrailerSearch : 0);
-    std::vector<uint8_t> buf(size_t(std::min(size, io.Pos + 8) - lo));
-    buf.resize(src.ReadAt(lo, buf.data(), buf.size()));
-    uint64_t next = 0;
-    for (size_t i = 0; i + 8 <= buf.size() && !next; ++i)
-      if (std::equal(want, want + 8, buf.data() + i)) next = lo + i + 8;
-    if (!next) return false;
-    // Bytes after the last member that start no member are ignored, as
-    // gzip ignores them.
+    const uint64_t trailer = h.DataPos + used;
+    uint8_t got[8];
+    if (size - trailer < 8 || !ReadExact(src, trailer, got, 8)) {
+      out.Cut = true;
+      return true;
+    }
+    if (GetLE32(got) != ~io.Crc || GetLE32(got + 4) != uint32_t(io.Out)) {
+      out.Damage = 25151;
+      return true;
+    }
+    ++out.Members;
+    const uint64_t next = trailer + 8;
+    if (next >= size) return true;
     int err = 0;
-    if (next >= size || !ReadGzipHeader(src, h, err, next) || !h.IsGzip) return true;
+    if (!ReadGzipHeader(src, h, err, next)) {
+      out.Cut = GzipHeaderCut(src, next, err);
+      // A damaged header where a member starts.
+      if (err == rdHeaderCrc) out.Damage = err;
+      return true;
+    }
+    if (!h.IsGzip) return true;
   }
 }

@@ -3,6 +3,7 @@
 // (0xA01F) files.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archive/core/arc_source.h"
@@ -59,13 +60,26 @@ struct GzipHeader {
 // file's last 8 bytes, which close the last member.
 bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start = 0);
 
-// What decoding a Deflate gzip file learns that its header and last trailer
-// cannot tell: whether its data is all there (a file cut short still has
-// "last" eight bytes, which are data), and how many bytes its members hold.
+// After a whole member at at: true when the bytes from there to the file's
+// end begin a gzip member whose header that end cuts (a lone first byte of
+// the signature too), as gzip takes them; err is what ReadGzipHeader said
+// of them. Other bytes there start no member and are ignored.
+bool GzipHeaderCut(TArcSource& src, uint64_t at, int err);
+
+// What only decoding a Deflate gzip file learns, its header and last
+// trailer cannot tell: whether its data is all there (a file cut short
+// still has "last" eight bytes, which are data), whether it is sound, and
+// how many bytes its members hold.
 struct GzipScan {
-  uint64_t Unpacked = 0;  // every member's output (up to the cut)
-  bool Cut = false;       // a member's data runs into the last trailer or past the end
+  uint64_t Unpacked = 0;  // every member's output (up to the cut or the damage)
+  bool Cut = false;       // the file ends inside a member
+  int Damage = 0;         // what tells the damage: the decoder's code, or
+                          // 25151 for a trailer that does not match its data
+  unsigned Members = 0;   // whole members
 };
-// Decodes every member from first's data on, dropping the output. False when
-// a member is not Deflate or its data is damaged: nothing is learnt then.
-bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out);
+// Decodes every member from first's data on, dropping the output; Progress
+// (may be empty) gets the bytes read so far and the file's size, and stops
+// the scan by returning false. False when the scan stopped so, or when a
+// member is not Deflate: nothing is learnt then.
+bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
+              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress = nullptr);

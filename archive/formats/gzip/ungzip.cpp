@@ -7,6 +7,7 @@
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/inflate.h"
 #include "archive/codecs/lzw.h"
+#include "archive/core/arcerrors.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
 #include "archive/formats/gzip/gzip_format.h"
@@ -16,14 +17,8 @@ namespace {
 constexpr int errHeaderId = 25238;
 constexpr int errHeaderCrc = 25237;
 constexpr int errMultiPart = 25262;
-constexpr int errUnexpectedEnd = 25166;
 
-// The inflater reads ahead of the end of its stream by at most its input
-// buffer (32 KB and a little); the trailer is looked for that far back.
-constexpr int64_t kReadAhead = int64_t(1) << 17;
-
-// Reads a member's data straight from the file and drops the output: only
-// whether the stream ends within the given bytes matters.
+// Reads a member's data straight from the file and drops the output.
 class TProbeIO : public TCodecIO {
  public:
   explicit TProbeIO(TUntypedFile& F) : FFile(F) {}
@@ -37,17 +32,6 @@ class TProbeIO : public TCodecIO {
  private:
   TUntypedFile& FFile;
 };
-
-bool StreamEndsWithin(TInflateDecoder& Decoder, TUntypedFile& F, int64_t DataPos, int64_t Count) {
-  if (!F.Seek(DataPos)) return false;
-  TProbeIO Io(F);
-  try {
-    Decoder.Decode(Io, uint64_t(Count));
-  } catch (const ECodecError&) {
-    return false;
-  }
-  return true;
-}
 
 // A compress header's checks are the decoder's own: run over the header
 // alone, which yields no output, it raises what the whole file would.
@@ -85,31 +69,12 @@ void TUnGZIP::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent && AComponent == FUnTar) FUnTar = nullptr;
 }
 
-int64_t TUnGZIP::FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, uint32_t Crc, uint32_t Size) {
-  const int64_t Lo = std::max(DataPos, ReadEnd - kReadAhead);
-  std::vector<uint8_t> Buf(size_t(ReadEnd - Lo + 8));
-  if (!F.Seek(Lo) || F.Read(Buf.data(), Buf.size()) != Buf.size()) {
-    F.IOResult();
-    return -1;
-  }
-  uint8_t Want[8];
-  PutLE32(Want, Crc);
-  PutLE32(Want + 4, Size);
-  std::vector<int64_t> Found;
-  for (size_t i = 0; i + 8 <= Buf.size(); ++i)
-    if (std::equal(Want, Want + 8, Buf.data() + i)) Found.push_back(Lo + int64_t(i));
-  // The real trailer always matches; when the data happens to hold the same
-  // eight bytes, the first place where the stream can end decides.
-  if (Found.size() == 1) return Found[0] + 8;
-  for (int64_t At : Found)
-    if (StreamEndsWithin(FInflate, F, DataPos, At - DataPos)) return At + 8;
-  return -1;
-}
-
 int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method, int64_t DataPos) {
-  // Every member's data lies before the last trailer: a stream that wants
-  // more was cut short (a kept output lacks at most those eight bytes).
-  const int64_t Limit = ArchiveSize - 8;
+  // A Deflate stream may run on to the file's end, as gzip reads it: only a
+  // stream that wants more than the file holds was cut short, while damage
+  // shows in its bits or in the trailer that follows its end. Stored data,
+  // which has no end of its own, runs up to the file's trailer.
+  const int64_t Limit = Method == 0 ? ArchiveSize - 8 : ArchiveSize;
   if (DataPos > Limit || !F.Seek(DataPos)) RaiseError(ArchiveFile(), errSeek);
   Crc32 = 0xFFFFFFFFu;
   TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
@@ -121,33 +86,36 @@ int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method
   Io.ArchiveTotal = RunTotal;
   Io.ArchiveRemaining = RunRemaining;
   const int64_t Start = Io.PackedLeft, Done = Io.FileDone;
+  int64_t Used = Start;
   RunDecoder(Io, [&] {
     try {
       if (Method == 8)
-        FInflate.Decode(Io, uint64_t(Start));
+        Used = int64_t(FInflate.Decode(Io, uint64_t(Start)));
       else if (Method == 0)
         StoreCopy(Io, Start);
       else
         RaiseError(ReportName(), errBadMethod);
     } catch (const ECodecError& E) {
-      // The stream wants more than the file holds: it was cut short.
-      if (E.Code != kErrBadBlock || Io.PackedLeft > 0) throw;
+      if (E.Code != kErrUnexpectedEnd) throw;
       FEndedEarly = true;
     }
   });
   if (FEndedEarly) return -1;
   const uint32_t Crc = ~Crc32;
   const uint32_t Size = uint32_t(Io.FileDone - Done);
-  if (Method == 0) {
-    // Stored data runs up to the file's trailer.
-    uint8_t Trailer[8];
-    if (!F.Seek(Limit) || F.Read(Trailer, 8) != 8) {
-      F.IOResult();
-      return -1;
-    }
-    return GetLE32(Trailer) == Crc && GetLE32(Trailer + 4) == Size ? ArchiveSize : -1;
+  // The trailer follows the stream's last byte; anything between them is
+  // damage, which the trailer's check then tells.
+  const int64_t TrailerPos = DataPos + Used;
+  if (ArchiveSize - TrailerPos < 8) {
+    FEndedEarly = true;
+    return -1;
   }
-  return FindTrailer(F, DataPos, DataPos + (Start - Io.PackedLeft), Crc, Size);
+  uint8_t Trailer[8];
+  if (!F.Seek(TrailerPos) || F.Read(Trailer, 8) != 8) {
+    F.IOResult();
+    return -1;
+  }
+  return GetLE32(Trailer) == Crc && GetLE32(Trailer + 4) == Size ? TrailerPos + 8 : -1;
 }
 
 void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& First, bool& Pass) {
@@ -163,11 +131,19 @@ void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& F
     if (Next >= ArchiveSize) return;
     // Members written one after the other make one file (RFC 1952). Bytes
     // after the last member that start no member are ignored, as gzip
-    // ignores them.
+    // ignores them; a member's header that the file's end cuts (a lone
+    // first byte of the signature too) is a cut, which leaves the members
+    // before it whole.
     GzipHeader H;
     int Err = 0;
-    if (!ReadGzipHeader(Src, H, Err, uint64_t(Next)) || !H.IsGzip) {
-      if (Err == rdHeaderId || (Err == 0 && !H.IsGzip) || (Err == rdReadError && ArchiveSize - Next < 2)) return;
+    const bool Started = ReadGzipHeader(Src, H, Err, uint64_t(Next));
+    if (!Started && GzipHeaderCut(Src, uint64_t(Next), Err)) {
+      FEndedEarly = true;
+      Pass = false;
+      return;
+    }
+    if (!Started || !H.IsGzip) {
+      if (Err == rdHeaderId || (Err == 0 && !H.IsGzip)) return;
       RaiseError(ArchiveFile(), Err ? Err : errBadHeader);
     }
     if (H.MultiPart) RaiseError(ReportName(), errMultiPart);
@@ -257,6 +233,11 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   if (FEndedEarly) {
     ReportError(ReportName(), "the archive ends inside the data of " + Entry.FileName, errUnexpectedEnd);
     Decoded = Pass = Decoded && KeepsCutData;
+  } else if (!Pass && Decoded && KeepsCutData) {
+    // Only a cut file's data is worth keeping: a damaged one's goes, and is
+    // told as damaged here, as it is not told below once dropped.
+    if (!OnEnd) ReportError(ReportName(), "", errCrcCheck);
+    Decoded = false;
   }
   EndEntry(Pass, Decoded);
   if (Pass && FUnTar && OutputMode == omFile) RunUnTar();

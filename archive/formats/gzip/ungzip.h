@@ -36,9 +36,9 @@ class TUnGZIP : public TUnBase {
   // each member's trailer matched its data.
   void DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& First, bool& Pass);
   // Decodes one member's data into Out; returns the position after its
-  // trailer, or -1 when no trailer matches the data.
+  // trailer, or -1 when the file ends first (EndedEarly) or the trailer
+  // after the data does not match it.
   int64_t DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method, int64_t DataPos);
-  int64_t FindTrailer(TUntypedFile& F, int64_t DataPos, int64_t ReadEnd, uint32_t Crc, uint32_t Size);
   void RunUnTar();
 
   TUnTAR* FUnTar = nullptr;

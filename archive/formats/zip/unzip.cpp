@@ -300,7 +300,9 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
                             : Read                     ? ZipLocalConflictText(Conflict)
                                                        : "";
     ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Why, Damage ? Damage : errLocalHeader);
-    return true;
+    // A test reads such a folder's data all the same: a bad CRC there is an
+    // error of its own.
+    return Damage != errBadFileName || OutputMode != omTest || TestFolderData(F, Rec, Name);
   }
   Entry.FileName = Name.Ansi();
   Entry.Encrypted = (H.Flags & zgEncrypted) != 0;
@@ -366,6 +368,28 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
   const uint32_t Crc = ~Crc32;
   const bool Pass = Decoded && Crc == Rec.Crc && uint64_t(Produced) == Rec.UnpackedSize;
   EndEntry(Pass, Decoded);
+  return true;
+}
+
+bool TUnZIP::TestFolderData(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name) {
+  uint8_t Head[TZipLocalHeader::Size];
+  TZipLocalHeader H;
+  ByteReader R(Head, sizeof Head);
+  // Data behind a cipher, or of a method not decoded, stays unread: the
+  // entry is reported already.
+  if ((Rec.Flags & zgEncrypted) || !ZipMethodDecodable(Rec.Method) || !ReadAt(F, Rec.LocalOffset, Head, sizeof Head) ||
+      !H.Read(R) || !H.Valid() ||
+      !ReadAt(F, int64_t(Rec.LocalOffset) + int64_t(sizeof Head) + H.NameLength + H.ExtraLength, nullptr, 0))
+    return true;
+  Entry.FileName = Name.Ansi();
+  Entry.Encrypted = false;
+  StartEntry();
+  int64_t Produced = 0;
+  bool Decoded = false;
+  auto Write = [&](TUntypedFile& Out) { Produced = UnzipByMethod(*this, &F, &Out, Rec, FDecoders); };
+  if (!WriteEntry(Rec.ExternalAttr, 0, Write, Decoded)) return false;
+  if (Decoded && (~Crc32 != Rec.Crc || uint64_t(Produced) != Rec.UnpackedSize))
+    ReportError(Entry.FileName, "", errCrcCheck);
   return true;
 }
 

@@ -55,6 +55,9 @@ class TUnZIP : public TUnBase {
   // sizes need Zip64's full width.
   bool ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name, int Damage);
   bool ReadAt(TUntypedFile& F, int64_t Pos, uint8_t* Buf, size_t Count);
+  // In a test, the data of a folder entry that holds some (reported
+  // already): a bad CRC is told. False ends the run.
+  bool TestFolderData(TUntypedFile& F, const TZipFileRec& Rec, const TZipName& Name);
 
   // The first of a Zip's numbered parts, read alone: the entries that lie
   // in the later parts are named as out of reach. End is where the walk

@@ -22,6 +22,7 @@ struct TResult {
   std::vector<uint8_t> Out;
   std::vector<size_t> Writes;
   size_t Read = 0;
+  uint64_t Used = 0;  // what the decoder says the stream took
   int InPlace = 0;  // pieces that were already in the sink's block
 };
 
@@ -76,9 +77,9 @@ TResult Decode(const std::vector<uint8_t>& stream, TForm form = kForms[0], size_
   const uint64_t packed = packedSize == SIZE_MAX ? stream.size() : packedSize;
   r.Error = ErrorOf([&] {
     if (form.Narrow)
-      inflate_detail::InflateWith<uint32_t>(io, packed, form.Baseline);
+      r.Used = inflate_detail::InflateWith<uint32_t>(io, packed, form.Baseline);
     else
-      inflate_detail::InflateWith<uint64_t>(io, packed, form.Baseline);
+      r.Used = inflate_detail::InflateWith<uint64_t>(io, packed, form.Baseline);
   });
   r.Out = io.Out;
   r.Writes = io.Writes;
@@ -722,27 +723,44 @@ TEST(Inflate, BadStreamsRaiseTheirErrors) {
       {"length repeat past the declared lengths",
        [&](TDeflateWriter& d) { d.DynamicRaw(true, 257, 1, preRuns, {{18, 127}, {18, 107}, {8, 0}, {16, 0}}); },
        kErrIncompleteCodeSet},
-      {"no input at all", [](TDeflateWriter&) {}, kErrBadBlock},
+      {"no input at all", [](TDeflateWriter&) {}, kErrUnexpectedEnd},
       {"non-final block followed by nothing",
-       [](TDeflateWriter& d) { d.Stored(false, Text("abc")); }, kErrBadBlock},
+       [](TDeflateWriter& d) { d.Stored(false, Text("abc")); }, kErrUnexpectedEnd},
+      {"fixed block without its end code",
+       [](TDeflateWriter& d) {
+         d.Header(true, 1);
+         d.FixedLit('a');
+       },
+       kErrUnexpectedEnd},
+      {"stored length cut",
+       [](TDeflateWriter& d) {
+         d.Header(true, 0);
+         d.W.Bits(0, 5);
+         d.W.Bits(3, 8);
+       },
+       kErrUnexpectedEnd},
   };
   for (const TCase& c : cases) {
     TDeflateWriter d;
     c.Make(d);
     const std::vector<uint8_t> stream = d.Bytes();
     for (const TForm& form : kForms) {
-      // Plenty of zero bytes after the stream keep the error from being one of
-      // running out of input.
-      std::vector<uint8_t> padded = stream;
-      if (c.Error != kErrBadBlock || std::string(c.Name).find("fixed") == 0)
-        padded.resize(stream.size() + 64, 0);
-      EXPECT_EQ(Decode(padded, form).Error, c.Error) << c.Name << form.Name;
-      EXPECT_EQ(Decode(padded, form, SIZE_MAX, {}, 4096).Error, c.Error) << c.Name << form.Name << " block";
+      // Damage is told as damage whether input follows it (plenty of zero
+      // bytes, read ahead by the decoder) or the input ends right after the
+      // bad bits: the decoder then looks codes up past the end, and must not
+      // take that for a stream cut short. A cut is one with nothing after.
+      for (const size_t pad : c.Error == kErrUnexpectedEnd ? std::vector<size_t>{0} : std::vector<size_t>{0, 64}) {
+        std::vector<uint8_t> padded = stream;
+        padded.resize(stream.size() + pad, 0);
+        EXPECT_EQ(Decode(padded, form).Error, c.Error) << c.Name << form.Name << " pad " << pad;
+        EXPECT_EQ(Decode(padded, form, SIZE_MAX, {}, 4096).Error, c.Error)
+            << c.Name << form.Name << " pad " << pad << " block";
+      }
     }
   }
 }
 
-TEST(Inflate, TruncatedStreamsAreBadBlocks) {
+TEST(Inflate, TruncatedStreamsRunOutOfInput) {
   std::vector<std::vector<uint8_t>> streams;
   {
     TDeflateWriter d;
@@ -784,7 +802,7 @@ TEST(Inflate, TruncatedStreamsAreBadBlocks) {
         const std::vector<uint8_t> rest(s.begin() + cut, s.end());
         // The packed size ends the input even where more bytes follow.
         const TResult r = Decode(std::vector<uint8_t>(s.begin(), s.begin() + cut), form, cut, rest);
-        ASSERT_EQ(r.Error, kErrBadBlock) << "cut at " << cut << " of " << s.size();
+        ASSERT_EQ(r.Error, kErrUnexpectedEnd) << "cut at " << cut << " of " << s.size();
         ASSERT_LE(r.Read, cut);
         // What was decoded before the input ran out is handed on, and it
         // is the stream's own output: a reader recovers a cut file's start.
@@ -795,6 +813,15 @@ TEST(Inflate, TruncatedStreamsAreBadBlocks) {
       }
       // One byte short leaves at most the last symbols undecoded.
       EXPECT_GE(before + 258 + 2, whole.size()) << form.Name;
+      // Whole, the stream says where it ends, whatever follows it: a gzip
+      // member's trailer is read from there.
+      for (const std::vector<uint8_t>& after : {std::vector<uint8_t>{}, std::vector<uint8_t>(40000, 0xFF)}) {
+        for (const size_t block : {SIZE_MAX, size_t(4096)}) {
+          const TResult r = Decode(s, form, s.size() + after.size(), after, block);
+          EXPECT_EQ(r.Error, 0);
+          EXPECT_EQ(r.Used, s.size()) << form.Name << " followed by " << after.size();
+        }
+      }
     }
   }
 }

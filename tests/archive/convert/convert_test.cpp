@@ -16,6 +16,7 @@
 #include "tests/archive/formats/lha_util.h"
 #include "tests/archive/formats/unzip_util.h"
 #include "tests/archive/formats/writers_test_util.h"
+#include "tests/support/cuttgz.h"
 #include "tests/support/testsupport.h"
 
 using namespace writerstest;
@@ -288,6 +289,37 @@ TEST_F(ConvertTest, RefusalsAndFailuresLeaveTargetAndNoTemporaryFolder) {
   EXPECT_EQ(Listing(Temp), ".\n");
 }
 
+// A .tgz cut short converts to nothing: the conversion fails, saying the
+// archive (by its own name) ends early, also where the cut leaves its TAR
+// ending on a header's boundary, which the TAR alone would not show. A
+// damaged one fails as damaged, never as cut. No target, no temporary file.
+TEST_F(ConvertTest, ACutOrDamagedTgzFailsSayingWhich) {
+  constexpr int errUnexpectedEnd = 25166;
+  const std::string Temp = Join(Dir, "temp");
+  ForceDirectories(Temp);
+  std::string Text;
+  ASSERT_EQ(Peer(morvtest::CutTgzScript(morvtest::HostPath(Dir)), &Text), 0) << Text;
+  const std::string Sound = Join(Dir, "whole.tgz");
+  const TConvertRun Whole = Convert(Sound, Join(Dir, "whole.zip"), TOutArcType::tyZip, Temp);
+  ASSERT_TRUE(Whole.Result);
+  EXPECT_TRUE(Whole.Errors.empty());
+  for (const morvtest::TCutTgz& K : morvtest::CutTgzSet()) {
+    SCOPED_TRACE(K.File);
+    const std::string From = Join(Dir, K.File);
+    const std::string To = Join(Dir, ChangeFileExt(K.File, ".zip"));
+    const TConvertRun R = Convert(From, To, TOutArcType::tyZip, Temp);
+    EXPECT_FALSE(R.Result);
+    EXPECT_TRUE(R.Raised);
+    ASSERT_FALSE(R.Errors.empty());
+    const bool SaidCut = std::find(R.Errors.begin(), R.Errors.end(), errUnexpectedEnd) != R.Errors.end();
+    EXPECT_EQ(SaidCut, K.Cut);
+    EXPECT_EQ(R.ErrorNames.back(), From);
+    EXPECT_TRUE(R.Compressing.empty());
+    EXPECT_FALSE(FileExists(To));
+    EXPECT_EQ(Listing(Temp), ".\n");
+  }
+}
+
 // An existing target gives way only to a new archive that is complete and
 // passed its test (a read-only one too, as overwriting was allowed): a
 // cancel, a failed test or a volume too full for the new archive leave it
@@ -503,6 +535,38 @@ TEST_F(ConvertTest, IntegrityCheckNeedsItsStatusEvent) {
   TConvertRun R = Convert(Zip, Join(Dir, "o.tar"), TOutArcType::tyTar, Temp, false);
   EXPECT_TRUE(R.Result);
   EXPECT_TRUE(R.Checked.empty());
+}
+
+// A file entry "./" holding data beside "a.txt": the tester tells it as a
+// folder entry that holds data, and a bad CRC in that data as well, while
+// "a.txt" passes.
+TEST_F(ConvertTest, TesterTellsARootEntryHoldingDataAndItsBadCrc) {
+  using namespace unziptest;
+  const std::vector<uint8_t> Data(84, 'x');
+  for (const bool BadCrc : {false, true}) {
+    SCOPED_TRACE(BadCrc ? "bad CRC" : "sound data");
+    TRawEntry Root = StoredEntry("./", Data);
+    if (BadCrc) Root.Data[10] ^= 0xFF;
+    const std::string Arc = Join(Dir, BadCrc ? "rootcrc.zip" : "root.zip");
+    morvtest::WriteFile(Arc, BuildZip({StoredEntry("a.txt", Bytes("hello\n")), Root}));
+    std::string Said;
+    EXPECT_EQ(Peer("unzip -t " + Host(Arc), &Said) != 0, BadCrc) << Said;
+    TComponent Owner(nullptr);
+    TZipCheck* T = new TZipCheck(&Owner);
+    T->SetArchiveFile(Arc);
+    T->FileSpec()->Add("*.*");
+    std::vector<std::pair<std::string, bool>> Results;
+    T->OnStatus = [&](TObject*, const std::string& FN, bool Pass) { Results.emplace_back(FN, Pass); };
+    std::vector<std::pair<std::string, int>> Errors;
+    T->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+      Errors.emplace_back(FN, Code);
+    };
+    T->Activate();
+    EXPECT_EQ(Results, (std::vector<std::pair<std::string, bool>>{{"a.txt", true}}));
+    std::vector<std::pair<std::string, int>> Expected = {{".\\", errBadFileName}};
+    if (BadCrc) Expected.emplace_back(".\\", errCrcCheck);
+    EXPECT_EQ(Errors, Expected);
+  }
 }
 
 TEST_F(ConvertTest, EveryTestableFixturePassesAndItsFlippedTwinFails) {

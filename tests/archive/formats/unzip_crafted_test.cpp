@@ -538,8 +538,8 @@ TEST_F(UnzipCrafted, BrokenZip64EndRecordsAreReported) {
 // A folder entry, or one named as the archive's own root ("./" as bsdtar
 // stores it, however spelt, or so named by its Unicode path field), is
 // passed over only while it holds nothing. One that holds data is reported,
-// when extracting and when testing (a bad CRC in it as well), and the
-// entries beside it come out.
+// when extracting and when testing, and the entries beside it come out; a
+// test reads its data too and tells a bad CRC there as well.
 TEST_F(UnzipCrafted, FolderAndRootEntriesHoldingDataAreReported) {
   struct TCase {
     const char* What;
@@ -573,9 +573,15 @@ TEST_F(UnzipCrafted, FolderAndRootEntriesHoldingDataAreReported) {
       SCOPED_TRACE(std::string(C.What) + (Test ? ", testing" : ", extracting"));
       const std::vector<TRawEntry> Entries = {Folder(StoredEntry("./", {})), C.Entry, StoredEntry("a.txt", Bytes("a"))};
       EXPECT_EQ(Run(Entries, Test), 1);
-      ASSERT_EQ(Log.Codes(), std::vector<int>{errBadFileName});
+      const bool CrcTold = Test && C.Entry.Crc != Crc32Of(Data);
+      const std::vector<int> Told =
+          CrcTold ? std::vector<int>{errBadFileName, errCrcCheck} : std::vector<int>{errBadFileName};
+      ASSERT_EQ(Log.Codes(), Told);
       EXPECT_EQ(Log.Errors[0].FN, C.Reported);
       EXPECT_EQ(Log.Errors[0].MsgEx, ZipFolderDataText);
+      if (CrcTold) {
+        EXPECT_EQ(Log.Errors[1].FN, C.Reported);
+      }
       EXPECT_EQ(FilesBelow(Out), Test ? std::set<std::string>{} : std::set<std::string>{"a.txt"});
     }
   }
@@ -658,7 +664,8 @@ TEST_F(UnzipCrafted, BadDeflateStreamsGiveTheirErrors) {
          W.Bits(10, 16);
          W.Bits(uint16_t(~10), 16);
        },
-       errBadBlock},
+       // A cut entry, told as one: "Unexpected end of file".
+       25166},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

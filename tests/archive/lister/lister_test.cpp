@@ -157,9 +157,10 @@ TEST(ListerEvents, EmptyNameMissingHandlerAndUnknownType) {
 
 // Lists File and checks what its listing says: nothing, or the one line
 // "25166 " + Said (an archive that ends early).
-ListRun ListCut(const std::string& File, const char* Said) {
+ListRun ListCut(const std::string& File, const char* Said, bool WholeGzip = false) {
   std::vector<std::string> said;
   ListRun r = List(File, false, "*.*", [&](TArcLister& l) {
+    l.ReadWholeGzip = WholeGzip;
     l.OnError = [&](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
       said.push_back(std::to_string(Code) + " " + MsgEx);
     };
@@ -382,9 +383,10 @@ TEST_F(ListerPeer, ArjAndTarCutShortReportTheirEarlyEnd) {
   }
 }
 
-// A gzip file's size comes from its data, not from its last four bytes,
-// which in a file cut short are data: cut, it shows what it still holds and
-// says it ends early; whole, of one member or several, its real size.
+// Read whole, a gzip file's size comes from its data, not from its last
+// four bytes, which in a file cut short are data: cut, it shows what it
+// still holds and says it ends early; whole, of one member or several, its
+// real size.
 TEST_F(ListerPeer, GzipCutShortShowsWhatItHolds) {
   morvtest::WriteFile(Dir + "/big.bin", morvtest::RandomData(200000, 5));
   Peer("gzip -c big.bin > t.gz && gzip -c src/a.txt > two.gz && gzip -c big.bin >> two.gz");
@@ -407,7 +409,7 @@ TEST_F(ListerPeer, GzipCutShortShowsWhatItHolds) {
       file = Dir + "/cut.gz";
       morvtest::WriteFile(file, std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.Keep)));
     }
-    ListRun r = ListCut(file, c.Said);
+    ListRun r = ListCut(file, c.Said, true);
     ASSERT_EQ(1u, r.Entries.size());
     EXPECT_GE(r.Entries[0].Unpacked, c.AtLeast);
     EXPECT_LE(r.Entries[0].Unpacked, c.AtMost);

@@ -386,6 +386,32 @@ TEST(SysUtils, Utf8ToAnsi) {
   for (const TCase& C : Cases) EXPECT_EQ(Utf8ToAnsi(C.Utf8), C.Ansi) << C.Utf8;
 }
 
+// Names spelt for ANSI come back as themselves where text is drawn; what
+// the spelling never makes (a character ANSI holds, lower-case or short
+// digits, a surrogate, a plain "#") stays text as it stands.
+TEST(SysUtils, SpelledNamesComeBackAsThemselves) {
+  const std::string Real[] = {
+      "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt",                    // Cyrillic
+      "a\xE2\x95\x97.txt",                                      // box drawing
+      "caf\xC3\xA9 \xE2\x82\xAC #1.txt",                        // all in ANSI
+      "\xF0\x9F\x98\x80-\xE6\x97\xA5.bin",                      // beyond the BMP, CJK
+      "h8-\xD0\xB2\xD0\xBE\xD1\x81\xD0\xB5\xD0\xBC\xD1\x8C.bin",  // "h8-восемь.bin"
+  };
+  for (const std::string& R : Real) EXPECT_EQ(AnsiSpelledToUtf8(Utf8ToAnsiSpelled(R)), R) << R;
+  EXPECT_EQ(Utf8ToAnsiSpelled("a\xE2\x95\x97.txt"), "a#U2557.txt");
+  struct TCase {
+    const char* Spelled;
+    const char* Utf8;
+  };
+  const TCase Kept[] = {
+      {"#U00E9 #U0041.txt", "#U00E9 #U0041.txt"},  // ANSI holds both
+      {"#u0442 #U04 #U04G2", "#u0442 #U04 #U04G2"},
+      {"#UD800 #L000041 #L00FFFF", "#UD800 #L000041 #L00FFFF"},
+      {"#\xE9#U0442#", "#\xC3\xA9\xD1\x82#"},
+  };
+  for (const TCase& C : Kept) EXPECT_EQ(AnsiSpelledToUtf8(C.Spelled), C.Utf8) << C.Spelled;
+}
+
 TEST(OsServices, TempFolderDiskAndVolume) {
   std::string Temp = GetTempDir();
   ASSERT_FALSE(Temp.empty());

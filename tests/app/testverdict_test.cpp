@@ -1,0 +1,103 @@
+// The verdict of Actions > Test counts every error the run told, and an
+// entry the list cannot show is named when the archive opens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/operation.h"
+#include "dialogs/msgform.h"
+#include "framework/core/sysutils.h"
+#include "tests/app/mainform_fixture.h"
+#include "tests/app/modalboxes.h"
+#include "tests/support/testsupport.h"
+
+using namespace morvtest;
+
+namespace {
+
+// "a.txt" and a file entry "./" holding 84 bytes, stored, written by
+// Python's zipfile; Damage names the byte changed after it ("root": one of
+// the "./" entry's data, "file": one of "a.txt"'s; its CRC then fails).
+std::string CraftRootDataZip(const std::string& Folder, const std::string& Name, const std::string& Damage) {
+  return "cd '" + Folder + "' && python3 - '" + Name + "' '" + Damage + "' <<'EOF'\n" + R"PY(import sys, zipfile
+name, damage = sys.argv[1], sys.argv[2]
+z = zipfile.ZipFile(name, 'w')
+z.writestr('a.txt', 'hello\n')
+z.writestr(zipfile.ZipInfo('._'), b'x' * 84)
+z.close()
+d = bytearray(open(name, 'rb').read()).replace(b'._', b'./')
+if damage == 'root':
+    d[d.find(b'./') + 12] ^= 0xFF
+if damage == 'file':
+    d[d.find(b'a.txt') + 5] ^= 0xFF
+open(name, 'wb').write(d)
+)PY" + "EOF";
+}
+
+class TestVerdict : public TMainFormFixture {
+ protected:
+  // Runs Test on the open archive; the log's lines, each followed by "|".
+  std::string RunTest() {
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    TStrings* log = OperationLog();
+    std::string all;
+    for (int i = 0; i < log->Count(); ++i) all += log->Strings(i) + "|";
+    MsgForm()->Close();
+    Application->ProcessMessages();
+    return all;
+  }
+};
+
+// Every error Test tells is counted in its verdict: the entry "./" that
+// holds data (boxed), a bad CRC in it (logged), a bad CRC in a file; the
+// open names the entry the list cannot show. "unzip -t" agrees on which of
+// them are damaged.
+TEST_F(TestVerdict, ZipErrorsToldAreCountedAndTheUnlistedEntryIsNamed) {
+  struct TCase {
+    const char* Name;
+    const char* Damage;
+    std::vector<std::string> Logged;
+    int Errors;
+  };
+  const std::string bad = "Bad entry (a folder entry that holds data): .\\";
+  const TCase cases[] = {
+      {"root.zip", "none", {bad}, 1},
+      {"rootcrc.zip", "root", {bad, "File fails CRC check: .\\"}, 1},
+      {"filecrc.zip", "file", {bad, "File fails CRC check: a.txt"}, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(RunPeer(CraftRootDataZip(FHost, c.Name, c.Damage)), 0);
+    std::string peer;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && unzip -t " + c.Name, &peer) != 0, std::string(c.Damage) != "none")
+        << peer;
+    {
+      TBoxes opened(mrOk);
+      Open(FDir + "\\" + c.Name);
+      Application->ProcessMessages();
+      // The list shows "a.txt" alone; the open names what it left out.
+      ASSERT_EQ(FileCount, 1);
+      EXPECT_EQ(FileTable[0].Name, "a.txt");
+      ASSERT_EQ(opened.Texts.size(), 1u) << opened.All();
+      EXPECT_NE(opened.Texts[0].find("Bad entry (a folder entry that holds data), not listed: \".\\\""),
+                std::string::npos)
+          << opened.Texts[0];
+    }
+
+    TBoxes boxes(mrOk);
+    const std::string log = RunTest();
+    EXPECT_EQ(boxes.All(), "Error Msg: " + bad + "|") << log;
+    for (const std::string& line : c.Logged) EXPECT_NE(log.find("|" + line + "|"), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("| Warning: " + std::to_string(c.Errors) + " error(s) found in the archive: " + c.Name + "|"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("There were no errors"), std::string::npos) << log;
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// A damaged gzip file is never taken for a cut one, and a cut one never for
+// damaged: extracted alone, and with the cut data kept as the unpacking of a
+// .tgz keeps it, with its tar extracted after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/formats/gzip/ungzip.h"
+#include "archive/formats/tar/untar.h"
+#include "framework/core/sysutils.h"
+#include "tests/archive/formats/gzip_cases.h"
+#include "tests/archive/formats/unzip_util.h"
+
+using morvtest::Join;
+
+namespace {
+
+class GzipCutDamage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = morvtest::TempDir();
+    gzipcases::MakeFiles(Dir);
+  }
+  // Extracts File (as NAME.gz) into a fresh folder; returns what Extract
+  // returned. With Tar, the tar inside is extracted after it.
+  int Extract(const std::vector<uint8_t>& File, bool Keeps, bool Tar = false) {
+    Out = Join(Dir, "out" + std::to_string(++Runs));
+    const std::string Path = Join(Dir, "case.gz");
+    morvtest::WriteFile(Path, File);
+    TUnGZIP U(nullptr);
+    TUnTAR T(nullptr);
+    Log = TarLog = unziptest::TRunLog();
+    Log.Attach(U, false);
+    TarLog.Attach(T, false);
+    U.SetArchiveFile(Path);
+    U.SetExtractDir(Out);
+    U.FileSpec()->Add("*.*");
+    U.KeepsCutData = Keeps;
+    if (Tar) U.SetUnTar(&T);
+    const int N = U.Extract();
+    EndedEarly = U.EndedEarly();
+    return N;
+  }
+  std::string Dir, Out;
+  int Runs = 0;
+  bool EndedEarly = false;
+  unziptest::TRunLog Log, TarLog;
+};
+
+// The files in Dir (no folders are made here); none when it was never made.
+std::set<std::string> FilesIn(const std::string& Dir) {
+  std::set<std::string> Files;
+  TSearchRec F;
+  if (FindFirst(Join(Dir, "*"), faAnyFile, F) != 0) return Files;
+  do {
+    if (F.Name != "." && F.Name != "..") Files.insert(F.Name);
+  } while (FindNext(F) == 0);
+  FindClose(F);
+  return Files;
+}
+
+bool StartsWith(const std::vector<uint8_t>& A, const std::vector<uint8_t>& Prefix) {
+  return A.size() >= Prefix.size() && std::equal(Prefix.begin(), Prefix.end(), A.begin());
+}
+
+}  // namespace
+
+// Every damage fails the file with a damage code (never "Unexpected end of
+// file"); where a cut file's data would be kept, nothing of it is left.
+TEST_F(GzipCutDamage, DamageIsToldAsDamage) {
+  const std::vector<gzipcases::TCase> Cases = gzipcases::Damages(Dir);
+  ASSERT_GT(Cases.size(), 60u);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    for (const bool Keeps : {false, true}) {
+      SCOPED_TRACE(Keeps ? "keeping cut data" : "alone");
+      EXPECT_EQ(Extract(C.File, Keeps), 0);
+      EXPECT_FALSE(EndedEarly);
+      const std::vector<int> Codes = Log.Codes();
+      EXPECT_FALSE(Codes.empty());
+      EXPECT_EQ(std::count(Codes.begin(), Codes.end(), 25166), 0);
+      for (const auto& E : Log.Errors) EXPECT_EQ(E.MsgEx.find("ends inside"), std::string::npos) << E.MsgEx;
+      // Alone, a file decoded whole whose trailer does not match stays
+      // under a new name, as every extractor keeps such a file, told as
+      // failing its CRC; keeping cut data, nothing stays.
+      if (Keeps || std::count(Codes.begin(), Codes.end(), 25151) == 0)
+        EXPECT_EQ(FilesIn(Out), std::set<std::string>{});
+    }
+  }
+}
+
+// Every cut says once that the file ends early. Alone, nothing is left;
+// keeping the cut data, the output holds the members the cut left whole,
+// byte-exact, and is the start of the whole data.
+TEST_F(GzipCutDamage, CutsAreToldAsCuts) {
+  const std::vector<gzipcases::TCase> Cases = gzipcases::Cuts(Dir);
+  ASSERT_GT(Cases.size(), 100u);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    for (const bool Keeps : {false, true}) {
+      SCOPED_TRACE(Keeps ? "keeping cut data" : "alone");
+      EXPECT_EQ(Extract(C.File, Keeps), Keeps ? 1 : 0);
+      EXPECT_TRUE(EndedEarly);
+      EXPECT_EQ(Log.Codes(), std::vector<int>{25166});
+      const std::set<std::string> Files = FilesIn(Out);
+      if (!Keeps) {
+        EXPECT_TRUE(Files.empty());
+        continue;
+      }
+      ASSERT_EQ(Files.size(), 1u);
+      const std::vector<uint8_t> Kept = morvtest::ReadFile(Join(Out, *Files.begin()));
+      EXPECT_TRUE(StartsWith(Kept, C.Kept)) << Kept.size() << " bytes kept, " << C.Kept.size() << " whole";
+      EXPECT_TRUE(StartsWith(C.Whole, Kept));
+    }
+  }
+}
+
+// A .tgz cut at, just before or just after a tar header's boundary: the
+// tar's entries before the cut come out byte-exact, the cut one not at all.
+TEST_F(GzipCutDamage, ACutTgzGivesItsWholeEntries) {
+  int Tgz = 0;
+  for (const auto& C : gzipcases::Cuts(Dir)) {
+    if (C.Label.rfind("tgz", 0) != 0) continue;
+    ++Tgz;
+    SCOPED_TRACE(C.Label);
+    EXPECT_EQ(Extract(C.File, true, true), 1);
+    EXPECT_TRUE(EndedEarly);
+    std::set<std::string> Want = {"t.tar"};
+    // Tar headers from 0: 512 bytes, then the data in whole blocks.
+    for (size_t At = 0; At + 512 <= C.Whole.size() && C.Whole[At];) {
+      const std::string Name(reinterpret_cast<const char*>(&C.Whole[At]));
+      const size_t Size = std::stoul(std::string(reinterpret_cast<const char*>(&C.Whole[At + 124]), 11), nullptr, 8);
+      if (At + 512 + Size <= C.Kept.size()) {
+        Want.insert(Name);
+        EXPECT_EQ(morvtest::ReadFile(Join(Out, Name)), morvtest::ReadFile(Join(Dir, Name))) << Name;
+      }
+      At += 512 + (Size + 511) / 512 * 512;
+    }
+    EXPECT_EQ(FilesIn(Out), Want);
+  }
+  EXPECT_GE(Tgz, 12);
+}

@@ -1,0 +1,123 @@
+// End records that readers must see through, shared by the tests of the
+// library's Zip reader and of the component with UNZENG.DLL: Info-ZIP's
+// Zip64 end records (zip -fz) patched into what cannot be, and archives
+// whose comment holds a second end-record set. Each is made in the test
+// from an archive of a.txt ("one\n") and b.txt ("two\n").
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/core/bytes.h"
+#include "tests/support/testsupport.h"
+
+namespace zipendcases {
+
+// The archive's files, as every peer lists them.
+const std::vector<std::string> Names = {"a.txt", "b.txt"};
+
+// Info-ZIP's archive of a.txt and b.txt in the host folder of Dir (program
+// form); Zip64: with its Zip64 end record (-fz). Empty when zip is missing.
+inline std::vector<uint8_t> InfoZip(const std::string& Dir, bool Zip64) {
+  const std::string Host = morvtest::HostPath(Dir);
+  std::string Log;
+  if (morvtest::RunPeer("cd '" + Host + "' && rm -rf src z.zip && mkdir src && cd src && printf 'one\\n' > a.txt && " +
+                            "printf 'two\\n' > b.txt && zip -q " + (Zip64 ? "-fz " : "") + "../z.zip a.txt b.txt",
+                        &Log) != 0)
+    return {};
+  return morvtest::ReadFile(morvtest::Join(Dir, "z.zip"));
+}
+
+// Position of the last Sig in Z (the records stand at the end).
+inline size_t Last(const std::vector<uint8_t>& Z, uint32_t Sig) {
+  for (size_t i = Z.size() - 4; i-- > 0;)
+    if (GetLE32(Z.data() + i) == Sig) return i;
+  ADD_FAILURE() << "no record " << std::hex << Sig;
+  return 0;
+}
+
+struct TFault {
+  const char* What;
+  std::function<void(std::vector<uint8_t>&)> Patch;
+  const char* Said;  // what the warning says
+};
+
+// Zip64 end records that state what cannot be; 7zz lists the two entries of
+// each, and so must we, saying what is wrong. The first is left sound.
+inline std::vector<TFault> Zip64Faults() {
+  constexpr uint32_t Rec = 0x06064B50, Loc = 0x07064B50;
+  return {
+      {"sound", [](std::vector<uint8_t>&) {}, ""},
+      // Offset 30: the first local header's name.
+      {"directory among the entries", [](std::vector<uint8_t>& Z) { PutLE64(Z.data() + Last(Z, Rec) + 48, 30); },
+       "the Zip64 end record places the central directory among the entries"},
+      {"record on disk 1",
+       [](std::vector<uint8_t>& Z) {
+         PutLE32(Z.data() + Last(Z, Rec) + 16, 1);
+         PutLE32(Z.data() + Last(Z, Rec) + 20, 1);
+       },
+       "the Zip64 end record names disk 1, the end record disk 0"},
+      {"locator of 2 disks", [](std::vector<uint8_t>& Z) { PutLE32(Z.data() + Last(Z, Loc) + 16, 2); },
+       "the Zip64 locator names disk 0 of 2, the end record disk 0 as the last"},
+      {"plain count of 1",
+       [](std::vector<uint8_t>& Z) {
+         PutLE16(Z.data() + Z.size() - 14, 1);
+         PutLE16(Z.data() + Z.size() - 12, 1);
+       },
+       "the end record counts 1 entries, the Zip64 end record 2"},
+      {"record size 0", [](std::vector<uint8_t>& Z) { PutLE64(Z.data() + Last(Z, Rec) + 4, 0); },
+       "the Zip64 end record gives its size as 0 bytes"},
+  };
+}
+
+// The archive Z (no comment) given Comment as its comment.
+inline std::vector<uint8_t> WithComment(std::vector<uint8_t> Z, const std::vector<uint8_t>& Comment) {
+  PutLE16(Z.data() + Z.size() - 2, uint16_t(Comment.size()));
+  Z.insert(Z.end(), Comment.begin(), Comment.end());
+  return Z;
+}
+
+struct TCommented {
+  const char* What;
+  bool Zip64;        // made with zip -fz
+  size_t Copied;     // the comment: a copy of the archive's last Copied bytes
+  const char* Text;  // in front of the copy
+};
+
+// A comment that holds another end-record set: a copy of the archive's end
+// record, of its Zip64 locator and end record, or of all three, as a
+// comment that quotes an archive's tail holds them. unzip and 7zz read the
+// archive's own records.
+inline std::vector<TCommented> CommentedSets() {
+  return {
+      {"end record", false, 22, ""},
+      {"end record after text", false, 22, "tail: "},
+      {"locator and end record", true, 42, ""},
+      {"whole Zip64 set", true, 98, ""},
+  };
+}
+
+inline std::vector<uint8_t> CommentOf(const std::vector<uint8_t>& Z, const TCommented& C) {
+  std::vector<uint8_t> Comment(C.Text, C.Text + std::char_traits<char>::length(C.Text));
+  Comment.insert(Comment.end(), Z.end() - ptrdiff_t(C.Copied), Z.end());
+  return Comment;
+}
+
+// The names a peer command lists ("7zz l -ba -slt", "unzip -Z1"), in order.
+inline std::vector<std::string> PeerNames(const std::string& Command, const std::string& Archive) {
+  std::string Out;
+  const bool Seven = Command.rfind("7zz", 0) == 0;
+  // A peer that warns exits non-zero and still lists: the list is what counts.
+  const std::string Filter = Seven ? " | sed -n 's/^Path = //p'" : " 2>/dev/null | cat";
+  if (morvtest::RunPeer(Command + " '" + morvtest::HostPath(Archive) + "'" + Filter, &Out) != 0) return {};
+  std::vector<std::string> N;
+  std::istringstream In(Out);
+  for (std::string L; std::getline(In, L);)
+    if (!L.empty()) N.push_back(L);
+  return N;
+}
+
+}  // namespace zipendcases
