@@ -325,10 +325,13 @@ TEST_F(MainFormTest, TgzIsListedThroughATarInTheTempFolder) {
   ASSERT_EQ(FileCount, 1);
   EXPECT_EQ(FileTable[0].Name, "d.txt");
 
-  // Damaged data leaves no TAR behind; the file is listed as gzip.
-  Open(FDir + "\\bad.tgz");
-  EXPECT_EQ(ArchiveExt, ".gz");
-  EXPECT_EQ(ArchiveName, FDir + "\\bad.tgz");
+  // Damaged data is refused as damaged, leaving no TAR behind.
+  TBoxes boxes(mrOk);
+  EXPECT_FALSE(Form->OpenArchiveFile(FDir + "\\bad.tgz"));
+  Application->ProcessMessages();
+  ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+  EXPECT_NE(boxes.Texts[0].find("damaged"), std::string::npos) << boxes.Texts[0];
+  EXPECT_NE(ArchiveName, FDir + "\\bad.tgz");
   EXPECT_FALSE(FileExists(FDir + "\\tmp\\bad.tar"));
   EXPECT_FALSE(FileExists(FDir + "\\tmp\\bad"));
 }
