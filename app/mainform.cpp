@@ -313,13 +313,16 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, MainWindowClassName) {
   });
   SetMessageHandler(WM_INSTANCEACTIVATE, [this](TMessage& M) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
-    BringToFront();
     // A question already up over the window (a box about the archive handed
-    // over with this request) is what the user must see and answer: raising
-    // the disabled window alone would leave it behind, the window frozen.
+    // over with this request) is what the user must see and answer: it comes
+    // to front with the window right below it, never behind the frozen window
+    // even for a moment, and the disabled window is never made active.
     if (HWND question = FrontQuestion(Handle())) {
-      SetWindowPos(question, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      SetWindowPos(question, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      SetWindowPos(Handle(), question, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       SetForegroundWindow(question);
+    } else {
+      BringToFront();
     }
     M.Result = 0;
   });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,18 +71,11 @@ class HelpTopicsTest : public TMainFormFixture {
     // The other tests see this program's folder without a help file.
     if (!FCopy.empty()) DeleteFileA(FCopy.c_str());
   }
-  // The viewer's command line, working folder and show state; empty when it
-  // was not started within the time.
-  std::vector<std::string> ViewerStart() {
-    if (!UiDriver::WaitFor([&] { return FileExists(FRecord); }, 60000)) return {};
-    const std::vector<uint8_t> bytes = ReadFile(FRecord);
-    DeleteFileA(FRecord.c_str());
-    std::vector<std::string> lines(1);
-    for (uint8_t b : bytes) {
-      if (b == '\n') lines.emplace_back();
-      else lines.back() += char(b);
-    }
-    return lines;
+  // How the viewer was started; nothing when it was not started within the time.
+  std::optional<TStandInStart> ViewerStart() {
+    std::optional<TStandInStart> start;
+    UiDriver::WaitFor([&] { return (start = TakeStandInStart(FRecord)).has_value(); }, 60000);
+    return start;
   }
   TControl* Button(TComponent* Dialog, const std::string& Name) { return UiDriver::Find<TControl>(Dialog, Name); }
   // Clicks a modal window's button (its window opened by Open), then closes it.
@@ -170,17 +164,17 @@ TEST_F(HelpTopicsTest, EachHelpCommandStartsTheViewerAtItsPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Command);
     c.Click();
-    const std::vector<std::string> start = ViewerStart();
-    ASSERT_GE(start.size(), 3u) << "the viewer was not started";
+    const std::optional<TStandInStart> start = ViewerStart();
+    ASSERT_TRUE(start) << "the viewer was not started";
     const std::string parameter = ProgramFolder() + "MORV.CHM::/" + c.Topic;
-    const std::string& line = start[0];
+    const std::string& line = start->CommandLine;
     // The registered program, then the help file at the page.
     EXPECT_TRUE(line.size() > parameter.size() && line.compare(line.size() - parameter.size(), parameter.size(), parameter) == 0 &&
                 line[line.size() - parameter.size() - 1] == ' ')
         << line;
     EXPECT_NE(AnsiLowerCase(line).find(AnsiLowerCase(LocalPath(Viewer))), std::string::npos) << line;
-    EXPECT_EQ(AnsiLowerCase(start[1]), AnsiLowerCase(folder));
-    EXPECT_EQ(start[2], std::to_string(SW_SHOWNORMAL));
+    EXPECT_EQ(AnsiLowerCase(start->Folder), AnsiLowerCase(folder));
+    EXPECT_EQ(start->Show, SW_SHOWNORMAL);
     EXPECT_NE(FListed.find("/" + std::string(c.Topic) + "\n"), std::string::npos) << c.Topic << " is not in the help file";
     EXPECT_TRUE(Form->Enabled());
   }

@@ -3,6 +3,7 @@
 // folder kept or deleted as the user answers the question that follows.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,13 @@ TEST_F(WindowInstallTest, SetupRunsInTheExtractedFolderWhichGoesOrStaysAsAnswere
     DeleteFileA(record.c_str());
     SetEnvironmentVariableA("MORV_STANDIN_RECORD", record.c_str());
     std::string question, folder, readme;
+    std::optional<TStandInStart> started;
     UiDriver::TModalAnswerer boxes;
     boxes.Then([&](HWND, TCustomForm* F) {
       auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
       if (!message) return false;
       // As a user would: answered once the setup program has done its work.
-      if (!FileExists(record)) return false;
+      if (!started && !(started = TakeStandInStart(record))) return false;
       question = message->Caption();
       const std::string key = "Running directory: ";
       const size_t at = question.find(key);
@@ -70,13 +72,9 @@ TEST_F(WindowInstallTest, SetupRunsInTheExtractedFolderWhichGoesOrStaysAsAnswere
     EXPECT_NE(question.find("Instllation filename: setup.exe"), std::string::npos) << question;
     ASSERT_FALSE(folder.empty()) << question;
     EXPECT_EQ(readme, "read me\n") << "the archive was taken out whole before the setup program ran";
-    // The recorder's first line is its command line, the second its folder.
-    const std::string started = ReadText(record);
-    const size_t eol = started.find('\n');
-    ASSERT_NE(eol, std::string::npos) << started;
-    EXPECT_NE(AnsiLowerCase(started.substr(0, eol)).find("setup.exe"), std::string::npos) << started;
-    const std::string cwd = started.substr(eol + 1, started.find('\n', eol + 1) - eol - 1);
-    EXPECT_TRUE(SameText(ExcludeTrailingBackslash(cwd), ExcludeTrailingBackslash(folder))) << cwd;
+    ASSERT_TRUE(started);
+    EXPECT_NE(AnsiLowerCase(started->CommandLine).find("setup.exe"), std::string::npos) << started->CommandLine;
+    EXPECT_TRUE(SameText(ExcludeTrailingBackslash(started->Folder), ExcludeTrailingBackslash(folder))) << started->Folder;
 
     if (answer == mrYes) {
       EXPECT_FALSE(DirectoryExists(folder)) << "Yes deletes the temporary folder";

@@ -212,33 +212,7 @@ TStandIn::~TStandIn() {
 
 std::optional<TStart> TStandIn::WaitStart(DWORD Milliseconds) {
   std::optional<TStart> found;
-  morvtest::WaitFor(
-      [&] {
-        if (GetFileAttributesA(FRecord.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-        // Wine can refuse the open for a moment after the stand-in's rename.
-        std::ifstream in(FRecord, std::ios::binary);
-        if (!in) return false;
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        TStart r;
-        size_t at = 0;
-        std::vector<std::string> lines;
-        while (lines.size() < 4) {
-          const size_t end = data.find('\n', at);
-          if (end == std::string::npos) break;
-          lines.push_back(data.substr(at, end - at));
-          at = end + 1;
-        }
-        if (lines.size() < 4) return false;
-        DeleteFileA(FRecord.c_str());
-        r.CommandLine = lines[0];
-        r.Folder = lines[1];
-        r.Show = std::atoi(lines[2].c_str());
-        if (lines[3] == "+") r.ListFile = data.substr(at);
-        found = r;
-        return true;
-      },
-      Milliseconds);
+  morvtest::WaitFor([&] { return (found = morvtest::TakeStandInStart(FRecord)).has_value(); }, Milliseconds);
   return found;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testsupport.h"
+
 namespace shexttest {
 
 // Brimshex.dll of this build, loaded once for the whole program.
@@ -75,12 +77,7 @@ std::vector<TMenuItem> ReadMenu(HMENU Menu);
 
 // What the stand-in recorded: its command line, working folder, show state
 // and the list file's bytes (nullopt when there was none).
-struct TStart {
-  std::string CommandLine;
-  std::string Folder;
-  int Show = -1;
-  std::optional<std::string> ListFile;
-};
+using TStart = morvtest::TStandInStart;
 
 // Morv's stand-in copied under a folder with a blank, a private temporary
 // folder for the list file, and the record of a start.

@@ -267,6 +267,28 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::optional<TStandInStart> TakeStandInStart(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (lines.size() < 4) {
+    const size_t end = data.find('\n', at);
+    if (end == std::string::npos) return std::nullopt;
+    lines.push_back(data.substr(at, end - at));
+    at = end + 1;
+  }
+  std::remove(Path.c_str());
+  TStandInStart r;
+  r.CommandLine = lines[0];
+  r.Folder = lines[1];
+  r.Show = std::atoi(lines[2].c_str());
+  if (lines[3] == "+") r.ListFile = data.substr(at);
+  return r;
+}
+
 std::string ReadText(const std::string& path) {
   const std::vector<uint8_t> bytes = ReadFile(path);
   return std::string(bytes.begin(), bytes.end());

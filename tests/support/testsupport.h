@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -129,6 +130,19 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 void WriteFile(const std::string& path, const std::string& data);
+
+// How the recording stand-in program (built as morv.exe for the tests) was
+// started, from the record it leaves at the path MORV_STANDIN_RECORD names.
+struct TStandInStart {
+  std::string CommandLine;
+  std::string Folder;
+  int Show = -1;                        // the show state it was given, -1 for none
+  std::optional<std::string> ListFile;  // the bytes of %TEMP%\morvce.dat, if there
+};
+// The record at Path once it is there whole and can be read, removed so the
+// next start leaves its own; nothing before that. Wine refuses the open for a
+// moment after the stand-in renames its record into place.
+std::optional<TStandInStart> TakeStandInStart(const std::string& Path);
 
 // A Zip of ManyEntries empty files f1 ... f70001 made by Info-ZIP's zip,
 // which counts them in a Zip64 end record (the end record's 16 bits hold
