@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "framework/ui/testdriver.h"
 #include "framework/ui/winapi.h"
 #include "tests/app/appcore_fixture.h"
+#include "tests/app/boxwatch.h"
 #include "tests/app/e2e_util.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
@@ -281,6 +283,19 @@ TEST_F(MainFormTest, EscapeClosesTheProgramsBoxes) {
     EXPECT_EQ(AppMessageBox("Done.", mtInformation, c.Buttons), c.Result);
     EXPECT_TRUE(closed);
   }
+}
+
+void ShowABoxNobodyAnswers() {
+  TUnansweredBoxWatch watch(1000);
+  AppMessageBox("Nobody answers this box.", mtError, mbYes | mbNo);
+}
+
+// A box that a test leaves unanswered fails that test with the box's text
+// instead of holding the run to its time limit, and the window is free again.
+TEST_F(MainFormTest, ABoxNobodyAnswersFailsItsTestAndIsClosed) {
+  EXPECT_NONFATAL_FAILURE(ShowABoxNobodyAnswers(), "Nobody answers this box.");
+  EXPECT_TRUE(Form->Enabled());
+  EXPECT_EQ(UiDriver::FindDialogBox(), nullptr);
 }
 
 TEST_F(MainFormTest, TgzIsListedThroughATarInTheTempFolder) {
