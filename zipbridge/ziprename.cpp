@@ -185,9 +185,9 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
       O.Real = Names[i].Real;
       O.Flags = It.Central.Flags;
       O.DateTime = DateTime;
-      const std::string& Shown = Names[i].Ansi;
       const std::string& Real = Names[i].Real;
-      O.Log = ZipMsgText(zmProcessing) + Shown;
+      // The log draws names spelt beyond ANSI in their own characters.
+      O.Log = ZipMsgText(zmProcessing) + Utf8ToAnsiSpelled(Real);
       // By the real name as it stands: names of one ANSI form, or of one
       // name in another case, are other entries. Files match whole names;
       // only a folder request renames by prefix.
@@ -199,7 +199,7 @@ void TZipBridge::RenameEntries(const std::vector<ZipRenameRec>& RenameList, int3
           throw EZipBridge(zmRenameAmbiguous, ZipMsgText(zmRenameAmbiguous) + ": " + Utf8ToAnsiSpelled(R.OldName));
         Renamed = true;
         const std::string NewReal = R.NewName + Real.substr(R.Folder ? R.OldName.size() : Real.size());
-        O.Log = ZipMsgText(zmProcessing) + Shown + ZipMsgText(zmRenamedTo) + Utf8ToAnsi(NewReal);
+        O.Log = ZipMsgText(zmProcessing) + Utf8ToAnsiSpelled(Real) + ZipMsgText(zmRenamedTo) + Utf8ToAnsiSpelled(NewReal);
         if (R.DateTime != 0) O.DateTime = R.DateTime;
         O.Name = It.Name;
         O.Real = Real;

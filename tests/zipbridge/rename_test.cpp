@@ -164,6 +164,11 @@ TEST_F(RenameTest, EntriesAreNamedByTheirRealNames) {
     }
     EXPECT_EQ(Z.ErrCode, 0) << Z.Message;
     EXPECT_EQ(Shell(Dir, "unzip -Z1 w.zip | LC_ALL=C sort | tr '\\n' ' '"), C.Listing + " ");
+    // The operation log draws the line in the names' own characters.
+    bool Logged = false;
+    for (const auto& M : Messages) Logged |= AnsiSpelledToUtf8(M.second) == "Processing: " + C.Old + " renamed to: " + C.New;
+    EXPECT_TRUE(Logged);
+    Messages.clear();
     EXPECT_NE(Unzip("-t", "w.zip").find("No errors detected"), std::string::npos);
   }
 
