@@ -65,12 +65,14 @@ void TArcLister::ReportCode(int Code, const std::string& MsgEx) {
 
 bool TArcLister::Included(const std::string& Name) { return IsFileIncluded(Name); }
 
+std::string TArcLister::TFound::Real() const { return SlashToBackslash(Utf8 ? Name : OemToUtf8(Name)); }
+
 bool TArcLister::Report(TFound& E, int64_t Offset, TFolderRule Rule, bool CountFolders) {
   ++FHeadersMet;
   Entry.FileName = ZipNameToAnsi(E.Name, E.Utf8 ? zgUtf8 : 0);
   // An OEM name whose characters ANSI lacks is written under its real ones
   // too, so it is kept beside its ANSI form as a UTF-8 name is.
-  const std::string Real = SlashToBackslash(E.Utf8 ? E.Name : OemToUtf8(E.Name));
+  const std::string Real = E.Real();
   Entry.FileNameUtf8 = AnsiToUtf8(Entry.FileName) != Real ? Real : std::string();
   if (OnReadFile) OnReadFile(this, Entry.FileName);
   bool report;

@@ -67,6 +67,8 @@ class TArcLister : public TZipCommon {
     bool HasComment = false;
     std::string Comment;
     bool Utf8 = false;  // Zip: name stored in UTF-8
+    // The name in its own characters (UTF-8), as the list shows it.
+    std::string Real() const;
   };
 
  private:
@@ -163,7 +165,7 @@ class TArcLister : public TZipCommon {
   std::string FLongName;   // tar: name carried by a GNU 'L' or pax header
   bool FZooStarted = false;
   bool FArjEndMet = false;
-  std::string FArjLastName;  // ANSI name of the last ARJ header read
+  std::string FArjLastName;  // the last ARJ header's name, spelt for messages
   bool FTarEndMet = false;   // an end block, damage or a cut data part ended the tar walk
   int FVolumeNumber = 0;
   int FVolumeChanges = 0;

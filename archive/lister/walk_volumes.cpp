@@ -75,7 +75,7 @@ void TArcLister::StepArj() {
   }
   TFound E;
   E.Name = h.FileName;
-  FArjLastName = ZipNameToAnsi(h.FileName, 0);
+  FArjLastName = Utf8ToAnsiSpelled(E.Real());
   uint8_t flags = h.Flags;
   FSplitPackedSize = h.PackedSize;
   FSplitUnpackedSize = h.UnpackedSize;

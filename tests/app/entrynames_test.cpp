@@ -1408,6 +1408,26 @@ open('whole.tar', 'wb').write(buf.getvalue())
   Form->CloseArchiveClick(nullptr);
 }
 
+// An ARJ cut inside the data of its last entry, whose name is stored in the
+// OEM code page with characters ANSI lacks ("h8-╗╔.bin"): the warning names
+// that entry as the list shows it, not as its ANSI form with them lost.
+TEST_F(EntryNamesTest, ACutArjIsWarnedOfByTheNameTheListShows) {
+  if (!HavePeer("arj")) GTEST_SKIP() << "arj not installed";
+  const std::string last = "h8-\xE2\x95\x97\xE2\x95\x94.bin";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir arjsrc && cd arjsrc && head -c 20000 /dev/urandom > a.bin && "
+                    "head -c 60000 /dev/urandom > \"$(printf 'h8-\\273\\311.bin')\" && "
+                    "arj a -y ../whole.arj a.bin h8-* >/dev/null && cd .. && s=$(stat -c %s whole.arj) && "
+                    "head -c $((s * 8 / 10)) whole.arj > cut.arj"),
+            0);
+  TBoxes boxes(mrOk);
+  Open(FDir + "\\cut.arj");
+  EXPECT_GE(RowShowing(last), 0);
+  ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.All();
+  EXPECT_EQ(boxes.Shown[0], AnsiToUtf8(FDir) + "\\cut.arj\r\rUnexpected end of file: the archive ends inside the data of " +
+                                last + ".\rThe list shows the entries that could be read.");
+  Form->CloseArchiveClick(nullptr);
+}
+
 // The Zip component refuses to rename one of two entries of one name
 // ("a╗.txt" twice): its refusal names that entry in its own characters.
 TEST_F(EntryNamesTest, TheZipComponentsRefusalNamesTheEntryAsTheListShowsIt) {
