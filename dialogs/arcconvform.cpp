@@ -245,21 +245,26 @@ void TARCConvForm::FlatButton2Click() {
 }
 
 void TARCConvForm::Log(const std::string& Line) {
-  ListBox1->Items()->Add(Line);
+  // Names come spelt "#Uxxxx" beyond ANSI: the log shows their characters.
+  const std::wstring shown = WidenShown(Line);
+  SendMessageW(ListBox1->Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   ListBox1->SetTopIndex(std::max(0, ListBox1->Items()->Count() - 1));
 }
 
-void TARCConvForm::Status(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
-
-std::string TARCConvForm::Shortened(const std::string& Name) {
-  char buf[MAX_PATH] = {};
-  lstrcpynA(buf, Name.c_str(), MAX_PATH);
-  HDC dc = GetDC(StatusBar1->Handle());
-  HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(StatusBar1->Handle(), WM_GETFONT, 0, 0)));
-  PathCompactPathA(dc, buf, UINT(std::max(StatusBar1->Width() - 100, 40)));
-  SelectObject(dc, old);
-  ReleaseDC(StatusBar1->Handle(), dc);
-  return buf;
+void TARCConvForm::Status(const std::string& Text, const std::string& Name) {
+  std::wstring name = WidenShown(Name);
+  if (!name.empty()) {
+    name.resize(std::max<size_t>(name.size() + 1, MAX_PATH), L'\0');
+    HDC dc = GetDC(StatusBar1->Handle());
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(StatusBar1->Handle(), WM_GETFONT, 0, 0)));
+    PathCompactPathW(dc, name.data(), UINT(std::max(StatusBar1->Width() - 100, 40)));
+    SelectObject(dc, old);
+    ReleaseDC(StatusBar1->Handle(), dc);
+    name.resize(wcslen(name.c_str()));
+  }
+  StatusBar1->SetSimpleText(Text + Name);
+  const std::wstring shown = WidenShown(Text) + name;
+  SendMessageW(StatusBar1->Handle(), SB_SETTEXTW, 255, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 void TARCConvForm::BindEvents() {
@@ -271,7 +276,7 @@ void TARCConvForm::BindEvents() {
   };
   c->OnExtractActivate = [this, rule](TObject*) { rule("ArchiveFile: " + FShownInput); };
   c->OnExtractBegin = [this](TObject*, const std::string& FN, int, bool&) {
-    Status(" Processing: " + Shortened(FN));
+    Status(" Processing: ", FN);
     Log("Processing: " + FN);
   };
   c->OnExtractEnd = [this](TObject*, const std::string&, bool Pass) {
@@ -290,7 +295,7 @@ void TARCConvForm::BindEvents() {
   };
   c->OnIntegrityActivate = [this, rule](TObject*) { rule("Verifing: " + FShownOutput); };
   c->OnIntegrityBegin = [this](TObject*, const std::string& FN) {
-    Status(" Verifying:  " + FN);
+    Status(" Verifying:  ", FN);
     Log(" Verifying:  " + FN);
   };
   c->OnIntegrityStatus = [this](TObject*, const std::string&, bool Pass) { Log(Pass ? Ok : Failed); };
@@ -303,7 +308,7 @@ void TARCConvForm::BindEvents() {
          FShownOutput);
   };
   c->OnCompressBegin = [this](TObject*, const std::string& FN, int, bool&) {
-    Status(" Compressing: " + Shortened(FN));
+    Status(" Compressing: ", FN);
     Log("Compressing: " + FN);
   };
   c->OnCompressEnd = [this](TObject*, const std::string&, bool Pass) {

@@ -54,8 +54,9 @@ class TARCConvForm : public TForm {
   void FlatButton2Click();
   void BindEvents();
   void Log(const std::string& Line);
-  void Status(const std::string& Text);
-  std::string Shortened(const std::string& Name);
+  // Text, then Name shortened to what the bar holds; both in their own
+  // characters where they come spelt "#Uxxxx".
+  void Status(const std::string& Text, const std::string& Name = std::string());
   bool FConverted = false;
   bool FFailed = false;  // an error was reported during the run
   bool FRunning = false;  // the bars are red: a click on them cancels

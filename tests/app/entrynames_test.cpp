@@ -1455,11 +1455,18 @@ with zipfile.ZipFile('twice.zip', 'w') as z:
 }
 
 // The converter opened on "архив.zip" (which the window holds by its short
-// name) proposes that file and "архив.BH" beside it, and converts into the
-// file of that name.
+// name) proposes that file and "архив.BH" beside it, converts into the file
+// of that name, and its log names the archive and the entry "тест.txt" in
+// their own characters.
 TEST_F(EntryNamesTest, TheConverterProposesTheArchiveByItsRealName) {
   const std::string arxiv = "\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2";
-  ASSERT_EQ(RunPeer("cd '" + FHost + "' && printf data > d.txt && zip -q '" + arxiv + ".zip' d.txt && rm d.txt"), 0);
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" R"PY(import zipfile
+with zipfile.ZipFile('\u0430\u0440\u0445\u0438\u0432.zip', 'w') as z:
+    z.writestr('d.txt', b'data')
+    z.writestr('\u0442\u0435\u0441\u0442.txt', b'test')
+)PY" "EOF"),
+            0);
   const std::string shortName = ShortNameIn(arxiv + ".zip");
   ASSERT_FALSE(shortName.empty()) << "the volume gives no short names";
   Open(shortName);
@@ -1480,10 +1487,22 @@ TEST_F(EntryNamesTest, TheConverterProposesTheArchiveByItsRealName) {
     Application->ProcessMessages();
     EXPECT_TRUE(d.Converted()) << boxes.All();
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Archive successfully converted."});
+    std::string log;
+    const HWND list = d.ListBox1->Handle();
+    for (int i = 0, n = int(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+      std::wstring line(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+      SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(line.data()));
+      log += NarrowUtf8(line.c_str()) + "\n";
+    }
+    for (const std::string& line : {"ArchiveFile: " + folder + arxiv + ".zip", "\\" + test,
+                                    "Compressing: " + test, "New Archive --> " + folder + arxiv + "_1.TAR"})
+      EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find("#U"), std::string::npos) << log;
   }
   std::string out;
-  ASSERT_EQ(RunPeer("cd '" + FHost + "' && ls | LC_ALL=C sort && tar xOf '" + arxiv + "_1.TAR' d.txt", &out), 0);
-  EXPECT_EQ(out, arxiv + ".zip\n" + arxiv + "_1.TAR\ndata");
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && ls | LC_ALL=C sort && tar xOf '" + arxiv + "_1.TAR' '" + test + "'", &out),
+            0);
+  EXPECT_EQ(out, arxiv + ".zip\n" + arxiv + "_1.TAR\ntest");
   Form->CloseArchiveClick(nullptr);
 }
 
