@@ -201,4 +201,41 @@ TEST_F(CutArchiveTest, ACutZipsBoxSaysItMayBeCutShort) {
   EXPECT_NE(ArchiveName, archive);
 }
 
+// A plain .gz cut short and one whose trailer does not match its data,
+// through the window: each opens from its header and trailer without a box;
+// Extract ends with the box that says an entry failed, and the log tells the
+// cut as a cut (no file left of it) and the damage as a failed CRC, never as
+// a cut.
+TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 200000 > log.txt && gzip -c log.txt > whole.gz && "
+                    "s=$(stat -c %s whole.gz) && head -c $((s * 6 / 10)) whole.gz > cut.gz && cp whole.gz bad.gz && "
+                    "printf '\\377\\377\\377\\377' | dd of=bad.gz bs=1 seek=$((s - 8)) conv=notrunc 2>/dev/null"),
+            0);
+  const std::string cutWord = ArcMessage(errUnexpectedEnd);
+  int run = 0;
+  for (const bool cut : {true, false}) {
+    const std::string file = cut ? "cut.gz" : "bad.gz";
+    SCOPED_TRACE(file);
+    TBoxes boxes(mrOk);
+    Open(FDir + "\\" + file);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    ClearOperationLog();
+    const std::string out = "gz" + std::to_string(++run);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_EQ(boxes.All(), "Some files could not be extracted (1 error(s)).\rSee View Last Output for the reasons.|");
+    FlushOperationLog();
+    const std::string log = OperationLog()->Text();
+    EXPECT_NE(log.find(" error(s) in the extraction from " + file), std::string::npos) << log;
+    if (cut) {
+      EXPECT_NE(log.find(cutWord + " the archive ends inside the data of log.txt"), std::string::npos) << log;
+      EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(log.find(cutWord), std::string::npos) << log;
+      EXPECT_NE(log.find("CRC ERROR"), std::string::npos) << log;
+    }
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
 }  // namespace
