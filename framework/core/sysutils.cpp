@@ -491,7 +491,11 @@ std::string Utf8ToAnsiSpelled(const std::string& Utf8) {
     const std::string Char = Utf8.substr(At, Len);
     At += Len;
     const std::string Ansi = Utf8ToAnsi(Char);
-    if (AnsiToUtf8(Ansi) == Char) {
+    // A "#" that would start a spelling is spelt itself, so that a name
+    // holding such text reads back as itself, not as another character.
+    if (C == '#' && At < Utf8.size() && (Utf8[At] == 'U' || Utf8[At] == 'L')) {
+      S += "#U0023";
+    } else if (AnsiToUtf8(Ansi) == Char) {
       S += Ansi;
     } else {
       char Code[12];
@@ -516,7 +520,10 @@ std::string AnsiSpelledToUtf8(const std::string& Spelled) {
     std::string Char;
     if (Spelt && Code <= 0x10FFFF && !(Code >= 0xD800 && Code <= 0xDFFF) && (Digits == 4) == (Code <= 0xFFFF))
       AppendUtf8(Char, Code);
-    if (!Char.empty() && !Utf8BeyondAnsi(Char).empty()) {
+    const size_t Next = i + 2 + Digits;
+    const bool SpeltHash =
+        Code == '#' && Digits == 4 && Next < Spelled.size() && (Spelled[Next] == 'U' || Spelled[Next] == 'L');
+    if (!Char.empty() && (SpeltHash || !Utf8BeyondAnsi(Char).empty())) {
       Out += AnsiToUtf8(Ansi);
       Ansi.clear();
       Out += Char;
@@ -527,6 +534,8 @@ std::string AnsiSpelledToUtf8(const std::string& Spelled) {
   }
   return Out + AnsiToUtf8(Ansi);
 }
+
+std::string AnsiToSpelled(const std::string& Ansi) { return Utf8ToAnsiSpelled(AnsiToUtf8(Ansi)); }
 
 size_t DecodeUtf8(const unsigned char* P, size_t N, uint32_t& C) {
   if (N == 0) return 0;

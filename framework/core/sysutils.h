@@ -215,14 +215,20 @@ bool Utf8ToOem(const std::string& S, std::string& Oem);
 std::string Utf8BeyondAnsi(const std::string& S);
 // A name in UTF-8 as ANSI shows it without merging names: each character
 // the ANSI code page holds as it is, each other one as "#U" and four hex
-// digits ("#L" and six beyond them), Info-ZIP's spelling; a byte that is no
-// UTF-8 as "_". Utf8ToAnsi would give "____.txt" for both "тест.txt" and
-// "чест.txt".
+// digits ("#L" and six beyond them), Info-ZIP's spelling; a "#" before "U"
+// or "L" as "#U0023", so that text of a spelling's shape stays itself; a
+// byte that is no UTF-8 as "_". Utf8ToAnsi would give "____.txt" for both
+// "тест.txt" and "чест.txt".
 std::string Utf8ToAnsiSpelled(const std::string& Utf8);
 // The inverse for what a window draws: ANSI text in which names were spelt
 // so, back in UTF-8 with each spelt character as itself. Only a character
-// the ANSI code page lacks is ever spelt, so "#U00E9" or "#U0041" stay text.
+// the ANSI code page lacks is ever spelt (and "#" before "U" or "L"), so
+// "#U00E9" or "#U0041" stay text. Every UTF-8 text spelt and read back so
+// is itself again; ANSI text that was never spelt may read as another.
 std::string AnsiSpelledToUtf8(const std::string& Spelled);
+// ANSI text spelt so (a "#" before "U" or "L" as "#U0023"): a name the ANSI
+// code page holds, put beside spelt ones, reads back as itself.
+std::string AnsiToSpelled(const std::string& Ansi);
 // Appends the UTF-8 bytes of one code point (at most 0x10FFFF).
 void AppendUtf8(std::string& Out, uint32_t C);
 // The character of the UTF-8 sequence at P (N bytes left) in C; returns its

@@ -412,6 +412,46 @@ TEST(SysUtils, SpelledNamesComeBackAsThemselves) {
   for (const TCase& C : Kept) EXPECT_EQ(AnsiSpelledToUtf8(C.Spelled), C.Utf8) << C.Spelled;
 }
 
+// A name that holds text of the spelling's shape is a name like any other:
+// spelt and read back it is itself, never the character that text spells
+// ("#U0442.txt" is not "т.txt"; "invoice#U202Efdp.exe" holds no
+// right-to-left override), and a real override stays one.
+TEST(SysUtils, EveryNameSpeltReadsBackAsItself) {
+  struct TCase {
+    const char* Utf8;
+    const char* Spelled;
+  };
+  const TCase Named[] = {
+      {"#U0442.txt", "#U0023U0442.txt"},
+      {"invoice#U202Efdp.exe", "invoice#U0023U202Efdp.exe"},
+      {"#L01F600 #u0442 #1 #", "#U0023L01F600 #u0442 #1 #"},
+      {"#U0023U", "#U0023U0023U"},
+      {"##U", "##U0023U"},
+      {"#\xD1\x82", "##U0442"},
+      {"invoice\xE2\x80\xAE" "fdp.exe", "invoice#U202Efdp.exe"},
+  };
+  for (const TCase& C : Named) {
+    EXPECT_EQ(Utf8ToAnsiSpelled(C.Utf8), C.Spelled) << C.Utf8;
+    EXPECT_EQ(AnsiSpelledToUtf8(C.Spelled), C.Utf8) << C.Spelled;
+  }
+  EXPECT_EQ(AnsiSpelledToUtf8(AnsiToSpelled("caf\xE9 #U0442.txt")), "caf\xC3\xA9 #U0442.txt");
+  // Every text of up to four of these pieces, in any order.
+  const std::string Pieces[] = {"#", "U", "L", "0442", "0023", "01F600", "\xD1\x82", "\xE2\x80\xAE",
+                                "\xC3\xA9", "\xF0\x9F\x98\x80", "a", " "};
+  std::vector<std::string> Texts{""}, Level{""};
+  for (int Length = 0; Length < 4; ++Length) {
+    std::vector<std::string> Longer;
+    for (const std::string& T : Level)
+      for (const std::string& P : Pieces) Longer.push_back(T + P);
+    Texts.insert(Texts.end(), Longer.begin(), Longer.end());
+    Level.swap(Longer);
+  }
+  for (const std::string& T : Texts) {
+    const std::string Spelt = Utf8ToAnsiSpelled(T);
+    ASSERT_EQ(AnsiSpelledToUtf8(Spelt), T) << Spelt;
+  }
+}
+
 TEST(OsServices, TempFolderDiskAndVolume) {
   std::string Temp = GetTempDir();
   ASSERT_FALSE(Temp.empty());
