@@ -106,7 +106,7 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
     const auto* From = dynamic_cast<const TZipCommon*>(Sender);
     return From && !From->OutFileNameUtf8.empty() && FN == From->OutFileName
                ? Utf8ToAnsiSpelled(From->OutFileNameUtf8)
-               : FN;
+               : AnsiToSpelled(FN);
   };
   // A gzip file's one entry is its data: what fails there (a cut, damage)
   // is the archive's, not the file's of that name in the temporary folder,
@@ -119,7 +119,7 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
                                                const std::string& VolumeID, int Code) {
     const std::string Name = Failing(Sender, FN);
     Fail(Name, Code);
-    if (OnError) OnError(Sender, Name == FN ? Shown(Sender, FN) : Name, MsgEx, VolumeID, Code);
+    if (OnError) OnError(Sender, Name == FN ? Shown(Sender, FN) : AnsiToSpelled(Name), MsgEx, VolumeID, Code);
   };
   X->OnGetPassword = OnGetPassword;
   X->OnNextVolume = OnNextVolume;
@@ -172,9 +172,10 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
     std::vector<std::string> Names;
     for (const TFailure& F : Failed) {
       const auto Real = Renamed.find(F.Name);
-      const std::string Name = Real != Renamed.end()                             ? Utf8ToAnsiSpelled(Real->second)
-                               : F.Name.compare(0, Folder.size(), Folder) == 0 ? F.Name.substr(Folder.size())
-                                                                               : F.Name;
+      const std::string Name =
+          Real != Renamed.end()
+              ? Utf8ToAnsiSpelled(Real->second)
+              : AnsiToSpelled(F.Name.compare(0, Folder.size(), Folder) == 0 ? F.Name.substr(Folder.size()) : F.Name);
       if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
     }
     RaiseError(JoinNames(Names), Failed.front().Code);
@@ -224,7 +225,7 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   // or in UTF-8 where it was given that.
   if (OnCompressBegin)
     W->OnBegin = [this, &Utf8Names](TObject* Sender, const std::string& FN, int Number, bool& Extract) {
-      OnCompressBegin(Sender, Utf8Names.count(FN) ? Utf8ToAnsiSpelled(FN) : OemToAnsiStr(FN), Number, Extract);
+      OnCompressBegin(Sender, Utf8ToAnsiSpelled(Utf8Names.count(FN) ? FN : OemToUtf8(FN)), Number, Extract);
     };
   W->OnEnd = OnCompressEnd;
   W->OnDeactivate = OnCompressDeactivate;
@@ -311,7 +312,8 @@ bool TArc2Arc::Activate() {
       // A handler that raises must not stop the cleaning, nor escape here.
       auto Report = [this](const std::string& Name) {
         try {
-          if (C.OnRemoveTempfile) C.OnRemoveTempfile(&C, Name);
+          // Named as the other lines name files, spelt for the window.
+          if (C.OnRemoveTempfile) C.OnRemoveTempfile(&C, AnsiToSpelled(Name));
         } catch (...) {
         }
       };

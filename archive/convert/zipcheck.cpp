@@ -7,12 +7,13 @@ TZipCheck::TZipCheck(TComponent* AOwner) : TUnBase(AOwner) {}
 
 namespace {
 // An extractor names its entry by the stored name's ANSI form: one whose
-// characters that form lost is named by its real name, spelt for ANSI.
+// characters that form lost is named by its real name. Every name is spelt
+// for ANSI, so that one holding text of the spelling's shape reads as
+// itself where the window draws it.
 std::string Shown(TObject* Sender, const std::string& FN) {
   const auto* From = dynamic_cast<const TZipCommon*>(Sender);
-  return From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName
-             ? Utf8ToAnsiSpelled(From->Entry.FileNameUtf8)
-             : FN;
+  const bool Real = From && !From->Entry.FileNameUtf8.empty() && FN == From->Entry.FileName;
+  return Utf8ToAnsiSpelled(Real ? From->Entry.FileNameUtf8 : AnsiToUtf8(FN));
 }
 }  // namespace
 

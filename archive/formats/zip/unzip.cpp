@@ -15,6 +15,15 @@ namespace {
 
 constexpr int errLocalHeader = 25248;
 
+// Reports about an entry refused or tested apart name that entry, as the
+// list does: by its ANSI form, with its real name beside it where that form
+// lost characters (never the name of the entry before it).
+void NameEntry(TArcEntryInfo& Entry, const TZipName& Name) {
+  Entry.FileName = Name.Ansi();
+  const std::string Real = SlashToBackslash(Name.Real());
+  Entry.FileNameUtf8 = AnsiToUtf8(Entry.FileName) == Real ? std::string() : Real;
+}
+
 // Asks for the disk after the one in the drive and opens it on F; false when
 // the user cancels (Cancel is then set) or no handler is assigned.
 bool NextZipDisk(TUnBase& Owner, TUntypedFile& F) {
@@ -299,6 +308,7 @@ bool TUnZIP::ExtractEntry(TUntypedFile& F, const TZipFileRec& Rec, const TZipNam
                             : Damage == errBadFileName ? std::string(ZipFolderDataText)
                             : Read                     ? ZipLocalConflictText(Conflict)
                                                        : "";
+    NameEntry(Entry, Name);
     ReportError(Read || Damage ? Name.Ansi() : ArchiveFile(), Why, Damage ? Damage : errLocalHeader);
     // A test reads such a folder's data all the same: a bad CRC there is an
     // error of its own.
@@ -381,7 +391,7 @@ bool TUnZIP::TestFolderData(TUntypedFile& F, const TZipFileRec& Rec, const TZipN
       !H.Read(R) || !H.Valid() ||
       !ReadAt(F, int64_t(Rec.LocalOffset) + int64_t(sizeof Head) + H.NameLength + H.ExtraLength, nullptr, 0))
     return true;
-  Entry.FileName = Name.Ansi();
+  NameEntry(Entry, Name);
   Entry.Encrypted = false;
   StartEntry();
   int64_t Produced = 0;

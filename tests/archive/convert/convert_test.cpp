@@ -569,6 +569,39 @@ TEST_F(ConvertTest, TesterTellsARootEntryHoldingDataAndItsBadCrc) {
   }
 }
 
+// Entries the tester refuses before reading their data (a folder holding
+// data, a local header naming another file) are named as the list names
+// them: by their real characters, never by an ANSI form another entry
+// shares ("a╔.txt" beside "a+.txt") nor by the entry tested before them.
+TEST_F(ConvertTest, TesterNamesRefusedEntriesByTheirRealNames) {
+  using namespace unziptest;
+  const std::string Test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt", Folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+  TRawEntry Sound = StoredEntry(Test, Bytes("test\n"));
+  Sound.Flags = 0x800;
+  TRawEntry Held = StoredEntry(Folder + "/", std::vector<uint8_t>(84, 'x'));
+  Held.Flags = 0x800;
+  Held.Data[10] ^= 0xFF;
+  // OEM 0xC9 is "╔", 0xBB "╗"; ANSI shows both, and "+", alike.
+  TRawEntry Other = StoredEntry("a\xC9.txt", Bytes("double\n"));
+  Other.LocalName = "a\xBB.txt";
+  const std::string Arc = Join(Dir, "refused.zip");
+  morvtest::WriteFile(Arc, BuildZip({Sound, Held, Other, StoredEntry("a+.txt", Bytes("plus\n"))}));
+  TComponent Owner(nullptr);
+  TZipCheck* T = new TZipCheck(&Owner);
+  T->SetArchiveFile(Arc);
+  T->FileSpec()->Add("*.*");
+  std::vector<std::pair<std::string, bool>> Results;
+  T->OnStatus = [&](TObject*, const std::string& FN, bool Pass) { Results.emplace_back(AnsiSpelledToUtf8(FN), Pass); };
+  std::vector<std::pair<std::string, int>> Errors;
+  T->OnError = [&](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
+    Errors.emplace_back(AnsiSpelledToUtf8(FN), Code);
+  };
+  T->Activate();
+  EXPECT_EQ(Results, (std::vector<std::pair<std::string, bool>>{{Test, true}, {"a+.txt", true}}));
+  EXPECT_EQ(Errors, (std::vector<std::pair<std::string, int>>{
+                        {Folder + "\\", errBadFileName}, {Folder + "\\", errCrcCheck}, {"a\xE2\x95\x94.txt", 25248}}));
+}
+
 TEST_F(ConvertTest, EveryTestableFixturePassesAndItsFlippedTwinFails) {
   fixturesweep::ExpectSweepsClean({"zip", "lha", "arj", "arc"}, Dir);
 }
