@@ -123,3 +123,8 @@ std::string ArcMessage(int Code) {
                              [](const TMessage& m, int c) { return m.Code < c; });
   return it != std::end(kMessages) && it->Code == Code ? it->Text : std::string();
 }
+
+std::string ArcReason(int Code, const std::string& MsgEx) {
+  if (MsgEx.empty()) return ArcMessage(Code);
+  return ArcMessage(Code) + (MsgEx[0] == '(' ? " " : ": ") + MsgEx;
+}

@@ -7,6 +7,10 @@
 
 // Text of message Code (25102..26899), empty for a number without one.
 std::string ArcMessage(int Code);
+// What a report of Code tells the user, with the words the reporter added:
+// "Unexpected end of file: the archive ends inside ...", "Password
+// protected (no password given)".
+std::string ArcReason(int Code, const std::string& MsgEx);
 
 class E_RAISE : public Exception {
  public:

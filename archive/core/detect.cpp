@@ -286,7 +286,9 @@ bool TDetector::ProbeUue() {
 // few bytes is shorter than 20 as well.
 void TDetector::ProbeSmall() {
   const std::vector<uint8_t> B = ReadUpTo(0, FSize);
-  if (B.size() >= 3 && B[0] == 0x1F && B[1] == 0x9D) {
+  // A gzip or compress file cut inside its first bytes is still one, to be
+  // told as cut.
+  if (!B.empty() && B[0] == 0x1F && (B.size() == 1 || B[1] == 0x9D || B[1] == 0x8B || B[1] == 0x9E)) {
     R.ArcType = atGZip;
     R.StartOffset = 1;
     return;

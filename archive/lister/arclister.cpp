@@ -10,6 +10,7 @@
 #include "archive/core/arctables.h"
 #include "archive/core/bytes.h"
 #include "archive/core/arc_source.h"
+#include "archive/formats/gzip/gzip_format.h"
 #include "archive/formats/msgz/msgz_format.h"
 #include "archive/lister/walk_util.h"
 #include "framework/core/os.h"
@@ -289,8 +290,9 @@ void TArcLister::PrepareWalk() {
       break;
     case atGZip:
       // The step reads the header itself; a compress file may be no longer
-      // than its 3-byte header.
+      // than its 3-byte header. A shorter one, which no step reads, is cut.
       FHeaderSize = 2;
+      if (ArchiveSize < 3) RaiseCode(errUnexpectedEnd, GzipHeaderCutText());
       break;
     case atHa:
       FHeaderSize = 18;

@@ -74,6 +74,9 @@ void TArcLister::StepGzip() {
   int err = 0;
   if (!ReadGzipHeader(*FFile, g, err)) {
     if (err == rdHeaderId) return;
+    if (err == rdReadError)
+      RaiseCode(errUnexpectedEnd, g.DataPos ? GzipDataCutText(GzipEntryName(g, ArchiveFile())) : GzipHeaderCutText());
+    if (err == rdUnsupportedVersion) RaiseCode(err, GzipReservedFlagsText(g.Flags));
     RaiseCode(err ? err : errBadHeader);
   }
   const std::vector<uint8_t> fixed = ReadUpTo(0, 10);
@@ -128,6 +131,13 @@ void TArcLister::StepGzip() {
   E.Signature = sig;
   if (sig == CompressSignature) E.NameMethod = 144;
   Report(E, FHeaderOffset - 1, frAlways);
-  if (scanned && scan.Cut) ReportCode(errUnexpectedEnd, "the archive ends inside the data of " + Entry.FileName);
-  if (scanned && scan.Damage) ReportCode(scan.Damage, "the data of " + Entry.FileName + " is damaged");
+  if (!scanned) return;
+  if (scan.Cut)
+    ReportCode(errUnexpectedEnd,
+               scan.HeaderCut ? GzipLaterHeaderCutText(Entry.FileName) : GzipDataCutText(Entry.FileName));
+  if (scan.Damage == rdUnsupportedVersion)
+    ReportCode(scan.Damage, "a further gzip member of " + Entry.FileName + " has reserved flags");
+  else if (scan.Damage)
+    ReportCode(scan.Damage, "the data of " + Entry.FileName + " is damaged");
+  if (scan.Garbage) ReportCode(rdHeaderId, GzipGarbageText(Entry.FileName));
 }

@@ -5,6 +5,7 @@
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/inflate.h"
+#include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
 #include "archive/core/crc.h"
 
@@ -43,18 +44,20 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
   }
 
   out.IsGzip = true;
-  // Fixed header and trailer at least; the variable parts must end before the
-  // trailer.
-  if (got < sizeof fixed || size - start < sizeof fixed + 8) {
+  if (got < sizeof fixed) {
     err = rdReadError;
     return false;
   }
-  uint64_t limit = size - 8;
+  const uint64_t limit = size;
   out.Method = fixed[2];
   out.Flags = fixed[3];
   out.MTime = GetLE32(fixed + 4);
   out.ExtraFlags = fixed[8];
   out.Os = fixed[9];
+  if (out.Flags & GzipFlagsReserved) {
+    err = rdUnsupportedVersion;
+    return false;
+  }
   out.Encrypted = (out.Flags & GzipFlagEncrypted) != 0;
   bool old = out.Signature == GzipOldSignature;
   out.MultiPart = old && (out.Flags & GzipFlagMultiPart);
@@ -105,6 +108,12 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
       return false;
     }
     out.HeaderCrc = GetLE16(word);
+    // A file that ends before a trailer is cut, whatever these two bytes are.
+    if (size - (pos + 2) < 8) {
+      out.DataPos = pos + 2;
+      err = rdReadError;
+      return false;
+    }
     // The header before it is bounded by the file; checked in pieces.
     uint32_t crc = 0xFFFFFFFF;
     std::vector<uint8_t> buf;
@@ -124,9 +133,14 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
     pos += 2;
   }
   out.DataPos = pos;
-  out.PackedSize = limit - pos;
+  // No room for a trailer after it: the file ends inside the data.
+  if (size - pos < 8) {
+    err = rdReadError;
+    return false;
+  }
+  out.PackedSize = size - 8 - pos;
   uint8_t trailer[8];
-  if (!ReadExact(src, limit, trailer, 8)) {
+  if (!ReadExact(src, size - 8, trailer, 8)) {
     err = rdReadError;
     return false;
   }
@@ -135,12 +149,60 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start) 
   return true;
 }
 
-bool GzipHeaderCut(TArcSource& src, uint64_t at, int err) {
-  if (err != rdReadError) return false;
-  uint8_t sig[2];
-  const size_t got = src.ReadAt(at, sig, sizeof sig);
-  if (got == 1) return sig[0] == 0x1F;
-  return got == 2 && (GetLE16(sig) == GzipSignature || GetLE16(sig) == GzipOldSignature);
+namespace {
+
+bool ZerosToEnd(TArcSource& src, uint64_t at) {
+  uint8_t buf[4096];
+  for (const uint64_t size = src.Size(); at < size;) {
+    const size_t got = src.ReadAt(at, buf, size_t(std::min<uint64_t>(sizeof buf, size - at)));
+    if (got == 0) return false;
+    if (std::any_of(buf, buf + got, [](uint8_t b) { return b != 0; })) return false;
+    at += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+TGzipAfter GzipAfterMember(TArcSource& src, uint64_t at, GzipHeader& next, int& err) {
+  err = rdOk;
+  if (at >= src.Size()) return TGzipAfter::End;
+  if (ZerosToEnd(src, at)) return TGzipAfter::Padding;
+  if (ReadGzipHeader(src, next, err, at)) return next.IsGzip ? TGzipAfter::Member : TGzipAfter::Garbage;
+  if (err == rdReadError) {
+    uint8_t sig[2];
+    const size_t got = src.ReadAt(at, sig, sizeof sig);
+    const bool started = got == 1 ? sig[0] == 0x1F
+                                  : got == 2 && (GetLE16(sig) == GzipSignature || GetLE16(sig) == GzipOldSignature);
+    if (started) return TGzipAfter::Cut;
+  }
+  if (err == rdHeaderCrc || err == rdUnsupportedVersion) return TGzipAfter::Refused;
+  err = rdOk;
+  return TGzipAfter::Garbage;
+}
+
+std::string GzipEntryName(const GzipHeader& H, const std::string& Archive) {
+  if (H.HasName && !H.FileName.empty()) return H.FileName;
+  const std::string Name = ExtractFileName(Archive);
+  return Name.substr(0, ExtDotOffset(Name));
+}
+
+std::string GzipHeaderCutText() { return "the archive ends inside the gzip header"; }
+
+std::string GzipLaterHeaderCutText(const std::string& Name) {
+  return "the archive ends inside the header of a further gzip member, after the whole data of " + Name;
+}
+
+std::string GzipDataCutText(const std::string& Name) { return "the archive ends inside the data of " + Name; }
+
+std::string GzipReservedFlagsText(uint8_t Flags) {
+  static const char Hex[] = "0123456789ABCDEF";
+  const unsigned Bits = Flags & GzipFlagsReserved;
+  return std::string("gzip flags 0x") + Hex[Bits >> 4] + Hex[Bits & 15] + " are reserved";
+}
+
+std::string GzipGarbageText(const std::string& Name) {
+  return "the bytes after the data of " + Name + " start no gzip member and were ignored";
 }
 
 namespace {
@@ -205,15 +267,16 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
       return true;
     }
     ++out.Members;
-    const uint64_t next = trailer + 8;
-    if (next >= size) return true;
     int err = 0;
-    if (!ReadGzipHeader(src, h, err, next)) {
-      out.Cut = GzipHeaderCut(src, next, err);
-      // A damaged header where a member starts.
-      if (err == rdHeaderCrc) out.Damage = err;
-      return true;
+    switch (GzipAfterMember(src, trailer + 8, h, err)) {
+      case TGzipAfter::Member: break;
+      case TGzipAfter::Cut:
+        out.Cut = true;
+        out.HeaderCut = h.DataPos == 0;
+        return true;
+      case TGzipAfter::Garbage: out.Garbage = true; return true;
+      case TGzipAfter::Refused: out.Damage = err; return true;
+      default: return true;
     }
-    if (!h.IsGzip) return true;
   }
 }

@@ -26,6 +26,9 @@ enum : uint8_t {
   GzipFlagName = 0x08,
   GzipFlagComment = 0x10,
   GzipFlagEncrypted = 0x20,
+  // Reserved by every gzip so far: a file with them set needs a reader that
+  // knows what they mean.
+  GzipFlagsReserved = 0xC0,
 };
 
 constexpr size_t GzipMaxName = 255;
@@ -54,17 +57,39 @@ struct GzipHeader {
 };
 
 // Reads the header at start (0, or where a later member of a gzip file
-// begins). A signature outside the family gives rdHeaderId; a header running
-// into the trailer or past the file rdReadError; a wrong FHCRC rdHeaderCrc.
+// begins). A signature outside the family gives rdHeaderId; a header that
+// the file's end cuts rdReadError with DataPos 0, and a whole one followed by
+// less than a trailer's eight bytes rdReadError with DataPos set (the file
+// ends inside the data); a wrong FHCRC rdHeaderCrc; reserved flag bits
+// rdUnsupportedVersion.
 // DataPos is absolute; PackedSize and the trailer fields are those of the
 // file's last 8 bytes, which close the last member.
 bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start = 0);
 
-// After a whole member at at: true when the bytes from there to the file's
-// end begin a gzip member whose header that end cuts (a lone first byte of
-// the signature too), as gzip takes them; err is what ReadGzipHeader said
-// of them. Other bytes there start no member and are ignored.
-bool GzipHeaderCut(TArcSource& src, uint64_t at, int err);
+// What follows a whole member that ends at at, as gzip takes it: nothing;
+// zero bytes only (padding, which tape and block devices add); another
+// member, whose header is in next; a member that the file's end cuts (a lone
+// first byte of the signature too; next.DataPos is 0 when the cut is in its
+// header); bytes that start no member
+// (ignored, with a warning); or a member's header that cannot be taken
+// (err: rdHeaderCrc, rdUnsupportedVersion).
+enum class TGzipAfter { End, Padding, Member, Cut, Garbage, Refused };
+TGzipAfter GzipAfterMember(TArcSource& src, uint64_t at, GzipHeader& next, int& err);
+
+// The words that finish "Unexpected end of file: " for a gzip file cut inside
+// a header: its first one, or a later member's of the entry Name, whose data
+// before it is whole.
+std::string GzipHeaderCutText();
+std::string GzipLaterHeaderCutText(const std::string& Name);
+// The same for a file that ends inside the data of its entry Name.
+std::string GzipDataCutText(const std::string& Name);
+// The name of a gzip file's one entry: the stored one, else the archive's
+// file name without folder and last extension.
+std::string GzipEntryName(const GzipHeader& H, const std::string& Archive);
+// What refuses a header whose Flags hold reserved bits.
+std::string GzipReservedFlagsText(uint8_t Flags);
+// The warning for bytes after the last member of Name that start no member.
+std::string GzipGarbageText(const std::string& Name);
 
 // What only decoding a Deflate gzip file learns, its header and last
 // trailer cannot tell: whether its data is all there (a file cut short
@@ -74,7 +99,10 @@ struct GzipScan {
   uint64_t Unpacked = 0;  // every member's output (up to the cut or the damage)
   bool Cut = false;       // the file ends inside a member
   int Damage = 0;         // what tells the damage: the decoder's code, or
-                          // 25151 for a trailer that does not match its data
+                          // 25151 for a trailer that does not match its data,
+                          // or what refused a later member's header
+  bool HeaderCut = false; // Cut inside a later member's header
+  bool Garbage = false;   // bytes after the last member start no member
   unsigned Members = 0;   // whole members
 };
 // Decodes every member from first's data on, dropping the output; Progress

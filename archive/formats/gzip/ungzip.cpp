@@ -46,11 +46,6 @@ int CompressHeaderError(TLzwDecoder& Decoder, TUntypedFile& F) {
   return 0;
 }
 
-std::string NameWithoutLastExt(const std::string& Archive) {
-  const std::string Name = ExtractFileName(Archive);
-  return Name.substr(0, ExtDotOffset(Name));
-}
-
 }  // namespace
 
 TUnGZIP::TUnGZIP(TComponent* AOwner) : TUnBase(AOwner) {}
@@ -128,23 +123,22 @@ void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& F
       Pass = false;
       return;
     }
-    if (Next >= ArchiveSize) return;
-    // Members written one after the other make one file (RFC 1952). Bytes
-    // after the last member that start no member are ignored, as gzip
-    // ignores them; a member's header that the file's end cuts (a lone
-    // first byte of the signature too) is a cut, which leaves the members
-    // before it whole.
+    // Members written one after the other make one file (RFC 1952); what
+    // may follow the last one is taken as gzip takes it.
     GzipHeader H;
     int Err = 0;
-    const bool Started = ReadGzipHeader(Src, H, Err, uint64_t(Next));
-    if (!Started && GzipHeaderCut(Src, uint64_t(Next), Err)) {
-      FEndedEarly = true;
-      Pass = false;
-      return;
-    }
-    if (!Started || !H.IsGzip) {
-      if (Err == rdHeaderId || (Err == 0 && !H.IsGzip)) return;
-      RaiseError(ArchiveFile(), Err ? Err : errBadHeader);
+    switch (GzipAfterMember(Src, uint64_t(Next), H, Err)) {
+      case TGzipAfter::Member: break;
+      case TGzipAfter::Cut:
+        // The members before it are whole.
+        FEndedEarly = true;
+        FHeaderCut = H.DataPos == 0;
+        Pass = false;
+        return;
+      case TGzipAfter::Garbage: FGarbage = true; return;
+      case TGzipAfter::Refused:
+        RaiseError(ArchiveFile(), Err, Err == rdUnsupportedVersion ? GzipReservedFlagsText(H.Flags) : "");
+      default: return;
     }
     if (H.MultiPart) RaiseError(ReportName(), errMultiPart);
     if (H.Encrypted) RaiseError(ReportName(), errPasswordProtected);
@@ -154,12 +148,19 @@ void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& F
 }
 
 void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
+  FEndedEarly = FHeaderCut = FGarbage = false;
   TUntypedFileSource Src(ArcFile, ArchiveSize);
   GzipHeader H;
   int Err = 0;
   if (!ReadGzipHeader(Src, H, Err)) {
-    if (Err == rdHeaderId) RaiseError(ArchiveFile(), errHeaderId);
-    RaiseError(ArchiveFile(), Err == rdHeaderCrc ? errHeaderCrc : errReadFile);
+    if (Err == rdReadError) {
+      FEndedEarly = true;
+      RaiseError(ArchiveFile(), errUnexpectedEnd,
+                 H.DataPos ? GzipDataCutText(OemToAnsiStr(GzipEntryName(H, ArchiveFile()))) : GzipHeaderCutText());
+    }
+    if (Err == rdUnsupportedVersion)
+      RaiseError(ArchiveFile(), Err, GzipReservedFlagsText(H.Flags));
+    RaiseError(ArchiveFile(), Err == rdHeaderCrc ? errHeaderCrc : Err == rdHeaderId ? errHeaderId : errReadFile);
   }
   const bool Compress = H.Signature == CompressSignature;
   if (!H.IsGzip && !Compress) {
@@ -168,8 +169,7 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   }
 
   StartEntry();
-  std::string Stored = H.HasName ? H.FileName : std::string();
-  if (Stored.empty()) Stored = NameWithoutLastExt(ArchiveFile());
+  const std::string Stored = GzipEntryName(H, ArchiveFile());
   Entry.FileName = OemToAnsiStr(Stored);
   Entry.Encrypted = H.Encrypted;
   Entry.Method = H.IsGzip ? H.Method : 0;
@@ -218,7 +218,6 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   }
 
   bool Decoded = false, Pass = true;
-  FEndedEarly = false;
   const auto Write = [&](TUntypedFile& Out) {
     if (!Compress) {
       DecodeGzip(ArcFile, Out, H, Pass);
@@ -231,7 +230,8 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   if (!WriteEntry(faArchive, DosDate, Write, Decoded)) return;
   Pass = Pass && Decoded;
   if (FEndedEarly) {
-    ReportError(ReportName(), "the archive ends inside the data of " + Entry.FileName, errUnexpectedEnd);
+    ReportError(ReportName(), FHeaderCut ? GzipLaterHeaderCutText(Entry.FileName) : GzipDataCutText(Entry.FileName),
+                errUnexpectedEnd);
     Decoded = Pass = Decoded && KeepsCutData;
   } else if (!Pass && Decoded && KeepsCutData) {
     // Only a cut file's data is worth keeping: a damaged one's goes, and is
@@ -239,6 +239,8 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
     if (!OnEnd) ReportError(ReportName(), "", errCrcCheck);
     Decoded = false;
   }
+  // The data is whole and kept; what follows it is only told.
+  if (FGarbage) ReportError(ReportName(), GzipGarbageText(Entry.FileName), errHeaderId);
   EndEntry(Pass, Decoded);
   if (Pass && FUnTar && OutputMode == omFile) RunUnTar();
 }

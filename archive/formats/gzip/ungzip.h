@@ -43,6 +43,8 @@ class TUnGZIP : public TUnBase {
 
   TUnTAR* FUnTar = nullptr;
   bool FEndedEarly = false;
+  bool FHeaderCut = false;  // the cut is in a later member's header
+  bool FGarbage = false;    // bytes after the last member start none
   TInflateDecoder FInflate;
   TLzwDecoder FLzw;
 };

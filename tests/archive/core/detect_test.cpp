@@ -348,12 +348,15 @@ TEST(DetectFiles, SmallAndPlainFiles) {
   const Case Cases[] = {
       {"short.bin", std::string(19, 'x'), atFileOpenErr},
       // Below 20 bytes only the types whose sound files can be that short:
-      // compress (a 3-byte header holds an empty file) and uuencode.
+      // compress (a 3-byte header holds an empty file) and uuencode; and
+      // a gzip or compress file cut there, which its reader tells as cut.
       {"empty.Z", std::string("\x1f\x9d\x90", 3), atGZip},
       {"one.Z", std::string("\x1f\x9d\x90\x61\x00", 5), atGZip},
-      {"cut.Z", std::string("\x1f\x9d", 2), atFileOpenErr},
+      {"cut.Z", std::string("\x1f\x9d", 2), atGZip},
       {"tiny.uue", "begin 644 a\n`\nend\n", atUue},
-      {"tiny.gz", std::string("\x1f\x8b\x08", 3) + std::string(15, '\0'), atFileOpenErr},
+      {"tiny.gz", std::string("\x1f\x8b\x08", 3) + std::string(15, '\0'), atGZip},
+      {"lone.gz", std::string("\x1f", 1), atGZip},
+      {"other.bin", std::string("\x1f\x41", 2) + std::string(15, '\0'), atFileOpenErr},
       {"tiny.arc", std::string("\x1a\x02", 2) + std::string(15, 'a'), atFileOpenErr},
       {"twenty.bin", std::string(20, 'x'), atUnknown},
       // PostScript starts with "%!", which is no gzip signature.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -224,6 +225,108 @@ inline std::vector<TCase> Cuts(const std::string& Dir) {
     }
   }
   return Cases;
+}
+
+}  // namespace gzipcases
+
+namespace gzipcases {
+
+// What a path must do with a file: take it whole without a word, take it
+// whole and warn once of the bytes after its data, or refuse it.
+enum TTake { tkWhole, tkWarned, tkRefused };
+
+struct TEdge {
+  std::string Label;
+  std::vector<uint8_t> File;
+  TTake Take = tkWhole;
+  int Code = 0;          // what refuses it: 25166 cut, 25328 reserved flags, 25290 encrypted
+  bool HeaderCut = false;  // the cut falls inside a header
+  bool NoEntry = false;    // the lister lists nothing: its header cannot be read
+  bool Tgz = false;
+  std::vector<uint8_t> Whole;  // the data (for a .tgz its tar)
+};
+
+// Sound .gz and .tgz files made by gzip, pigz and bsdtar (and tar piped
+// through both), each as it is and with what peers leave or add after the
+// data: zero padding (taken whole), other bytes (warned of), a lone first
+// byte of a further member (a cut). Then gzip's file cut at every offset of
+// its header and of its first data bytes, and its flag byte with reserved
+// bits set, with the encryption bit, and damaged to 0xFF.
+inline std::vector<TEdge> Edges(const std::string& Dir) {
+  std::string Out;
+  const std::string Make =
+      "cd " + Q(Dir) + " && rm -rf edges && mkdir -p edges/src && cd edges && seq 1 30000 > src/log.txt && "
+      "seq 7 40000 | gzip -1 > src/r.bin && "
+      "gzip -c src/log.txt > gzip.gz && cp src/log.txt gzip.gz.whole && "
+      "pigz -c src/log.txt > pigz.gz && cp src/log.txt pigz.gz.whole && "
+      "(cd src && bsdtar czf ../bsdtar.tgz log.txt r.bin) && gzip -dc bsdtar.tgz > bsdtar.tgz.whole && "
+      "(cd src && tar cf - log.txt r.bin | gzip -9 > ../gzip.tgz) && gzip -dc gzip.tgz > gzip.tgz.whole && "
+      "(cd src && tar cf - log.txt r.bin | pigz > ../pigz.tgz) && gzip -dc pigz.tgz > pigz.tgz.whole";
+  EXPECT_EQ(morvtest::RunPeer(Make, &Out), 0) << Out;
+  std::vector<TEdge> Edges;
+  const std::string At = Dir + "/edges/";
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> Tails = {
+      {"", {}},
+      {"1 zero byte", std::vector<uint8_t>(1, 0)},
+      {"2 zero bytes", std::vector<uint8_t>(2, 0)},
+      {"512 zero bytes", std::vector<uint8_t>(512, 0)},
+      {"10240 zero bytes", std::vector<uint8_t>(10240, 0)},
+      {"text", {'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'}},
+      {"one byte 0x01", {1}},
+      {"zeros then a byte", {0, 0, 0, 0, 7}},
+      {"0x1F 0x00", {0x1F, 0, 'x', 'y'}},
+      {"a lone 0x1F", {0x1F}},
+  };
+  for (const char* Name : {"gzip.gz", "pigz.gz", "bsdtar.tgz", "gzip.tgz", "pigz.tgz"}) {
+    const std::vector<uint8_t> Sound = morvtest::ReadFile(At + Name);
+    const std::vector<uint8_t> Whole = morvtest::ReadFile(At + Name + ".whole");
+    EXPECT_GT(Sound.size(), 100u) << Name;
+    EXPECT_GT(Whole.size(), 1000u) << Name;
+    for (const auto& [Label, Tail] : Tails) {
+      TEdge E;
+      E.Label = std::string(Name) + (Label.empty() ? "" : " + " + Label);
+      E.File = Sound;
+      E.File.insert(E.File.end(), Tail.begin(), Tail.end());
+      E.Tgz = std::string(Name).find(".tgz") != std::string::npos;
+      E.Whole = Whole;
+      const bool Zeros = std::all_of(Tail.begin(), Tail.end(), [](uint8_t B) { return B == 0; });
+      E.Take = Zeros ? tkWhole : tkWarned;
+      if (Label == "a lone 0x1F") {
+        E.Take = tkRefused;
+        E.Code = 25166;
+        E.HeaderCut = true;
+      }
+      Edges.push_back(std::move(E));
+    }
+  }
+  // gzip's file stores the name "log.txt": its data starts after its NUL.
+  const std::vector<uint8_t> Gz = morvtest::ReadFile(At + "gzip.gz");
+  const std::vector<uint8_t> Log = morvtest::ReadFile(At + "gzip.gz.whole");
+  EXPECT_EQ(Gz.size() > 3 ? Gz[3] : 0, 0x08);
+  const size_t DataStart = 10 + std::string("log.txt").size() + 1;
+  for (size_t Keep = 1; Keep < DataStart + 8 && Keep < Gz.size(); ++Keep) {
+    TEdge E;
+    E.Label = "gzip.gz cut at " + std::to_string(Keep);
+    E.File.assign(Gz.begin(), Gz.begin() + long(Keep));
+    E.Take = tkRefused;
+    E.Code = 25166;
+    E.HeaderCut = Keep < DataStart;
+    E.NoEntry = true;
+    E.Whole = Log;
+    Edges.push_back(std::move(E));
+  }
+  for (const uint8_t Flags : {0x08 | 0x20, 0x08 | 0x40, 0x08 | 0x80, 0x08 | 0xC0, 0xFF}) {
+    TEdge E;
+    E.Label = "gzip.gz with flags " + std::to_string(Flags);
+    E.File = Gz;
+    E.File[3] = Flags;
+    E.Take = tkRefused;
+    E.Code = Flags == (0x08 | 0x20) ? 25290 : 25328;
+    E.NoEntry = E.Code == 25328;
+    E.Whole = Log;
+    Edges.push_back(std::move(E));
+  }
+  return Edges;
 }
 
 }  // namespace gzipcases

@@ -40,7 +40,12 @@ class GzipCutDamage : public ::testing::Test {
     U.FileSpec()->Add("*.*");
     U.KeepsCutData = Keeps;
     if (Tar) U.SetUnTar(&T);
-    const int N = U.Extract();
+    // A header that cannot be taken is raised, after its report.
+    int N = 0;
+    try {
+      N = U.Extract();
+    } catch (const std::exception&) {
+    }
     EndedEarly = U.EndedEarly();
     return N;
   }
@@ -142,4 +147,53 @@ TEST_F(GzipCutDamage, ACutTgzGivesItsWholeEntries) {
     EXPECT_EQ(FilesIn(Out), Want);
   }
   EXPECT_GE(Tgz, 12);
+}
+
+// What may follow a sound file's data, and faults of its header: padding is
+// taken without a word; other bytes are warned of once and the data kept; a
+// cut anywhere in the header or the first data bytes is told as a cut (its
+// header's cut in its own words), reserved flag bits as unsupported, the
+// encryption bit as protected, and nothing is left of a refused file. A
+// .tgz's tar comes out too.
+TEST_F(GzipCutDamage, WhatFollowsTheDataAndHeaderFaults) {
+  for (const auto& E : gzipcases::Edges(Dir)) {
+    SCOPED_TRACE(E.Label);
+    const int N = Extract(E.File, false, E.Tgz);
+    const std::set<std::string> Files = FilesIn(Out);
+    if (E.Take == gzipcases::tkRefused) {
+      EXPECT_EQ(N, 0);
+      EXPECT_EQ(Log.Codes(), std::vector<int>{E.Code});
+      EXPECT_EQ(EndedEarly, E.Code == 25166);
+      if (E.Code == 25166 && !Log.Errors.empty()) {
+        const std::string& Said = Log.Errors[0].MsgEx;
+        EXPECT_EQ(Said.find("ends inside the header") != std::string::npos ||
+                      Said.find("ends inside the gzip header") != std::string::npos,
+                  E.HeaderCut)
+            << Said;
+        EXPECT_EQ(Said.find("ends inside the data") != std::string::npos, !E.HeaderCut) << Said;
+      }
+      EXPECT_EQ(Files, std::set<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(N, 1);
+    EXPECT_FALSE(EndedEarly);
+    if (E.Take == gzipcases::tkWarned) {
+      EXPECT_EQ(Log.Codes(), std::vector<int>{25238});
+      if (!Log.Errors.empty()) {
+        EXPECT_NE(Log.Errors[0].MsgEx.find("start no gzip member and were ignored"), std::string::npos)
+            << Log.Errors[0].MsgEx;
+      }
+    } else {
+      EXPECT_EQ(Log.Codes(), std::vector<int>{});
+    }
+    EXPECT_TRUE(TarLog.Errors.empty());
+    // The .gz files store their name; the .tgz files, piped, none.
+    const std::string Data = E.Tgz ? "case" : "log.txt";
+    ASSERT_EQ(Files.count(Data), 1u) << Data;
+    EXPECT_TRUE(morvtest::ReadFile(Join(Out, Data)) == E.Whole);
+    if (E.Tgz) {
+      EXPECT_EQ(Files, (std::set<std::string>{Data, "log.txt", "r.bin"}));
+      EXPECT_EQ(morvtest::ReadFile(Join(Out, "r.bin")), morvtest::ReadFile(Join(Dir, "edges/src/r.bin")));
+    }
+  }
 }

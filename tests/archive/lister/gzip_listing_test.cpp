@@ -140,3 +140,35 @@ TEST_F(GzipListing, ReadingTheWholeDataShowsProgressAndStops) {
   EXPECT_TRUE(Stopped.Codes.empty());
   EXPECT_EQ(Stopped.Entries, 1);
 }
+
+// The same files listed, reading the whole data: padding is taken without a
+// word, other bytes after the data are warned of once, a cut is told as a
+// cut (inside the header: no entry, in the header's own words), reserved
+// flags as unsupported; the encryption bit lists the entry as encrypted.
+// Opened (header and trailer only), a file whose header is sound lists its
+// entry without a word.
+TEST_F(GzipListing, WhatFollowsTheDataAndHeaderFaults) {
+  for (const auto& E : gzipcases::Edges(Dir)) {
+    SCOPED_TRACE(E.Label);
+    const std::string Path = Write(E.File);
+    const TListed R = List(Path, true);
+    const bool HeaderRefused = E.NoEntry;
+    EXPECT_EQ(R.Entries, HeaderRefused ? 0 : 1);
+    if (E.Take == gzipcases::tkWhole) {
+      EXPECT_TRUE(R.Codes.empty());
+      EXPECT_EQ(R.Unpacked, int64_t(E.Whole.size()));
+    } else if (E.Take == gzipcases::tkWarned) {
+      EXPECT_EQ(R.Codes, std::vector<int>{25238});
+      EXPECT_EQ(R.Unpacked, int64_t(E.Whole.size()));
+    } else if (E.Code == 25290) {
+      EXPECT_TRUE(R.Codes.empty());
+    } else {
+      EXPECT_EQ(R.Codes, std::vector<int>{E.Code});
+      if (E.Code == 25166 && !R.Said.empty())
+        EXPECT_EQ(R.Said[0].find("ends inside the data") == std::string::npos, E.HeaderCut) << R.Said[0];
+    }
+    const TListed Opened = List(Path, false);
+    EXPECT_EQ(Opened.Entries, HeaderRefused ? 0 : 1);
+    if (!HeaderRefused) EXPECT_TRUE(Opened.Codes.empty());
+  }
+}

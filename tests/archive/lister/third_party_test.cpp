@@ -276,7 +276,6 @@ TEST(ShortFiles, AreRefusedAsUnknownOrListedLikeTheirExtraction) {
       {"note.txt", "twelve bytes"},
       {"empty.lzh", ""},
       {"nineteen.arj", std::string(19, 'x')},
-      {"cut.Z", std::string("\x1f\x9d", 2)},
   };
   for (const auto& C : Unknown) {
     SCOPED_TRACE(C.Name);
@@ -285,6 +284,9 @@ TEST(ShortFiles, AreRefusedAsUnknownOrListedLikeTheirExtraction) {
     EXPECT_FALSE(L.Result);
     EXPECT_EQ(Codes(L), std::vector<int>{errUnknownType});
   }
+  // A compress file cut inside its header is one, cut.
+  morvtest::WriteFile(Dir + "/cut.Z", std::string("\x1f\x9d", 2));
+  EXPECT_EQ(Codes(List(Dir + "/cut.Z")), std::vector<int>{25166});
 
   // compress output of 3, 5, 6 and 7 bytes.
   for (const char* Text : {"", "a", "ab", "abc"}) {
