@@ -200,8 +200,13 @@ inline T LoadLE(const uint8_t* p) {
 }
 
 // The hot loop is built twice on x86, once for BMI2, and picked at run time.
+// Each build is a function of its own on a cache line of its own: inlined
+// into its caller, its registers followed every change to the slow paths
+// there, and its place in the cache lines every change to the code before
+// it (the 32-bit form, short of registers, lost speed by both).
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define MORV_TARGET_BMI2 __attribute__((target("bmi,bmi2")))
+#define MORV_HOT_LOOP __attribute__((noinline, aligned(64)))
+#define MORV_TARGET_BMI2 __attribute__((target("bmi,bmi2"))) MORV_HOT_LOOP
 #define MORV_ALWAYS_INLINE inline __attribute__((always_inline))
 bool HasBmi2() {
   static const bool has = [] {
@@ -211,6 +216,7 @@ bool HasBmi2() {
   return has;
 }
 #else
+#define MORV_HOT_LOOP
 #define MORV_TARGET_BMI2
 #define MORV_ALWAYS_INLINE inline
 constexpr bool HasBmi2() { return false; }
@@ -601,7 +607,7 @@ class TInflater {
     return false;
   }
 
-  int FastLoopPlain(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
+  MORV_HOT_LOOP int FastLoopPlain(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
   // The same loop built for processors with BMI2, whose shifts by a
   // register and bit-field masks take one instruction each.
   MORV_TARGET_BMI2 int FastLoopBmi2(const uint32_t* lit, const uint32_t* dist) { return FastLoop(lit, dist); }
