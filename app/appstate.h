@@ -65,6 +65,10 @@ extern std::string ExtractDestination;
 // line naming Archive when anything failed and returns the count.
 void BeginReaderRun();
 int EndReaderRun(const std::string& Archive);
+// The closing box's text of a reader's extraction with Failures errors:
+// the files it wrote that fail their check are named as written, and
+// "could not be extracted" counts only the failures that left no file.
+std::string ReaderRunFailureText(int Failures);
 // The readers' OnGetPassword: the password window; an empty answer refuses.
 void AskReaderPassword(std::string& Password, bool& Accept);
 // A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4) the

@@ -2,6 +2,7 @@
 // dialog runs them: status line, progress, the operation log and questions.
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "app/addactions.h"
 #include "app/dragout.h"
@@ -42,6 +43,10 @@ const std::string ResultIndent(16, ' ');
 // written already (by the reason of its failure).
 std::string EntryInProgress;
 bool EntryReported = false;
+// Files of the run that were written, yet fail their check, as written; and
+// whether a file stood under the current entry's name before it.
+std::vector<std::string> KeptFailing;
+std::string ExistingTarget;
 
 std::string Describe(int64_t Size, int32_t DosDate) {
   return InsertThousandSeparators(std::to_string(Size)) + " bytes, " + DosDateText(DosDate);
@@ -172,14 +177,20 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     EntryInProgress = FN;
     EntryReported = false;
   };
-  Reader->OnEnd = [](TObject*, const std::string&, bool Pass) {
+  Reader->OnEnd = [Reader](TObject*, const std::string& FN, bool Pass) {
     if (!Pass && !EntryReported) ++ReaderFailures;
+    // A failed entry whose file is there, where none stood before, was kept
+    // as decoded: written, though it fails its check.
+    if (!Pass && ExistingTarget != Reader->OutFileName && Reader->OutputMode == omFile && Reader->OutputExists())
+      KeptFailing.push_back(Reader->OutFileNameUtf8.empty() ? FN : Utf8ToAnsiSpelled(Reader->OutFileNameUtf8));
+    ExistingTarget.clear();
     if (!EntryReported) LogLine(ResultIndent + (Pass ? "--> OK" : "--> CRC ERROR"));
     EntryInProgress.clear();
     EntryReported = false;
   };
   Reader->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
   Reader->OnFileExists = [Reader](TObject*, const std::string& FN, TDateTime, TOverwriteMode& Mode) {
+    ExistingTarget = FN;
     // The file in the way stands under the name the reader writes: the
     // entry's real name where ANSI cannot hold it.
     const std::string real = FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string();
@@ -262,6 +273,8 @@ void BeginReaderRun() {
 }
 
 int EndReaderRun(const std::string& Archive) {
+  KeptFailing.clear();
+  ExistingTarget.clear();
   if (ReaderFailures > 0)
     LogLine(" Warning: " + std::to_string(ReaderFailures) + " error(s) in the extraction from " +
             ExtractFileName(Archive));
@@ -273,6 +286,23 @@ bool TMainForm::InterruptRunningOperation() {
   // The tester runs while the gzip reader of an open ".tgz" stays the active one.
   if (FTestRunning && ZipCheck1) running = ZipCheck1;
   if (!running && ExtractorRunning && ActiveExtractor) running = ActiveExtractor;
+std::string ReaderRunFailureText(int Failures) {
+  const int kept = int(KeptFailing.size());
+  std::string text;
+  if (kept == 1) {
+    text = KeptFailing[0] + " was extracted, but it fails its CRC check.";
+  } else if (kept > 1) {
+    text = std::to_string(kept) + " files were extracted, but they fail their CRC check:";
+    constexpr int Shown = 8;
+    for (int i = 0; i < std::min(kept, Shown); ++i) text += "\r" + KeptFailing[size_t(i)];
+    if (kept > Shown) text += "\r... and " + std::to_string(kept - Shown) + " more";
+  }
+  if (Failures > kept)
+    text += (text.empty() ? "" : "\r") + std::string("Some files could not be extracted (") +
+            std::to_string(Failures - kept) + " error(s)).";
+  return text + "\rSee View Last Output for the reasons.";
+}
+
   if (!running && CompressorRunning && ActiveCompressor) running = ActiveCompressor;
   if (!running && !FZipRunning) return false;
   // The tester hands its flag on to the reader it runs inside.

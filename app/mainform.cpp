@@ -1049,6 +1049,18 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
   if (Name.empty()) return false;
   const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
   const std::string previousTgz = OpenedTgzName;
+namespace {
+
+// Entries: how many the archive holds, 0 when the listing stopped short (a
+// reader's walk stops at the table's end; the Zip directory is read whole).
+std::string OverflowText(int Entries) {
+  const std::string Held =
+      Entries > MaxFileCount ? Thousands(Entries) + " entries" : "more than " + Thousands(MaxFileCount) + " entries";
+  return "This archive holds " + Held + "; Quillon 2000 lists at most " + Thousands(MaxFileCount) + ".";
+}
+
+}  // namespace
+
   // A start of the program that handed the archive over waits for the
   // outcome; it learns of the failure before the box, never after it.
   const auto failed = [] {
@@ -1089,6 +1101,9 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     ActiveExtractor = UnGZIP1;
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
+    // More than the list holds is refused as any unreadable archive is: the
+    // open one stays, and a start that handed it over learns it failed.
+    if (ZipFileEntryCount(ZipBridge) > MaxFileCount) return refuse(OverflowText(ZipFileEntryCount(ZipBridge)));
     ArchiveExt = previousExt;
     // The title and the Extract dialog's folder take the .tgz.
     OpenedTgzName = Name;
@@ -1246,11 +1261,8 @@ bool TMainForm::DecodeAndOpen() {
 }
 
 void TMainForm::RefuseOverflow(int Entries) {
-  // A reader's walk stops at the table's end; the Zip directory is read whole.
-  const std::string Held =
-      Entries > MaxFileCount ? Thousands(Entries) + " entries" : "more than " + Thousands(MaxFileCount) + " entries";
-  AppMessageBox("This archive holds " + Held + "; Quillon 2000 lists at most " + Thousands(MaxFileCount) + ".", mtError,
-                mbOK);
+  if (InSendMessage()) ReplyMessage(0);
+  AppMessageBox(ShownArchiveName() + "\r\r" + OverflowText(Entries), mtError, mbOK);
   CloseArchiveClick(this);
 }
 
@@ -1666,6 +1678,8 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
   const bool ours = !previous.empty() && ForgetTempFile(previous);
   CloseArchiveClick(this);
   if (OpenArchiveFile(Name)) {
+  // The archive that comes back was told of already: not told again.
+  const std::string warned = FListWarnedFor;
     FillFileList();
     // A .tgz handed over again is unpacked into the same file: that stays.
     if (ours && !SameText(previous, ArchiveName) && FileExists(previous)) {
@@ -1705,6 +1719,7 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
       FillFileList();
     }
   }
+      FListWarnedFor = warned;
   return false;
 }
 

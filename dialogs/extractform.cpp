@@ -367,7 +367,5 @@ void TExtractForm::RunReader(const std::string& Folder) {
   if (failures < 0)
     AppMessageBox("The archive " + ArchiveName + " could not be read.", mtError, mbOK);
   else if (failures > 0)
-    AppMessageBox("Some files could not be extracted (" + std::to_string(failures) +
-                      " error(s)).\rSee View Last Output for the reasons.",
-                  mtError, mbOK);
+    AppMessageBox(ReaderRunFailureText(failures), mtError, mbOK);
 }

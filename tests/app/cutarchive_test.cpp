@@ -15,6 +15,7 @@
 #include "app/entrytable.h"
 #include "app/mainform.h"
 #include "app/operation.h"
+#include "app/startup.h"
 #include "app/tgzunpack.h"
 #include "archive/core/arcerrors.h"
 #include "dialogs/lneform.h"
@@ -147,6 +148,34 @@ TEST_F(CutArchiveTest, TheWindowTellsCutsFromDamages) {
   }
 }
 
+// A damaged .tgz handed over while a cut one is open: one box, about the
+// damaged file, and the start that handed it over learns that it failed
+// (reply 0); the cut one stays open and listed, its warning not told again.
+TEST_F(CutArchiveTest, ADamagedTgzAfterACutOneIsOneBox) {
+  ASSERT_EQ(RunPeer(CutTgzScript(FHost)), 0);
+  const std::string cut = FDir + "\\cut_data.tgz", damaged = FDir + "\\damaged_data.tgz";
+  {
+    TBoxes boxes(mrOk);
+    Open(cut);
+    ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.Texts[0].rfind(cut + "\r\r", 0), 0u) << boxes.Texts[0];
+  }
+  const std::string listed = ArchiveName;
+  const int rows = FileCount;
+  TBoxes boxes(mrOk);
+  const ATOM line = GlobalAddAtomA(("\"" + damaged + "\"").c_str());
+  EXPECT_EQ(SendMessageW(Form->Handle(), WM_INSTANCECOMMANDLINE, line, 0), 0);
+  GlobalDeleteAtom(line);
+  Application->ProcessMessages();
+  ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+  EXPECT_EQ(boxes.Texts[0].rfind(damaged + "\r\r", 0), 0u) << boxes.Texts[0];
+  EXPECT_NE(boxes.Texts[0].find("damaged"), std::string::npos) << boxes.Texts[0];
+  EXPECT_EQ(ArchiveName, listed);
+  EXPECT_EQ(FileCount, rows);
+  EXPECT_EQ(Form->Caption(), "Quillon 2000 - cut_data.tgz");
+  EXPECT_FALSE(TarLeftOf("damaged_data.tgz"));
+}
+
 // "-e" on the same files: a cut extracts the whole entries byte-exact and
 // still ends with failure and a box that names the .tgz and says it is cut;
 // a damage writes nothing and says it is damaged.
@@ -201,37 +230,53 @@ TEST_F(CutArchiveTest, ACutZipsBoxSaysItMayBeCutShort) {
   EXPECT_NE(ArchiveName, archive);
 }
 
-// A plain .gz cut short and one whose trailer does not match its data,
-// through the window: each opens from its header and trailer without a box;
-// Extract ends with the box that says an entry failed, and the log tells the
-// cut as a cut (no file left of it) and the damage as a failed CRC, never as
-// a cut.
+// A plain .gz cut short, one whose trailer alone is damaged and one whose
+// data decodes to other bytes than it held, through the window: each opens
+// from its header and trailer without a box. The cut leaves no file, and its
+// closing box says that the file could not be extracted; the log tells the
+// cut as a cut. The other two keep the file decoded under its name, and their
+// box names that file and says that it fails its check, never that nothing
+// came out; the log tells the failed CRC, never a cut.
 TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 200000 > log.txt && gzip -c log.txt > whole.gz && "
                     "s=$(stat -c %s whole.gz) && head -c $((s * 6 / 10)) whole.gz > cut.gz && cp whole.gz bad.gz && "
-                    "printf '\\377\\377\\377\\377' | dd of=bad.gz bs=1 seek=$((s - 8)) conv=notrunc 2>/dev/null"),
+                    "printf '\\377\\377\\377\\377' | dd of=bad.gz bs=1 seek=$((s - 8)) conv=notrunc 2>/dev/null && "
+                    "python3 -c \"import gzip, io\n"
+                    "b = io.BytesIO()\n"
+                    "with gzip.GzipFile('log.txt', 'wb', 0, b, 0) as z: z.write(open('log.txt', 'rb').read())\n"
+                    "g = bytearray(b.getvalue())\n"
+                    "g[len(g) // 2] ^= 0x20\n"
+                    "open('crc.gz', 'wb').write(g)\""),
             0);
+  std::string peer;
+  EXPECT_NE(RunPeer("cd '" + FHost + "' && gzip -t crc.gz", &peer), 0) << "the peer finds the damage: " << peer;
   const std::string cutWord = ArcMessage(errUnexpectedEnd);
+  const std::string reasons = "\rSee View Last Output for the reasons.";
   int run = 0;
-  for (const bool cut : {true, false}) {
-    const std::string file = cut ? "cut.gz" : "bad.gz";
+  for (const std::string file : {"cut.gz", "bad.gz", "crc.gz"}) {
     SCOPED_TRACE(file);
+    const bool cut = file == "cut.gz";
     TBoxes boxes(mrOk);
     Open(FDir + "\\" + file);
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
     ClearOperationLog();
     const std::string out = "gz" + std::to_string(++run);
     ExtractAllTo(Form.get(), FDir + "\\" + out);
-    EXPECT_EQ(boxes.All(), "Some files could not be extracted (1 error(s)).\rSee View Last Output for the reasons.|");
     FlushOperationLog();
     const std::string log = OperationLog()->Text();
-    EXPECT_NE(log.find(" error(s) in the extraction from " + file), std::string::npos) << log;
+    EXPECT_NE(log.find(" 1 error(s) in the extraction from " + file), std::string::npos) << log;
     if (cut) {
-      EXPECT_NE(log.find(cutWord + " the archive ends inside the data of log.txt"), std::string::npos) << log;
+      EXPECT_EQ(boxes.All(), "Some files could not be extracted (1 error(s))." + reasons + "|");
+      EXPECT_NE(log.find(cutWord), std::string::npos) << log;
+      EXPECT_NE(log.find("the archive ends inside the data of log.txt"), std::string::npos) << log;
       EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
     } else {
+      EXPECT_EQ(boxes.All(), FDir + "\\" + out + "\\log.txt was extracted, but it fails its CRC check." + reasons + "|");
       EXPECT_EQ(log.find(cutWord), std::string::npos) << log;
       EXPECT_NE(log.find("CRC ERROR"), std::string::npos) << log;
+      EXPECT_EQ(FilesIn(out), std::vector<std::string>{"log.txt"});
+      // The damaged trailer's file is sound; the other differs where its data was changed.
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp -s log.txt " + out + "/log.txt") == 0, file == "bad.gz");
     }
     Form->CloseArchiveClick(nullptr);
     Application->ProcessMessages();

@@ -131,6 +131,37 @@ TEST_F(ExtractFailuresTest, ZipEntriesThatFailAreLoggedAndCounted) {
   EXPECT_TRUE(Form->Enabled());
 }
 
+// A cabinet (gcab, no compression) with one damaged byte in the data of
+// t2.txt: t1.txt comes out whole; t2.txt and the two files behind it, which
+// the cabinet library never reaches, are each named in the log with the
+// reason and counted, as cabextract counts them, and none is left behind.
+TEST_F(ExtractFailuresTest, ADamagedCabinetNamesEveryFileNotWritten) {
+  if (!HavePeer("gcab") || !HavePeer("cabextract")) GTEST_SKIP() << "no gcab or cabextract";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir cab && cd cab && seq 1 300 > t1.txt && seq 1 30000 > t2.txt && "
+                    "seq 5 900 > t3.txt && head -c 3000 /dev/urandom > r4.bin && "
+                    "gcab -c -n ../bad.cab t1.txt t2.txt t3.txt r4.bin && cd .. && python3 -c \""
+                    "d = bytearray(open('bad.cab', 'rb').read())\n"
+                    "d[d.index(b'\\n25000\\n') + 2] ^= 0x01\n"
+                    "open('bad.cab', 'wb').write(d)\""),
+            0);
+  std::string peer;
+  EXPECT_NE(RunPeer("cd '" + FHost + "' && cabextract -t bad.cab", &peer), 0) << peer;
+  EXPECT_NE(peer.find("errors in processing 3 file(s)"), std::string::npos) << peer;
+
+  Open(FDir + "\\bad.cab");
+  TBoxes boxes(mrOk);
+  ExtractAllTo(Form.get(), FDir + "\\out");
+  const std::string log = Log();
+  SCOPED_TRACE(log);
+  EXPECT_EQ(boxes.All(), "Some files could not be extracted (3 error(s)).\rSee View Last Output for the reasons.|");
+  std::string written;
+  RunPeer("cd '" + FHost + "/out' && find . -type f", &written);
+  EXPECT_EQ(written, "./t1.txt\n");
+  EXPECT_TRUE(Same("out/t1.txt", "cab/t1.txt"));
+  for (const char* name : {"t2.txt", "t3.txt", "r4.bin"}) EXPECT_NE(log.find(name), std::string::npos) << name;
+  EXPECT_NE(log.find(" Warning: 3 error(s) in the extraction from bad.cab"), std::string::npos);
+}
+
 // Refusing the password of a garbled ARJ entry (Cancel, or OK on an empty
 // field) gives up that entry only: the plain one still comes out and the
 // count is one. The right password brings out both.

@@ -32,6 +32,11 @@ TDateTime EntryDate(const ArjHeader& H) {
   return H.HasUnixTime() ? UnixToLocalDateTime(H.DosTime) : FileDateToDateTimeDef(int(H.DosTime));
 }
 
+// The entry as the list names it: its real name where ANSI lost characters.
+std::string ShownName(const TArcEntryInfo& E) {
+  return E.FileNameUtf8.empty() ? E.FileName : Utf8ToAnsiSpelled(E.FileNameUtf8);
+}
+
 // DOS attributes for the output file; a UNIX mode only gives read-only.
 uint32_t EntryAttr(const ArjHeader& H) {
   if (!H.HasUnixTime()) return H.FileMode;
@@ -59,14 +64,19 @@ void TUnARJ::FirstPass(TUntypedFile& F, int64_t Start) {
   FFirstEntryPos = H.NextPos;
 
   const bool Pending = SpecsPending(*FileSpec(), 0);
+  // Whether the last entry read was taken: cut inside its data, it tells
+  // the cut itself, once.
+  bool LastTaken = false;
   Timer().Pause();
   for (uint64_t Pos = H.NextPos; !Cancel; Pos = H.NextPos) {
     if (!ReadArjHeader(Src, Pos, H, Err)) {
       // A damaged header gives no trustworthy way on: what came before it is
       // still extracted.
-      if (Err) ReportError(ArchiveFile(), "", Err, IntToStr(VolumeNumber()));
+      if (Err && !(LastTaken && Pos > uint64_t(ArchiveSize)))
+        ReportError(ArchiveFile(), "", Err, IntToStr(VolumeNumber()));
       break;
     }
+    LastTaken = false;
     if (!IsFileEntry(H)) continue;
     const std::string Name = OemToAnsiStr(H.FileName);
     if (H.MinVersion > kMaxMinVersion) {
@@ -84,6 +94,7 @@ void TUnARJ::FirstPass(TUntypedFile& F, int64_t Start) {
     Rec.PackedSize = H.PackedSize;
     Rec.UnpackedSize = H.UnpackedSize;
     FoundList().AddRec(Rec);
+    LastTaken = true;
     RunTotal += H.UnpackedSize;
     MaxFileDate = std::max(MaxFileDate, DateTimeToFileDate(EntryDate(H)));
     if (!Pending) break;
@@ -241,7 +252,12 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
         // short, or longer than declared, leaves no file; a CRC error alone
         // leaves the file as decoded.
         if (!DecodeSegment(F, Out, H, Garbled, false)) {
-          if (Whole) ReportError(ReportName(), "", errSizeDiffers);
+          // Data running past the file's end is the archive cut, said as
+          // the list says it; within the file, the entry's sizes disagree.
+          if (Whole && H.DataPos + H.PackedSize > uint64_t(ArchiveSize))
+            ReportError(ReportName(), "the archive ends inside the data of " + ShownName(Entry), errUnexpectedEnd);
+          else if (Whole)
+            ReportError(ReportName(), "", errSizeDiffers);
           Pass = Whole = false;
         }
         if (~Crc32 != H.FileCrc) Pass = false;

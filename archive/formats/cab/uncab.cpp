@@ -74,6 +74,24 @@ LONG DIAMONDAPI CabSeek(INT_PTR H, LONG Distance, int Origin) {
   });
 }
 
+// What the library's error record says, in words.
+std::string CabErrorText(int Oper) {
+  switch (Oper) {
+    case FDIERROR_CABINET_NOT_FOUND: return "the cabinet was not found";
+    case FDIERROR_NOT_A_CABINET: return "the file is not a cabinet";
+    case FDIERROR_UNKNOWN_CABINET_VERSION: return "the cabinet's version is unknown";
+    case FDIERROR_CORRUPT_CABINET: return "the cabinet is damaged";
+    case FDIERROR_ALLOC_FAIL: return "out of memory";
+    case FDIERROR_BAD_COMPR_TYPE: return "its compression method is unknown";
+    case FDIERROR_MDI_FAIL: return "its compressed data is damaged";
+    case FDIERROR_TARGET_FILE: return "a file could not be written";
+    case FDIERROR_RESERVE_MISMATCH: return "the cabinet's reserved sizes differ from the set's";
+    case FDIERROR_WRONG_CABINET: return "the cabinet does not belong to the set";
+    case FDIERROR_USER_ABORT: return "stopped";
+    default: return "cabinet error " + std::to_string(Oper);
+  }
+}
+
 // The stored name in the ANSI code page, converted here once: from UTF-8
 // where the entry says so, else from the OEM code page.
 std::string NameOf(const char* P, uint16_t Attr) {
@@ -169,6 +187,7 @@ bool TUnCAB::RunCopy(const std::string& Cabinet) {
     else
       EndEntry(false, false);
   }
+  if (!FScanPass && !Cancel && FExtractAllowed) ReportUnreached();
   if (Pending) std::rethrow_exception(std::exchange(Pending, nullptr));
   if (Ok) return true;
   if (Cancel || FQuietAbort) return false;
@@ -176,7 +195,28 @@ bool TUnCAB::RunCopy(const std::string& Cabinet) {
   return false;
 }
 
+void TUnCAB::ReportUnreached() {
+  if (FReached >= FScanned.size()) return;
+  std::string Why;
+  if (Pending) {
+    try {
+      std::rethrow_exception(Pending);
+    } catch (const std::exception& E) {
+      Why = E.what();
+    } catch (...) {
+    }
+  } else if (FErf.fError) {
+    Why = CabErrorText(FErf.erfOper);
+  }
+  Why = "the cabinet library stopped before this file" + (Why.empty() ? std::string() : ": " + Why);
+  for (size_t I = FReached; I < FScanned.size(); ++I) ReportError(FScanned[I], Why, errBadBlock);
+  RunRemaining = 0;
+  FReached = FScanned.size();
+}
+
 void TUnCAB::Scan(const std::string& Cabinet) {
+  FScanned.clear();
+  FReached = 0;
   FScanPass = true;
   struct TReset {
     bool& Flag;
@@ -247,6 +287,8 @@ void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& Next
 intptr_t TUnCAB::ScanFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
                           uint16_t Time) {
   if (FExtractAllowed && !Cancel && IsFileIncluded(Name, Utf8Name)) {
+    // As the list names it: by its real name where ANSI lost characters.
+    FScanned.push_back(AnsiToUtf8(Name) == Utf8Name ? Name : Utf8ToAnsiSpelled(Utf8Name));
     RunTotal += Size;
     const int Dos = int(uint32_t(Date) << 16 | Time);
     if (uint32_t(Dos) > uint32_t(MaxFileDate)) MaxFileDate = Dos;
@@ -261,6 +303,7 @@ intptr_t TUnCAB::CopyFile(const std::string& Name, const std::string& Utf8Name, 
   if (Cancel) return -1;
   if (!IsFileIncluded(Name, Utf8Name)) return 0;
   ++FFound;
+  ++FReached;
   FExtractAllowed = SpecsPending(*FileSpec(), FFound);
   StartEntry();
   FFileSize = FFileLeft = Size;

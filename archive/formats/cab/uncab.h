@@ -64,6 +64,10 @@ class TUnCAB : public TUnCABInterface {
   // Next, the cabinet that Current names as the next one, beside it; a name
   // that leads elsewhere is reported and gives False.
   bool NextBeside(const std::string& Current, const std::string& NextName, std::string& Next);
+  // After an extraction pass over a cabinet that the library ended early:
+  // each selected file of it that the pass never reached is reported with
+  // the library's reason, so that no file goes missing without a word.
+  void ReportUnreached();
 
   bool FExtractAllowed = true;
   bool FScanPass = false;
@@ -80,6 +84,10 @@ class TUnCAB : public TUnCABInterface {
   int64_t FFileLeft = 0, FFileSize = 0;
   int FDecision = 0;
   int FFound = 0;
+  // The selected files of the cabinet being read, as its scan found them,
+  // and how many of them the extraction pass has reached.
+  std::vector<std::string> FScanned;
+  size_t FReached = 0;
   intptr_t FOutHandle = 0;
   // The output being written (through the base's safe output), until the
   // library says it is complete.
