@@ -44,7 +44,7 @@ const std::string ResultIndent(16, ' ');
 std::string EntryInProgress;
 bool EntryReported = false;
 // Files of the run that were written, yet fail their check, as written; and
-// whether a file stood under the current entry's name before it.
+// the name of a file that stood in the current entry's way.
 std::vector<std::string> KeptFailing;
 std::string ExistingTarget;
 
@@ -268,24 +268,19 @@ void TMainForm::ArcNextVolume(TObject*, std::string& VolumeName, const std::stri
 
 void BeginReaderRun() {
   ReaderFailures = 0;
+  KeptFailing.clear();
+  ExistingTarget.clear();
   EntryInProgress.clear();
   EntryReported = false;
 }
 
 int EndReaderRun(const std::string& Archive) {
-  KeptFailing.clear();
-  ExistingTarget.clear();
   if (ReaderFailures > 0)
     LogLine(" Warning: " + std::to_string(ReaderFailures) + " error(s) in the extraction from " +
             ExtractFileName(Archive));
   return ReaderFailures;
 }
 
-bool TMainForm::InterruptRunningOperation() {
-  TReadWriteObj* running = nullptr;
-  // The tester runs while the gzip reader of an open ".tgz" stays the active one.
-  if (FTestRunning && ZipCheck1) running = ZipCheck1;
-  if (!running && ExtractorRunning && ActiveExtractor) running = ActiveExtractor;
 std::string ReaderRunFailureText(int Failures) {
   const int kept = int(KeptFailing.size());
   std::string text;
@@ -303,6 +298,11 @@ std::string ReaderRunFailureText(int Failures) {
   return text + "\rSee View Last Output for the reasons.";
 }
 
+bool TMainForm::InterruptRunningOperation() {
+  TReadWriteObj* running = nullptr;
+  // The tester runs while the gzip reader of an open ".tgz" stays the active one.
+  if (FTestRunning && ZipCheck1) running = ZipCheck1;
+  if (!running && ExtractorRunning && ActiveExtractor) running = ActiveExtractor;
   if (!running && CompressorRunning && ActiveCompressor) running = ActiveCompressor;
   if (!running && !FZipRunning) return false;
   // The tester hands its flag on to the reader it runs inside.

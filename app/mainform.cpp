@@ -1045,10 +1045,6 @@ void TMainForm::RefreshClick(TObject*) {
   ShowSelectionStatus();
 }
 
-bool TMainForm::OpenArchiveFile(const std::string& Name) {
-  if (Name.empty()) return false;
-  const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
-  const std::string previousTgz = OpenedTgzName;
 namespace {
 
 // Entries: how many the archive holds, 0 when the listing stopped short (a
@@ -1061,6 +1057,10 @@ std::string OverflowText(int Entries) {
 
 }  // namespace
 
+bool TMainForm::OpenArchiveFile(const std::string& Name) {
+  if (Name.empty()) return false;
+  const std::string previousName = ArchiveName, previousExt = ArchiveExt, previousFolder = CurrentFolder;
+  const std::string previousTgz = OpenedTgzName;
   // A start of the program that handed the archive over waits for the
   // outcome; it learns of the failure before the box, never after it.
   const auto failed = [] {
@@ -1097,13 +1097,13 @@ std::string OverflowText(int Entries) {
     if (ZipReadFailed(ZipBridge))
       return refuse(
           UnreadableZipText(ZipErrorText(ZipBridge).empty() ? ArcMessage(errReadFile) : ZipErrorText(ZipBridge)));
+    // More than the list holds is refused as any unreadable archive is: the
+    // open one stays, and a start that handed it over learns it failed.
+    if (ZipFileEntryCount(ZipBridge) > MaxFileCount) return refuse(OverflowText(ZipFileEntryCount(ZipBridge)));
   } else if (ArchiveExt == ".tgz" && !(tar = UnpackTgz(UnGZIP1, Name, GetTempDir(), &tgzDamage)).empty()) {
     ActiveExtractor = UnGZIP1;
     // The TAR replaces the open archive; a failure keeps that one.
     ArchiveName = previousName;
-    // More than the list holds is refused as any unreadable archive is: the
-    // open one stays, and a start that handed it over learns it failed.
-    if (ZipFileEntryCount(ZipBridge) > MaxFileCount) return refuse(OverflowText(ZipFileEntryCount(ZipBridge)));
     ArchiveExt = previousExt;
     // The title and the Extract dialog's folder take the .tgz.
     OpenedTgzName = Name;
@@ -1675,11 +1675,11 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
   const std::string previous = ArchiveName, previousTgz = OpenedTgzName;
   const std::string nestedCopy = FNestedCopy, nestedParent = FNestedParent;
   const std::string folder = CurrentFolder, realFolder = ShownRealFolder();
+  // The archive that comes back was told of already: not told again.
+  const std::string warned = FListWarnedFor;
   const bool ours = !previous.empty() && ForgetTempFile(previous);
   CloseArchiveClick(this);
   if (OpenArchiveFile(Name)) {
-  // The archive that comes back was told of already: not told again.
-  const std::string warned = FListWarnedFor;
     FillFileList();
     // A .tgz handed over again is unpacked into the same file: that stays.
     if (ours && !SameText(previous, ArchiveName) && FileExists(previous)) {
@@ -1716,10 +1716,10 @@ bool TMainForm::ReplaceArchive(const std::string& Name) {
     if (reopened) {
       FNestedCopy = nestedCopy;
       FNestedParent = nestedParent;
+      FListWarnedFor = warned;
       FillFileList();
     }
   }
-      FListWarnedFor = warned;
   return false;
 }
 
