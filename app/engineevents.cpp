@@ -75,7 +75,7 @@ bool AskOverwrite(const std::string& FileName, const std::string& EntryText, con
 }
 
 std::string OverwriteShownName(const std::string& FileName, const std::string& RealName) {
-  return RealName.empty() ? FileName : Utf8ToAnsiSpelled(RealName);
+  return RealName.empty() ? AnsiToSpelled(FileName) : Utf8ToAnsiSpelled(RealName);
 }
 
 std::string ExistingFileDescription(const std::string& FileName, const std::string& RealName) {

@@ -973,10 +973,14 @@ void TMainForm::SetNoArchiveState() {
 }
 
 void TMainForm::ShowArchiveTitle() {
-  const std::string name = AnsiLowerCase(ExtractFileName(UserArchiveName()));
-  SetCaption("Quillon 2000 - " + name);
-  GradientCaption1->Captions()->Items(1)->SetCaption(" - " + name);
-  Application->SetTitle(GradientCaption1->Captions()->Items(0)->Caption() + " - " + name);
+  // The archive by its real long name, as its boxes and log lines name it,
+  // never by the short name the program may hold it by.
+  const std::string real = Utf8LowerCase(ExtractFileName(LongPathNameUtf8(UserArchiveName())));
+  const std::string title = AnsiToUtf8(GradientCaption1->Captions()->Items(0)->Caption()) + " - " + real;
+  SetTextUtf8(title);
+  GradientCaption1->Captions()->Items(1)->SetCaption(" - " + Utf8ToAnsiSpelled(real));
+  Application->SetTitle(Utf8ToAnsi(title));
+  SetWindowTextW(Application->Handle(), WidenUtf8(title).c_str());
 }
 
 void TMainForm::SetOpenArchiveState() {

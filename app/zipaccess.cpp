@@ -442,9 +442,15 @@ int TestZipEntries(TZipBridge* Zip, const std::function<void(int, const std::str
     return !File.empty() && Text.size() > File.size() + 2 && SameText(Text.substr(Text.size() - File.size()), File) &&
            Text.compare(Text.size() - File.size() - 2, 2, ": ") == 0;
   };
+  // The log names entries as the list does, by their real characters and
+  // as themselves (spelt for the window), not by an ANSI form that may be
+  // another entry's.
+  const auto shown = [Zip](const std::string& Text) {
+    return Zip->ReportUtf8.empty() ? Text : Utf8ToAnsiSpelled(Zip->ReportUtf8);
+  };
   Zip->OnMessage = [&](TObject*, int Code, const std::string& Text) {
     if (Code != 0) pending.push_back(Text);
-    if (OnMessage) OnMessage(Code, Text);
+    if (OnMessage) OnMessage(Code, shown(Text));
   };
   const auto savedProgress = Zip->OnProgress;
   Zip->OnProgress = [&](TObject* Sender, ProgressType Type, const std::string& Name, int64_t Size) {
@@ -459,13 +465,13 @@ int TestZipEntries(TZipBridge* Zip, const std::function<void(int, const std::str
   };
   Zip->OnCRC32Error = [&](TObject*, const std::string& File, uint32_t, uint32_t, bool& DoExtract) {
     DoExtract = false;
-    failed.insert(AnsiUpperCase(File));
-    if (OnMessage) OnMessage(0, ArcMessage(errCrcCheck) + ": " + File);
+    failed.insert(Zip->ReportUtf8);
+    if (OnMessage) OnMessage(0, ArcMessage(errCrcCheck) + ": " + shown(File));
   };
   Zip->OnExtractSkipped = [&](TObject* Sender, const std::string& File, UnZipSkipTypes Type, int ExtError) {
     if (savedSkipped) savedSkipped(Sender, File, Type, ExtError);
     if (Type == stUnsafeName || Type == stBadPassword || Type == stBadEntry || (Type == stFileExists && ExtError != 0)) {
-      failed.insert(AnsiUpperCase(File));
+      failed.insert(Zip->ReportUtf8);
       pending.clear();
     }
   };
@@ -510,7 +516,8 @@ std::string ZipUnlistedText(TZipBridge* Zip) {
   for (const auto& e : Zip->ZipContents())
     if ((e->FileName.empty() || e->FileName.back() == '\\') &&
         ZipEntryHoldsData(e->ComprMethod, e->Flag, e->ComprSize, e->UncomprSize, e->CRC32))
-      names += (names.empty() ? "\"" : ", \"") + e->FileName + "\"";
+      names += (names.empty() ? "\"" : ", \"") +
+               Utf8ToAnsiSpelled(e->FileNameUtf8.empty() ? AnsiToUtf8(e->FileName) : e->FileNameUtf8) + "\"";
   return names.empty() ? names : "Bad entry (" + std::string(ZipFolderDataText) + "), not listed: " + names;
 }
 

@@ -289,6 +289,11 @@ class TZipBridge : public TComponent {
   // While OnExtractOverwrite runs: the real name (UTF-8, "\\" separators) of
   // the file its ForFile names, which may be the ANSI form of several.
   std::string OverwriteFileUtf8;
+  // While an event of a library report runs: the report's text (for
+  // OnProgress and OnExtractSkipped the entry's name, for OnCRC32Error the
+  // file's) in UTF-8, "\\" separators, naming entries by their real
+  // characters where the library sent them, the ANSI text otherwise.
+  std::string ReportUtf8;
   int ErrCode = 0;
   std::string Message;
   bool Cancel = false;
@@ -465,6 +470,9 @@ class TZipBridge : public TComponent {
   // Where a Zip64 end record stands in front of the end record (and the
   // directory ends), -1 when there is none.
   int64_t FZip64EndOffset = -1;
+  // The end records as the library chose and read them, with the place of
+  // the directory they name.
+  TZipLocation FLocation;
   int64_t FRealFileSize = 0;
   int64_t FFileSize = 0;  // logical end of the archive
   int FHostNum = 0;

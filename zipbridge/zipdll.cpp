@@ -253,10 +253,23 @@ int32_t ZIPENG_CALL ZipCallback(ZipCallbackRec* Rec) {
   TZipBridge& Z = *static_cast<TZipBridge*>(Rec->Caller);
   size_t Len = strnlen(Rec->Text, ZipTextSize);
   std::string Raw(Rec->Text, Len);
-  std::string Text = Raw;
-  while (!Text.empty() && uint8_t(Text.back()) <= ' ') Text.pop_back();
-  std::replace(Text.begin(), Text.end(), '/', '\\');
+  const auto Trimmed = [](std::string T) {
+    while (!T.empty() && uint8_t(T.back()) <= ' ') T.pop_back();
+    std::replace(T.begin(), T.end(), '/', '\\');
+    return T;
+  };
+  std::string Text = Trimmed(Raw);
   uint32_t Size = uint32_t(Rec->FileSize);
+  // A report naming an entry whose ANSI form lost characters carries the
+  // same text in real characters after its NUL.
+  const bool Named = Rec->ActionCode == cbNewFile || Rec->ActionCode == cbMessage || Rec->ActionCode == cbCRCError ||
+                     Rec->ActionCode == cbSkipped;
+  const size_t RealLen = Named && Len + 1 < ZipTextSize ? strnlen(Rec->Text + Len + 1, ZipTextSize - Len - 1) : 0;
+  Z.ReportUtf8 = RealLen ? Trimmed(std::string(Rec->Text + Len + 1, RealLen)) : AnsiToUtf8(Text);
+  struct TForget {
+    std::string& S;
+    ~TForget() { S.clear(); }
+  } Forget{Z.ReportUtf8};
 
   switch (Rec->ActionCode) {
     case cbNewFile:

@@ -183,15 +183,15 @@ std::vector<std::string> TGradientCaption::LayoutTexts(TCanvas* Canvas, int Room
     TCaptionPart* p = FCaptions.Items(i);
     if (!p->Visible()) continue;
     Canvas->SetFont(p->ParentFont() ? &FFont : p->Font());
-    parts.push_back({p, Canvas->TextWidth(p->Caption())});
+    parts.push_back({p, Canvas->TextWidthShown(p->Caption())});
   }
   Canvas->SetFont(&FFont);
-  const int captionWidth = Canvas->TextWidth(FFormCaption);
+  const int captionWidth = Canvas->TextWidthShown(FFormCaption);
   std::vector<std::string> out;
   auto fit = [&](const std::string& Text, TFont* Font, int& Left) {
     Canvas->SetFont(Font);
-    std::string t = Canvas->TextWidth(Text) > Left ? EllipsizeText(Text, Canvas, Left) : Text;
-    Left -= Canvas->TextWidth(t);
+    std::string t = Canvas->TextWidthShown(Text) > Left ? EllipsizeText(Text, Canvas, Left) : Text;
+    Left -= Canvas->TextWidthShown(t);
     out.push_back(t);
     return t != Text;
   };
@@ -281,14 +281,14 @@ void TGradientCaption::Draw() {
         continue;
       c.SetFont(p->ParentFont() ? &FFont : p->Font());
       if (!FWindowActive) c.Font()->SetColor(p->InactiveColor());
-      c.TextOut(x, (h - c.TextHeight(t)) / 2, t);
-      x += c.TextWidth(t);
+      c.TextOutShown(x, (h - c.TextHeight(t)) / 2, t);
+      x += c.TextWidthShown(t);
       ++next;
     }
     if (next < texts.size()) {
       c.SetFont(&FFont);
       if (!FWindowActive) c.Font()->SetColor(FFontInactiveColor);
-      c.TextOut(x, (h - c.TextHeight(texts[next])) / 2, texts[next]);
+      c.TextOutShown(x, (h - c.TextHeight(texts[next])) / 2, texts[next]);
     }
     c.SetHandle(nullptr);
   }

@@ -161,8 +161,8 @@ const TButtonInfo kButtons[] = {
 
 namespace {
 
-// The message label of a box whose text holds characters the ANSI code page
-// lacks: drawn from its UTF-8 form.
+// The message label of a box whose text, as shown, is not its ANSI text:
+// drawn from its UTF-8 form.
 class TRealTextLabel : public TLabel {
  public:
   TRealTextLabel(TComponent* AOwner, const std::string& Utf8) : TLabel(AOwner), Real(Utf8) {}
@@ -195,7 +195,10 @@ std::string MessageDialogText(TCustomForm* Dialog) {
 }
 
 std::unique_ptr<TForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
-  const std::string RealMsg = Utf8BeyondAnsi(AnsiSpelledToUtf8(Msg));
+  // Drawn from its UTF-8 form wherever that is not the ANSI text itself: a
+  // character beyond ANSI, or a name spelt as holding text of a spelling.
+  const std::string Shown = AnsiSpelledToUtf8(Msg);
+  const std::string RealMsg = Shown == AnsiToUtf8(Msg) ? std::string() : Shown;
   static const char* captions[] = {"Warning", "Error", "Information", "Confirmation", ""};
   static const LPCSTR icons[] = {IDI_EXCLAMATION, IDI_HAND, IDI_ASTERISK, IDI_QUESTION, nullptr};
   auto form = std::make_unique<TForm>(nullptr, "TMessageForm");

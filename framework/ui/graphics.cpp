@@ -482,6 +482,20 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   ExtTextOutW(FHandle, X, Y, 0, nullptr, w.c_str(), static_cast<UINT>(w.size()), nullptr);
 }
 
+void TCanvas::TextOutShown(int X, int Y, const std::string& Text) {
+  RequiredState(false, true, true);
+  const std::wstring w = WidenShown(Text);
+  ExtTextOutW(FHandle, X, Y, 0, nullptr, w.c_str(), static_cast<UINT>(w.size()), nullptr);
+}
+
+int TCanvas::TextWidthShown(const std::string& Text) {
+  RequiredState(false, false, true);
+  const std::wstring w = WidenShown(Text);
+  SIZE s{0, 0};
+  GetTextExtentPoint32W(FHandle, w.c_str(), static_cast<int>(w.size()), &s);
+  return s.cx;
+}
+
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
   RequiredState(false, true, true);
   std::wstring w = Widen(Text);

@@ -200,6 +200,10 @@ class TCanvas : public TPersistent {
   void TextRect(const TRect& R, int X, int Y, const std::string& Text);
   SIZE TextExtent(const std::string& Text);
   int TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
+  // Text as a window shows it (WidenShown): names spelt beyond ANSI drawn
+  // and measured in their own characters.
+  void TextOutShown(int X, int Y, const std::string& Text);
+  int TextWidthShown(const std::string& Text);
   int TextHeight(const std::string& Text) { return TextExtent(Text).cy; }
   // DrawTextW with the canvas' font; returns the height drawn.
   int DrawText(const std::string& Text, TRect& R, UINT Format);

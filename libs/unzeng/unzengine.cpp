@@ -223,8 +223,20 @@ class TEngine {
   // (the create-new call tells), else a temporary file that replaces it once
   // the entry is complete.
   bool CreateTarget(TSafeOutput& Out, THandle& H, const std::string& Target, const std::string& RealTarget);
-  void Skip(const TEntry& E, uint8_t Type, int32_t Error) { Call(cbSkipped, Error, Type, E.Name); }
+  void Skip(const TEntry& E, uint8_t Type, int32_t Error) { CallAbout(E, cbSkipped, Error, Type); }
   void Error(int32_t Code, const std::string& Text) { Call(cbMessage, Code, 0, Text); }
+  // A report that names E: its ANSI text, and after a NUL the same text
+  // naming E by its real characters, where the ANSI form lost some and both
+  // fit (entries of one ANSI form are other entries).
+  int CallAbout(const TEntry& E, int32_t Action, int32_t Code, int32_t Size, const std::string& Lead = "",
+                const std::string& Tail = "") {
+    const std::string Ansi = Lead + E.Name + Tail;
+    const std::string Both = Ansi + '\0' + AnsiToUtf8(Lead) + E.Utf8Name + AnsiToUtf8(Tail);
+    return Call(Action, Code, Size, !E.Utf8Name.empty() && Both.size() < size_t(ZipTextSize - 1) ? Both : Ansi);
+  }
+  void ErrorAbout(const TEntry& E, int32_t Code, const std::string& Lead, const std::string& Tail = "") {
+    CallAbout(E, cbMessage, Code, 0, Lead, Tail);
+  }
 
   const TCommand& FCmd;
   std::unique_ptr<TFileStream> FIn;
@@ -486,22 +498,22 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
     return;
   }
 
-  Call(cbNewFile, 0, int32_t(E.Unpacked), E.Name);
+  CallAbout(E, cbNewFile, 0, int32_t(E.Unpacked));
   if (FAborted) return;
-  if (FCmd.Verbose) Call(cbMessage, 0, 0, (FCmd.Test ? "testing: " : "extracting: ") + E.Name);
+  if (FCmd.Verbose) ErrorAbout(E, 0, FCmd.Test ? "testing: " : "extracting: ");
 
   uint8_t LocalBuf[TZipLocalHeader::Size];
   TZipLocalHeader Local;
   FIn->SetPosition(E.LocalOffset);
   ByteReader LR(LocalBuf, sizeof LocalBuf);
   if (E.Wide) {
-    Error(ueError, "Entry too large: " + E.Name);
+    ErrorAbout(E, ueError, "Entry too large: ");
     Skip(E, stBadEntry, ueError);
     return;
   }
   if (E.Overlaps || E.LocalOffset < 0 || FIn->Read(LocalBuf, sizeof LocalBuf) != int32_t(sizeof LocalBuf) ||
       !Local.Read(LR) || !Local.Valid()) {
-    Error(ueBadArchive, "Bad local header: " + E.Name);
+    ErrorAbout(E, ueBadArchive, "Bad local header: ");
     Skip(E, stBadEntry, ueBadArchive);
     return;
   }
@@ -515,15 +527,15 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
                                  std::string_view(LocalRaw).substr(Local.NameLength))
               : TZipLocalConflict::lcNone;
   if (!RawRead || Conflict != TZipLocalConflict::lcNone) {
-    Error(ueBadArchive, RawRead ? "Bad local header (" + ZipLocalConflictText(Conflict) + "): " + E.Name
-                                : "Bad local header: " + E.Name);
+    ErrorAbout(E, ueBadArchive,
+               RawRead ? "Bad local header (" + ZipLocalConflictText(Conflict) + "): " : "Bad local header: ");
     Skip(E, stBadEntry, ueBadArchive);
     return;
   }
   // Known before any password question or output file: nothing is made for
   // an entry that cannot be decoded.
   if (!ZipMethodDecodable(E.Method)) {
-    Error(ueError, "Unsupported compression method " + ZipMethodLabel(E.Method) + ": " + E.Name);
+    ErrorAbout(E, ueError, "Unsupported compression method " + ZipMethodLabel(E.Method) + ": ");
     Skip(E, stBadEntry, ueError);
     return;
   }
@@ -533,7 +545,7 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
   if (Encrypted) {
     uint8_t Header[ZipEncryptHeaderSize];
     if (Packed < ZipEncryptHeaderSize || FIn->Read(Header, ZipEncryptHeaderSize) != int32_t(ZipEncryptHeaderSize)) {
-      Error(ueBadArchive, "Bad encryption header: " + E.Name);
+      ErrorAbout(E, ueBadArchive, "Bad encryption header: ");
       Skip(E, stBadEntry, ueBadArchive);
       return;
     }
@@ -546,7 +558,7 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
 
   uint64_t Limit = E.Unpacked;
   if (FCmd.ToMemory && uint64_t(E.Unpacked) > FCmd.MemorySize) {
-    Error(ueMemory, "Memory buffer too small for " + E.Name);
+    ErrorAbout(E, ueMemory, "Memory buffer too small for ");
     return;
   }
   TEntryIO IO(*this, *FIn, Packed, Encrypted, Limit);
@@ -570,29 +582,29 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
   try {
     Known = Decode(E, IO, Packed);
     Ok = Known;
-    if (!Known) Error(ueError, "Unsupported compression method " + IntToStr(E.Method) + ": " + E.Name);
+    if (!Known) ErrorAbout(E, ueError, "Unsupported compression method " + IntToStr(E.Method) + ": ");
   } catch (const TAborted&) {
   } catch (const TWriteFailed&) {
     Why = ueDisk;
     Error(ueDisk, WriteErrorText);
   } catch (const TTooLong&) {
-    Error(ueBadArchive, "Entry data longer than its stated size: " + E.Name);
+    ErrorAbout(E, ueBadArchive, "Entry data longer than its stated size: ");
   } catch (const ECodecError& X) {
-    Error(ueBadArchive, "Bad compressed data (" + IntToStr(X.Code) + "): " + E.Name);
+    ErrorAbout(E, ueBadArchive, "Bad compressed data (" + IntToStr(X.Code) + "): ");
   }
 
   // Data that ends before its stated size is cut short: no whole entry to
   // offer the caller.
   if (Ok && IO.Written < E.Unpacked) {
     Ok = false;
-    Error(ueBadArchive, "Entry data shorter than its stated size: " + E.Name);
+    ErrorAbout(E, ueBadArchive, "Entry data shorter than its stated size: ");
   }
   bool Keep = Ok;
   if (Ok) {
     uint32_t Found = IO.Crc ^ 0xFFFFFFFF;
     if (Found != E.Crc) {
       Ok = false;
-      Call(cbCRCError, int32_t(Found), int32_t(E.Crc), E.Name);
+      CallAbout(E, cbCRCError, int32_t(Found), int32_t(E.Crc));
       Keep = !FAborted && FRec.ErrorCode != 0;
     }
   }
@@ -670,7 +682,7 @@ int32_t TEngine::Run() {
     // A folder, or the root, that holds data is no folder to pass over.
     const bool Root = NamesArchiveRoot(E->Name);
     if ((Root || (E->IsDir() && !NamesNothing(E->Name))) && ZipEntryHoldsData(E->Method, E->Flags, E->Packed, E->Unpacked, E->Crc)) {
-      Error(ueBadArchive, "Bad entry (" + std::string(ZipFolderDataText) + "): " + E->Name);
+      ErrorAbout(*E, ueBadArchive, "Bad entry (" + std::string(ZipFolderDataText) + "): ");
       // A test reads its data too: a bad CRC there is an error of its own.
       if (FCmd.Test) ProcessEntry(*E, true);
       else Skip(*E, stBadEntry, ueBadArchive);
@@ -678,7 +690,7 @@ int32_t TEngine::Run() {
     }
     if (Root) continue;
     if (NamesNothing(E->Name)) {
-      Error(ueParam, "Invalid file name: \"" + E->Name + "\"");
+      ErrorAbout(*E, ueParam, "Invalid file name: \"", "\"");
       Skip(*E, stUnsafeName, ueParam);
       continue;
     }

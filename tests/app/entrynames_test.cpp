@@ -16,6 +16,7 @@
 #include "app/shellrun.h"
 #include "app/startup.h"
 #include "app/operation.h"
+#include "controls/views/gradcaption.h"
 #include "dialogs/arcconvform.h"
 #include "dialogs/asciview.h"
 #include "dialogs/msgform.h"
@@ -168,6 +169,26 @@ class EntryNamesTest : public TMainFormFixture {
     wchar_t shortName[MAX_PATH] = {};
     if (!GetShortPathNameW(real.c_str(), shortName, MAX_PATH) || Widen(Narrow(shortName)) != shortName) return {};
     return FDir + "\\" + ExtractFileName(Narrow(shortName));
+  }
+  // The main window's title as the system holds it, and the title bar
+  // the window draws over it, in UTF-8.
+  std::string Title() {
+    wchar_t text[MAX_PATH] = {};
+    GetWindowTextW(HWND(Form->Handle()), text, MAX_PATH);
+    return NarrowUtf8(text);
+  }
+  std::string TitleDrawn() {
+    TCaptionPartList* parts = Form->GradientCaption1->Captions();
+    return AnsiSpelledToUtf8(parts->Items(0)->Caption() + parts->Items(1)->Caption());
+  }
+  // Runs Test on the open archive; the log as drawn.
+  std::string TestLog() {
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    const std::string log = LogShown();
+    MsgForm()->Close();
+    Application->ProcessMessages();
+    return log;
   }
   // The operation log as its window draws it, in UTF-8.
   static std::string LogShown() {
@@ -1391,6 +1412,9 @@ open('whole.tar', 'wb').write(buf.getvalue())
     EXPECT_EQ(boxes.Shown[0], real + "\r\rUnexpected end of file: the archive ends inside the data of " + last +
                                   ".\rThe list shows the entries that could be read.");
   }
+  // The title names it as the box does, not by its short name.
+  EXPECT_EQ(Title(), "Quillon 2000 - " + tgz);
+  EXPECT_EQ(TitleDrawn(), "Quillon 2000 - " + tgz);
   {
     TBoxes boxes(mrOk);
     Form->TestClick(nullptr);
@@ -1503,6 +1527,126 @@ with zipfile.ZipFile('\u0430\u0440\u0445\u0438\u0432.zip', 'w') as z:
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && ls | LC_ALL=C sort && tar xOf '" + arxiv + "_1.TAR' '" + test + "'", &out),
             0);
   EXPECT_EQ(out, arxiv + ".zip\n" + arxiv + "_1.TAR\ntest");
+  Form->CloseArchiveClick(nullptr);
+}
+
+// Test through the Zip component names each entry it fails by its real
+// characters: "тест.txt" (UTF-8) with a bad CRC, a folder "папка\" that
+// holds data, and of the DOS look-alikes the damaged "a╔.txt", never the
+// sound "a+.txt" whose ANSI form it shares.
+TEST_F(EntryNamesTest, TheComponentsTestLogNamesEachEntryItFails) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0\\";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + R"PY(
+d = bytearray(open('o.zip', 'rb').read())
+d[d.find(b'double')] ^= 0x20
+open('o.zip', 'wb').write(d)
+z = zipfile.ZipFile('u.zip', 'w')
+z.writestr('\u0442\u0435\u0441\u0442.txt', b'test')
+z.writestr('ok.txt', b'ok')
+z.writestr(zipfile.ZipInfo('\u043f\u0430\u043f\u043a\u0430/'), b'x' * 84)
+z.close()
+d = bytearray(open('u.zip', 'rb').read())
+d[d.find(b'test')] ^= 0x20
+open('u.zip', 'wb').write(d)
+)PY" "EOF\nunzip -t o.zip >/dev/null; [ $? -ne 0 ] && { unzip -t u.zip >/dev/null; [ $? -ne 0 ]; }"),
+            0);
+  const std::string bad = "Bad entry (a folder entry that holds data): " + folder;
+  {
+    TBoxes boxes(mrOk);
+    Open(FDir + "\\u.zip");
+    EXPECT_TRUE(boxes.Showed("not listed: \"" + folder + "\"")) << boxes.All();
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("File fails CRC check: " + test + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(bad + "\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(boxes.Showed("Error Msg: " + bad)) << boxes.All();
+    EXPECT_NE(log.find(" Warning: 2 error(s) found in the archive: u.zip"), std::string::npos) << log;
+    EXPECT_EQ(log.find("__"), std::string::npos) << log;
+    Form->CloseArchiveClick(nullptr);
+  }
+  Open(FDir + "\\o.zip");
+  TBoxes boxes(mrOk);
+  const std::string log = TestLog();
+  EXPECT_NE(log.find("File fails CRC check: a\xE2\x95\x94.txt\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("a+.txt"), std::string::npos) << log;
+  EXPECT_EQ(log.find("a\xE2\x95\x97.txt"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Warning: 1 error(s) found in the archive: o.zip"), std::string::npos) << log;
+  EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  Form->CloseArchiveClick(nullptr);
+}
+
+// Names that hold text of the "#U" spelling are names like any other:
+// "#U0442.txt" beside "т.txt", and "invoice#U202Efdp.exe", are shown as
+// stored in the overwrite question, the Test log (through the Zip component
+// and the library's tester), the list and the title, never as the
+// character the text spells (a right-to-left override would make the last
+// one read "invoiceexe.pdf"). The list and title show names lower-cased,
+// as the list's setting has it.
+TEST_F(EntryNamesTest, ANameHoldingTheSpellingsTextIsShownAsItself) {
+  const std::string spelt = "#U0442.txt", real = "\xD1\x82.txt", exe = "invoice#U202Efdp.exe";
+  const std::string override = "\xE2\x80\xAE";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" R"PY(import io, tarfile, zipfile
+with zipfile.ZipFile('#U0442.zip', 'w') as z:
+    z.writestr('#U0442.txt', b'data-one')
+    z.writestr('\u0442.txt', b'data-two')
+    z.writestr('invoice#U202Efdp.exe', b'data-three')
+open('dmg.zip', 'wb').write(open('#U0442.zip', 'rb').read().replace(b'data-', b'Data-'))
+with tarfile.open('#U0442.tar', 'w', format=tarfile.PAX_FORMAT) as t:
+    for name, data in [('#U0442.txt', b'one'), ('\u0442.txt', b'two')]:
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        t.addfile(info, io.BytesIO(data))
+)PY" "EOF\nmkdir out && printf old1 > out/'#U0442.txt' && printf old2 > out/'invoice#U202Efdp.exe'"),
+            0);
+  Open(FDir + "\\#U0442.zip");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"#u0442.txt", "invoice#u202efdp.exe", real}));
+  EXPECT_EQ(Title(), "Quillon 2000 - #u0442.zip");
+  EXPECT_EQ(TitleDrawn(), "Quillon 2000 - #u0442.zip");
+  {
+    TBoxes boxes(mrNo);
+    ExtractAllTo(Form.get(), FDir + "\\out");
+    ASSERT_EQ(boxes.Shown.size(), 2u) << boxes.All();
+    const std::string folder = AnsiToUtf8(FDir) + "\\out\\";
+    for (const std::string& name : {spelt, exe})
+      EXPECT_EQ(std::count_if(boxes.Shown.begin(), boxes.Shown.end(),
+                              [&](const std::string& t) {
+                                const size_t with = t.find("With file:");
+                                return with != std::string::npos &&
+                                       t.find("Replace file:  " + folder + name + "\r") < with &&
+                                       t.find(" " + name + "\r", with) != std::string::npos;
+                              }),
+                1)
+          << name << " in " << boxes.All();
+    for (const std::string& shown : boxes.Shown) {
+      EXPECT_EQ(shown.find(real), std::string::npos) << shown;
+      EXPECT_EQ(shown.find(override), std::string::npos) << shown;
+    }
+  }
+  std::string files;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/out' && cat '#U0442.txt' 'invoice#U202Efdp.exe' '" + real + "'", &files), 0);
+  EXPECT_EQ(files, "old1old2data-two");
+  Form->CloseArchiveClick(nullptr);
+
+  Open(FDir + "\\dmg.zip");
+  {
+    TBoxes boxes(mrOk);
+    const std::string log = TestLog();
+    for (const std::string& name : {spelt, real, exe})
+      EXPECT_NE(log.find("File fails CRC check: " + name + "\r\n"), std::string::npos) << name << " in\n" << log;
+    EXPECT_EQ(log.find(real), log.rfind(real)) << log;
+    EXPECT_EQ(log.find(override), std::string::npos) << log;
+    EXPECT_NE(log.find(" Warning: 3 error(s) found in the archive: dmg.zip"), std::string::npos) << log;
+  }
+  Form->CloseArchiveClick(nullptr);
+
+  Open(FDir + "\\#U0442.tar");
+  EXPECT_EQ(Title(), "Quillon 2000 - #u0442.tar");
+  const std::string log = TestLog();
+  EXPECT_NE(log.find(" Testing archive: #U0442.tar -- "), std::string::npos) << log;
+  for (const std::string& name : {spelt, real})
+    EXPECT_NE(log.find("Testing file: " + name + "\r\n"), std::string::npos) << name << " in\n" << log;
+  EXPECT_EQ(log.find(real), log.rfind(real)) << log;
+  EXPECT_NE(log.find(" There were no errors in the archive: #U0442.tar"), std::string::npos) << log;
   Form->CloseArchiveClick(nullptr);
 }
 
