@@ -262,6 +262,9 @@ class TMainForm : public TForm {
   void CreateShortcutClick(TObject* Sender);
   // Actions "&Rename...": the rename window for the first selected file.
   void RenameClick(TObject* Sender);
+  // F2 in the list: the first selected file's name edited in place, where
+  // Rename is enabled (nothing where the archive's type cannot rename).
+  void EditSelectedName();
   // A character in the list selects the next entry that starts with it.
   void FileListTypeAhead(char& Key);
   TMenuItem* CreateShortcutItem = nullptr;

@@ -58,6 +58,13 @@ void InstallToolActions(TMainForm* Form) {
   TKeyEvent keyDown = list->OnKeyDown;
   list->OnKeyDown = [Form, keyDown](TObject* S, WORD& Key, TShiftState Shift) {
     if (Shift & (ssShift | ssCtrl)) Form->NoModifierKeys = false;
+    // F2 is the keyboard's Rename, as in every Windows list: the selected
+    // row's name is edited in place where the Rename command is offered.
+    if (Key == VK_F2 && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+      Key = 0;
+      Form->EditSelectedName();
+      return;
+    }
     if (keyDown) keyDown(S, Key, Shift);
   };
   list->OnKeyUp = [Form](TObject*, WORD&, TShiftState) { Form->NoModifierKeys = true; };
@@ -90,6 +97,15 @@ void TMainForm::RenameClick(TObject*) {
       IsFolderRecord(FileTable[size_t(rows.front())]))
     return;
   OwnedForm<TRenameFForm>(this, "RenameFForm")->ShowModal();
+}
+
+void TMainForm::EditSelectedName() {
+  const std::vector<int> rows = SelectedRows();
+  if (!RenameEntry->Enabled() || rows.empty() || size_t(rows.front()) >= FileTable.size() ||
+      IsFolderRecord(FileTable[size_t(rows.front())]) || !FileList->HandleAllocated())
+    return;
+  FileList->SetFocus();
+  SendMessageW(FileList->Handle(), LVM_EDITLABELW, WPARAM(rows.front()), 0);
 }
 
 void TMainForm::FileListTypeAhead(char& Key) {

@@ -534,6 +534,54 @@ TEST_F(ArchiveActionsTest, RefusedRenameBoxFromTheListAndTheRenameWindow) {
   }
 }
 
+// F2 on a selected row edits its name in place where Rename is offered, and
+// the name typed there is the entry's new name; where Rename is not offered
+// (a folder row, a type that cannot rename its entries, as the disabled
+// Actions > Rename says) it starts nothing and asks nothing.
+TEST_F(ArchiveActionsTest, F2EditsTheSelectedNameWhereRenameIsOffered) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "/src' && zip -q -r ../f.zip a d.txt e.txt && gzip -c e.txt > ../e.txt.gz"), 0);
+  struct TCase {
+    const char *Archive, *Row;
+    bool Explorer, Edits;
+  } cases[] = {
+      {"f.zip", "e.txt", false, true},
+      {"f.zip", "a\\", true, false},
+      {"e.txt.gz", "e.txt", false, false},
+  };
+  const HWND list = HWND(Form->FileList->Handle());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Archive) + " " + c.Row);
+    Form->SetExplorerStyle(c.Explorer);
+    Open(c.Archive);
+    const int row = Row(c.Row);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Form->RenameEntry->Enabled(), std::string(c.Archive) == "f.zip");
+    SelectOnlyRow(Form.get(), row);
+    TBoxes boxes(mrOk);
+    SendMessageW(list, WM_KEYDOWN, VK_F2, 0);
+    SendMessageW(list, WM_KEYUP, VK_F2, 0);
+    Application->ProcessMessages();
+    const HWND edit = HWND(SendMessageW(list, LVM_GETEDITCONTROL, 0, 0));
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    if (!c.Edits) {
+      EXPECT_EQ(edit, nullptr);
+      Form->CloseArchiveClick(nullptr);
+      continue;
+    }
+    ASSERT_NE(edit, nullptr);
+    wchar_t text[260] = {};
+    GetWindowTextW(edit, text, 260);
+    EXPECT_EQ(NarrowUtf8(text), c.Row);
+    SetWindowTextA(edit, "g.txt");
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(ZipNames(c.Archive), "a/ a/b/ a/b/c.bin d.txt g.txt");
+    EXPECT_GE(Row("g.txt"), 0);
+    Form->CloseArchiveClick(nullptr);
+  }
+  Form->SetExplorerStyle(false);
+}
+
 // The Delete dialog's Zip errors reach the user through the component's one
 // handler: boxed and logged, and only logged while the component runs
 // unattended. Here the drive refuses the rewrite (another program holds
