@@ -487,6 +487,65 @@ TEST_F(ExtractTest, ClickOnTheListDuringAnExtractionOffersToInterrupt) {
   if (missing.Any()) GTEST_SKIP() << missing.Text();
 }
 
+// A .gz holds one large entry: its extraction shows its progress, and a
+// click in the list or Escape, once the bar has moved, offers to stop it;
+// No stops it, and no file is left under the entry's name (nor a temporary
+// one beside it).
+TEST_F(ExtractTest, ALargeGzipsExtractionShowsProgressAndStopsLeavingNoFile) {
+  // 512 MB of zeros: quick to make and small to keep, long enough to take
+  // out that the run is still going when the bar first moves.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 -c \"import zlib\n"
+                    "c = zlib.compressobj(1, zlib.DEFLATED, 31)\nz = bytes(1 << 20)\nf = open('big.gz', 'wb')\n"
+                    "for i in range(512): f.write(c.compress(z))\nf.write(c.flush())\""),
+            0);
+  Open(FDir + "\\big.gz");
+  ASSERT_EQ(FileCount, 1);
+  const HWND list = Form->FileList->Handle();
+  struct TWay {
+    const char* Name;
+    std::function<void()> Post;
+  } ways[] = {
+      {"click in the list",
+       [list] {
+         PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+         PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+       }},
+      {"Escape",
+       [list] {
+         // The key's character comes of the key as the window takes it.
+         PostMessageW(list, WM_KEYDOWN, VK_ESCAPE, 0);
+         PostMessageW(list, WM_KEYUP, VK_ESCAPE, 0);
+       }},
+  };
+  for (const TWay& w : ways) {
+    SCOPED_TRACE(w.Name);
+    const std::string out = FDir + "\\out";
+    int seenAt = -1;
+    TBoxes boxes(mrNo);
+    UiDriver::TModalAnswerer interrupt;
+    interrupt.Then(
+        [&](HWND, TCustomForm*) {
+          if (!ExtractorRunning || Form->ProgressBar1->Position() <= 0) return false;
+          seenAt = Form->ProgressBar1->Position();
+          w.Post();
+          return true;
+        },
+        false);
+    Extract([&](TExtractForm* d) { UiDriver::SetValue(d->Destination, out); });
+    ASSERT_TRUE(interrupt.Done()) << "the bar never moved while the entry came out";
+    EXPECT_GT(seenAt, 0);
+    EXPECT_LT(seenAt, 100);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Archive Operation Interrupted. Continue?"});
+    EXPECT_EQ(ExtractorRunning, 0);
+    EXPECT_FALSE(FileExists(out + "\\big"));
+    std::string left;
+    EXPECT_EQ(RunPeer("cd '" + FHost + "/out' && ls -A", &left), 0);
+    EXPECT_EQ(left, "");
+    RunPeer("rm -rf '" + FHost + "/out'");
+  }
+  RunPeer("rm -f '" + FHost + "/big.gz'");
+}
+
 // While 200 MB come out of a Zip the window answers, repaints and its
 // progress bar moves.
 TEST_F(ExtractTest, WindowKeepsAnsweringDuringALargeExtraction) {
