@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int64_t EndRecordSize = 22;
-constexpr int64_t MaxEndSearch = 65535 + EndRecordSize;
-constexpr uint8_t EndSigBytes[4] = {'P', 'K', 5, 6};
 
 std::string FormatInt(const std::string& Fmt, int Value) {
   char Buf[1024];
@@ -32,42 +30,8 @@ std::string FormatStr(const std::string& Fmt, const std::string& Value) {
   return R;
 }
 
-// The end record at EndPos, read from its bytes P, with the Zip64 end
-// record in front of it as the library reads them.
-ZipEndOfCentral ReadEndRecord(THandle H, int64_t EndPos, const uint8_t* P) {
-  TZipEndRecord R;
-  ByteReader Bytes(P, TZipEndRecord::Size);
-  R.Read(Bytes);
-  THandleStream In(H);
-  return ReadZipEnd(In, EndPos, R);
-}
-
-// A split set's directory may start on an earlier part than its end record;
-// it is then longer than what stands before the record.
-bool DirOnEarlierDisk(const uint8_t* EndRec) { return GetLE16(EndRec + 6) < GetLE16(EndRec + 4); }
-
 bool ReadAt(THandle H, int64_t Pos, void* Buf, int32_t Count) {
   return FileSeek(H, Pos, soFromBeginning) == Pos && FileRead(H, Buf, Count) == Count;
-}
-
-// Whether the directory of the end record at EndPos (bytes P) starts with a
-// central header where it ends at that record, or at the Zip64 end record
-// that ends at the locator in front of it (a copy of the locator elsewhere
-// points at records that end elsewhere); a directory on an earlier disk is
-// not here to look at.
-bool DirectoryVerifies(THandle H, int64_t EndPos, const uint8_t* P) {
-  if (DirOnEarlierDisk(P)) return true;
-  const ZipEndOfCentral EOC = ReadEndRecord(H, EndPos, P);
-  const int64_t DirEnd = EOC.Zip64Pos >= 0 ? EOC.Zip64Pos : EndPos;
-  uint8_t Size[8];
-  constexpr int64_t LocatorSize = 20;
-  if (EOC.Zip64Pos >= 0 && (!ReadAt(H, EOC.Zip64Pos + 4, Size, 8) ||
-                            GetLE64(Size) != uint64_t(EndPos - LocatorSize - EOC.Zip64Pos - 12)))
-    return false;
-  if (EOC.CentralDirSize == 0) return EOC.EntriesTotal == 0;
-  uint8_t Sig[4];
-  return EOC.CentralDirSize <= uint64_t(DirEnd) && ReadAt(H, DirEnd - int64_t(EOC.CentralDirSize), Sig, 4) &&
-         GetLE32(Sig) == ZipCentralSig;
 }
 
 // Sequential reads through a buffer, so a directory of many entries costs a
@@ -261,98 +225,43 @@ bool TZipBridge::FindEndOfCentralDir(ZipEndOfCentral& EOC, bool RaiseErrors) {
   }
   FRealFileSize = FFileSize = Size;
 
-  // An archive without comment ends with its record: one small read.
-  if (Size >= EndRecordSize) {
-    uint8_t Rec[EndRecordSize];
-    // Unless it is a copy that some comment holds, of records in front.
-    if (ReadAt(H, Size - EndRecordSize, Rec, EndRecordSize) && GetLE32(Rec) == ZipEndSig &&
-        GetLE16(Rec + 20) == 0 && (GetLE32(Rec + 12) <= uint64_t(Size - EndRecordSize) || DirOnEarlierDisk(Rec)) &&
-        DirectoryVerifies(H, Size - EndRecordSize, Rec)) {
-      FEndOfCentralOffset = Size - EndRecordSize;
-      EOC = ReadEndRecord(H, FEndOfCentralOffset, Rec);
-      FZip64EndOffset = EOC.Zip64Pos;
-      return true;
-    }
-  }
-
-  int64_t Tail = std::min(MaxEndSearch, Size);
-  std::vector<uint8_t> Buf(size_t(Tail) + 1);
-  int64_t Base = Size - Tail;
-  if (FileSeek(H, Base, soFromBeginning) != Base) {
-    if (RaiseErrors) throw EZipBridge(zmSeekInput);
-    return false;
-  }
-  if (Tail > 0 && FileRead(H, Buf.data(), int32_t(Tail)) != int32_t(Tail)) {
-    if (RaiseErrors) throw EZipBridge(zmReadEnd);
-    return false;
-  }
-
-  // Signature bytes may also stand inside a comment or in trailing garbage.
-  // A record whose comment ends exactly at the end wins: of several (a
-  // comment may hold a whole end-record set) the first whose directory
-  // verifies, as it encloses the others, else the last. Else the last one
-  // whose central directory starts with its signature, else the last whose
-  // comment fits in the file; a record whose comment length runs past the
-  // end (a cut-off file) is the last resort, with the comment it still has.
-  int64_t Exact = -1, ExactVerified = -1, Verified = -1, Fitting = -1, Overrun = -1;
-  for (int64_t i = Tail - EndRecordSize; i >= 0; i--) {
-    if (std::memcmp(&Buf[size_t(i)], EndSigBytes, 4) != 0) continue;
-    const uint8_t* P = &Buf[size_t(i)];
-    int64_t CommentEnd = i + EndRecordSize + GetLE16(P + 20);
-    int64_t RecPos = Base + i;
-    uint32_t CdSize = GetLE32(P + 12);
-    // A directory size past the file speaks against a record, unless its
-    // comment ends exactly where the file does: the directory is then read
-    // from its stated offset.
-    if (CdSize > uint64_t(RecPos) && !DirOnEarlierDisk(P) && CommentEnd != Tail) continue;
-    if (CommentEnd > Tail) {
-      if (Overrun < 0) Overrun = i;
-      continue;
-    }
-    if (CommentEnd == Tail) {
-      if (Exact < 0) Exact = i;
-      if (DirectoryVerifies(H, RecPos, P)) ExactVerified = i;
-      continue;
-    }
-    if (Exact >= 0) continue;
-    if (Fitting < 0) Fitting = i;
-    uint8_t Sig[4];
-    if (Verified < 0 && CdSize >= 4 && ReadAt(H, RecPos - CdSize, Sig, 4) && GetLE32(Sig) == ZipCentralSig)
-      Verified = i;
-  }
-  int64_t Found = ExactVerified >= 0 ? ExactVerified
-                  : Exact >= 0        ? Exact
-                  : Verified >= 0     ? Verified
-                  : Fitting >= 0      ? Fitting
-                                      : Overrun;
-
-  if (Found < 0) {
+  // The library's choice among end records, so that the list shows the
+  // entries that the libraries act on.
+  THandleStream In(H);
+  FLocation = FindZipEndRecord(In, 0xFFFF);
+  if (!FLocation.EndFound()) {
     if (!RaiseErrors) return false;
     if (FDiskNr != 0 && !FMarkedFirst) throw EZipBridge::CreateResFmtInt(zmNotLastDisk, FDiskNr);
     if (!FMarkedFirst) throw EZipBridge(zmNotValidZip);
     throw EZipBridge(FDiskNr == 1 ? zmFirstDisk : zmFirstFile);
   }
-
-  const uint8_t* P = &Buf[size_t(Found)];
-  FEndOfCentralOffset = Base + Found;
-  EOC = ReadEndRecord(H, FEndOfCentralOffset, P);
+  FEndOfCentralOffset = FLocation.EndOffset;
+  EOC = FLocation.End;
   FZip64EndOffset = EOC.Zip64Pos;
-  int64_t CommentEnd = Found + EndRecordSize + EOC.CommentLength;
-  if (CommentEnd > Tail) {
+  const int64_t CommentPos = FEndOfCentralOffset + EndRecordSize;
+  // A comment the file cuts short is kept as far as it goes; the cut is
+  // said with the directory.
+  const int64_t CommentLen = std::min<int64_t>(EOC.CommentLength, Size - CommentPos);
+  FZipComment.assign(size_t(CommentLen), '\0');
+  if (CommentLen > 0 && !ReadAt(H, CommentPos, FZipComment.data(), int32_t(CommentLen))) {
+    FZipComment.clear();
+    if (RaiseErrors) throw EZipBridge(zmReadEnd);
+    return false;
+  }
+  if (FLocation.CommentCut > 0) {
     FStructureWarning = true;
-    SetZipError(zmStructureWarning);
-    FZipComment.assign(reinterpret_cast<const char*>(P + EndRecordSize), size_t(Tail - Found - EndRecordSize));
+    SetZipError(zmStructureWarning, "\n" + ZipEndRecordFault(FLocation));
     return true;
   }
-  int64_t Trailing = CommentEnd - Tail;
-  if (Trailing != 0) {
-    FFileSize += Trailing;
-    bool Padding = FRealFileSize % 512 == 0 && FRealFileSize - FFileSize < 512 &&
-                   std::all_of(Buf.begin() + CommentEnd, Buf.begin() + Tail, [](uint8_t B) { return B == 0; });
+  const int64_t CommentEnd = CommentPos + CommentLen;
+  if (CommentEnd != Size) {
+    FFileSize = CommentEnd;
+    bool Padding = FRealFileSize % 512 == 0 && FRealFileSize - FFileSize < 512;
+    std::vector<uint8_t> Tail(Padding ? size_t(Size - CommentEnd) : 0);
+    Padding = Padding && ReadAt(H, CommentEnd, Tail.data(), int32_t(Tail.size())) &&
+              std::all_of(Tail.begin(), Tail.end(), [](uint8_t B) { return B == 0; });
     if (!Padding) SetZipError(zmGarbageWarning);
   }
-  if (EOC.CommentLength != 0)
-    FZipComment.assign(reinterpret_cast<const char*>(P + EndRecordSize), EOC.CommentLength);
   return true;
 }
 
@@ -360,20 +269,28 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
   // Zip64 values may state anything up to 64 bits.
   const int64_t Stated = int64_t(std::min<uint64_t>(EOC.CentralDirOffset, INT64_MAX));
   const int64_t Size = int64_t(std::min<uint64_t>(EOC.CentralDirSize, INT64_MAX));
-  int64_t Computed;
+  int64_t Computed, Shift;
+  std::string Fault = EOC.Zip64Fault;
   if (EOC.CentralDirDisk != EOC.DiskNumber) {
     WaitForVolume(int(EOC.CentralDirDisk));
     FFileSize = FileSeek(FInFileHandle, 0, soFromEnd);
     Computed = Stated;
+    Shift = 0;
+  } else if (FLocation.DirStart >= 0) {
+    // Where the library reads it, with what its end records state that
+    // is not so, in the library's words.
+    Computed = FLocation.DirStart;
+    Shift = FLocation.DirShift;
+    Fault = ZipEndRecordFault(FLocation);
   } else {
-    // The end of the comment is the logical end of the file, so this is
-    // where the directory must start when nothing stands in front.
+    // Nothing verifies: where it would end at the end records.
     Computed = CentralDirEnd() - Size;
+    Shift = Computed - Stated;
+    Fault = ZipEndRecordFault(FLocation);
   }
-  // What the Zip64 end record states that cannot be is said with it.
-  if (Computed != Stated || !EOC.Zip64Fault.empty()) {
+  if (Computed != Stated || !Fault.empty()) {
     FStructureWarning = true;
-    SetZipError(zmStructureWarning, EOC.Zip64Fault.empty() ? std::string() : "\n" + EOC.Zip64Fault);
+    SetZipError(zmStructureWarning, Fault.empty() ? std::string() : "\n" + Fault);
   }
   if (Computed < 0 && Stated < FEndOfCentralOffset) Computed = Stated;
   if (Computed < 0) throw EZipBridge(zmSeekError);
@@ -460,7 +377,7 @@ void TZipBridge::ReadCentralDir(const ZipEndOfCentral& EOC) {
     FStructureWarning = true;
     SetZipError(zmStructureWarning, "\n" + Mismatch);
   }
-  FSFXOffset = std::max<int64_t>(0, MinLocal + (Computed - Stated));
+  FSFXOffset = std::max<int64_t>(0, MinLocal + Shift);
 }
 
 void TZipBridge::List() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/codecs/codec_error.h"
 #include "archive/core/crc.h"
 #include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
@@ -91,6 +92,10 @@ std::string Zip64Contradiction(const TZipEndRecord& R, const uint8_t* Rec, const
   const uint64_t Declared = GetLE64(Rec + 4);
   if (Declared < Fixed || Declared > uint64_t(Room) - 12)
     return "the Zip64 end record gives its size as " + std::to_string(Declared) + " bytes";
+  // A second locator, or a record left from an earlier write, in between.
+  if (Declared < uint64_t(Room) - 12)
+    return "the Zip64 end record ends " + std::to_string(uint64_t(Room) - 12 - Declared) +
+           " bytes before its locator";
   const auto Disk = [&](uint16_t Plain, uint32_t Wide) { return !Escaped(Plain) && Wide != Plain; };
   const uint32_t disk = GetLE32(Rec + 16), cdDisk = GetLE32(Rec + 20);
   if (Disk(R.DiskNumber, disk) || Disk(R.CentralDirDisk, cdDisk))
@@ -150,6 +155,7 @@ TZipEnd ReadZipEnd(TStream& Source, int64_t EndPos, const TZipEndRecord& Record)
   if (Escaped(Record.DiskNumber)) End.DiskNumber = disk;
   if (Escaped(Record.CentralDirDisk)) End.CentralDirDisk = cdDisk;
   if (Escaped(Record.EntriesOnDisk)) End.EntriesOnDisk = onDisk;
+  End.Zip64Total = int64_t(std::min<uint64_t>(total, INT64_MAX));
   if (Escaped(Record.EntriesTotal)) {
     End.EntriesTotal = total;
     End.Zip64Count = true;
@@ -294,21 +300,34 @@ std::string ZipLocalConflictText(TZipLocalConflict Conflict) {
   }
 }
 
-std::string ZipDirectoryMisplaced(const TZipLocation& Loc) {
+std::string ZipEndRecordFault(const TZipLocation& Loc) {
   if (!Loc.EndFound()) return std::string();
   const TZipEnd& E = Loc.End;
   if (!E.Zip64Fault.empty()) return E.Zip64Fault;
+  const char* Records = E.Zip64Pos >= 0 ? "the Zip64 end record" : "the end record";
   // Offsets count from the archive's start, which a stub only moves on.
-  const uint64_t DirEnd = uint64_t(E.Zip64Pos >= 0 ? E.Zip64Pos : Loc.EndOffset);
-  if (E.CentralDirOffset <= DirEnd && E.CentralDirSize <= DirEnd - E.CentralDirOffset) return std::string();
-  return E.Zip64Pos >= 0 ? "the Zip64 end record places the central directory beyond its own place in the file"
-                         : "the end record places the central directory beyond its own place in the file";
+  const uint64_t DirEnd = uint64_t(Loc.DirEnd());
+  if (E.CentralDirOffset > DirEnd || E.CentralDirSize > DirEnd - E.CentralDirOffset)
+    return std::string(Records) + " places the central directory beyond its own place in the file";
+  // The entries are then found another way, or not at all.
+  if ((Loc.DirStart < 0 || Loc.DirStart != int64_t(E.CentralDirOffset) + Loc.DirShift) &&
+      (E.EntriesTotal != 0 || E.CentralDirSize != 0))
+    return "no central directory stands where " + std::string(Records) + " places it";
+  const uint64_t Gap = DirEnd - E.CentralDirOffset - E.CentralDirSize;
+  if (Loc.DirStart >= 0 && Loc.DirShift == 0 && Gap != 0)
+    return "the central directory ends " + std::to_string(Gap) + " bytes before " + Records;
+  if (Loc.CommentCut > 0)
+    return "the archive comment runs " + std::to_string(Loc.CommentCut) + " bytes past the end of the file";
+  return std::string();
 }
 
 std::string ZipEntryCountMismatch(const TZipEnd& End, uint64_t Found) {
   const uint64_t Stated = End.EntriesTotal;
   // An escape no Zip64 end record resolved counts nothing; its fault is said.
   if (Found == Stated || (Escaped(End.Stored.EntriesTotal) && !End.Zip64Count)) return std::string();
+  // The end record and the Zip64 one disagree, which is said of them; the
+  // directory agreeing with either tells nothing more.
+  if (End.Zip64Total >= 0 && Found == uint64_t(End.Zip64Total)) return std::string();
   if (Found < Stated)
     return "the central directory holds " + std::to_string(Found) + " of the " + std::to_string(Stated) +
            " entries its end record states";
@@ -333,6 +352,44 @@ template bool ReadZipRecordAt<TZipLocalHeader>(TStream&, int64_t, TZipLocalHeade
 template bool ReadZipRecordAt<TZipCentralHeader>(TStream&, int64_t, TZipCentralHeader&);
 template bool ReadZipRecordAt<TZipEndRecord>(TStream&, int64_t, TZipEndRecord&);
 template bool ReadZipRecordAt<TZipDataDescriptor>(TStream&, int64_t, TZipDataDescriptor&);
+
+namespace {
+
+// Where the local headers from the start of the file (behind a spanned
+// set's mark) end, stepping over each entry's data; -1 when one cannot be
+// stepped over (its sizes follow its data) or they run past Limit.
+int64_t LocalHeadersEnd(TStream& Source, int64_t Limit) {
+  uint8_t sig[4];
+  int64_t pos = ReadAt(Source, 0, sig, 4) == 4 && GetLE32(sig) == ZipDescriptorSig ? 4 : 0;
+  TZipLocalHeader h;
+  while (pos < Limit && ReadZipRecordAt(Source, pos, h) && h.Valid()) {
+    if (h.Flags & zgDataDescriptor) return -1;
+    std::string extra(h.ExtraLength, '\0');
+    const int64_t at = pos + int64_t(TZipLocalHeader::Size) + h.NameLength;
+    if (ReadAt(Source, at, reinterpret_cast<uint8_t*>(extra.data()), extra.size()) != extra.size()) return -1;
+    uint64_t unpacked = h.UnpackedSize, packed = h.PackedSize;
+    if (!ReadZip64Extra(extra, unpacked, packed, nullptr) || packed > uint64_t(Limit)) return -1;
+    pos = at + h.ExtraLength + int64_t(packed);
+  }
+  return pos <= Limit ? pos : -1;
+}
+
+void PlaceDirectory(TStream& Source, TZipLocation& Loc) {
+  const int64_t DirEnd = Loc.DirEnd();
+  const uint64_t Offset = Loc.End.CentralDirOffset, Size = Loc.End.CentralDirSize;
+  if (Offset < uint64_t(DirEnd) && CentralVerifies(Source, DirEnd, int64_t(Offset))) {
+    Loc.DirStart = int64_t(Offset);
+  } else if (Size <= uint64_t(DirEnd) && CentralVerifies(Source, DirEnd, DirEnd - int64_t(Size))) {
+    Loc.DirStart = DirEnd - int64_t(Size);
+    // An offset past the file tells nothing of a stub.
+    if (Offset <= uint64_t(DirEnd)) Loc.DirShift = Loc.DirStart - int64_t(Offset);
+  } else if (Loc.End.EntriesTotal != 0 || Size != 0) {
+    const int64_t After = LocalHeadersEnd(Source, DirEnd);
+    if (After >= 0 && CentralVerifies(Source, DirEnd, After)) Loc.DirStart = After;
+  }
+}
+
+}  // namespace
 
 TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   TZipLocation loc;
@@ -371,10 +428,12 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize) {
   record.Read(r);
   loc.EndOffset = pos;
   loc.Flags |= zfEndFound;
+  loc.CommentCut = std::max<int64_t>(0, pos + recSize + record.CommentLength - size);
   // Also where no field is escaped: zip writing from a pipe puts a Zip64
   // end record between the directory and an end record of plain values.
   loc.End = ReadZipEnd(Source, pos, record);
   loc.Zip64 = loc.End.Zip64Pos >= 0;
+  PlaceDirectory(Source, loc);
   const uint64_t cdOffset = loc.End.CentralDirOffset;
   if (cdOffset >= uint64_t(size) || !ReadZipRecordAt(Source, int64_t(cdOffset), loc.Central) || !loc.Central.Valid())
     return loc;
@@ -414,6 +473,10 @@ TZipLocation FindZipCentralDir(TStream& Source, int CmntBufSize) {
     }
   }
   return loc;
+}
+
+int ZipDecodeFault(int Code, uint64_t Packed, bool PackedAllRead, bool ArchiveGoesOn) {
+  return Code == kErrUnexpectedEnd && Packed > 0 && PackedAllRead && ArchiveGoesOn ? kErrBadBlock : Code;
 }
 
 std::string ZipMethodLabel(uint16_t Method) {

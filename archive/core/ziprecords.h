@@ -151,6 +151,9 @@ struct TZipEnd {
   // The end record escapes some field; EntriesTotal is the Zip64 record's.
   bool Escaped = false;
   bool Zip64Count = false;
+  // The count of the Zip64 end record, when one was read (the end record
+  // may state another of its own).
+  int64_t Zip64Total = -1;
   // The end record as stored, escapes and all.
   TZipEndRecord Stored;
 
@@ -188,8 +191,22 @@ struct TZipLocation {
   // A Zip64 end record stands in front of the end record, or the first
   // central header's sizes and offset came from its Zip64 sub-field.
   bool Zip64 = false;
+  // Bytes of the comment that the end record states and the file lacks.
+  int64_t CommentCut = 0;
+  // Where the central directory stands by the rule every reader takes (the
+  // library's readers, the component and UNZENG.DLL): at its stated offset
+  // when a central header stands there; else where it ends at the end
+  // records, which is where a stub in front that the offsets do not count
+  // moves it; else where the local headers from the start of the file end,
+  // when a central header stands there. -1 when none holds. DirShift is by
+  // how much the stored offsets fall short of the real positions.
+  int64_t DirStart = -1;
+  int64_t DirShift = 0;
 
   bool EndFound() const { return EndOffset >= 0; }
+  // Where the central directory ends: at the Zip64 end record when there is
+  // one, else at the end record.
+  int64_t DirEnd() const { return End.Zip64Pos >= 0 ? End.Zip64Pos : EndOffset; }
 };
 
 // The end record Record, read at EndPos, with the Zip64 end record that the
@@ -276,15 +293,18 @@ std::string ZipLocalConflictText(TZipLocalConflict Conflict);
 std::string ZipEntryCountMismatch(const TZipLocation& Loc, uint64_t Found);
 std::string ZipEntryCountMismatch(const TZipEnd& End, uint64_t Found);
 
-// What is wrong with where Loc's end record places the central directory
-// ("" when nothing): escapes that no sound Zip64 end record resolves, or a
-// directory that would end behind the end record (its offset or size run
-// past the file) cannot be the one it states, so a reader that recovers
-// the entries another way says so.
-std::string ZipDirectoryMisplaced(const TZipLocation& Loc);
+// What Loc's end records state that is not so ("" when nothing), the first
+// fault of: escapes that no sound Zip64 end record resolves, or that record
+// contradicting itself, its locator or the end record; a directory that
+// would end behind the end records (its offset or size run past the file);
+// no central directory where they place one; bytes between the directory
+// and the records; a comment that runs past the end of the file. A reader
+// that finds the entries all the same says so, once.
+std::string ZipEndRecordFault(const TZipLocation& Loc);
 
 // Searches the last CmntBufSize + 22 bytes (CmntBufSize 0: only an archive
-// without comment is found) for the end record. A record whose comment ends
+// without comment is found) for the end record: the one rule of choosing
+// among end records, for every reader. A record whose comment ends
 // exactly at the end of the file is preferred over signature bytes that lie
 // inside some comment; with trailing bytes after the archive a record whose
 // central directory verifies is preferred. An end record whose fields hold
@@ -296,6 +316,13 @@ TZipLocation FindZipEndRecord(TStream& Source, int CmntBufSize);
 // offset when a central header stands there, else, in files above 25000
 // bytes, the first local header within 32768 bytes from byte 25000 (flag 16).
 TZipLocation FindZipCentralDir(TStream& Source, int CmntBufSize);
+
+// The code a Zip entry's decoding failure Code is told by: a stream that
+// wants more than the entry's packed size (all of it read) where the
+// archive goes on past that data is damaged data, told as the inflater
+// tells damage (25109), never as the archive ending (25166); any other
+// code stands.
+int ZipDecodeFault(int Code, uint64_t Packed, bool PackedAllRead, bool ArchiveGoesOn);
 
 // The least an entry occupies from its local header on: the fixed header and
 // the packed data (name and extra field come on top).

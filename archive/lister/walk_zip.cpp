@@ -144,7 +144,7 @@ void TArcLister::EndZipCentralWalk() {
   if (!Lost.empty()) ReportCode(errHeaderNotFound, Lost);
   // Entries found without the directory that the end record places beyond
   // the file: the listing may lack what only the directory named.
-  const std::string Misplaced = ZipDirectoryMisplaced(ZipRecords);
+  const std::string Misplaced = ZipEndRecordFault(ZipRecords);
   if (!Misplaced.empty()) ReportCode(errHeaderNotFound, Misplaced);
 }
 

@@ -13,6 +13,7 @@
 #include "archive/codecs/codec_io.h"
 #include "archive/codecs/inflate.h"
 #include "archive/codecs/zip_decoders.h"
+#include "archive/core/arcerrors.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
 #include "archive/core/crc.h"
@@ -178,6 +179,7 @@ class TEntryIO : public TCodecIO, public TInflateTarget {
     return size_t(Got);
   }
   void WriteUnpacked(const uint8_t* Buf, size_t Count) override;
+  bool PackedAllRead() const { return FLeft == 0; }
   // Output to the caller's memory is inflated there directly, without the
   // copy out of the decoder's window.
   uint8_t* OutputBlock(size_t& Size) override {
@@ -287,27 +289,18 @@ bool TEngine::ReadDirectory() {
     return false;
   }
   // Its entries are still read from where the directory really stands.
-  const std::string Misplaced = ZipDirectoryMisplaced(Loc);
+  const std::string Misplaced = ZipEndRecordFault(Loc);
   if (!Misplaced.empty()) Error(ueWarning, "Warning: " + Misplaced + ": " + FCmd.Archive);
-  // Archives with a program stub in front keep offsets from their own start.
-  // The directory ends at the Zip64 end record where there is one.
-  const int64_t DirEnd = End.Zip64Pos >= 0 ? End.Zip64Pos : Loc.EndOffset;
-  int64_t Size = int64_t(std::min<uint64_t>(End.CentralDirSize, INT64_MAX));
-  int64_t CdStart = DirEnd - Size;
-  // A stated offset past the file tells nothing of a stub: the entries'
-  // offsets are taken as they stand.
-  int64_t Shift = End.CentralDirOffset > uint64_t(DirEnd) ? 0 : CdStart - int64_t(End.CentralDirOffset);
-  if (Size > DirEnd) {
-    // A size past the file: the directory runs from its stated offset to
-    // where it ends.
-    if (End.CentralDirOffset >= uint64_t(DirEnd)) {
-      Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
-      return false;
-    }
-    CdStart = int64_t(End.CentralDirOffset);
-    Size = DirEnd - CdStart;
-    Shift = 0;
+  // Read where the library reads it: from its place to the end records,
+  // with offsets moved by a stub in front that they do not count.
+  const int64_t DirEnd = Loc.DirEnd();
+  if (Loc.DirStart < 0 && (End.EntriesTotal != 0 || End.CentralDirSize != 0)) {
+    Error(ueBadArchive, "Bad central directory: " + FCmd.Archive);
+    return false;
   }
+  const int64_t CdStart = Loc.DirStart >= 0 ? Loc.DirStart : DirEnd;
+  const int64_t Size = DirEnd - CdStart;
+  const int64_t Shift = Loc.DirShift;
   std::vector<uint8_t> Dir(size_t(Size) + 1);
   FIn->SetPosition(CdStart);
   if (Size > 0 && FIn->Read(Dir.data(), int32_t(Size)) != int32_t(Size)) {
@@ -590,7 +583,11 @@ void TEngine::ProcessEntry(const TEntry& E, bool Refused) {
   } catch (const TTooLong&) {
     ErrorAbout(E, ueBadArchive, "Entry data longer than its stated size: ");
   } catch (const ECodecError& X) {
-    ErrorAbout(E, ueBadArchive, "Bad compressed data (" + IntToStr(X.Code) + "): ");
+    // In the library's words, so the component's log tells it as the
+    // library's readers do.
+    const int Code = ZipDecodeFault(X.Code, Packed, IO.PackedAllRead(), FIn->Position() < FIn->Size());
+    const std::string Said = ArcMessage(Code);
+    ErrorAbout(E, ueBadArchive, "Bad compressed data (" + (Said.empty() ? IntToStr(Code) : Said) + "): ");
   }
 
   // Data that ends before its stated size is cut short: no whole entry to

@@ -1092,6 +1092,38 @@ TEST_F(UnzEngTest, UnicodePathFieldNamesTheEntry) {
 // An end record whose directory offset or size runs past the file: the
 // entries are read from where the directory stands, and the misplaced
 // directory is said.
+// A Deflate stream that runs past the packed size both its headers state,
+// in a zip-made archive that goes on whole: the entry's data is damaged,
+// told as the inflater tells damage ("Bad compressed data (Bad block)",
+// never "Unexpected end of file"), the entry is skipped and leaves no file, and the
+// next entry comes out whole. Extract and test alike.
+TEST_F(UnzEngTest, StreamPastItsPackedSizeIsDamagedDataAndTheNextEntryGoesOn) {
+  if (!morvtest::HavePeer("zip")) GTEST_SKIP() << "zip not installed";
+  std::string Log;
+  ASSERT_EQ(morvtest::RunPeer("cd '" + HostPath(Dir) + "' && mkdir -p src && cd src && seq 1 3000 > a.txt && " +
+                                  "seq 5 4000 > b.txt && printf 'three\\n' > c.txt && zip -q -9 ../made.zip a.txt b.txt c.txt",
+                              &Log),
+            0)
+      << Log;
+  std::vector<uint8_t> Z = ReadFile(Dir + "\\made.zip");
+  ASSERT_EQ(unziptest::LocalOffsets(Z).size(), 3u);
+  unziptest::ShortenPacked(Z, unziptest::LocalOffsets(Z)[1], 8);
+  WriteFile(Dir + "\\past.zip", Z);
+  for (bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "test" : "extract");
+    TSession S(Dir + "\\past.zip");
+    S.Rec.Head.Overwrite = -1;
+    S.Rec.Head.Test = Test ? -1 : 0;
+    EXPECT_EQ(S.Run(Lib), 2);
+    ASSERT_EQ(S.Of(cbMessage).size(), 1u);
+    EXPECT_EQ(S.Of(cbMessage)[0].Text.rfind("Bad compressed data (Bad block): b.txt", 0), 0u) << S.Of(cbMessage)[0].Text;
+    ASSERT_EQ(S.Of(cbSkipped).size(), 1u);
+    EXPECT_EQ(S.Of(cbSkipped)[0].Text, "b.txt");
+  }
+  EXPECT_EQ(NamesIn(Dir + "\\out"), (std::vector<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(ReadFile(Dir + "\\out\\c.txt"), unziptest::Bytes("three\n"));
+}
+
 TEST_F(UnzEngTest, DirectoryPlacedBeyondTheFileIsSaid) {
   for (const size_t FromEnd : {size_t(6), size_t(10)}) {
     SCOPED_TRACE(FromEnd == 6 ? "offset" : "size");

@@ -51,19 +51,21 @@ class EndRecordsTest : public ::testing::Test {
 };
 
 // Zip64 end records that place the directory among the entries, name other
-// disks than the end record, count otherwise or give no size: 7zz lists
-// both entries. The component lists them with its structure warning and
-// the reason; UNZENG.DLL extracts them, saying the reason once.
-TEST_F(EndRecordsTest, Zip64RecordsThatCannotBeAreWarnedOf) {
+// disks than the end record, count otherwise or give no size; a false Zip64
+// pair in front of the true one, two locators, a comment the file lacks, a
+// directory of 0 bytes at the end record, a plain count beside another
+// Zip64 count: 7zz lists both entries and reports each. The component lists
+// them as the library does, with its structure warning in the library's
+// words; UNZENG.DLL extracts both, saying the same once. Of the sound
+// record neither says a word.
+TEST_F(EndRecordsTest, EndRecordsThatLieAreWarnedOfOnce) {
   morvtest::TMissingPeers Missing;
   if (!Missing.Have("zip")) GTEST_SKIP() << Missing.Text();
-  const std::vector<uint8_t> Base = zipendcases::InfoZip(Dir, true);
-  ASSERT_FALSE(Base.empty());
   int n = 0;
-  for (const zipendcases::TFault& C : zipendcases::Zip64Faults()) {
+  for (const zipendcases::TFault& C : zipendcases::EndRecordFaults()) {
     SCOPED_TRACE(C.What);
-    std::vector<uint8_t> Bytes = Base;
-    C.Patch(Bytes);
+    const std::vector<uint8_t> Bytes = zipendcases::Patched(Dir, C);
+    ASSERT_FALSE(Bytes.empty());
     const std::string Arc = Dir + "\\" + std::to_string(++n) + ".zip";
     morvtest::WriteFile(Arc, Bytes);
     if (Missing.Have("7zz")) {
@@ -75,7 +77,7 @@ TEST_F(EndRecordsTest, Zip64RecordsThatCannotBeAreWarnedOf) {
     EXPECT_EQ(Names(), zipendcases::Names) << Z.Message;
     if (*C.Said) {
       EXPECT_EQ(Z.ErrCode, zmStructureWarning);
-      EXPECT_NE(Z.Message.find(C.Said), std::string::npos) << Z.Message;
+      EXPECT_EQ(Z.Message, ZipMsgText(zmStructureWarning) + "\n" + C.Said);
     } else {
       EXPECT_EQ(Z.ErrCode, 0) << Z.Message;
     }
@@ -87,7 +89,7 @@ TEST_F(EndRecordsTest, Zip64RecordsThatCannotBeAreWarnedOf) {
     EXPECT_EQ(morvtest::ReadText(Out + "\\b.txt"), "two\n");
     if (*C.Said) {
       ASSERT_EQ(Messages.size(), 1u);
-      EXPECT_NE(Messages[0].find(C.Said), std::string::npos) << Messages[0];
+      EXPECT_EQ(Messages[0].rfind(std::string("Warning: ") + C.Said + ": ", 0), 0u) << Messages[0];
     } else {
       EXPECT_TRUE(Messages.empty()) << Messages[0];
     }

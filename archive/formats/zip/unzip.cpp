@@ -108,10 +108,16 @@ int64_t UnzipByMethod(TUnBase& Component, TUntypedFile* In, TUntypedFile* Out, c
   Io.ArchiveRemaining = Component.RunRemaining;
 
   Component.RunDecoder(Io, [&] {
-    if (Rec.Method == 0)
+    if (Rec.Method == 0) {
       Component.StoreCopy(Io, Packed);
-    else if (!Decoders.Decode(Io, Rec.Method, Rec.Flags, uint64_t(Packed), Unpacked))
-      Component.RaiseError(Component.ReportName(), errBadMethod);
+      return;
+    }
+    try {
+      if (!Decoders.Decode(Io, Rec.Method, Rec.Flags, uint64_t(Packed), Unpacked))
+        Component.RaiseError(Component.ReportName(), errBadMethod);
+    } catch (const ECodecError& E) {
+      throw ECodecError(ZipDecodeFault(E.Code, uint64_t(Packed), Io.PackedLeft == 0, In && In->Position() < In->Size()));
+    }
   });
   return Io.FileDone;
 }
@@ -447,7 +453,7 @@ void TUnZIP::ExtractArchive(TUntypedFile& ArcFile) {
       // whose entries were found by another way.
       const std::string Lost =
           Central ? ZipEntryCountMismatch(ZipRecords, FHeadersMet) : std::string();
-      const std::string Misplaced = ZipDirectoryMisplaced(ZipRecords);
+      const std::string Misplaced = ZipEndRecordFault(ZipRecords);
       if (!Lost.empty()) ReportError(ArchiveFile(), Lost, errHeaderNotFound);
       if (!Misplaced.empty()) ReportError(ArchiveFile(), Misplaced, errHeaderNotFound);
     }

@@ -244,7 +244,7 @@ TEST_F(ZipEnd, InfoZipsZip64EndRecordIsFound) {
     EXPECT_EQ(GetLE32(&Bytes[size_t(Loc.End.Zip64Pos)]), Zip64EndSig);
     EXPECT_EQ(int64_t(Loc.End.CentralDirOffset) + Loc.End.CentralDirSize, Loc.End.Zip64Pos);
     EXPECT_EQ(Loc.Flags, zfEndFound | zfCentralFound | zfLocalFound);
-    EXPECT_EQ(ZipDirectoryMisplaced(Loc), "");
+    EXPECT_EQ(ZipEndRecordFault(Loc), "");
   }
 }
 

@@ -656,7 +656,7 @@ TEST_F(UnzipCrafted, BadDeflateStreamsGiveTheirErrors) {
          W.Bits(0, 16);
        },
        25138},
-      {"input ending inside a block",
+      {"stream running past its packed size",
        [](TBitOut& W) {
          W.Bits(0, 1);
          W.Bits(0, 2);
@@ -664,8 +664,8 @@ TEST_F(UnzipCrafted, BadDeflateStreamsGiveTheirErrors) {
          W.Bits(10, 16);
          W.Bits(uint16_t(~10), 16);
        },
-       // A cut entry, told as one: "Unexpected end of file".
-       25166},
+       // The archive goes on behind it: damaged data, not a cut.
+       errBadBlock},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

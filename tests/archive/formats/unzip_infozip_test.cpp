@@ -248,6 +248,64 @@ TEST_F(UnzipInfoZip, DamagedEntryFailsAndTheRunGoesOn) {
   }
 }
 
+// A Deflate stream that wants more than its entry's packed size: in an
+// archive that goes on (both headers state 8 bytes too few), the entry's
+// data is damaged, told "Bad block", and the next entry comes out whole;
+// where the archive itself ends inside that data, it is cut, told
+// "Unexpected end of file". The extractor and the tester alike.
+TEST_F(UnzipInfoZip, StreamPastItsPackedSizeIsDamageUnlessTheArchiveEnds) {
+  const std::string Made = Join(Root, "past.zip");
+  std::string Out;
+  ASSERT_EQ(morvtest::RunPeer("cd " + Quote(morvtest::HostPath(Src)) + " && zip -q -9 " +
+                                  Quote(morvtest::HostPath(Made)) + " w-1.txt a/2w.txt a/b/3w+1.txt",
+                              &Out),
+            0)
+      << Out;
+  const std::vector<uint8_t> Whole = morvtest::ReadFile(Made);
+  ASSERT_EQ(LocalOffsets(Whole).size(), 3u);
+  const uint32_t Second = LocalOffsets(Whole)[1];
+  const uint32_t Data = Second + 30 + GetLE16(Whole.data() + Second + 26) + GetLE16(Whole.data() + Second + 28);
+  const uint32_t Packed = GetLE32(Whole.data() + Second + 18);
+  struct TCase {
+    const char* What;
+    std::function<void(std::vector<uint8_t>&)> Patch;
+    int Code;
+    bool LastWritten;
+  };
+  const std::vector<TCase> Cases = {
+      {"packed size 8 bytes short in both headers", [&](std::vector<uint8_t>& A) { ShortenPacked(A, Second, 8); },
+       errBadBlock, true},
+      {"archive cut inside that data", [&](std::vector<uint8_t>& A) { A.resize(Data + Packed / 2); }, 25166, false},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<uint8_t> A = Whole;
+    C.Patch(A);
+    const std::string Arc = Join(Root, std::string("past-") + std::to_string(&C - Cases.data()) + ".zip");
+    morvtest::WriteFile(Arc, A);
+    for (bool Test : {false, true}) {
+      SCOPED_TRACE(std::string(C.What) + (Test ? ", test" : ", extract"));
+      const std::string OutDir = Join(Root, std::string("past") + std::to_string(&C - Cases.data()) + (Test ? "t" : "x"));
+      TUnZIP U(nullptr);
+      TRunLog Log;
+      Log.Attach(U, false);
+      U.SetArchiveFile(Arc);
+      U.FileSpec()->Add("*.*");
+      U.SetExtractDir(OutDir);
+      EXPECT_EQ(Test ? U.TestArchive() : U.Extract(), C.LastWritten ? 2 : 1);
+      ASSERT_EQ(Log.Codes(), std::vector<int>{C.Code});
+      EXPECT_NE(Log.Errors[0].FN.find("2w.txt"), std::string::npos) << Log.Errors[0].FN;
+      if (!Test) {
+        EXPECT_EQ(morvtest::ReadFile(Join(OutDir, "w-1.txt")), morvtest::ReadFile(Join(Src, "w-1.txt")));
+        EXPECT_FALSE(FileExists(Join(OutDir, "a/2w.txt")));
+        EXPECT_EQ(FileExists(Join(OutDir, "a/b/3w+1.txt")), C.LastWritten);
+        if (C.LastWritten) {
+          EXPECT_EQ(morvtest::ReadFile(Join(OutDir, "a/b/3w+1.txt")), morvtest::ReadFile(Join(Src, "a/b/3w+1.txt")));
+        }
+      }
+    }
+  }
+}
+
 // The encryption header of every encrypted entry, with the byte it checks.
 struct TCryptHead {
   uint8_t Head[12];

@@ -248,6 +248,27 @@ class TBitOut {
   unsigned FCount = 0;
 };
 
+// The local header offsets of a Zip's entries, read by walking its local
+// headers from the start.
+inline std::vector<uint32_t> LocalOffsets(const std::vector<uint8_t>& Z) {
+  std::vector<uint32_t> R;
+  for (size_t At = 0; At + 30 <= Z.size() && GetLE32(Z.data() + At) == 0x04034B50;) {
+    R.push_back(uint32_t(At));
+    At += 30 + GetLE16(Z.data() + At + 26) + GetLE16(Z.data() + At + 28) + GetLE32(Z.data() + At + 18);
+  }
+  return R;
+}
+
+// The entry whose local header stands at Local given By bytes fewer of
+// packed size, in its local and its central header: its stream then runs
+// past the size both state, while the archive goes on whole.
+inline void ShortenPacked(std::vector<uint8_t>& Z, uint32_t Local, uint32_t By) {
+  PutLE32(Z.data() + Local + 18, GetLE32(Z.data() + Local + 18) - By);
+  for (size_t i = Z.size() - 22; i-- > 0;)
+    if (GetLE32(Z.data() + i) == 0x02014B50 && GetLE32(Z.data() + i + 42) == Local)
+      PutLE32(Z.data() + i + 20, GetLE32(Z.data() + i + 20) - By);
+}
+
 inline std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& Lens) {
   unsigned Count[17] = {}, Next[17] = {};
   for (uint8_t L : Lens) Count[L]++;

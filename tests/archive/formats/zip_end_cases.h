@@ -42,8 +42,16 @@ inline size_t Last(const std::vector<uint8_t>& Z, uint32_t Sig) {
 struct TFault {
   const char* What;
   std::function<void(std::vector<uint8_t>&)> Patch;
-  const char* Said;  // what the warning says
+  const char* Said;    // what the warning says
+  bool Zip64 = true;   // patched into an archive made with zip -fz
 };
+
+// The archive of Zip64 (zip -fz) or not, made in Dir, patched as C says.
+inline std::vector<uint8_t> Patched(const std::string& Dir, const TFault& C) {
+  std::vector<uint8_t> Z = InfoZip(Dir, C.Zip64);
+  if (!Z.empty()) C.Patch(Z);
+  return Z;
+}
 
 // Zip64 end records that state what cannot be; 7zz lists the two entries of
 // each, and so must we, saying what is wrong. The first is left sound.
@@ -71,6 +79,62 @@ inline std::vector<TFault> Zip64Faults() {
       {"record size 0", [](std::vector<uint8_t>& Z) { PutLE64(Z.data() + Last(Z, Rec) + 4, 0); },
        "the Zip64 end record gives its size as 0 bytes"},
   };
+}
+
+// End records around a sound directory that lie in ways 7zz reports and
+// reads through: every peer-like reader lists both entries, saying once
+// what is wrong.
+inline std::vector<TFault> EndRecordLies() {
+  constexpr uint32_t Rec = 0x06064B50, Loc = 0x07064B50, End = 0x06054B50;
+  constexpr size_t RecSize = 56, LocSize = 20;
+  return {
+      // A false record and locator in front of the true pair: the false
+      // record places the directory among the entries, the true locator
+      // names the true record.
+      {"false Zip64 pair in front",
+       [](std::vector<uint8_t>& Z) {
+         const size_t R = Last(Z, Rec), L = Last(Z, Loc);
+         std::vector<uint8_t> Pair(Z.begin() + ptrdiff_t(R), Z.begin() + ptrdiff_t(L + LocSize));
+         PutLE64(Pair.data() + 48, 30);
+         Z.insert(Z.begin() + ptrdiff_t(R), Pair.begin(), Pair.end());
+         PutLE64(Z.data() + Last(Z, Loc) + 8, R + RecSize + LocSize);
+       },
+       "the central directory ends 76 bytes before the Zip64 end record", true},
+      {"two locators back to back",
+       [](std::vector<uint8_t>& Z) {
+         const size_t L = Last(Z, Loc);
+         const std::vector<uint8_t> Locator(Z.begin() + ptrdiff_t(L), Z.begin() + ptrdiff_t(L + LocSize));
+         Z.insert(Z.begin() + ptrdiff_t(L), Locator.begin(), Locator.end());
+       },
+       "the Zip64 end record ends 20 bytes before its locator", true},
+      {"comment of 1000 bytes missing", [](std::vector<uint8_t>& Z) { PutLE16(Z.data() + Z.size() - 2, 1000); },
+       "the archive comment runs 1000 bytes past the end of the file", false},
+      {"comment of 65535 bytes missing",
+       [](std::vector<uint8_t>& Z) { PutLE16(Z.data() + Z.size() - 2, 65535); },
+       "the archive comment runs 65535 bytes past the end of the file", false},
+      // The entries are found where the local headers end.
+      {"directory of 0 bytes at the end record",
+       [](std::vector<uint8_t>& Z) {
+         const size_t E = Last(Z, End);
+         PutLE32(Z.data() + E + 12, 0);
+         PutLE32(Z.data() + E + 16, uint32_t(E));
+       },
+       "no central directory stands where the end record places it", false},
+      // One lie, told once: the directory holds what the Zip64 record counts.
+      {"plain count of 5 beside a Zip64 count of 2",
+       [](std::vector<uint8_t>& Z) {
+         PutLE16(Z.data() + Z.size() - 14, 5);
+         PutLE16(Z.data() + Z.size() - 12, 5);
+       },
+       "the end record counts 5 entries, the Zip64 end record 2", true},
+  };
+}
+
+// Both tables: every end-record fault the readers must see through.
+inline std::vector<TFault> EndRecordFaults() {
+  std::vector<TFault> All = Zip64Faults();
+  for (TFault& F : EndRecordLies()) All.push_back(std::move(F));
+  return All;
 }
 
 // The archive Z (no comment) given Comment as its comment.

@@ -48,20 +48,21 @@ TRead ReadBoth(const std::string& Arc, const std::string& Out) {
 }
 
 // Zip64 end records that place the directory among the entries, name other
-// disks than the end record, count otherwise or give no size: 7zz lists
-// both entries; the lister lists them and the extractor writes them, each
-// saying what is wrong, and of the sound record nothing.
-TEST(ZipEndRecords, Zip64RecordsThatCannotBeAreSaid) {
+// disks than the end record, count otherwise or give no size; a false Zip64
+// pair in front of the true one, two locators, a comment the file lacks, a
+// directory of 0 bytes at the end record, a plain count beside another
+// Zip64 count: 7zz lists both entries and reports each. The lister lists
+// them and the extractor writes them, each saying the fault once, and of
+// the sound record nothing.
+TEST(ZipEndRecords, EndRecordsThatLieAreSaidOnce) {
   morvtest::TMissingPeers Missing;
   if (!Missing.Have("zip")) GTEST_SKIP() << Missing.Text();
   const std::string Dir = morvtest::TempDir();
-  const std::vector<uint8_t> Base = zipendcases::InfoZip(Dir, true);
-  ASSERT_FALSE(Base.empty());
   int n = 0;
-  for (const zipendcases::TFault& C : zipendcases::Zip64Faults()) {
+  for (const zipendcases::TFault& C : zipendcases::EndRecordFaults()) {
     SCOPED_TRACE(C.What);
-    std::vector<uint8_t> Z = Base;
-    C.Patch(Z);
+    const std::vector<uint8_t> Z = zipendcases::Patched(Dir, C);
+    ASSERT_FALSE(Z.empty());
     const std::string Arc = Join(Dir, std::to_string(++n) + ".zip");
     morvtest::WriteFile(Arc, Z);
     if (Missing.Have("7zz")) {
@@ -73,9 +74,7 @@ TEST(ZipEndRecords, Zip64RecordsThatCannotBeAreSaid) {
     const std::vector<std::string> Said = *C.Said ? std::vector<std::string>{C.Said} : std::vector<std::string>{};
     EXPECT_EQ(R.ListerSaid, Said);
     EXPECT_EQ(R.ExtractorSaid, Said);
-    if (*C.Said) {
-      EXPECT_EQ(R.ExtractorCodes, std::vector<int>{errHeaderNotFound});
-    }
+    EXPECT_EQ(R.ExtractorCodes, *C.Said ? std::vector<int>{errHeaderNotFound} : std::vector<int>{});
   }
   if (Missing.Any()) GTEST_SKIP() << Missing.Text();
 }
