@@ -181,7 +181,7 @@ TCompBase* TMainForm::CompressorFor(const std::string& Ext) {
     };
   w->OnError = [](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&, int Code) {
     ++CompressorFailures;
-    LogLine((FN.empty() ? std::string() : FN + ": ") + ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
+    LogLine((FN.empty() ? std::string() : FN + ": ") + ArcReason(Code, MsgEx));
   };
   if (Ext == ".uue") {
     w->SetName("UUEncode1");

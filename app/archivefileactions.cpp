@@ -13,6 +13,7 @@
 #include "app/operation.h"
 #include "app/packagerun.h"
 #include "app/settings.h"
+#include "app/tgzunpack.h"
 #include "app/zipaccess.h"
 #include "archive/convert/zipcheck.h"
 #include "archive/core/arcerrors.h"
@@ -186,7 +187,7 @@ void TMainForm::TestClick(TObject*) {
         ZipCheck1->OnError = [this](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
                                     int Code) {
           if (Code == errBadPassword) AppMessageBox("Error: The password is incorrect.", mtError, mbOK);
-          TestReasons.emplace_back(FN, ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx));
+          TestReasons.emplace_back(FN, ArcReason(Code, MsgEx));
         };
         ZipCheck1->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
         ZipCheck1->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& Accept) {
@@ -231,6 +232,12 @@ void TMainForm::TestClick(TObject*) {
       FTestRunning = false;
       ExtractorRunning = 0;
       errors = TestErrorCount;
+      // A .tgz cut where its TAR has an entry's end reads whole: the cut is
+      // still the archive's error.
+      if (errors == 0 && !OpenedTgzName.empty() && UnpackedFromCutTgz(ArchiveName)) {
+        LogLine(name + ": " + CutTgzText());
+        errors = 1;
+      }
     } else if (!IsZipFamily(ArchiveExt)) {
       // No tester reads it (a cabinet): never "no errors" for an untested archive.
       LogLine("Invalid or unsupported archive type for this operation");

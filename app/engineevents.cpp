@@ -201,10 +201,15 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
   };
   Reader->OnError = [this, Reader](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
                                    int Code) {
-    const std::string reason = ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx);
+    const std::string reason = ArcReason(Code, MsgEx);
     // The entry being written gets the reason as its result line, once.
     const bool entry = !EntryInProgress.empty() && FN == EntryInProgress;
     if (entry && EntryReported) return;
+    // Bytes a gzip file's data is followed by are only told: it was written whole.
+    if (Reader == UnGZIP1 && Code == 25238 && UnGZIP1->IgnoredTrailingBytes()) {
+      LogLine(FN + ": " + reason);
+      return;
+    }
     ++ReaderFailures;
     if (Code == errBadPassword) {
       AppMessageBox(Reader == UnRAR1 ? "Error: The password IS incorrect." : "Error: The password is incorrect.",

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "app/entrytable.h"
 #include "app/operation.h"
+#include "app/tgzunpack.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
 #include "archive/core/readerformats.h"
@@ -74,6 +75,13 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
         LogLine(E.what());
         ++ReaderFailures;
       }
+    }
+    // A .tgz cut where its TAR has an entry's end reads whole: a run that
+    // may have wanted entries the cut took says so.
+    if (ReaderFailures == 0 && !reader->Cancel && UnpackedFromCutTgz(archive) &&
+        !std::all_of(Job.Specs.begin(), Job.Specs.end(), SpecLineNamesOneEntry)) {
+      LogLine(ExtractFileName(ShownArchiveName()) + ": " + CutTgzText());
+      ++ReaderFailures;
     }
     reader->Cancel = false;
     ExtractorRunning = 0;

@@ -1204,7 +1204,7 @@ std::string TMainForm::ListerReadError() {
   std::string why;
   ArcLister1->Cancel = false;
   ArcLister1->OnError = [&why](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
-    if (why.empty()) why = ArcMessage(Code) + (MsgEx.empty() ? "" : " " + MsgEx);
+    if (why.empty()) why = ArcReason(Code, MsgEx);
   };
   // The first entry shows the walk works; the fill reads the rest. A first
   // entry continued in further volumes reads those beside the first without
@@ -1301,7 +1301,7 @@ void TMainForm::FillFileList() {
     };
     ArcLister1->OnError = [&listError](TObject*, const std::string&, const std::string& MsgEx, const std::string&,
                                        int Code) {
-      if (listError.empty()) listError = ArcMessage(Code) + (MsgEx.empty() ? "" : ": " + MsgEx);
+      if (listError.empty()) listError = ArcReason(Code, MsgEx);
     };
     ArcLister1->Activate();
     ArcLister1->OnRead = nullptr;
@@ -1351,8 +1351,7 @@ void TMainForm::FillFileList() {
   // An archive cut short, or damaged after its first entries, lists what
   // was read and says so, once per archive opened. A .tgz cut where its TAR
   // has a whole entry's end says so too.
-  if (listError.empty() && !OpenedTgzName.empty() && UnpackedFromCutTgz(ArchiveName))
-    listError = CutTgzText();
+  if (listError.empty() && !OpenedTgzName.empty()) listError = UnpackedTgzNote(ArchiveName);
   if (!listError.empty() && !SameText(FListWarnedFor, ArchiveName)) {
     FListWarnedFor = ArchiveName;
     if (InSendMessage()) ReplyMessage(1);

@@ -1,6 +1,6 @@
 #include "app/tgzunpack.h"
 
-#include <set>
+#include <map>
 
 #include "archive/core/arcerrors.h"
 #include "archive/formats/gzip/ungzip.h"
@@ -10,12 +10,37 @@
 
 namespace {
 
-// The TARs unpacked from files cut short, by lower-cased name.
-std::set<std::string> CutTars;
+// What the user is told of the TARs unpacked from files cut short or
+// followed by bytes that start no member, by lower-cased name.
+struct TTgzNote {
+  bool Cut = false;
+  std::string Text;
+};
+std::map<std::string, TTgzNote> TgzNotes;
+
+// Whether a report of Code means that the file's bytes are wrong, rather
+// than cut, refused or not written.
+bool TellsDamage(int Code) {
+  switch (Code) {
+    case errBadHeader: case errBadBlock: case 25120: case 25121: case 25138: case 25139: case errCrcCheck:
+    case 25152: case errSizeDiffers: case 25237: case 25238: case 25293:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
-bool UnpackedFromCutTgz(const std::string& Tar) { return CutTars.count(AnsiLowerCase(Tar)) > 0; }
+bool UnpackedFromCutTgz(const std::string& Tar) {
+  const auto at = TgzNotes.find(AnsiLowerCase(Tar));
+  return at != TgzNotes.end() && at->second.Cut;
+}
+
+std::string UnpackedTgzNote(const std::string& Tar) {
+  const auto at = TgzNotes.find(AnsiLowerCase(Tar));
+  return at != TgzNotes.end() ? at->second.Text : std::string();
+}
 
 std::string CutTgzText() { return ArcMessage(errUnexpectedEnd) + ": the archive ends after its last whole entry"; }
 
@@ -36,11 +61,15 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
   const TOnError reports = GZip->OnError;
   const TOnEnd ends = GZip->OnEnd;
   std::string reason;
-  GZip->OnError = [&reason](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
-    if (reason.empty()) reason = ArcMessage(Code) + (MsgEx.empty() ? "" : " (" + MsgEx + ")");
+  int code = 0;
+  GZip->OnError = [&reason, &code](TObject*, const std::string&, const std::string& MsgEx, const std::string&,
+                                   int Code) {
+    if (!reason.empty()) return;
+    reason = ArcReason(Code, MsgEx);
+    code = Code;
   };
-  GZip->OnEnd = [&reason](TObject*, const std::string&, bool Pass) {
-    if (!Pass && reason.empty()) reason = ArcMessage(errCrcCheck);
+  GZip->OnEnd = [&reason, &code](TObject*, const std::string&, bool Pass) {
+    if (!Pass && reason.empty()) reason = ArcMessage(code = errCrcCheck);
   };
   try {
     written = GZip->Extract();
@@ -57,14 +86,21 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
     // Only a file this run created goes; the output name of a refused entry
     // may be the archive itself.
     if (GZip->EntriesBegun() > 0 && !out.empty() && !SameText(out, Archive)) DeleteFile(out);
-    // A file that is no gzip file is left to the caller's own words.
-    if (Why && GZip->EntriesBegun() > 0 && !GZip->Cancel && !reason.empty())
-      *Why = "The archive is damaged: " + reason + ".";
+    // A file that is no gzip file is left to the caller's own words; any
+    // other failure is told as it is.
+    const bool noGzip = GZip->EntriesBegun() == 0 && (code == 25238 || code == 0);
+    if (Why && !noGzip && !GZip->Cancel && !reason.empty())
+      *Why = (TellsDamage(code) ? "The archive is damaged: " + reason : reason) + ".";
     return {};
   }
   const std::string tar = AnsiLowerCase(ExtractFileExt(out)) == ".tar" ? out : out + ".tar";
-  if (tar != out && !MoveFileExA(out.c_str(), tar.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  if (cut) CutTars.insert(AnsiLowerCase(tar));
-  else CutTars.erase(AnsiLowerCase(tar));
+  if (tar != out && !MoveFileExA(out.c_str(), tar.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFile(out);
+    if (Why) *Why = ArcMessage(errWriteFile) + ": " + tar + ".";
+    return {};
+  }
+  TgzNotes.erase(AnsiLowerCase(tar));
+  // A whole file's only report is a warning of bytes after its data.
+  if (cut || !reason.empty()) TgzNotes[AnsiLowerCase(tar)] = {cut, cut ? CutTgzText() : reason};
   return tar;
 }

@@ -19,10 +19,13 @@
 #include "app/tgzunpack.h"
 #include "archive/core/arcerrors.h"
 #include "dialogs/lneform.h"
+#include "dialogs/msgform.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/testdriver.h"
 #include "tests/app/mainform_fixture.h"
 #include "tests/app/modalboxes.h"
+#include "tests/archive/formats/gzip_cases.h"
 #include "tests/support/cuttgz.h"
 #include "tests/support/testsupport.h"
 
@@ -176,6 +179,121 @@ TEST_F(CutArchiveTest, ADamagedTgzAfterACutOneIsOneBox) {
   EXPECT_FALSE(TarLeftOf("damaged_data.tgz"));
 }
 
+// A .tgz cut where its TAR ends on an entry's end (on a header's boundary,
+// or after the last entry) reads as a whole TAR: Test still counts the cut
+// as the archive's one error, and Extract writes the whole entries while its
+// closing box and log say that the archive is cut. The sound .tgz passes
+// both without a word.
+TEST_F(CutArchiveTest, ATgzCutOnAnEntrysEndFailsTestAndExtract) {
+  ASSERT_EQ(RunPeer(CutTgzScript(FHost)), 0);
+  const std::vector<std::string> all = {"f0.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin", "f5.bin"};
+  const struct {
+    const char* File;
+    std::vector<std::string> Whole;
+    bool Cut;
+  } cases[] = {
+      {"whole.tgz", all, false},
+      {"cut_header.tgz", {"f0.bin", "f1.bin", "f2.bin"}, true},
+      {"cut_end.tgz", all, true},
+  };
+  const std::string cutLine = CutTgzText();
+  const auto drawnLog = [] {
+    FlushOperationLog();
+    return UiDriver::WindowText(HWND(MsgForm()->MessageMemo->Handle()));
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string file = c.File;
+    {
+      TBoxes boxes(mrOk);
+      Open(FDir + "\\" + file);
+      EXPECT_EQ(boxes.Texts.size(), c.Cut ? 1u : 0u) << boxes.All();
+    }
+    Form->TestClick(nullptr);
+    Application->ProcessMessages();
+    const std::string tested = drawnLog();
+    MsgForm()->Close();
+    Application->ProcessMessages();
+    if (c.Cut) {
+      EXPECT_NE(tested.find(file + ": " + cutLine), std::string::npos) << tested;
+      EXPECT_NE(tested.find(" Warning: 1 error(s) found in the archive: " + file), std::string::npos) << tested;
+    } else {
+      EXPECT_NE(tested.find(" There were no errors in the archive: " + file), std::string::npos) << tested;
+    }
+
+    TBoxes boxes(mrOk);
+    ClearOperationLog();
+    const std::string out = "ends" + std::to_string(++run);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_EQ(FilesIn(out), c.Whole);
+    ExpectCopies(out, c.Whole);
+    if (c.Cut) {
+      EXPECT_EQ(boxes.All(), "Some files could not be extracted (1 error(s)).\rSee View Last Output for the reasons.|");
+      const std::string log = drawnLog();
+      EXPECT_NE(log.find(file + ": " + cutLine), std::string::npos) << log;
+    } else {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    }
+    MsgForm()->Close();
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// The window's unpacking of a .tgz on the table of what may follow a gzip
+// file's data and of its header's faults: padding gives the whole TAR
+// without a word; other bytes give it with the warning the open box shows;
+// a cut, reserved flags or the encryption bit refuse it in their own words,
+// never as damaged, and nothing is left in the folder. A folder that cannot
+// be written to is told as what failed, not as damage.
+TEST_F(CutArchiveTest, TheUnpackingTellsWhatFollowsTheDataAndHeaderFaults) {
+  const std::string folder = FDir + "\\unpacked";
+  ASSERT_TRUE(CreateDir(folder));
+  int run = 0;
+  for (const auto& e : gzipcases::Edges(FDir)) {
+    SCOPED_TRACE(e.Label);
+    const std::string archive = FDir + "\\case" + std::to_string(++run) + ".tgz";
+    WriteFile(archive, e.File);
+    std::string why;
+    const std::string tar = UnpackTgz(Form->UnGZIP1, archive, folder, &why);
+    // A cut after the whole data keeps the TAR, told as cut.
+    if (e.Take == gzipcases::tkRefused && e.Code == errUnexpectedEnd && !e.NoEntry) {
+      ASSERT_NE(tar, "") << why;
+      EXPECT_TRUE(ReadFile(tar) == e.Whole);
+      EXPECT_TRUE(UnpackedFromCutTgz(tar));
+      DeleteFile(tar);
+      continue;
+    }
+    if (e.Take == gzipcases::tkRefused) {
+      EXPECT_EQ(tar, "");
+      EXPECT_EQ(why.rfind(ArcMessage(e.Code), 0), 0u) << why;
+      EXPECT_EQ(why.find("damaged"), std::string::npos) << why;
+      EXPECT_EQ(FilesIn("unpacked"), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_NE(tar, "") << why;
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(ReadFile(tar) == e.Whole);
+    const std::string note = UnpackedTgzNote(tar);
+    if (e.Take == gzipcases::tkWarned) {
+      EXPECT_NE(note.find("start no gzip member and were ignored"), std::string::npos) << note;
+    } else {
+      EXPECT_EQ(note, "");
+    }
+    DeleteFile(tar);
+  }
+
+  // The output cannot be made where a file stands in the folder's place.
+  const std::string blocked = FDir + "\\blocked";
+  WriteFile(blocked, std::string("x"));
+  std::string why;
+  EXPECT_EQ(UnpackTgz(Form->UnGZIP1, FDir + "\\edges\\gzip.tgz", blocked, &why), "");
+  EXPECT_NE(why, "");
+  EXPECT_EQ(why.find("damaged"), std::string::npos) << why;
+  EXPECT_TRUE(FileExists(FDir + "\\edges\\gzip.tgz"));
+}
+
 // "-e" on the same files: a cut extracts the whole entries byte-exact and
 // still ends with failure and a box that names the .tgz and says it is cut;
 // a damage writes nothing and says it is damaged.
@@ -278,6 +396,44 @@ TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
       // The damaged trailer's file is sound; the other differs where its data was changed.
       EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp -s log.txt " + out + "/log.txt") == 0, file == "bad.gz");
     }
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// A sound .gz followed by zero padding or by bytes that start no member,
+// through the window: both extract whole and end without a closing box nor an
+// error count. The padding is taken without a word; the other bytes are
+// warned of once, in Extract's log.
+TEST_F(CutArchiveTest, AGzFollowedByOtherBytesIsExtractedWholeWithAWarning) {
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 50000 > log.txt && gzip -c log.txt > padded.gz && "
+                    "cp padded.gz trailing.gz && head -c 512 /dev/zero >> padded.gz && "
+                    "printf 'garbage\\n' >> trailing.gz && gzip -t padded.gz"),
+            0);
+  const std::string warning = "start no gzip member and were ignored";
+  int run = 0;
+  for (const std::string file : {"padded.gz", "trailing.gz"}) {
+    SCOPED_TRACE(file);
+    const bool warned = file == "trailing.gz";
+    {
+      // A .gz opens from its header and trailer: no box.
+      TBoxes boxes(mrOk);
+      Open(FDir + "\\" + file);
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    }
+    TBoxes boxes(mrOk);
+    ClearOperationLog();
+    const std::string out = "tail" + std::to_string(++run);
+    ExtractAllTo(Form.get(), FDir + "\\" + out);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    FlushOperationLog();
+    const std::string log = OperationLog()->Text();
+    EXPECT_EQ(log.find("error(s)"), std::string::npos) << log;
+    const size_t at = log.find(warning);
+    EXPECT_EQ(at != std::string::npos, warned) << log;
+    if (warned) EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"log.txt"});
+    EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp -s log.txt " + out + "/log.txt"), 0);
     Form->CloseArchiveClick(nullptr);
     Application->ProcessMessages();
   }

@@ -26,6 +26,9 @@ class TUnGZIP : public TUnBase {
   bool KeepsCutData = false;
   // The last run met a file cut short.
   bool EndedEarly() const { return FEndedEarly; }
+  // The last run ignored bytes after the data that start no member: its
+  // report of them is a warning, the data is whole and kept.
+  bool IgnoredTrailingBytes() const { return FGarbage; }
 
  protected:
   void ExtractArchive(TUntypedFile& ArcFile) override;
