@@ -62,6 +62,10 @@ bool TUnBase::OutputIsArchive() const {
 
 std::string TUnBase::ReportName() const { return OutputMode == omFile ? OutFileName : Entry.FileName; }
 
+std::string TUnBase::ShownEntryName() const {
+  return Entry.FileNameUtf8.empty() ? Entry.FileName : Utf8ToAnsiSpelled(Entry.FileNameUtf8);
+}
+
 int TUnBase::ExecExtract() {
   SetCurrentArcComponent(this);
   FEntriesBegun = 0;

@@ -63,6 +63,9 @@ class TUnBase : public TZipCommon {
   // The name the reports of the current entry carry: the output name when
   // writing files, the stored name otherwise.
   std::string ReportName() const;
+  // The current entry as the list shows it: its real name where ANSI lost
+  // characters.
+  std::string ShownEntryName() const;
 
   // Types read through an outside library: the extractor does not open the
   // archive itself.

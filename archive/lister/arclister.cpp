@@ -203,6 +203,7 @@ bool TArcLister::Activate() {
       }
       EndZipCentralWalk();
       EndArjWalk();
+      EndLhaWalk();
       EndTarWalk();
     } catch (...) {
       AfterWalk();
@@ -260,7 +261,7 @@ void TArcLister::PrepareWalk() {
   FZooStarted = false;
   FArjEndMet = false;
   FTarEndMet = false;
-  FArjLastName.clear();
+  FLastName.clear();
   FHeaderOffset = StartOffset;
   FWalkEnd = ArchiveSize;
   FHeaderSize = 0;

@@ -115,6 +115,7 @@ class TArcLister : public TZipCommon {
   // Says when an ARJ walk that ran to its end met no end header: the
   // archive is cut, inside the data of its last listed entry or after it.
   void EndArjWalk();
+  void EndLhaWalk();
   // A tar cut short after its last whole header, inside the next one.
   void EndTarWalk();
   void StepZipLocal();
@@ -165,7 +166,7 @@ class TArcLister : public TZipCommon {
   std::string FLongName;   // tar: name carried by a GNU 'L' or pax header
   bool FZooStarted = false;
   bool FArjEndMet = false;
-  std::string FArjLastName;  // the last ARJ header's name, spelt for messages
+  std::string FLastName;  // the last ARJ or LHA header's name, spelt for messages
   bool FTarEndMet = false;   // an end block, damage or a cut data part ended the tar walk
   int FVolumeNumber = 0;
   int FVolumeChanges = 0;

@@ -27,6 +27,7 @@ void TArcLister::StepLha() {
   FWalkPos = int64_t(h.NextPos);
   TFound E;
   E.Name = h.FileName;
+  FLastName = Utf8ToAnsiSpelled(E.Real());
   E.Date = h.Level >= 2 ? UnixToLocalDateTime(h.Time) : DosDateTime(h.Time);
   E.Packed = std::min(h.DataSize, h.UnpackedSize);
   E.Unpacked = h.UnpackedSize;
@@ -37,6 +38,15 @@ void TArcLister::StepLha() {
   E.Folder = h.IsDirectory;
   if (E.Folder) E.ExternalAttr |= 0x10;
   Report(E, start, frFilter);
+}
+
+void TArcLister::EndLhaWalk() {
+  const TArcType t = ArcType();
+  if ((t != atLha && t != atLhaExe && t != atLzh && t != atLzhExe) || Cancel || !FFile) return;
+  // The last entry's data runs past the file's end: the entries read stay
+  // listed, and the cut is told once, as the extraction tells it.
+  if (FWalkPos > int64_t(FFile->Size()) && !FLastName.empty())
+    ReportCode(errUnexpectedEnd, "the archive ends inside the data of " + FLastName);
 }
 
 void TArcLister::StepArc(bool Pak) {

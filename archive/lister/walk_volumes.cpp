@@ -75,7 +75,7 @@ void TArcLister::StepArj() {
   }
   TFound E;
   E.Name = h.FileName;
-  FArjLastName = Utf8ToAnsiSpelled(E.Real());
+  FLastName = Utf8ToAnsiSpelled(E.Real());
   uint8_t flags = h.Flags;
   FSplitPackedSize = h.PackedSize;
   FSplitUnpackedSize = h.UnpackedSize;
@@ -122,8 +122,8 @@ void TArcLister::EndArjWalk() {
     int err = 0;
     if (!ReadArjHeader(*FFile, uint64_t(FWalkPos), h, err) && err == 0) return;
   }
-  ReportCode(errUnexpectedEnd, FWalkPos > size && !FArjLastName.empty()
-                                   ? "the archive ends inside the data of " + FArjLastName
+  ReportCode(errUnexpectedEnd, FWalkPos > size && !FLastName.empty()
+                                   ? "the archive ends inside the data of " + FLastName
                                    : "the archive ends before its end header");
 }
 

@@ -103,31 +103,44 @@ TEST_F(TestVerdict, ZipErrorsToldAreCountedAndTheUnlistedEntryIsNamed) {
 // An ARJ file cut inside its last entry's data: Test counts the cut once, as
 // the entry it cut, in the words the open box used; whole, it has no error.
 // The peer fails the cut file too.
-TEST_F(TestVerdict, ACutArjIsOneError) {
-  if (!HavePeer("arj")) GTEST_SKIP() << "arj not installed";
-  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && head -c 20000 /dev/urandom > src/a.bin && "
-                    "head -c 60000 /dev/urandom > src/b.bin && cd src && arj a -y ../whole.arj a.bin b.bin >/dev/null "
-                    "&& cd .. && s=$(stat -c %s whole.arj) && head -c $((s * 8 / 10)) whole.arj > cut.arj"),
-            0);
-  std::string peer;
-  EXPECT_NE(RunPeer("cd '" + FHost + "' && arj t cut.arj", &peer), 0) << peer;
-  const std::string told = "Unexpected end of file: the archive ends inside the data of b.bin";
-  for (const std::string file : {"whole.arj", "cut.arj"}) {
-    SCOPED_TRACE(file);
-    TBoxes boxes(mrOk);
-    Open(FDir + "\\" + file);
-    const std::string log = RunTest();
-    if (file == "whole.arj") {
-      EXPECT_EQ(boxes.All(), "");
-      EXPECT_NE(log.find("| There were no errors in the archive: " + file + "|"), std::string::npos) << log;
-    } else {
-      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
-      EXPECT_NE(boxes.Texts[0].find(told), std::string::npos) << boxes.Texts[0];
-      EXPECT_NE(log.find(told), std::string::npos) << log;
-      EXPECT_NE(log.find("| Warning: 1 error(s) found in the archive: " + file + "|"), std::string::npos) << log;
+TEST_F(TestVerdict, ACutArjOrLhaIsOneError) {
+  struct TCase {
+    const char* Ext;
+    const char* Make;  // run in src, writing ../whole.<ext>
+    const char* PeerTest;
+  } cases[] = {
+      {"arj", "arj a -y ../whole.arj a.bin b.txt >/dev/null", "arj t"},
+      {"lzh", "lha aq ../whole.lzh a.bin b.txt", "lhasa t"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Ext);
+    if (!HavePeer(c.Ext == std::string("arj") ? "arj" : "lha")) GTEST_SKIP() << "peer not installed";
+    const std::string whole = std::string("whole.") + c.Ext, cut = std::string("cut.") + c.Ext;
+    // The last entry compresses, so the cut falls inside its packed data.
+    ASSERT_EQ(RunPeer("cd '" + FHost + "' && rm -rf src && mkdir src && head -c 20000 /dev/urandom > src/a.bin && "
+                      "seq 1 40000 > src/b.txt && cd src && " + c.Make + " && cd .. && s=$(stat -c %s " + whole +
+                      ") && head -c $((s - 300)) " + whole + " > " + cut),
+              0);
+    std::string peer;
+    EXPECT_NE(RunPeer("cd '" + FHost + "' && " + c.PeerTest + " " + cut, &peer), 0) << peer;
+    const std::string told = "Unexpected end of file: the archive ends inside the data of b.txt";
+    for (const std::string& file : {whole, cut}) {
+      SCOPED_TRACE(file);
+      TBoxes boxes(mrOk);
+      Open(FDir + "\\" + file);
+      const std::string log = RunTest();
+      if (file == whole) {
+        EXPECT_EQ(boxes.All(), "");
+        EXPECT_NE(log.find("| There were no errors in the archive: " + file + "|"), std::string::npos) << log;
+      } else {
+        ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+        EXPECT_NE(boxes.Texts[0].find(told), std::string::npos) << boxes.Texts[0];
+        EXPECT_NE(log.find(told), std::string::npos) << log;
+        EXPECT_NE(log.find("| Warning: 1 error(s) found in the archive: " + file + "|"), std::string::npos) << log;
+      }
+      Form->CloseArchiveClick(nullptr);
+      Application->ProcessMessages();
     }
-    Form->CloseArchiveClick(nullptr);
-    Application->ProcessMessages();
   }
 }
 

@@ -32,11 +32,6 @@ TDateTime EntryDate(const ArjHeader& H) {
   return H.HasUnixTime() ? UnixToLocalDateTime(H.DosTime) : FileDateToDateTimeDef(int(H.DosTime));
 }
 
-// The entry as the list names it: its real name where ANSI lost characters.
-std::string ShownName(const TArcEntryInfo& E) {
-  return E.FileNameUtf8.empty() ? E.FileName : Utf8ToAnsiSpelled(E.FileNameUtf8);
-}
-
 // DOS attributes for the output file; a UNIX mode only gives read-only.
 uint32_t EntryAttr(const ArjHeader& H) {
   if (!H.HasUnixTime()) return H.FileMode;
@@ -251,13 +246,15 @@ TUnARJ::TStep TUnARJ::ExtractEntry(TUntypedFile& F, uint64_t Pos) {
         // Each volume's piece carries the CRC of its own data. A piece cut
         // short, or longer than declared, leaves no file; a CRC error alone
         // leaves the file as decoded.
-        if (!DecodeSegment(F, Out, H, Garbled, false)) {
-          // Data running past the file's end is the archive cut, said as
-          // the list says it; within the file, the entry's sizes disagree.
-          if (Whole && H.DataPos + H.PackedSize > uint64_t(ArchiveSize))
-            ReportError(ReportName(), "the archive ends inside the data of " + ShownName(Entry), errUnexpectedEnd);
-          else if (Whole)
-            ReportError(ReportName(), "", errSizeDiffers);
+        const bool Decodes = DecodeSegment(F, Out, H, Garbled, false);
+        // Data running past the file's end is the archive cut, said as the
+        // list says it, whatever the decoder made of the missing bytes;
+        // within the file, the entry's sizes disagree.
+        if (H.DataPos + H.PackedSize > uint64_t(ArchiveSize)) {
+          if (Whole) ReportError(ReportName(), "the archive ends inside the data of " + ShownEntryName(), errUnexpectedEnd);
+          Pass = Whole = false;
+        } else if (!Decodes) {
+          if (Whole) ReportError(ReportName(), "", errSizeDiffers);
           Pass = Whole = false;
         }
         if (~Crc32 != H.FileCrc) Pass = false;

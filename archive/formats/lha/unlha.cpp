@@ -38,12 +38,17 @@ void TUnLHA::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   const bool Pending = SpecsPending(*FileSpec(), 0);
   LhaHeader H;
   int Err = 0;
+  // An entry taken whose data runs past the file's end tells the cut
+  // itself, once, when it is extracted.
+  bool LastCut = false;
   Timer().Pause();
   for (uint64_t Pos = Start; !Cancel && ReadLhaHeader(Src, Pos, H, Err); Pos = H.NextPos) {
+    LastCut = false;
     // Names that only look like folders are selected too: the second pass
     // tells a folder from a name that leaves nothing to write.
     if (H.IsDirectory || !IsOemNameIncluded(H.FileName)) continue;
     FoundList().AddRec(TLhaFileRec{H.Pos});
+    LastCut = H.DataPos + H.DataSize > uint64_t(ArchiveSize);
     RunTotal += H.UnpackedSize;
     const int Dos = H.Level >= 2 ? DateTimeToFileDate(UnixToLocalDateTime(H.Time)) : int(H.Time);
     if (uint32_t(Dos) > uint32_t(MaxFileDate)) MaxFileDate = Dos;
@@ -51,7 +56,7 @@ void TUnLHA::SelectEntries(TUntypedFileSource& Src, uint64_t Start) {
   }
   Timer().Resume();
   RunRemaining = RunTotal;
-  if (Err) ReportError(ArchiveFile(), "", Err);
+  if (Err && !LastCut) ReportError(ArchiveFile(), "", Err);
 }
 
 int64_t TUnLHA::Decode(TUntypedFile& F, TUntypedFile& Out, const LhaHeader& H, char M) {
@@ -118,10 +123,17 @@ bool TUnLHA::ExtractEntry(TUntypedFile& F, TUntypedFileSource& Src, uint64_t Hea
   int64_t Produced = 0;
   if (!WriteEntry(H.Attribute, DosDate, [&](TUntypedFile& Out) { Produced = Decode(F, Out, H, M); }, Decoded))
     return false;
-  // Data that ends short is a cut entry, not a CRC error: nothing of it is
-  // kept.
-  const bool Whole = Decoded && uint64_t(Produced) == H.UnpackedSize;
-  if (Decoded && !Whole) ReportError(ReportName(), "", errReadFile);
+  // Data that ends short, or runs past the file's end, is a cut entry, not a
+  // CRC error: nothing of it is kept. The archive cut is said as the list
+  // says it, whatever the decoder made of the missing bytes.
+  const bool Cut = H.DataPos + H.DataSize > uint64_t(ArchiveSize);
+  const bool Whole = Decoded && !Cut && uint64_t(Produced) == H.UnpackedSize;
+  if (Decoded && !Whole) {
+    if (Cut)
+      ReportError(ReportName(), "the archive ends inside the data of " + ShownEntryName(), errUnexpectedEnd);
+    else
+      ReportError(ReportName(), "", errReadFile);
+  }
   EndEntry(Whole && Crc16 == H.Crc, Whole);
   return true;
 }

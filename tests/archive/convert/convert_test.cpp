@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/convert/arc2arc.h"
@@ -875,6 +876,58 @@ TEST_F(ConvertTest, NamesTheOemCodePageLacksAreKeptOrRefusedNeverChanged) {
       Command += " && cmp " + Host(Join(Dir, "want/" + std::to_string(i))) + " " + ShellName(Names[i]);
     if (Added) Command += " && cmp old.txt " + Host(PutFile(Dir, "want/old", OldText));
     EXPECT_EQ(Peer(Command, &Text), 0) << Text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A cut inside the last entry's data is one fault: told once, about that
+// entry, in the words the list uses, so the window's Test counts one error.
+TEST_F(ConvertTest, ACutArjOrLhaIsToldOnceAboutItsLastEntry) {
+  struct TCase {
+    const char* Name;
+    const char* Cmd;
+    const char* PeerTest;
+  } Cases[] = {
+      {"t.arj", "arj a -y \"$NAME\" sub/deeper/c.txt a.txt > /dev/null", "arj t"},
+      {"t.lzh", "lha aq \"$NAME\" sub/deeper/c.txt a.txt", "lhasa t"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Arc = Make(C.Name, C.Cmd);
+    const std::vector<uint8_t> Whole = morvtest::ReadFile(Arc);
+    // Into the last entry's compressed data at several depths; the archive's
+    // end marker is gone too.
+    for (const size_t Keep : {Whole.size() - 10, Whole.size() - 40, Whole.size() - 80}) {
+      SCOPED_TRACE(Keep);
+      const std::string Cut = Join(Dir, std::string("cut_") + C.Name);
+      morvtest::WriteFile(Cut, std::vector<uint8_t>(Whole.begin(), Whole.begin() + ptrdiff_t(Keep)));
+      std::string Said;
+      EXPECT_NE(Peer(std::string(C.PeerTest) + " " + Host(Cut), &Said), 0) << Said;
+      TComponent Owner(nullptr);
+      TZipCheck* T = new TZipCheck(&Owner);
+      T->SetArchiveFile(Cut);
+      T->FileSpec()->Add("*.*");
+      std::vector<std::pair<std::string, bool>> Results;
+      T->OnStatus = [&](TObject*, const std::string& FN, bool Pass) { Results.emplace_back(FN, Pass); };
+      std::vector<std::tuple<std::string, std::string, int>> Errors;
+      T->OnError = [&](TObject*, const std::string& FN, const std::string& Msg, const std::string&, int Code) {
+        Errors.emplace_back(FN, Msg, Code);
+      };
+      try {
+        T->Activate();
+      } catch (const std::exception&) {
+      }
+      ASSERT_EQ(Errors.size(), 1u) << ::testing::PrintToString(Errors);
+      EXPECT_EQ(std::get<2>(Errors[0]), errUnexpectedEnd);
+      EXPECT_EQ(std::get<1>(Errors[0]), "the archive ends inside the data of a.txt");
+      ASSERT_FALSE(Results.empty());
+      EXPECT_FALSE(Results.back().second);
+      EXPECT_EQ(SlashToBackslash(std::get<0>(Errors[0])), SlashToBackslash(Results.back().first));
+      for (size_t i = 0; i + 1 < Results.size(); ++i) EXPECT_TRUE(Results[i].second) << Results[i].first;
+    }
   }
 }
 

@@ -348,13 +348,16 @@ TEST_F(ListerPeer, ArjMethodsAndVolumes) {
 }
 
 // An ARJ that ends before its end header (cut after an entry, or inside an
-// entry's data), or a tar that ends inside an entry's data or header, lists
+// entry's data), an LHA archive cut inside an entry's data, or a tar that ends inside an entry's data or header, lists
 // the entries it holds and reports the early end once; the whole archive
 // reports nothing.
-TEST_F(ListerPeer, ArjAndTarCutShortReportTheirEarlyEnd) {
+TEST_F(ListerPeer, ArjLhaAndTarCutShortReportTheirEarlyEnd) {
   morvtest::WriteFile(Dir + "/big.bin", morvtest::RandomData(20000, 9));
-  Peer("arj a -m0 -y t.arj src/a.txt big.bin src/b.bin > /dev/null && tar cf t.tar src/a.txt big.bin src/b.bin");
+  Peer("arj a -m0 -y t.arj src/a.txt big.bin src/b.bin > /dev/null && tar cf t.tar src/a.txt big.bin src/b.bin && "
+       "lha aq t.lzh src/a.txt big.bin src/b.bin");
   const std::vector<uint8_t> arj = morvtest::ReadFile(Dir + "/t.arj");
+  const std::vector<uint8_t> lzh = morvtest::ReadFile(Dir + "/t.lzh");
+  ASSERT_GT(lzh.size(), 20000u);
   ASSERT_GT(arj.size(), 28000u);
   const std::vector<uint8_t> tar = morvtest::ReadFile(Dir + "/t.tar");
   // Tar headers at 0, 512 + 5120 = 5632 (big.bin, data to 26144), 26624.
@@ -374,9 +377,14 @@ TEST_F(ListerPeer, ArjAndTarCutShortReportTheirEarlyEnd) {
       {tar, 26624 + 300, 2, "the archive ends inside the header of an entry"},
       {tar, 26624 + 600, 3, "the archive ends inside the data of src\\b.bin"},
       {tar, 9000, 2, "the archive ends inside the data of big.bin"},
+      // An LHA archive may end without its closing zero byte.
+      {lzh, lzh.size(), 3, nullptr},
+      {lzh, lzh.size() - 1, 3, nullptr},
+      {lzh, lzh.size() - 100, 3, "the archive ends inside the data of src\\b.bin"},
+      {lzh, lzh.size() - 3100, 2, "the archive ends inside the data of big.bin"},
   };
   for (const auto& c : cases) {
-    const std::string cut = Dir + (&c.Whole == &arj ? "/cut.arj" : "/cut.tar");
+    const std::string cut = Dir + (&c.Whole == &arj ? "/cut.arj" : &c.Whole == &lzh ? "/cut.lzh" : "/cut.tar");
     SCOPED_TRACE(cut + " " + std::to_string(c.Keep));
     morvtest::WriteFile(cut, std::vector<uint8_t>(c.Whole.begin(), c.Whole.begin() + long(c.Keep)));
     EXPECT_EQ(c.Entries, ListCut(cut, c.Said).Entries.size());
