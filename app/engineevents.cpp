@@ -168,12 +168,16 @@ void TMainForm::UnbindReaderEvents() {
 }
 
 void TMainForm::BindReaderEvents(TUnBase* Reader) {
-  Reader->OnBegin = [this](TObject*, const std::string& FN, int, bool&) {
+  Reader->OnBegin = [this, Reader](TObject*, const std::string& FN, int, bool&) {
+    // Spelt, so that the drawn log line shows the entry's own name: its
+    // real characters, and a name holding "#U" text as that text.
+    const std::string shown =
+        OverwriteShownName(FN, FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string());
     // A caption per entry repaints the panel per entry: with thousands of
     // small files that took longer than the files themselves.
     static TIntervalGate caption(TOperationScope::RefreshMs);
     if (caption.Due()) SPanel1->SetCaption("Extracting " + FN);
-    LogLine("Extracting: " + FN);
+    LogLine("Extracting: " + shown);
     EntryInProgress = FN;
     EntryReported = false;
   };

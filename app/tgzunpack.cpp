@@ -88,7 +88,8 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
     if (GZip->EntriesBegun() > 0 && !out.empty() && !SameText(out, Archive)) DeleteFile(out);
     // A file that is no gzip file is left to the caller's own words; any
     // other failure is told as it is.
-    const bool noGzip = GZip->EntriesBegun() == 0 && (code == 25238 || code == 0);
+    const bool noGzip = GZip->EntriesBegun() == 0 &&
+                        (code == 25238 || code == 0 || code == errBadArcType || code == errUnknownType);
     if (Why && !noGzip && !GZip->Cancel && !reason.empty())
       *Why = (TellsDamage(code) ? "The archive is damaged: " + reason : reason) + ".";
     return {};

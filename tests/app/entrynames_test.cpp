@@ -1647,6 +1647,23 @@ with tarfile.open('#U0442.tar', 'w', format=tarfile.PAX_FORMAT) as t:
     EXPECT_NE(log.find("Testing file: " + name + "\r\n"), std::string::npos) << name << " in\n" << log;
   EXPECT_EQ(log.find(real), log.rfind(real)) << log;
   EXPECT_NE(log.find(" There were no errors in the archive: #U0442.tar"), std::string::npos) << log;
+  {
+    // Extract's log names each file written as itself, the library's path
+    // as the component's.
+    TBoxes boxes(mrOk);
+    ExtractAllTo(Form.get(), FDir + "\\tout");
+    const std::string drawn = LogShown();
+    const std::string folder = AnsiToUtf8(FDir) + "\\tout\\";
+    for (const std::string& name : {spelt, real}) {
+      const std::string line = "Extracting: " + folder + name + "\r\n";
+      const size_t at = drawn.find(line);
+      EXPECT_NE(at, std::string::npos) << name << " in\n" << drawn;
+      EXPECT_EQ(drawn.find(line, at + 1), std::string::npos) << name << " twice in\n" << drawn;
+    }
+    EXPECT_EQ(boxes.All(), "");
+    MsgForm()->Close();
+    Application->ProcessMessages();
+  }
   Form->CloseArchiveClick(nullptr);
 }
 
