@@ -27,19 +27,23 @@ std::vector<HWND> VisibleMainForms() {
   return out;
 }
 
+// The title as a Unicode caller reads it, in UTF-8: a name beyond ANSI is
+// shown in its own characters.
+std::string ShownTitle(HWND Wnd) {
+  wchar_t text[512] = {};
+  GetWindowTextW(Wnd, text, 512);
+  return NarrowUtf8(text);
+}
+
 bool TitleBecomes(HWND Wnd, const std::string& Title) {
-  return morvtest::WaitFor([&] { return WindowTitle(Wnd) == Title; }, 20000, 50);
+  return morvtest::WaitFor([&] { return ShownTitle(Wnd) == Title; }, 20000, 50);
 }
 
 class MorvExeHandOver : public TMorvExeTest {
  protected:
-  // The title the window gives an archive known to it by its short name.
-  std::string ShortTitle(const std::wstring& Long) {
-    wchar_t shortName[MAX_PATH] = {};
-    const DWORD n = GetShortPathNameW(Long.c_str(), shortName, MAX_PATH);
-    EXPECT_GT(n, 0u);
-    return "Quillon 2000 - " + AnsiLowerCase(ExtractFileName(Narrow(std::wstring(shortName, n))));
-  }
+  // The title the window gives an archive, known to it by its short name
+  // or its long one: its real long name.
+  std::string LongTitle() { return "Quillon 2000 - " + CyrillicZip; }
   // A second start from Folder with Args hands them over and ends well.
   void HandOver(const std::wstring& Args, const std::string& Folder) {
     TMorvProcess second(Args, Folder);
@@ -70,8 +74,9 @@ TEST_F(MorvExeHandOver, NamesBeyondAnsiAndRelativeToTheStartOpen) {
   {
     TMorvProcess alone(L"\"" + cyrillic + L"\"", "");
     ASSERT_TRUE(alone.Started());
-    HWND main = alone.WaitForMainWindow(FirstWindowMs, ShortTitle(cyrillic));
+    HWND main = alone.WaitForMainWindow(FirstWindowMs);
     ASSERT_NE(main, nullptr) << "shown: " << ShownWindows(alone.Pid());
+    EXPECT_TRUE(TitleBecomes(main, LongTitle())) << ShownTitle(main);
     EXPECT_EQ(VisibleWindow(alone.Pid(), "TMessageForm"), nullptr);
     EXPECT_EQ(ListItemCount(main), 2);
     EXPECT_TRUE(alone.Close());
@@ -91,7 +96,7 @@ TEST_F(MorvExeHandOver, NamesBeyondAnsiAndRelativeToTheStartOpen) {
   EXPECT_EQ(ListItemCount(main), 5);
 
   HandOver(WideCyrillicZip, Dir);
-  EXPECT_TRUE(TitleBecomes(main, ShortTitle(cyrillic))) << WindowTitle(main);
+  EXPECT_TRUE(TitleBecomes(main, LongTitle())) << ShownTitle(main);
   EXPECT_EQ(ListItemCount(main), 2);
 
   EXPECT_EQ(VisibleWindow(first.Pid(), "TMessageForm"), nullptr);
