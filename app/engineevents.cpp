@@ -167,12 +167,20 @@ void TMainForm::UnbindReaderEvents() {
     if (c) c->OnNextVolume = nullptr;
 }
 
+namespace {
+
+// A name a reader reports, spelt so that a drawn line shows it as itself:
+// the output file by its real characters, and a name holding "#U" text as
+// that text.
+std::string ReaderShownName(const TUnBase* Reader, const std::string& FN) {
+  return OverwriteShownName(FN, FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string());
+}
+
+}  // namespace
+
 void TMainForm::BindReaderEvents(TUnBase* Reader) {
   Reader->OnBegin = [this, Reader](TObject*, const std::string& FN, int, bool&) {
-    // Spelt, so that the drawn log line shows the entry's own name: its
-    // real characters, and a name holding "#U" text as that text.
-    const std::string shown =
-        OverwriteShownName(FN, FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string());
+    const std::string shown = ReaderShownName(Reader, FN);
     // A caption per entry repaints the panel per entry: with thousands of
     // small files that took longer than the files themselves.
     static TIntervalGate caption(TOperationScope::RefreshMs);
@@ -186,7 +194,7 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     // A failed entry whose file is there, where none stood before, was kept
     // as decoded: written, though it fails its check.
     if (!Pass && ExistingTarget != Reader->OutFileName && Reader->OutputMode == omFile && Reader->OutputExists())
-      KeptFailing.push_back(Reader->OutFileNameUtf8.empty() ? FN : Utf8ToAnsiSpelled(Reader->OutFileNameUtf8));
+      KeptFailing.push_back(ReaderShownName(Reader, FN));
     ExistingTarget.clear();
     if (!EntryReported) LogLine(ResultIndent + (Pass ? "--> OK" : "--> CRC ERROR"));
     EntryInProgress.clear();
@@ -210,7 +218,7 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     const bool entry = !EntryInProgress.empty() && FN == EntryInProgress;
     if (entry && EntryReported) return;
     // Bytes a gzip file's data is followed by are only told: it was written whole.
-    if (Reader == UnGZIP1 && Code == 25238 && UnGZIP1->IgnoredTrailingBytes()) {
+    if (Reader == UnGZIP1 && Code == errHeaderId && UnGZIP1->IgnoredTrailingBytes()) {
       LogLine(FN + ": " + reason);
       return;
     }

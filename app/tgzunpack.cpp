@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "archive/codecs/codec_error.h"
 #include "archive/core/arcerrors.h"
 #include "archive/formats/gzip/ungzip.h"
 #include "framework/core/classes.h"
@@ -22,8 +23,9 @@ std::map<std::string, TTgzNote> TgzNotes;
 // than cut, refused or not written.
 bool TellsDamage(int Code) {
   switch (Code) {
-    case errBadHeader: case errBadBlock: case 25120: case 25121: case 25138: case 25139: case errCrcCheck:
-    case 25152: case errSizeDiffers: case 25237: case 25238: case 25293:
+    case errBadHeader: case errBadBlock: case kErrBadHuffmanCode: case kErrInvalidCode:
+    case kErrIncompleteCodeSet: case 25139: case errCrcCheck: case 25152: case errSizeDiffers:
+    case errHeaderCrc: case errHeaderId: case kErrAmbiguousTree:
       return true;
     default:
       return false;
@@ -89,7 +91,7 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
     // A file that is no gzip file is left to the caller's own words; any
     // other failure is told as it is.
     const bool noGzip = GZip->EntriesBegun() == 0 &&
-                        (code == 25238 || code == 0 || code == errBadArcType || code == errUnknownType);
+                        (code == errHeaderId || code == 0 || code == errBadArcType || code == errUnknownType);
     if (Why && !noGzip && !GZip->Cancel && !reason.empty())
       *Why = (TellsDamage(code) ? "The archive is damaged: " + reason : reason) + ".";
     return {};

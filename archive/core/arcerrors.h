@@ -42,6 +42,8 @@ enum : int {
   errSizeDiffers = 25173,
   errOpenFile = 25235,
   errReadFile = 25236,
+  errHeaderCrc = 25237,
+  errHeaderId = 25238,  // bytes that start no header where one should be
   errBadArcType = 25242,
   errBadFileName = 25243,
   errDuplicateOutput = 25244,

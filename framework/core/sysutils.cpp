@@ -488,14 +488,23 @@ std::string Utf8ToAnsiSpelled(const std::string& Utf8) {
       ++At;
       continue;
     }
-    const std::string Char = Utf8.substr(At, Len);
+    const size_t From = At;
     At += Len;
-    const std::string Ansi = Utf8ToAnsi(Char);
     // A "#" that would start a spelling is spelt itself, so that a name
     // holding such text reads back as itself, not as another character.
     if (C == '#' && At < Utf8.size() && (Utf8[At] == 'U' || Utf8[At] == 'L')) {
       S += "#U0023";
-    } else if (AnsiToUtf8(Ansi) == Char) {
+      continue;
+    }
+    // Every ANSI code page holds ASCII as it is: no round trip through the
+    // system for it.
+    if (C < 0x80) {
+      S += char(C);
+      continue;
+    }
+    const std::string Char = Utf8.substr(From, Len);
+    const std::string Ansi = Utf8ToAnsi(Char);
+    if (AnsiToUtf8(Ansi) == Char) {
       S += Ansi;
     } else {
       char Code[12];

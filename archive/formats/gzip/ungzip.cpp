@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int errHeaderId = 25238;
-constexpr int errHeaderCrc = 25237;
 constexpr int errMultiPart = 25262;
 
 // Reads a member's data straight from the file and drops the output.
