@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/shownname.h"
 #include "framework/ui/dialogs.h"
 
 class TCompBase;
@@ -64,16 +65,26 @@ extern std::string ExtractDestination;
 // Around a reader's extraction: Begin clears the count; End logs a warning
 // line naming Archive when anything failed and returns the count.
 void BeginReaderRun();
-int EndReaderRun(const std::string& Archive);
+int EndReaderRun(const TShownName& Archive);
 // The closing box's text of a reader's extraction with Failures errors:
 // the files it wrote that fail their check are named as written, and
 // "could not be extracted" counts only the failures that left no file.
 std::string ReaderRunFailureText(int Failures);
+// Counts as the running extraction's one error that the open .tgz (Shown,
+// its path) is cut, when every entry asked for came out whole; its log line
+// and closing box say so.
+void CountCutTgz(const std::string& Shown);
 // The readers' OnGetPassword: the password window; an empty answer refuses.
 void AskReaderPassword(std::string& Password, bool& Accept);
-// A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4) the
-// error box; the remembered password goes and the operation failed.
-void ZipEntrySkipped(const std::string& File, int SkipType);
+// A Zip entry skipped (OnExtractSkipped): for a wrong password (type 4), or
+// none given (ZipSkipPasswordRefused), the error box; the remembered
+// password goes and the operation failed.
+void ZipEntrySkipped(const TShownName& File, int SkipType);
+// A file the running extraction wrote though it fails its CRC check, for
+// the closing box; and that box's words about every such file (empty when
+// there is none).
+void NoteKeptFailing(const TShownName& File);
+std::string KeptFailingText();
 // The overwrite question's text and its two file descriptions. RealName,
 // where given, is the file's full name in UTF-8 when it stands under
 // characters the ANSI FileName lost: the file is looked at under it, and

@@ -3,6 +3,7 @@
 // rename, move, copy and delete of the archive file.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "app/mainform.h"
 
@@ -20,6 +21,7 @@
 #include "archive/core/readerformats.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/unbase.h"
+#include "archive/formats/gzip/ungzip.h"
 #include "archive/lister/arclister.h"
 #include "dialogs/commentform.h"
 #include "dialogs/deleteform.h"
@@ -29,9 +31,13 @@
 #include "dialogs/renameform.h"
 #include "dialogs/seldirform.h"
 #include "dialogs/zippropform.h"
+#include "app/utils.h"
 #include "framework/core/sysutils.h"
 
 namespace {
+
+// What the running Test only warns of, told after its entries.
+std::vector<std::string> TestWarnings;
 
 const char* const SpannedText =
     "You cannot update this ZIP file because it spans disks. The ZIP file\rformat does NOT permit updating ZIPs that "
@@ -169,24 +175,33 @@ void TMainForm::TestClick(TObject*) {
         ZipCheck1 = new TZipCheck(this);
         ZipCheck1->OnStatus = [this](TObject*, const std::string& File, bool Passed) {
           LogLine("Testing file: " + File);
-          LogLine(std::string(16, ' ') + (Passed ? "--> OK" : "--> CRC ERROR"));
-          // Why the entry failed, when it was not its CRC.
+          // Why the entry failed, when it was not its CRC: the first reason
+          // is its result, as Extract's log tells it, not a CRC error too.
+          std::vector<std::string> why;
           if (!Passed) {
             for (auto it = TestReasons.begin(); it != TestReasons.end();)
               // By the whole name: entries of one file name in two folders
               // are two entries.
               if (it->first.empty() || SameText(SlashToBackslash(it->first), SlashToBackslash(File))) {
-                LogLine(std::string(16, ' ') + "    " + it->second);
+                why.push_back(it->second);
                 it = TestReasons.erase(it);
               } else {
                 ++it;
               }
           }
+          const std::string result(16, ' ');
+          LogLine(result + "--> " + (Passed ? "OK" : why.empty() ? "CRC ERROR" : why[0]));
+          for (size_t i = 1; i < why.size(); ++i) LogLine(result + "    " + why[i]);
           if (!Passed) ++TestErrorCount;
         };
-        ZipCheck1->OnError = [this](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&,
+        ZipCheck1->OnError = [this](TObject* Sender, const std::string& FN, const std::string& MsgEx, const std::string&,
                                     int Code) {
           if (Code == errBadPassword) AppMessageBox("Error: The password is incorrect.", mtError, mbOK);
+          // Told as gzip tells it, and no error of the archive.
+          if (IsGzipWarning(Sender, Code)) {
+            TestWarnings.push_back(FN + ": Warning: " + MsgEx);
+            return;
+          }
           TestReasons.emplace_back(FN, ArcReason(Code, MsgEx));
         };
         ZipCheck1->OnProgress = [](TObject*, uint8_t, uint8_t ByArchive) { ShowEnginePercent(ByArchive); };
@@ -199,6 +214,7 @@ void TMainForm::TestClick(TObject*) {
       }
       TestErrorCount = 0;
       TestReasons.clear();
+      TestWarnings.clear();
       ZipCheck1->SetArchiveFile(ArchiveName);
       TStringList spec;
       spec.Add("*.*");
@@ -238,6 +254,11 @@ void TMainForm::TestClick(TObject*) {
         LogLine(name + ": " + CutTgzText());
         errors = 1;
       }
+      // The warning of bytes after a .tgz's data, which its TAR does not hold.
+      if (!OpenedTgzName.empty() && !UnpackedFromCutTgz(ArchiveName) && !UnpackedTgzNote(ArchiveName).empty())
+        TestWarnings.push_back(name + ": " + UnpackedTgzNote(ArchiveName));
+      for (const std::string& w : TestWarnings) LogLine(w);
+      TestWarnings.clear();
     } else if (!IsZipFamily(ArchiveExt)) {
       // No tester reads it (a cabinet): never "no errors" for an untested archive.
       LogLine("Invalid or unsupported archive type for this operation");
@@ -322,12 +343,15 @@ void TMainForm::RenameArchiveClick(TObject*) {
 void TMainForm::DeleteArchiveClick(TObject*) {
   if (ArchiveName.empty()) return;
   const std::string name = ArchiveName;
-  if (AppMessageBox("Are you sure you want TO delete the entire archive " + name + "?", mtWarning, mbYes | mbNo) !=
+  // The file deleted by its own name, never the short or lossy ANSI form
+  // the window opened it by.
+  const TShownName shown = ShownPath(name);
+  if (AppMessageBox("Are you sure you want TO delete the entire archive " + shown + "?", mtWarning, mbYes | mbNo) !=
       mrYes)
     return;
   CloseArchiveClick(this);
   if (!DeleteFile(name)) {
-    AppMessageBox("Can't delete " + name + ".", mtError, mbOK);
+    AppMessageBox("Can't delete " + shown + ".", mtError, mbOK);
     return;
   }
   // The browser listed the folder while the archive was still there.
@@ -347,21 +371,28 @@ void TMainForm::MoveCopyArchive(bool Move) {
   const std::string folder = IncludeTrailingBackslash(chosen);
   if (AnsiLowerCase(folder) == AnsiLowerCase(ExtractFilePath(ArchiveName))) return;
   const std::string target = folder + name;
+  // The boxes name the archive and the folders by their own names, never
+  // the short or lossy ANSI forms the window holds them by.
+  const TShownName shown = ShownPath(ArchiveName), shownName = shown.FilePart();
+  const auto shownFolder = [](const std::string& Folder) {
+    return ShownPath(ExcludeTrailingBackslash(Folder)) + "\\";
+  };
   // A Move whose original would stay behind (in use elsewhere, protected)
   // is refused before anything is written, so that it never ends as a copy.
   if (Move) {
     const HANDLE probe = CreateFileA(ArchiveName.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-      AppMessageBox("Cannot move " + name + ": the original cannot be deleted (it is in use or write-protected).\r\r"
-                        "Nothing was moved; " + ArchiveName + " stays the open archive.",
+      AppMessageBox("Cannot move " + shownName +
+                        ": the original cannot be deleted (it is in use or write-protected).\r\r"
+                        "Nothing was moved; " + shown + " stays the open archive.",
                     mtError, mbOK);
       return;
     }
     CloseHandle(probe);
   }
   if (!CopyFileA(ArchiveName.c_str(), target.c_str(), FALSE)) {
-    AppMessageBox("Error Copying File...\r\rCannot copy " + name +
+    AppMessageBox("Error Copying File...\r\rCannot copy " + shownName +
                       ": Access IS denied.\r\rMake sure that disk IS NOT full OR write-protected.",
                   mtError, mbOK);
     return;
@@ -373,8 +404,9 @@ void TMainForm::MoveCopyArchive(bool Move) {
                              FileExists(original));
   FollowArchiveFile(target);
   if (left)
-    AppMessageBox(name + " was copied to " + folder + ", but the original cannot be deleted: it stays in " +
-                      ExtractFilePath(original) + ".\r\rThe copy is now the open archive.",
+    AppMessageBox(shownName + " was copied to " + shownFolder(folder) +
+                      ", but the original cannot be deleted: it stays in " + shownFolder(ExtractFilePath(original)) +
+                      ".\r\rThe copy is now the open archive.",
                   mtWarning, mbOK);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/addactions.h"
+#include "app/entryextract.h"
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
@@ -24,6 +25,8 @@
 #include "dialogs/spanform.h"
 #include "framework/core/os.h"
 #include "framework/core/sysutils.h"
+#include "framework/ui/forms.h"
+#include "framework/ui/winapi.h"
 
 namespace {
 
@@ -225,12 +228,28 @@ int AddFromListFile(TMainForm* Form, const std::string& Switch) {
   return 0;
 }
 
+// The destination folder of an extract job by its real characters where the
+// ANSI one is not its own: a folder the ANSI parameter could not carry (each
+// letter the code page lacks made "|"), or the folder named after an
+// archive held by its short name. Empty when the ANSI name is the folder's.
+std::wstring RealJobFolder(const std::string& Switch, const std::vector<std::string>& P, const std::string& Archive,
+                           const std::string& Dest) {
+  std::wstring real;
+  if (Switch == "-es") {
+    real = WidenUtf8(ChangeFileExt(LongPathNameUtf8(Archive), ""));
+  } else if (Switch == "-e" && P.size() == 3 && JobRealParams.size() == 3 && AnsiArgument(JobRealParams[2]) == P[2]) {
+    real = JobRealParams[2];
+  }
+  while (!real.empty() && (real.back() == L'\\' || real.back() == L'/')) real.pop_back();
+  return real.empty() || real == Widen(ExcludeTrailingBackslash(Dest)) ? std::wstring() : real;
+}
+
 int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::string& Switch) {
   if (P.size() < 2) return 1;
   std::string archive;
   std::string dest = ExtractJobFolder(Switch, P[1], Switch == "-e" && P.size() == 3 ? P[2] : "", archive);
   if (!FileExists(archive)) {
-    ShowAppMessage("Cannot find the archive " + archive + ".", mtError, mbOK);
+    ShowAppMessage("Cannot find the archive " + ShownPath(archive) + ".", mtError, mbOK);
     return 1;
   }
   if (Switch == "-et") {
@@ -250,22 +269,35 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     dest = IncludeTrailingBackslash(chosen);
   }
   // Made only now that the archive is known to be there, and only one
-  // level: a mistyped path must not grow a tree.
-  if (!DirectoryExists(ExcludeTrailingBackslash(dest)) && !CreateDir(ExcludeTrailingBackslash(dest))) {
-    TellFolderNotMade(dest);
+  // level: a mistyped path must not grow a tree. A folder named by letters
+  // the code page lacks is made under its real name and reached by its
+  // short one.
+  const std::wstring real = Switch == "-et" ? std::wstring() : RealJobFolder(Switch, P, archive, dest);
+  if (!real.empty()) {
+    std::string shortName;
+    const DWORD attr = GetFileAttributesW(real.c_str());
+    const bool there = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+    if (!((there || CreateDirectoryW(real.c_str(), nullptr)) && ShortAnsiName(real, shortName))) {
+      TellFolderNotMade(TShownName::FromUtf8(NarrowUtf8(real.c_str()) + "\\"));
+      return 1;
+    }
+    dest = IncludeTrailingBackslash(shortName);
+  } else if (!DirectoryExists(ExcludeTrailingBackslash(dest)) && !CreateDir(ExcludeTrailingBackslash(dest))) {
+    TellFolderNotMade(ShownPath(dest));
     return 1;
   }
   ExtractDestination = dest;
   ArchiveExt = Lower(ExtractFileExt(archive));
   std::string tempTar;
-  // A .tgz is read through its TAR in Temp; the user knows it by its own name.
-  const std::string shown = archive;
+  // A .tgz is read through its TAR in Temp; the user knows it by its own
+  // (long, real) name.
+  const TShownName shown = ShownPath(archive);
   bool cut = false;
   if (ArchiveExt == ".tgz") {
     std::string damage;
     tempTar = UnpackTgz(Form->UnGZIP1, archive, GetTempDir(), &damage);
     if (tempTar.empty()) {
-      ShowAppMessage(archive + "\r\r" + (damage.empty() ? UnreadableArchiveText(archive) : damage), mtError, mbOK);
+      ShowAppMessage(shown + "\r\r" + (damage.empty() ? UnreadableArchiveText(archive) : damage), mtError, mbOK);
       return 1;
     }
     // Its whole entries come out; the job still did not get everything.
@@ -281,7 +313,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
     } else if (!ArchiveKindOf(archive).empty()) {
       // No reader knows it: it is named as what its extension says, not
       // handed to the Zip component to be called no Zip file.
-      ShowAppMessage(archive + "\r\r" + UnreadableArchiveText(archive), mtError, mbOK);
+      ShowAppMessage(shown + "\r\r" + UnreadableArchiveText(archive), mtError, mbOK);
       return 1;
     }
   }
@@ -292,7 +324,7 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
   if (IsReaderFormat(ArchiveExt)) {
     TUnBase* r = Form->ExtractorFor(ArchiveExt);
     if (!r) {
-      ShowAppMessage("Cannot read " + archive + ".", mtError, mbOK);
+      ShowAppMessage("Cannot read " + shown + ".", mtError, mbOK);
       result = 1;
     } else {
       ActiveExtractor = r;
@@ -313,14 +345,18 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
         try {
           if (r->Extract() < 1) result = 1;
         } catch (const std::exception& E) {
-          LogLine(E.what());
-          ++ReaderFailures;
+          // Reported through the reader's error event, it is counted there.
+          result = 1;
+          if (ReaderFailures == 0) {
+            LogLine(E.what());
+            ++ReaderFailures;
+          }
         }
       }
       if (r->Cancel || LnEForm->Cancelled) result = 1;
       if (EndReaderRun(shown) > 0) result = 1;
       if (cut) {
-        LogLine(ExtractFileName(shown) + ": " + CutTgzText());
+        LogLine(shown.FilePart() + ": " + CutTgzText());
         result = 1;
       }
       ExtractorRunning = 0;
@@ -345,10 +381,10 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
       if (Code > 0) result = 1;
       ZipBridgeMessage(zip, Code, Text);
     };
-    job.Skipped = [&result](const std::string& File, int Type) {
-      if (Type != 3 && Type != 4) return;
+    job.Skipped = [&result](const TShownName& File, int Type) {
+      if (Type != 3 && !ZipSkipForPassword(Type)) return;
       result = 1;
-      ZipEntrySkipped(File, 4);
+      ZipEntrySkipped(File, Type == 3 ? 4 : Type);
     };
     job.OverwriteFile = [&dest, &result, zip](const std::string& File, const std::string& Real) {
       std::string name = File;
@@ -359,12 +395,24 @@ int ExtractJob(TMainForm* Form, const std::vector<std::string>& P, const std::st
         CancelZip(zip, true);
       }, real);
     };
+    // Each entry that did not come out is logged and fails the job; the
+    // closing box names the archive and shows the last reasons.
+    int failed = 0;
+    job.Failed = [&failed](const std::string&, const TShownName& Shown, const std::string& Reason, bool KeptOld) {
+      ++failed;
+      LogLine(NotExtractedLine(Shown, Reason, KeptOld));
+    };
     SetZipPassword(zip, "");
     // The component forgets a cancel once its run ends (and one given
     // before it starts): the progress window's own mark decides.
     if (LnEForm->Cancelled || !ExtractZip(zip, job)) result = 1;
     if (ZipCancelled(zip) || LnEForm->Cancelled) result = 1;
     LnEForm->ProgressBar->SetPosition(LnEForm->ProgressBar->Max());
+    if (failed > 0) {
+      result = 1;
+      if (!LnEForm->Cancelled)
+        ShowAppMessage("Not everything was extracted from " + shown + ".\r" + LastLogLines(), mtError, mbOK);
+    }
   }
   if (!tempTar.empty()) DeleteFile(tempTar);
   return result;
@@ -470,6 +518,8 @@ std::string ListTargetName(const std::string& FirstName, const std::string& Ext)
   const size_t dot = name.rfind('.');
   return ExtractFilePath(FirstName) + (dot == std::string::npos ? name : name.substr(0, dot)) + Ext;
 }
+
+std::vector<std::wstring> JobRealParams;
 
 std::string ExtractJobFolder(const std::string& Switch, const std::string& Archive, const std::string& Destination,
                              std::string& ArchivePath) {

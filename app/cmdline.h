@@ -18,6 +18,11 @@ bool IsCommandLineJob(const std::vector<std::string>& Params);
 // Runs the job of Params with Form hidden and disabled; the process's exit
 // code (0 when the job did not fail).
 int RunCommandLineJob(TMainForm* Form, const std::vector<std::string>& Params);
+// The job's parameters in Unicode as the start gave them (FullStartArguments),
+// beside the ANSI ones it runs by; empty when not known (a job handed over
+// by another start). A name the ANSI parameter could not carry is taken
+// from here.
+extern std::vector<std::wstring> JobRealParams;
 
 // The three pages "-?" and "-h" show.
 std::vector<std::string> UsagePages();

@@ -117,7 +117,7 @@ void TMainForm::FileListMouseMove(TShiftState Shift) {
       AppMessageBox("Because this file has password, before you do first drag to expolrer you have to\r"
                     "enter password which will be used for all drag operations.",
                     mtInformation, mbOK);
-      ZipPassword = AskZipExtractPassword(ZipBridge, f.Path + f.Name);
+      ZipPassword = AskZipExtractPassword(ZipBridge, ShownRowName(f));
     }
     break;
   }
@@ -160,7 +160,7 @@ void TMainForm::DragExtractSelected() {
   }
   // Copies left from an earlier drag are not these entries.
   if (!whole) {
-    ShowNotExtracted(names.size() == 1 ? names.front() : std::string());
+    ShowNotExtracted(names.size() == 1 ? ShownEntryName(names.front(), realNames.front()) : TShownName());
     return;
   }
   IDataObject* data = BuildDragDataObject(Handle(), temp, files);

@@ -2,6 +2,7 @@
 // dialog runs them: status line, progress, the operation log and questions.
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "app/addactions.h"
@@ -9,6 +10,7 @@
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
+#include "app/tgzunpack.h"
 #include "app/utils.h"
 #include "app/zipaccess.h"
 #include "archive/convert/zipcheck.h"
@@ -46,6 +48,11 @@ bool EntryReported = false;
 // Files of the run that were written, yet fail their check, as written; and
 // the name of a file that stood in the current entry's way.
 std::vector<std::string> KeptFailing;
+// Those of them whose data holds its CRC while the length stated is wrong.
+std::set<std::string> KeptWrongLength;
+bool EntryLengthOnly = false;
+// The run's one error is that the open .tgz is cut after whole entries.
+bool CutTgzCounted = false;
 std::string ExistingTarget;
 
 std::string Describe(int64_t Size, int32_t DosDate) {
@@ -169,18 +176,16 @@ void TMainForm::UnbindReaderEvents() {
 
 namespace {
 
-// A name a reader reports, spelt so that a drawn line shows it as itself:
-// the output file by its real characters, and a name holding "#U" text as
-// that text.
-std::string ReaderShownName(const TUnBase* Reader, const std::string& FN) {
-  return OverwriteShownName(FN, FN == Reader->OutFileName ? Reader->OutFileNameUtf8 : std::string());
+// A name a reader reports (its ANSI text), as the list shows it.
+TShownName ReaderShownName(const TUnBase* Reader, const std::string& FN) {
+  return TShownName::FromSpelt(Reader->SpeltReportName(FN));
 }
 
 }  // namespace
 
 void TMainForm::BindReaderEvents(TUnBase* Reader) {
   Reader->OnBegin = [this, Reader](TObject*, const std::string& FN, int, bool&) {
-    const std::string shown = ReaderShownName(Reader, FN);
+    const TShownName shown = ReaderShownName(Reader, FN);
     // A caption per entry repaints the panel per entry: with thousands of
     // small files that took longer than the files themselves.
     static TIntervalGate caption(TOperationScope::RefreshMs);
@@ -194,7 +199,9 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     // A failed entry whose file is there, where none stood before, was kept
     // as decoded: written, though it fails its check.
     if (!Pass && ExistingTarget != Reader->OutFileName && Reader->OutputMode == omFile && Reader->OutputExists())
-      KeptFailing.push_back(ReaderShownName(Reader, FN));
+      KeptFailing.push_back(ReaderShownName(Reader, FN).Spelt());
+    if (!Pass && EntryLengthOnly && !KeptFailing.empty()) KeptWrongLength.insert(KeptFailing.back());
+    EntryLengthOnly = false;
     ExistingTarget.clear();
     if (!EntryReported) LogLine(ResultIndent + (Pass ? "--> OK" : "--> CRC ERROR"));
     EntryInProgress.clear();
@@ -218,10 +225,12 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
     const bool entry = !EntryInProgress.empty() && FN == EntryInProgress;
     if (entry && EntryReported) return;
     // Bytes a gzip file's data is followed by are only told: it was written whole.
-    if (Reader == UnGZIP1 && Code == errHeaderId && UnGZIP1->IgnoredTrailingBytes()) {
-      LogLine(FN + ": " + reason);
+    if (IsGzipWarning(Reader, Code)) {
+      LogLine(ReaderShownName(Reader, FN) + ": Warning: " + MsgEx);
       return;
     }
+    // A gzip file's data that holds its CRC, while its stated length is wrong.
+    if (entry && Code == errSizeDiffers && Reader == UnGZIP1) EntryLengthOnly = true;
     ++ReaderFailures;
     if (Code == errBadPassword) {
       AppMessageBox(Reader == UnRAR1 ? "Error: The password IS incorrect." : "Error: The password is incorrect.",
@@ -232,7 +241,7 @@ void TMainForm::BindReaderEvents(TUnBase* Reader) {
       LogLine(ResultIndent + "--> " + reason);
       EntryReported = true;
     } else {
-      LogLine(FN + ": " + reason);
+      LogLine(ReaderShownName(Reader, FN) + ": " + reason);
     }
   };
   // Refusing a password gives up the protected entries only.
@@ -255,9 +264,12 @@ void ZipBridgeMessage(TZipBridge* Zip, int ErrCode, const std::string& Message) 
   if (ErrCode > 0 && !(Zip && ZipUnattended(Zip))) AppMessageBox("Error Msg: " + Message, mtError, mbOK);
 }
 
-void ZipEntrySkipped(const std::string& File, int SkipType) {
-  if (SkipType != 4) return;
-  AppMessageBox("File \"" + File + "\" is skipped because\rentered password for this file is incorrect.", mtError, mbOK);
+void ZipEntrySkipped(const TShownName& File, int SkipType) {
+  if (!ZipSkipForPassword(SkipType)) return;
+  AppMessageBox("File \"" + File + "\" is skipped because\r" +
+                    (SkipType == ZipSkipPasswordRefused ? "no password was given for it."
+                                                        : "entered password for this file is incorrect."),
+                mtError, mbOK);
   // The next try asks again rather than offering the wrong one.
   ZipPassword.clear();
   OperationFailed = 1;
@@ -286,29 +298,51 @@ void TMainForm::ArcNextVolume(TObject*, std::string& VolumeName, const std::stri
 void BeginReaderRun() {
   ReaderFailures = 0;
   KeptFailing.clear();
+  KeptWrongLength.clear();
+  EntryLengthOnly = false;
+  CutTgzCounted = false;
   ExistingTarget.clear();
   EntryInProgress.clear();
   EntryReported = false;
 }
 
-int EndReaderRun(const std::string& Archive) {
+int EndReaderRun(const TShownName& Archive) {
   if (ReaderFailures > 0)
-    LogLine(" Warning: " + std::to_string(ReaderFailures) + " error(s) in the extraction from " +
-            ExtractFileName(Archive));
+    LogLine(" Warning: " + std::to_string(ReaderFailures) + " error(s) in the extraction from " + Archive.FilePart());
   return ReaderFailures;
 }
 
-std::string ReaderRunFailureText(int Failures) {
+void NoteKeptFailing(const TShownName& File) { KeptFailing.push_back(File.Spelt()); }
+
+std::string KeptFailingText() {
   const int kept = int(KeptFailing.size());
   std::string text;
   if (kept == 1) {
-    text = KeptFailing[0] + " was extracted, but it fails its CRC check.";
+    text = KeptFailing[0] + (KeptWrongLength.count(KeptFailing[0])
+                                 ? " was extracted, but its length is not the size the archive states (its CRC holds)."
+                                 : " was extracted, but it fails its CRC check.");
   } else if (kept > 1) {
     text = std::to_string(kept) + " files were extracted, but they fail their CRC check:";
     constexpr int Shown = 8;
     for (int i = 0; i < std::min(kept, Shown); ++i) text += "\r" + KeptFailing[size_t(i)];
     if (kept > Shown) text += "\r... and " + std::to_string(kept - Shown) + " more";
   }
+  return text;
+}
+
+void CountCutTgz(const std::string& Shown) {
+  LogLine(ExtractFileName(Shown) + ": " + CutTgzText());
+  ++ReaderFailures;
+  CutTgzCounted = true;
+}
+
+std::string ReaderRunFailureText(int Failures) {
+  const int kept = int(KeptFailing.size());
+  std::string text = KeptFailingText();
+  // The cut is the one error: nothing asked for is missing from the list.
+  if (CutTgzCounted && Failures == 1 && kept == 0)
+    return "Every file asked for was extracted, but " + ExtractFileName(ShownArchiveName()) +
+           " is cut short: it ends after its last whole entry.\rSee View Last Output for the reasons.";
   if (Failures > kept)
     text += (text.empty() ? "" : "\r") + std::string("Some files could not be extracted (") +
             std::to_string(Failures - kept) + " error(s)).";

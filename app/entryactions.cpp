@@ -75,7 +75,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   OperationFailed = 0;
   const std::string temp = EnsureTempFolder();
   if (F.Encrypted && !IsReaderFormat(ArchiveExt) && ZipPassword.empty()) {
-    ZipPassword = AskZipExtractPassword(ZipBridge, F.Path + F.Name);
+    ZipPassword = AskZipExtractPassword(ZipBridge, ShownRowName(F));
     if (ZipPassword.empty()) return;
   }
   TEntryExtract job;
@@ -96,7 +96,7 @@ void TMainForm::OpenFileEntry(const TFile& F) {
   // A copy an earlier open left in Temp is not this entry.
   if (failures != 0 || OperationFailed || !FileExists(file)) {
     // A refused password has said so already.
-    if (!OperationFailed) ShowNotExtracted(F.Name);
+    if (!OperationFailed) ShowNotExtracted(ShownEntryName(F.Name, F.RealName));
     return;
   }
   const std::string ext = AnsiLowerCase(ExtractFileExt(F.Name));

@@ -80,13 +80,13 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     // may have wanted entries the cut took says so.
     if (ReaderFailures == 0 && !reader->Cancel && UnpackedFromCutTgz(archive) &&
         !std::all_of(Job.Specs.begin(), Job.Specs.end(), SpecLineNamesOneEntry)) {
-      LogLine(ExtractFileName(ShownArchiveName()) + ": " + CutTgzText());
-      ++ReaderFailures;
+      CountCutTgz(ShownArchiveName());
     }
     reader->Cancel = false;
     ExtractorRunning = 0;
     reader->ConfirmOverwrites = confirm;
-    return EndReaderRun(archive);
+    // Named as the user opened it: a .tgz, not the TAR it is read through.
+    return EndReaderRun(ShownArchiveName() == "" ? ShownPath(archive) : TShownName::FromSpelt(ShownArchiveName()));
   }
   if (!Zip) return -1;
   RefreshZipArchive(Zip, ArchiveName);
@@ -108,7 +108,7 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
   job.OverwriteFile = [&Job](const std::string&, const std::string&) { return Job.Overwrite; };
   int failures = 0;
   // A damaged entry is a failure, never a file handed on.
-  job.ExtractBadCrc = [&failures](const std::string& File) {
+  job.ExtractBadCrc = [&failures](const TShownName& File) {
     ++failures;
     LogLine(File + ": CRC error");
     return false;
@@ -121,10 +121,10 @@ int ExtractEntries(TZipBridge* Zip, const TEntryExtract& Job) {
     if (Code > 0) ++failures;
     LogLine(Text);
   };
-  job.Skipped = [&failures](const std::string& File, int Type) {
-    if (Type != 3 && Type != 4) return;
+  job.Skipped = [&failures](const TShownName& File, int Type) {
+    if (Type != 3 && !ZipSkipForPassword(Type)) return;
     ++failures;
-    ZipEntrySkipped(File, 4);
+    ZipEntrySkipped(File, Type == 3 ? 4 : Type);
   };
   const bool ok = ExtractZip(Zip, job);
   MainForm->FZipRunning = false;
@@ -170,9 +170,17 @@ void RefuseUncarriedName(const std::string& Folder, const std::string& RealName)
                 mtError, mbOK);
 }
 
-void ShowNotExtracted(const std::string& Name) {
+TShownName ShownEntryName(const std::string& Name, const std::string& RealName) {
+  return RealName.empty() ? TShownName::FromAnsi(Name) : TShownName::FromUtf8(RealName);
+}
+
+std::string NotExtractedLine(const TShownName& Name, const std::string& Reason, bool KeptOld) {
+  return Name + ": not extracted -- " + Reason + (KeptOld ? "; the file already there was kept as it was" : "");
+}
+
+void ShowNotExtracted(const TShownName& Name) {
   if (MainForm) MainForm->ViewLastOutput->SetEnabled(true);
-  AppMessageBox((Name.empty() ? std::string("The files could not be extracted.") : Name + " could not be extracted.") +
+  AppMessageBox((Name.Empty() ? std::string("The files could not be extracted.") : Name + " could not be extracted.") +
                     "\rSee View Last Output for the reason.",
                 mtError, mbOK);
 }

@@ -2,6 +2,7 @@
 // drag-out commands, and the temporary files those leave until the archive
 // is closed.
 #pragma once
+#include "framework/core/shownname.h"
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ std::string ExtractedFile(const std::string& Folder, const std::string& Name, co
 // The file of RealName in Folder, which the program cannot reach by any
 // ANSI name, is deleted again, and the user told why it is not opened.
 void RefuseUncarriedName(const std::string& Folder, const std::string& RealName);
+// How a box names an entry the window holds by its ANSI name and, where
+// that lost characters, its real one (UTF-8).
+TShownName ShownEntryName(const std::string& Name, const std::string& RealName);
 // The error box of an entry (or, with an empty Name, of several) that did not
 // come out, pointing at the log, which it enables.
-void ShowNotExtracted(const std::string& Name);
+void ShowNotExtracted(const TShownName& Name);
+// The log line of a Zip entry that did not come out (TZipExtractJob::Failed).
+std::string NotExtractedLine(const TShownName& Name, const std::string& Reason, bool KeptOld);

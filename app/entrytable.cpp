@@ -15,6 +15,7 @@ std::vector<std::string> FolderFullNames;
 std::vector<std::string> FolderShownNames;
 int64_t TotalPacked = 0;
 int64_t TotalUnpacked = 0;
+bool SomeUnpackedUnknown = false;
 int ArchiveFileCount = 0;
 int SubFolderEntryCount = 0;
 std::string TotalUnpackedKB;
@@ -120,6 +121,7 @@ TEntryFill::TEntryFill(const TFillOptions& Options) : FOpt(Options) {
   FolderFullNames.clear();
   FolderShownNames.clear();
   TotalPacked = TotalUnpacked = 0;
+  SomeUnpackedUnknown = false;
   ArchiveFileCount = SubFolderEntryCount = 0;
   TotalRatio = 0;
   TotalUnpackedKB.clear();
@@ -198,16 +200,18 @@ bool TEntryFill::AddEntry(std::string Name, std::string Path, std::string RealNa
   }
   ++ArchiveFileCount;
   TotalPacked += Packed;
-  TotalUnpacked += Unpacked;
+  const bool known = Unpacked >= 0;
+  if (known) TotalUnpacked += Unpacked;
+  else SomeUnpackedUnknown = true;
   TFile f;
   f.Name = std::move(Name);
   f.Path = Path;
   f.RealName = std::move(RealName);
   f.RealPath = RealPath;
   f.FileDate = DosDate;
-  f.SizeText = std::to_string(Unpacked);
+  f.SizeText = known ? std::to_string(Unpacked) : "?";
   f.PackedText = FOpt.Cab ? "?" : std::to_string(Packed);
-  f.RatioText = FOpt.Cab ? "?" : RatioText(Packed, Unpacked);
+  f.RatioText = FOpt.Cab || !known ? "?" : RatioText(Packed, Unpacked);
   f.Encrypted = Encrypted ? 1 : 0;
   f.VolumeName = Volume;
   f.FullName = Full;
@@ -298,11 +302,17 @@ bool TEntryFill::AddZipEntry(const std::string& StoredName, int64_t Packed, int6
   return AddStored(StoredName, RealName, Packed, Unpacked, int32_t(DosDateTime), Encrypted, {}, false);
 }
 
-bool TEntryFill::AddListerEntry(const TArcEntryInfo& E) {
-  // A folder that the format marks by attribute only is no file to show.
-  if (E.ExternalAttr & 0x10) return !FOverflow;
-  return AddStored(E.FileName, E.FileNameUtf8, E.PackedSize, E.UnpackedSize, DateTimeToFileDate(E.Date),
-                   E.Encrypted, E.VolumeName, true);
+bool ListerEntryCounts(const TArcEntryInfo& E) {
+  // A folder that the format marks by attribute only is no file to show,
+  // nor is a name that ends in a separator.
+  const std::string Stored = Backslashes(E.FileName);
+  return !(E.ExternalAttr & 0x10) && !Stored.empty() && Stored.back() != '\\';
+}
+
+bool TEntryFill::AddListerEntry(const TArcEntryInfo& E, bool UnpackedUnknown) {
+  if (!ListerEntryCounts(E)) return !FOverflow;
+  return AddStored(E.FileName, E.FileNameUtf8, E.PackedSize, UnpackedUnknown ? -1 : int64_t(E.UnpackedSize),
+                   DateTimeToFileDate(E.Date), E.Encrypted, E.VolumeName, true);
 }
 
 void TEntryFill::Finish(int SortOrder) {

@@ -59,6 +59,8 @@ void ClearOpenArchive();
 
 extern int64_t TotalPacked;
 extern int64_t TotalUnpacked;
+// An entry's size is not known: TotalUnpacked leaves it out.
+extern bool SomeUnpackedUnknown;
 extern int ArchiveFileCount;
 extern int SubFolderEntryCount;
 extern std::string TotalUnpackedKB;
@@ -87,6 +89,10 @@ struct TFillOptions {
 // add the archive's entries in order, then Finish. An Add returns false once
 // the archive has more entries than the table holds (MaxFileCount, whatever
 // the style); the fill should stop then and report Overflow().
+// Whether the fill takes the lister's entry E as one of the archive's entries
+// (a folder is none): what the bound counts.
+bool ListerEntryCounts(const TArcEntryInfo& E);
+
 class TEntryFill {
  public:
   explicit TEntryFill(const TFillOptions& Options);
@@ -95,8 +101,9 @@ class TEntryFill {
   // UTF-8 form when the ANSI StoredName lost characters.
   bool AddZipEntry(const std::string& StoredName, int64_t Packed, int64_t Unpacked, uint32_t DosDateTime,
                    bool Encrypted, const std::string& RealName = {});
-  // The lister's current entry during OnRead.
-  bool AddListerEntry(const TArcEntryInfo& E);
+  // The lister's current entry during OnRead; UnpackedUnknown when the
+  // archive does not tell its size truly (shown as "?", as its ratio).
+  bool AddListerEntry(const TArcEntryInfo& E, bool UnpackedUnknown = false);
   // The parent record first, folder records next; then the sort of SortOrder.
   void Finish(int SortOrder);
 
@@ -110,7 +117,8 @@ class TEntryFill {
   bool AddStored(std::string Stored, std::string Real, int64_t Packed, int64_t Unpacked, int32_t DosDate,
                  bool Encrypted, const std::string& Volume, bool RootSlash);
   // Full is the whole real name; FullPath its folder part as Path is cut
-  // (no leading "\" in the folder view), Lead what was cut from it.
+  // (no leading "\" in the folder view), Lead what was cut from it. An
+  // Unpacked below 0 is a size not known.
   bool AddEntry(std::string Name, std::string Path, std::string RealName, std::string RealPath,
                 const std::string& Full, const std::string& FullPath, const std::string& Lead, int64_t Packed,
                 int64_t Unpacked, int32_t DosDate, bool Encrypted, const std::string& Volume);

@@ -52,6 +52,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (HandOverToRunningInstance()) return int(HandedOverExitCode);
   // Names relative to the folder the program was started in: the window
   // changes the current folder as it browses.
-  Application->SetParams(StartArguments(WideCommandLineArgs()));
+  const std::vector<std::wstring> args = WideCommandLineArgs();
+  Application->SetParams(StartArguments(args));
+  JobRealParams = FullStartArguments(args);
   return CreateMainWindowAndRun();
 }

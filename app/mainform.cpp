@@ -218,9 +218,9 @@ std::string SelectionStatusText(const std::vector<int>& SelectedRows) {
 }
 
 std::string TotalsStatusText(bool ExplorerStyle, bool Cab) {
-  TotalUnpackedKB = Thousands(RoundKB(TotalUnpacked));
+  TotalUnpackedKB = SomeUnpackedUnknown ? "?" : Thousands(RoundKB(TotalUnpacked));
   TotalPackedKB = Cab ? "?" : Thousands(RoundKB(TotalPacked));
-  if (TotalUnpacked > 0)
+  if (TotalUnpacked > 0 && !SomeUnpackedUnknown)
     TotalRatio = int(std::nearbyint((1.0 - double(TotalPacked) / double(TotalUnpacked)) * 100.0));
   std::string s = "Total " + Thousands(ArchiveFileCount) + (ArchiveFileCount == 1 ? " file" : " files");
   if (ExplorerStyle) s += "; " + Thousands(FolderCount) + (FolderCount == 1 ? " dir" : " dirs");
@@ -1130,10 +1130,13 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
     ArcLister1->SetArchiveFile(Name);
     const TArcType type = ArcLister1->ArcType();
     const std::string ext = EngineOfType(type);
+    int entries = 0;
     if (!ext.empty()) {
       ArchiveExt = ext;
-      const std::string why = ListerReadError();
+      const std::string why = ListerReadError(entries);
       if (!why.empty()) return refuse(why);
+      // Refused before anything of the open archive is given up, as a Zip.
+      if (entries > MaxFileCount) return refuse(OverflowText(entries));
       if (type == atUue) {
         FUueEntryName = ListedEntryName();
         if (Application->ParamCount() == 1 && DecodeAndOpen()) return true;
@@ -1142,8 +1145,9 @@ bool TMainForm::OpenArchiveFile(const std::string& Name) {
       return refuse(ArcMessage(errFileNotFound));
     } else if (ArchiveExt == ".lha") {
       ArchiveExt = ".lzh";
-      const std::string why = ListerReadError();
+      const std::string why = ListerReadError(entries);
       if (!why.empty()) return refuse(why);
+      if (entries > MaxFileCount) return refuse(OverflowText(entries));
     } else {
       return refuse(UnreadableArchiveText(shownName));
     }
@@ -1200,17 +1204,33 @@ void TMainForm::NoteArchiveFolder(const std::string& Name) {
   LastOpenDir = folder;
 }
 
-std::string TMainForm::ListerReadError() {
+// The lister lets no name through an empty specification: the walks that
+// look at the whole archive, before the list is ever filled, ask for all.
+static void ListEveryName(TArcLister* Lister) {
+  TStringList spec;
+  spec.Add("*.*");
+  Lister->SetFileSpec(&spec);
+}
+
+std::string TMainForm::ListerReadError(int& Entries) {
   std::string why;
+  Entries = 0;
+  bool read = false;
+  ListEveryName(ArcLister1);
   ArcLister1->Cancel = false;
   ArcLister1->OnError = [&why](TObject*, const std::string&, const std::string& MsgEx, const std::string&, int Code) {
     if (why.empty()) why = ArcReason(Code, MsgEx);
   };
-  // The first entry shows the walk works; the fill reads the rest. A first
-  // entry continued in further volumes reads those beside the first without
-  // a question, and stops at one that is not there: the fill asks for each
+  // The first entry shows the walk works; the fill reads the rest, and says
+  // what stops it later. The walk goes on only to count, so that an archive
+  // beyond the list is refused while the open one is still there. Entries
+  // continued in further volumes read those beside the first without a
+  // question, and stop at one that is not there: the fill asks for each
   // volume, once.
-  ArcLister1->OnRead = [this](TObject*, int, int) { ArcLister1->Cancel = true; };
+  ArcLister1->OnRead = [this, &Entries, &read](TObject*, int, int) {
+    read = true;
+    if (ListerEntryCounts(ArcLister1->Entry)) ++Entries;
+  };
   const TOnNextVolume asking = ArcLister1->OnNextVolume;
   bool stoppedAtVolume = false;
   ArcLister1->OnNextVolume = [&stoppedAtVolume](TObject*, std::string&, const std::string&, bool FExists,
@@ -1223,12 +1243,13 @@ std::string TMainForm::ListerReadError() {
   ArcLister1->OnRead = nullptr;
   ArcLister1->OnError = nullptr;
   ArcLister1->Cancel = false;
-  if (walked || stoppedAtVolume) return {};
+  if (walked || stoppedAtVolume || read) return {};
   return why.empty() ? ArcMessage(errReadFile) : why;
 }
 
 std::string TMainForm::ListedEntryName() {
   std::string name;
+  ListEveryName(ArcLister1);
   ArcLister1->Cancel = false;
   ArcLister1->OnRead = [this, &name](TObject*, int, int) { name = ArcLister1->Entry.FileName; };
   ArcLister1->Activate();
@@ -1292,12 +1313,10 @@ void TMainForm::FillFileList() {
   std::string listError;
   if (IsReaderFormat(ArchiveExt)) {
     ArcLister1->SetArchiveFile(ArchiveName);
-    TStringList spec;
-    spec.Add("*.*");
-    ArcLister1->SetFileSpec(&spec);
+    ListEveryName(ArcLister1);
     ArcLister1->Cancel = false;
     ArcLister1->OnRead = [this, &fill](TObject*, int, int) {
-      if (!fill.AddListerEntry(ArcLister1->Entry)) ArcLister1->Cancel = true;
+      if (!fill.AddListerEntry(ArcLister1->Entry, ArcLister1->UnpackedUnknown())) ArcLister1->Cancel = true;
     };
     ArcLister1->OnError = [&listError](TObject*, const std::string&, const std::string& MsgEx, const std::string&,
                                        int Code) {
@@ -1351,12 +1370,18 @@ void TMainForm::FillFileList() {
   // An archive cut short, or damaged after its first entries, lists what
   // was read and says so, once per archive opened. A .tgz cut where its TAR
   // has a whole entry's end says so too.
-  if (listError.empty() && !OpenedTgzName.empty()) listError = UnpackedTgzNote(ArchiveName);
+  // Bytes after a .tgz's whole data leave every entry read.
+  bool everyEntry = false;
+  if (listError.empty() && !OpenedTgzName.empty()) {
+    listError = UnpackedTgzNote(ArchiveName);
+    everyEntry = !UnpackedFromCutTgz(ArchiveName);
+  }
   if (!listError.empty() && !SameText(FListWarnedFor, ArchiveName)) {
     FListWarnedFor = ArchiveName;
     if (InSendMessage()) ReplyMessage(1);
     AppMessageBox(ShownArchiveName() + "\r\r" + listError +
-                      ".\rThe list shows the entries that could be read.",
+                      (everyEntry ? ".\rThe archive's data is whole: the list shows every entry."
+                                  : ".\rThe list shows the entries that could be read."),
                   mtWarning, mbOK);
   }
   OfferPackageInstall();

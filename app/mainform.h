@@ -400,8 +400,9 @@ class TMainForm : public TForm {
   std::string ListRowText(int Row, int Column, int& Image);
   // Lists the lister's archive once; the name of the last entry reported.
   std::string ListedEntryName();
-  // '' when the lister can walk its archive, else the lister's message.
-  std::string ListerReadError();
+  // '' when the lister can walk its archive, else the lister's message;
+  // Entries: how many of them the list would take.
+  std::string ListerReadError(int& Entries);
 
   // Favourite folders and LastOpenDir take the folder of an opened archive.
   void NoteArchiveFolder(const std::string& Name);

@@ -153,7 +153,7 @@ void LogLine(const std::string& Line) {
   }
 }
 
-void TellFolderNotMade(const std::string& Folder) {
+void TellFolderNotMade(const TShownName& Folder) {
   const std::string Text = "Cannot extract to " + Folder + ": the folder does not exist and cannot be made.";
   LogLine(Text);
   ShowAppMessage(Text, mtError, mbOK);

@@ -2,6 +2,7 @@
 // state, the status panels and lamps, the progress bar in place of the second
 // panel, the operation log and the byte counting of Zip progress.
 #pragma once
+#include "framework/core/shownname.h"
 #include <cstdint>
 #include <string>
 
@@ -90,7 +91,7 @@ void LogLine(const std::string& Line);
 void FlushOperationLog();
 // An extraction's target folder is missing and could not be made: said in
 // the log and in a box, the same from the window and from a command-line job.
-void TellFolderNotMade(const std::string& Folder);
+void TellFolderNotMade(const TShownName& Folder);
 // The last lines logged (at most Count, one a line), for a box that must
 // give the reasons where no log window can be opened.
 std::string LastLogLines(size_t Count = 6);

@@ -107,14 +107,20 @@ enum class THandOver { Taken, RunHere, Later };
 
 }  // namespace
 
-std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args) {
-  std::vector<std::string> out;
+std::vector<std::wstring> FullStartArguments(const std::vector<std::wstring>& Args) {
+  std::vector<std::wstring> out;
   const bool job = !Args.empty() && !Args[0].empty() && Args[0][0] == L'-';
   const bool names = !job || TakesNames(Args[0]);
   for (size_t i = 0; i < Args.size(); ++i) {
     const bool name = names && (!job || i > 0) && !Args[i].empty() && Args[i][0] != L'-';
-    out.push_back(AnsiArgument(name ? FullName(Args[i]) : Args[i]));
+    out.push_back(name ? FullName(Args[i]) : Args[i]);
   }
+  return out;
+}
+
+std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args) {
+  std::vector<std::string> out;
+  for (const std::wstring& a : FullStartArguments(Args)) out.push_back(AnsiArgument(a));
   return out;
 }
 

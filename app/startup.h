@@ -67,6 +67,9 @@ std::string HandOverLine(const std::vector<std::wstring>& Args);
 // its current folder: each in ANSI, names absolute as for HandOverLine (an
 // archive's words each on its own).
 std::vector<std::string> StartArguments(const std::vector<std::wstring>& Args);
+// The same parameters in Unicode, names made absolute alike: what each ANSI
+// one stands for where ANSI could not carry it.
+std::vector<std::wstring> FullStartArguments(const std::vector<std::wstring>& Args);
 
 // Brings RunningInstanceWindow to front and sends it ForwardedCommandLine
 // (when not empty): in a global atom, or as data when longer than an atom

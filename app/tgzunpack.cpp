@@ -64,10 +64,10 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
   const TOnEnd ends = GZip->OnEnd;
   std::string reason;
   int code = 0;
-  GZip->OnError = [&reason, &code](TObject*, const std::string&, const std::string& MsgEx, const std::string&,
-                                   int Code) {
+  GZip->OnError = [&reason, &code](TObject* Sender, const std::string&, const std::string& MsgEx,
+                                   const std::string&, int Code) {
     if (!reason.empty()) return;
-    reason = ArcReason(Code, MsgEx);
+    reason = IsGzipWarning(Sender, Code) ? "Warning: " + MsgEx : ArcReason(Code, MsgEx);
     code = Code;
   };
   GZip->OnEnd = [&reason, &code](TObject*, const std::string&, bool Pass) {

@@ -18,7 +18,8 @@ std::string UnpackTgz(TUnGZIP* GZip, const std::string& Archive, const std::stri
 // Whether the last unpacking into Tar came from a file cut short.
 bool UnpackedFromCutTgz(const std::string& Tar);
 // What the user is told once of the last unpacking into Tar: that its file
-// was cut short, or the warning of bytes after its data ("" for neither).
+// was cut short, or the warning (starting "Warning: ") of bytes after its
+// data, whose TAR is whole ("" for neither).
 std::string UnpackedTgzNote(const std::string& Tar);
 
 // What the user is told of a TAR unpacked from a file cut short: it ends

@@ -15,6 +15,7 @@
 #include "dialogs/spanform.h"
 #include "dialogs/uuencodeform.h"
 #include "dialogs/zippropform.h"
+#include "app/utils.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/registry.h"
 
@@ -88,7 +89,7 @@ void TMainForm::CreateShortcutClick(TObject*) {
     AppMessageBox("Can't create shortcut.", mtError, mbOK);
     return;
   }
-  AppMessageBox("A shortcut to " + ArchiveName + " has been created on the desktop.", mtInformation, mbOK);
+  AppMessageBox("A shortcut to " + ShownPath(ArchiveName) + " has been created on the desktop.", mtInformation, mbOK);
 }
 
 void TMainForm::RenameClick(TObject*) {

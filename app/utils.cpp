@@ -121,6 +121,8 @@ std::string LongPathNameUtf8(const std::string& Path) {
   return NarrowUtf8(longName.c_str());
 }
 
+TShownName ShownPath(const std::string& Path) { return TShownName::FromUtf8(LongPathNameUtf8(Path)); }
+
 std::string LongPathName(const std::string& Path) {
   const std::string real = LongPathNameUtf8(Path);
   // A long name that ANSI cannot spell stays in the short form, which it can.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/shownname.h"
+
 #include "framework/ui/dialogs.h"
 
 // Lower-cased with the system's code-page aware rules.
@@ -31,6 +33,9 @@ std::string LongPathName(const std::string& Path);
 // The long form of an existing path in UTF-8, every character as the
 // volume stores it; the path as given when it has none.
 std::string LongPathNameUtf8(const std::string& Path);
+// A file's path (ANSI, perhaps short or lossy) as a box names it: its long
+// name by the characters the volume stores.
+TShownName ShownPath(const std::string& Path);
 // The program file as the system names this process's module; set, it is
 // asked instead (tests stand for a start by another form of the name).
 extern std::function<std::string()> ModuleFileNameSource;

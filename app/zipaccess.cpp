@@ -172,7 +172,24 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
     if (!pending.empty() && Job.Message) Job.Message(pendingCode, pending);
     pending.clear();
   };
+  // Whether a file stands where the entry of real name Real goes: one that
+  // stood there before its entry began is never replaced by a failed entry.
+  const auto targetExists = [&Job](const std::string& Real) {
+    const std::string name = Job.DirNames ? Real : Real.substr(Real.find_last_of("\\/") + 1);
+    return !name.empty() && GetFileSize64Utf8(AnsiToUtf8(IncludeTrailingBackslash(Job.BaseDir)) + name) >= 0;
+  };
+  // The entry begun last (its real name), and whether a file stood where it
+  // goes. Without Overwrite the library asks about a file in the way before
+  // it begins the entry, and may make the entry's new file at once: the
+  // question tells that one stood there.
+  std::string started;
+  bool startedOverFile = false, asked = false;
   Zip->OnProgress = [&](TObject*, ProgressType Type, const std::string& Name, int64_t Size) {
+    if (Type == ptNewFile) {
+      started = Zip->ReportUtf8;
+      startedOverFile = Job.Overwrite ? targetExists(started) : asked;
+      asked = false;
+    }
     if (Type == ptNewFile && Job.Failed) {
       flush();
       crcFile.clear();
@@ -188,20 +205,38 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
     }
     if (Job.Message) Job.Message(Code, Text);
   };
+  // The library names the entry by its ANSI form, which several entries may
+  // share and which may have lost characters; its real name comes beside it.
+  const auto shown = [Zip](const std::string& File) {
+    return TShownName::FromUtf8(Zip->ReportUtf8.empty() ? AnsiToUtf8(File) : Zip->ReportUtf8);
+  };
+  // Whether the file of the entry now reported stood there before the entry
+  // began (the library may have made it since).
+  const auto stoodThere = [&](const std::string& Real) {
+    return Real == started ? startedOverFile : targetExists(Real);
+  };
   Zip->OnCRC32Error = [&](TObject*, const std::string& File, uint32_t, uint32_t, bool& DoExtract) {
-    DoExtract = Job.ExtractBadCrc ? Job.ExtractBadCrc(File) : false;
-    if (Job.Failed) {
-      crcFile = File;
-      Job.Failed(File, "CRC error");
+    DoExtract = Job.ExtractBadCrc ? Job.ExtractBadCrc(shown(File)) : false;
+    crcFile = File;
+    // A damaged entry kept is written only where no file stood: the library
+    // replaces a file only by a sound entry.
+    const bool before = stoodThere(Zip->ReportUtf8);
+    if (DoExtract && !before) {
+      if (Job.KeptBadCrc) Job.KeptBadCrc(File, shown(File));
+    } else if (Job.Failed) {
+      Job.Failed(File, shown(File), "CRC error", before);
     }
   };
-  Zip->OnExtractOverwrite = [&Job, Zip](TObject*, const std::string& File, bool, bool& DoOverwrite) {
+  Zip->OnExtractOverwrite = [&Job, &asked, Zip](TObject*, const std::string& File, bool, bool& DoOverwrite) {
+    asked = true;
     if (Job.OverwriteFile)
       DoOverwrite = Job.OverwriteFile(File, Zip->OverwriteFileUtf8.empty() ? AnsiToUtf8(File) : Zip->OverwriteFileUtf8);
   };
   if (Job.Skipped || Job.Failed)
     Zip->OnExtractSkipped = [&](TObject*, const std::string& File, UnZipSkipTypes Type, int ExtError) {
-      if (Job.Skipped) Job.Skipped(File, int(Type));
+      asked = false;
+      if (Job.Skipped)
+        Job.Skipped(shown(File), Type == stBadPassword && Zip->PasswordRefused ? ZipSkipPasswordRefused : int(Type));
       if (!Job.Failed) return;
       // A refused overwrite and an older entry are the user's choice.
       const bool failed = Type == stUnsafeName || Type == stBadPassword || Type == stBadEntry ||
@@ -221,10 +256,12 @@ bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job) {
       }
       if (reason.empty())
         reason = Type == stUnsafeName    ? "Unsafe name: it would be written outside the folder or onto a device"
+                 : Type == stBadPassword && Zip->PasswordRefused ? "Skipped: no password was given"
                  : Type == stBadPassword ? "No password, or a wrong one"
                  : Type == stFileExists  ? "Another entry of the archive was extracted to the same file"
                                          : "Damaged entry";
-      Job.Failed(File, reason);
+      Job.Failed(File, shown(File), reason, stoodThere(Zip->ReportUtf8));
+      started.clear();
     };
   Zip->Extract();
   flush();
@@ -523,9 +560,11 @@ std::string ZipUnlistedText(TZipBridge* Zip) {
 
 void SetZipPasswordReqCount(TZipBridge* Zip, int Count) { Zip->SetPasswordReqCount(uint32_t(std::max(Count, 1))); }
 
-void SetZipSkipped(TZipBridge* Zip, std::function<void(const std::string& File, int SkipType)> OnSkipped) {
-  Zip->OnExtractSkipped = [OnSkipped](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
-    if (OnSkipped) OnSkipped(File, int(Type));
+void SetZipSkipped(TZipBridge* Zip, std::function<void(const TShownName& File, int SkipType)> OnSkipped) {
+  Zip->OnExtractSkipped = [OnSkipped, Zip](TObject*, const std::string& File, UnZipSkipTypes Type, int) {
+    if (OnSkipped)
+      OnSkipped(TShownName::FromUtf8(Zip->ReportUtf8.empty() ? AnsiToUtf8(File) : Zip->ReportUtf8),
+                Type == stBadPassword && Zip->PasswordRefused ? ZipSkipPasswordRefused : int(Type));
   };
 }
 

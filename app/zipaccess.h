@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/classes.h"
+#include "framework/core/shownname.h"
 #include "framework/core/sysutils.h"
 
 class TZipBridge;
@@ -58,16 +59,22 @@ struct TZipExtractJob {
   // Type 0 a new file (name, size), 1 bytes done, 2 end of the batch.
   std::function<void(int Type, const std::string& Name, int64_t Bytes)> Progress;
   std::function<void(int ErrCode, const std::string& Message)> Message;
-  // True extracts a file whose CRC is wrong all the same.
-  std::function<bool(const std::string& File)> ExtractBadCrc;
+  // True extracts a file whose CRC is wrong all the same. The entry is named
+  // as the list shows it.
+  std::function<bool(const TShownName& File)> ExtractBadCrc;
+  // An entry written, though it fails its CRC (ExtractBadCrc said so).
+  std::function<void(const std::string& File, const TShownName& Shown)> KeptBadCrc;
   // File is the entry's target below the folder as the library names it,
   // Real its real characters (UTF-8): several entries may share File.
   std::function<bool(const std::string& File, const std::string& Real)> OverwriteFile;
-  std::function<void(const std::string& File, int SkipType)> Skipped;
+  std::function<void(const TShownName& File, int SkipType)> Skipped;
   // Once for each entry that did not come out (damaged, cut short, not
-  // written, refused), with the reason. When set, the library's error texts
-  // about an entry reach the job here instead of through Message.
-  std::function<void(const std::string& File, const std::string& Reason)> Failed;
+  // written, refused), with the reason; File as the library names its
+  // target, Shown as the list names it; KeptOld when a file stood where it
+  // goes before the entry began, and stays. When set, the library's error
+  // texts about an entry reach the job here instead of through Message.
+  std::function<void(const std::string& File, const TShownName& Shown, const std::string& Reason, bool KeptOld)>
+      Failed;
 };
 void SetZipPassword(TZipBridge* Zip, const std::string& Value);
 // How many times the component asks for an entry's password (1 to 15), and
@@ -78,11 +85,17 @@ void SetZipPasswordRetry(TZipBridge* Zip, int Count, std::function<void(std::str
 void SetZipPasswordReqCount(TZipBridge* Zip, int Count);
 // The component's own handler of a skipped entry (OnExtractSkipped), used by
 // every extraction whose job brings none.
-void SetZipSkipped(TZipBridge* Zip, std::function<void(const std::string& File, int SkipType)> OnSkipped);
+void SetZipSkipped(TZipBridge* Zip, std::function<void(const TShownName& File, int SkipType)> OnSkipped);
+// The skip type a job is told, in place of the library's wrong password (4),
+// for an entry whose password the user did not give at the prompt.
+constexpr int ZipSkipPasswordRefused = 0x104;
+// Whether a skip type tells of a password: a wrong one, or none given.
+inline bool ZipSkipForPassword(int SkipType) { return SkipType == 4 || SkipType == ZipSkipPasswordRefused; }
 // The window the component's password window and the libraries' records
 // belong to (every component made afterwards takes it); nullptr for none.
 void SetZipAppWindow(void* Window);
 // The component's question for an extraction password; '' when cancelled.
+// Asks the password of the entry Entry (its real name, UTF-8).
 std::string AskZipExtractPassword(TZipBridge* Zip, const std::string& Entry);
 // Runs Job; false when the archive could not be read.
 bool ExtractZip(TZipBridge* Zip, const TZipExtractJob& Job);

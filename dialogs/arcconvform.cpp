@@ -328,7 +328,12 @@ void TARCConvForm::BindEvents() {
   };
   c->OnError = [this](TObject*, const std::string& FN, const std::string&, const std::string&, int Code) {
     FFailed = true;
-    AppMessageBox("Error: " + ArcMessage(Code) + "\r\rFilename: " + FN, mtError, mbOK);
+    // The archives go by ANSI paths that may have lost characters, or be
+    // short names: they are named by the real names given.
+    const std::string shown = FN == AnsiToSpelled(Arc2Arc1->OutArchiveFile) ? FShownOutput
+                              : FN == AnsiToSpelled(Arc2Arc1->ArchiveFile()) ? FShownInput
+                                                                             : FN;
+    AppMessageBox("Error: " + ArcMessage(Code) + "\r\rFilename: " + shown, mtError, mbOK);
   };
   c->OnGetPassword = [](TObject*, const std::string&, std::string& Password, bool& TryAgain) {
     const std::string entered = AskPassword();
@@ -353,7 +358,7 @@ void TARCConvForm::BindEvents() {
     // The empty output made for a name ANSI cannot hold was not there before.
     if (!FMadeOutput.empty() && FN == Arc2Arc1->OutArchiveFile) return;
     const bool add = Arc2Arc1->OutArcMethod == TOutArcMethod::amAddToArc;
-    const std::string text = "Filename: " + (FN == Arc2Arc1->OutArchiveFile ? FShownOutput : FN) +
+    const std::string text = "Filename: " + (FN == Arc2Arc1->OutArchiveFile ? FShownOutput : AnsiToSpelled(FN)) +
                              "\r\rFile already exists, " + (add ? "add files?" : "overwrite?");
     if (AppMessageBox(text, mtConfirmation, mbYes | mbNo) != mrYes) Mode = TOverwriteMode::omSkip;
   };

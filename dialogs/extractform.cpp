@@ -247,7 +247,7 @@ void TExtractForm::ExtractButtClick(TObject*) {
   StartOperationLog();
   // The dialog stays for another folder.
   if (!DirectoryExists(ExcludeTrailingBackslash(ExtractDestination))) {
-    TellFolderNotMade(ExtractDestination);
+    TellFolderNotMade(ShownPath(ExtractDestination));
     SetBusyState(false);
     return;
   }
@@ -264,14 +264,16 @@ void TExtractForm::ExtractButtClick(TObject*) {
       AppMessageBox("No files in the open archive match the specified files.", mtError, mbOK);
     } else {
       const int failures = RunZip(folder, specs, total);
+      const TShownName archive = ShownPath(ArchiveName);
+      std::string kept = KeptFailingText();
       if (failures < 0) {
-        AppMessageBox("The archive " + ArchiveName + " could not be read.", mtError, mbOK);
-      } else if (failures > 0) {
-        LogLine(" Warning: " + std::to_string(failures) + " file(s) not extracted from " +
-                ExtractFileName(ArchiveName));
-        AppMessageBox(std::to_string(failures) + " file(s) could not be extracted.\rSee View Last Output for the "
-                          "reasons.",
-                      mtError, mbOK);
+        AppMessageBox("The archive " + archive + " could not be read.", mtError, mbOK);
+      } else if (failures > 0 || !kept.empty()) {
+        if (failures > 0)
+          LogLine(" Warning: " + std::to_string(failures) + " file(s) not extracted from " + archive.FilePart());
+        if (failures > 0)
+          kept += (kept.empty() ? "" : "\r") + std::to_string(failures) + " file(s) could not be extracted.";
+        AppMessageBox(kept + "\rSee View Last Output for the reasons.", mtError, mbOK);
       }
     }
   }
@@ -306,17 +308,21 @@ int TExtractForm::RunZip(const std::string& Folder, const std::vector<std::strin
   // there before stays, and the log says so, so that it is not taken for
   // the extracted one.
   int failures = 0;
-  const bool dirNames = job.DirNames;
-  job.Failed = [&failures, diskFull, dirNames](const std::string& File, const std::string& Reason) {
+  job.Failed = [&failures, diskFull](const std::string&, const TShownName& Shown, const std::string& Reason,
+                                      bool KeptOld) {
     ++failures;
     if (Reason == "Error writing to a file") diskFull();
-    const std::string target = ExtractDestination + (dirNames ? File : ExtractFileName(File));
-    LogLine(File + ": not extracted -- " + Reason +
-            (FileExists(target) ? "; the file already there was kept as it was" : ""));
+    LogLine(NotExtractedLine(Shown, Reason, KeptOld));
   };
-  job.ExtractBadCrc = [](const std::string& File) {
+  // A damaged entry the user keeps is written: it is told as written, failing
+  // its check, as the readers' runs tell it.
+  job.ExtractBadCrc = [](const TShownName& File) {
     return AppMessageBox("There is CRC error on file: " + File + "\r\rDo you want to skip this file?", mtError,
                          mbYes | mbNo) != mrYes;
+  };
+  job.KeptBadCrc = [](const std::string&, const TShownName& Shown) {
+    NoteKeptFailing(Shown);
+    LogLine(Shown + ": extracted, but it fails its CRC check");
   };
   job.OverwriteFile = [this](const std::string& File, const std::string& Real) {
     if (ZipCancelled(ZipBridge1)) return false;
@@ -336,7 +342,8 @@ int TExtractForm::RunZip(const std::string& Folder, const std::vector<std::strin
       default: return false;
     }
   };
-  job.Skipped = [](const std::string& File, int Type) { ZipEntrySkipped(File, Type); };
+  job.Skipped = [](const TShownName& File, int Type) { ZipEntrySkipped(File, Type); };
+  BeginReaderRun();
   SetZipRunning(true);
   CancelZip(ZipBridge1, false);
   const bool read = ExtractZip(ZipBridge1, job);
@@ -365,7 +372,7 @@ void TExtractForm::RunReader(const std::string& Folder) {
       }
   const int failures = ExtractEntries(nullptr, job);
   if (failures < 0)
-    AppMessageBox("The archive " + ArchiveName + " could not be read.", mtError, mbOK);
+    AppMessageBox("The archive " + ShownPath(ArchiveName) + " could not be read.", mtError, mbOK);
   else if (failures > 0)
     AppMessageBox(ReaderRunFailureText(failures), mtError, mbOK);
 }

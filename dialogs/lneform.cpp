@@ -35,7 +35,7 @@ TLnEForm::TLnEForm(TComponent* AOwner) : TForm(AOwner, "TLnEForm") {
     if (ArchivePassword.empty()) ArchivePassword = AskPassword("Enter password");
     NewPassword = ArchivePassword;
   });
-  SetZipSkipped(ZipBridge1, [](const std::string& File, int SkipType) { ZipEntrySkipped(File, SkipType); });
+  SetZipSkipped(ZipBridge1, [](const TShownName& File, int SkipType) { ZipEntrySkipped(File, SkipType); });
   ZipBridge2 = CreateZipBridge(this, nullptr, "ZipBridge2");
   CancelButton->OnClick = [this](TObject*) { CancelRun(); };
   OnKeyPress = [this](TObject*, char& Key) {

@@ -127,7 +127,7 @@ void TViewForm::ViewButtClick(TObject*) {
   RememberTempFile(file);
   // A copy left from an earlier view is not this entry.
   if (!whole || !FileExists(file)) {
-    ShowNotExtracted(FName);
+    ShowNotExtracted(ShownEntryName(FName, FRealName));
     return;
   }
   if (AssocRadio->Checked() && !FProgram) {

@@ -294,6 +294,10 @@ class TZipBridge : public TComponent {
   // file's) in UTF-8, "\\" separators, naming entries by their real
   // characters where the library sent them, the ANSI text otherwise.
   std::string ReportUtf8;
+  // The user gave no password at the component's own prompt for the entry
+  // now reported (cancelled it or left it empty): a skip of it for its
+  // password is the user's, not a wrong password.
+  bool PasswordRefused = false;
   int ErrCode = 0;
   std::string Message;
   bool Cancel = false;
@@ -382,12 +386,14 @@ class TZipBridge : public TComponent {
   using TFormatEntry = std::function<int(void* Window, unsigned Drive, unsigned FormatId, unsigned Options)>;
   static TFormatEntry& FormatEntryHook();
 
-  // Password prompts.
+  // Password prompts. A prompt's text spells names as the program's boxes
+  // do (Utf8ToAnsiSpelled); the dialog draws them as their characters.
   bool ShowPasswordDlg(const std::string& Title, const std::string& Prompt, std::string& Text,
                        int MaxLength = ZipMaxPasswordLen);
   void AskAddPassword(std::string& Result);
   void AskExtractPassword(std::string& Result);
-  // The same question about the entry ForFile, asked before an extraction.
+  // The same question about the entry ForFile (its real name, UTF-8),
+  // asked before an extraction.
   void AskExtractPassword(std::string& Result, const std::string& ForFile);
 
   // Adding, deleting and renaming entries (zipadd.cpp, ziprename.cpp).

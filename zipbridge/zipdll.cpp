@@ -21,7 +21,8 @@ struct TZipLib {
 TZipLib ZipLib;
 TZipLib UnzLib;
 
-// The unzip library's last password request, for AskExtractPassword.
+// The unzip library's last password request, for AskExtractPassword: the
+// entry by its real name (UTF-8).
 std::string LastReqFile;
 int LastReqNo = 0;
 
@@ -263,7 +264,7 @@ int32_t ZIPENG_CALL ZipCallback(ZipCallbackRec* Rec) {
   // A report naming an entry whose ANSI form lost characters carries the
   // same text in real characters after its NUL.
   const bool Named = Rec->ActionCode == cbNewFile || Rec->ActionCode == cbMessage || Rec->ActionCode == cbCRCError ||
-                     Rec->ActionCode == cbSkipped;
+                     Rec->ActionCode == cbSkipped || Rec->ActionCode == cbPassword;
   const size_t RealLen = Named && Len + 1 < ZipTextSize ? strnlen(Rec->Text + Len + 1, ZipTextSize - Len - 1) : 0;
   Z.ReportUtf8 = RealLen ? Trimmed(std::string(Rec->Text + Len + 1, RealLen)) : AnsiToUtf8(Text);
   struct TForget {
@@ -273,6 +274,7 @@ int32_t ZIPENG_CALL ZipCallback(ZipCallbackRec* Rec) {
 
   switch (Rec->ActionCode) {
     case cbNewFile:
+      Z.PasswordRefused = false;
       if (Z.OnProgress) Z.OnProgress(&Z, ptNewFile, Text, Size);
       break;
     case cbProgress:
@@ -351,14 +353,16 @@ void TZipBridge::HandlePasswordRequest(ZipCallbackRec& Rec, const std::string& T
   // unzip library reads the whole answer.
   const size_t Most = (Rec.ErrorCode & 1) ? size_t(ZipMaxPasswordLen) : size_t(ZipTextSize - 1);
   FPasswordDlgFlag = false;
+  PasswordRefused = false;
   if (OnPasswordError) {
     OnPasswordError(this, Answer, Text, RepeatCount);
   } else if (Rec.ErrorCode & 1) {
     AskAddPassword(Answer);
   } else {
-    LastReqFile = Text;
+    LastReqFile = ReportUtf8.empty() ? AnsiToUtf8(Text) : ReportUtf8;
     LastReqNo = Rec.FileSize;
     AskExtractPassword(Answer);
+    PasswordRefused = Answer.empty();
   }
   if (!Answer.empty()) {
     size_t N = std::min(Answer.size(), Most);
@@ -392,7 +396,9 @@ void TZipBridge::AskAddPassword(std::string& Result) {
 
 void TZipBridge::AskExtractPassword(std::string& Result) {
   Result.clear();
-  std::string Name = ExtractFileName(LastReqFile);
+  // The prompt is drawn with spellings read back, so the entry shows by its
+  // real characters and a name holding spelling text as itself.
+  std::string Name = Utf8ToAnsiSpelled(ExtractFileName(LastReqFile));
   std::string Prompt = LastReqNo == 2 ? "Enter password for " + Name + ":"
                                       : "Wrong password, please re-enter for " + Name + ": ";
   if (Unattended) {

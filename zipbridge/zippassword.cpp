@@ -3,6 +3,7 @@
 // link the window layer.
 #include <windows.h>
 
+#include "framework/core/sysutils.h"
 #include "zipbridge/zipbridge.h"
 
 namespace {
@@ -77,7 +78,11 @@ bool RunPasswordDlg(HWND Owner, const std::string& Title, const std::string& Pro
                                GetModuleHandleA(nullptr), &Dlg);
   if (!Dlg.Window) return false;
   Dlg.Font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-  Child(Dlg, "STATIC", Prompt, 0, SS_LEFT, PasswordDlgLabelId, 20, 8, 297, 18);
+  HWND Label = Child(Dlg, "STATIC", "", 0, SS_LEFT, PasswordDlgLabelId, 20, 8, 297, 18);
+  const std::string Utf8 = AnsiSpelledToUtf8(Prompt);
+  std::wstring Wide(size_t(MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), int(Utf8.size()), nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), int(Utf8.size()), Wide.data(), int(Wide.size()));
+  SetWindowTextW(Label, Wide.c_str());
   Dlg.Edit = Child(Dlg, "EDIT", "", WS_EX_CLIENTEDGE, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, PasswordDlgEditId, 20,
                    40, 297, 21);
   SendMessageA(Dlg.Edit, EM_SETPASSWORDCHAR, '*', 0);

@@ -40,7 +40,7 @@ bool TArc2Arc::Extract(const std::string& Folder, const std::function<std::strin
   TComponent Holder(nullptr);
   TUnBase* X = CreateExtractor(ArcType(), &Holder);
   if (!X || !IsExtractableType()) {
-    ReportError(ArchiveFile(), "", errBadArcType);
+    ReportError(AnsiToSpelled(ArchiveFile()), "", errBadArcType);
     Cancel = true;
     return false;
   }
@@ -218,7 +218,10 @@ bool TArc2Arc::Build(const std::string& Folder, const std::string& Apart, const 
   if (Passwords()->Count() > 0) W->Password = (*Passwords())[0];
   W->DateAttribute = DateAttribute;
   W->SetTempDir(TempDir());
-  W->OnError = OnError;
+  // Its reports name files by their ANSI paths: spelt as every report is.
+  if (OnError)
+    W->OnError = [this](TObject* Sender, const std::string& FN, const std::string& MsgEx, const std::string& VolumeID,
+                        int Code) { OnError(Sender, AnsiToSpelled(FN), MsgEx, VolumeID, Code); };
   W->OnProgress = OnProgress;
   W->OnActivate = OnCompressActivate;
   // The writer names its entries as it stores them: in the OEM code page,
@@ -244,7 +247,7 @@ bool TArc2Arc::Check(const std::string& Written) {
   T->UseStoredDirs = true;
   T->SetArchiveFile(Written);
   if (!T->IsTestableType()) {
-    ReportError(Written, "", errBadArcType);
+    ReportError(AnsiToSpelled(Written), "", errBadArcType);
     SetCurrentArcComponent(this);
     return true;
   }
@@ -289,7 +292,7 @@ bool TArc2Arc::Activate() {
   }
   // Reading an archive while writing it would destroy it.
   if (SameText(ExpandFileName(ArchiveFile()), ExpandFileName(OutArchiveFile)))
-    RaiseError(OutArchiveFile, errSameInOut);
+    RaiseError(AnsiToSpelled(OutArchiveFile), errSameInOut);
   if (OutArcMethod == TOutArcMethod::amCreateNew && FileExists(OutArchiveFile) && ConfirmOverwrites) {
     if (!OnFileExists) return false;
     TOverwriteMode Mode = OverwriteMode;
@@ -300,7 +303,7 @@ bool TArc2Arc::Activate() {
     if (Cancel || Mode == TOverwriteMode::omSkip) return false;
   }
   const std::string OutDir = ExtractFilePath(ExpandFileName(OutArchiveFile));
-  if (!OutDir.empty() && !DirectoryExists(OutDir) && !ForceDirectories(OutDir)) RaiseError(OutDir, errCreateDir);
+  if (!OutDir.empty() && !DirectoryExists(OutDir) && !ForceDirectories(OutDir)) RaiseError(AnsiToSpelled(OutDir), errCreateDir);
   if (OnElapsedTime) Timer().Start();
 
   // The temporary folders go whatever happens; each file is reported.
@@ -351,7 +354,7 @@ bool TArc2Arc::Activate() {
   const auto Move = [&Written](const std::string& Path, bool New) {
     return (!New || !FileExists(Path)) && MoveFileReplace(Written, Path);
   };
-  if (!Placed.Open(Target, false, Move) || !Placed.Commit()) RaiseError(Target, errWriteFile);
+  if (!Placed.Open(Target, false, Move) || !Placed.Commit()) RaiseError(AnsiToSpelled(Target), errWriteFile);
   if (OnElapsedTime) OnElapsedTime(this, Timer().Stop());
   return !Cancel;
 }
@@ -361,10 +364,10 @@ void TArc2Arc::CopyTarget(const std::string& Copy) {
     TFileStream In(OutArchiveFile, fmOpenRead | fmShareDenyWrite);
     TFileStream(Copy, fmCreate).CopyFrom(In, 0);
   } catch (const EFCreateError&) {
-    RaiseError(Copy, errOpenFile);
+    RaiseError(AnsiToSpelled(Copy), errOpenFile);
   } catch (const EWriteError&) {
-    RaiseError(Copy, errWriteFile);
+    RaiseError(AnsiToSpelled(Copy), errWriteFile);
   } catch (const EStreamError&) {
-    RaiseError(OutArchiveFile, errReadFile);
+    RaiseError(AnsiToSpelled(OutArchiveFile), errReadFile);
   }
 }

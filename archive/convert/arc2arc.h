@@ -32,6 +32,8 @@ class TArc2Arc : public TZipCommon {
   TOnIntegrityBegin OnIntegrityBegin;
   TOnIntegrityEnd OnIntegrityEnd;
   TOnIntegrityStatus OnIntegrityStatus;
+  // The names OnError (and the other events) report are spelt for the
+  // window ("#Uxxxx" beyond ANSI, a name's own "#U" text as "#U0023U").
 
   // Converts ArchiveFile into OutArchiveFile; true when the new archive was
   // written (and passed the test when one ran). An extraction that could not

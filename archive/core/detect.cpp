@@ -316,9 +316,12 @@ bool TDetector::ProbeTar() {
 // without adjusting them): the directory ends where the end record starts,
 // which tells by how much every offset is short.
 bool TDetector::ProbeShiftedZip(const TZipLocation& Loc) {
-  const int64_t Central = Loc.EndOffset - int64_t(Loc.End.CentralDirSize);
-  const int64_t Shift = Central - int64_t(Loc.End.CentralDirOffset);
-  if (Central < 0 || Shift <= 0) return false;
+  // A Zip64 end record states both at 64 bits: compare before subtracting.
+  const uint64_t Size = Loc.End.CentralDirSize, Offset = Loc.End.CentralDirOffset;
+  if (Loc.EndOffset < 0 || Size > uint64_t(Loc.EndOffset)) return false;
+  const int64_t Central = Loc.EndOffset - int64_t(Size);
+  if (Offset >= uint64_t(Central)) return false;
+  const int64_t Shift = Central - int64_t(Offset);
   TZipCentralHeader First;
   if (!ReadZipRecordAt(FStream, Central, First) || !First.Valid()) return false;
   const int64_t Local = Shift + int64_t(First.LocalHeaderOffset);

@@ -66,6 +66,12 @@ std::string TUnBase::ShownEntryName() const {
   return Entry.FileNameUtf8.empty() ? Entry.FileName : Utf8ToAnsiSpelled(Entry.FileNameUtf8);
 }
 
+std::string TUnBase::SpeltReportName(const std::string& FN) const {
+  if (!OutFileNameUtf8.empty() && FN == OutFileName) return Utf8ToAnsiSpelled(OutFileNameUtf8);
+  if (!Entry.FileNameUtf8.empty() && FN == Entry.FileName) return Utf8ToAnsiSpelled(Entry.FileNameUtf8);
+  return AnsiToSpelled(FN);
+}
+
 int TUnBase::ExecExtract() {
   SetCurrentArcComponent(this);
   FEntriesBegun = 0;
@@ -284,7 +290,7 @@ std::string TUnBase::OutputKey() const {
   return OutFileNameUtf8.empty() ? FileNameKey(OutFileName, false) : FileNameKey(OutFileNameUtf8, true);
 }
 
-void TUnBase::EndEntry(bool Pass, bool Decoded) {
+void TUnBase::EndEntry(bool Pass, bool Decoded, bool Told) {
   // Made for the entry but never written: nothing to keep.
   DropMade();
   if (FOutput.Pending()) {
@@ -309,7 +315,7 @@ void TUnBase::EndEntry(bool Pass, bool Decoded) {
     Timer().Pause();
     OnEnd(this, ReportName(), Pass);
     Timer().Resume();
-  } else if (!Pass && Decoded) {
+  } else if (!Pass && Decoded && !Told) {
     ReportError(ReportName(), "", errCrcCheck);
   }
 }

@@ -66,6 +66,10 @@ class TUnBase : public TZipCommon {
   // The current entry as the list shows it: its real name where ANSI lost
   // characters.
   std::string ShownEntryName() const;
+  // A name the reports carry (ANSI text), spelt as the list shows it: by the
+  // real name the reader holds beside it (the output's, the entry's) where
+  // its ANSI form lost characters.
+  std::string SpeltReportName(const std::string& FN) const;
 
   // Types read through an outside library: the extractor does not open the
   // archive itself.
@@ -120,7 +124,8 @@ class TUnBase : public TZipCommon {
   // only the check failed (Decoded) and no file of its name existed;
   // removed otherwise, so that an existing file is replaced only by a
   // complete, sound entry. A failure to put it in place fails the entry.
-  void EndEntry(bool Pass, bool Decoded);
+  // Told: the failure was reported already, in its own words.
+  void EndEntry(bool Pass, bool Decoded, bool Told = false);
   // Removes an output created for the current entry and not settled by
   // EndEntry (the entry failed before its end, or the run was stopped).
   void DropOutput() {

@@ -97,6 +97,7 @@ bool TArcLister::Report(TFound& E, int64_t Offset, TFolderRule Rule, bool CountF
   Entry.Encrypted = E.Encrypted;
   Entry.PackedSize = ClampU32(E.Packed);
   Entry.UnpackedSize = ClampU32(E.Unpacked);
+  FUnpackedUnknown = E.UnpackedUnknown;
   Entry.Crc = E.Crc;
   Entry.Method = E.Method;
   Entry.Date = E.Date;

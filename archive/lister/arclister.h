@@ -29,6 +29,11 @@ class TArcLister : public TZipCommon {
   // which alone tells a cut or damaged file, several members and a size
   // beyond 4 GiB.
   bool ReadWholeGzip = false;
+  // Without it, this many bytes of a gzip file's data (and 64 MiB of
+  // output at most) are decoded all the same, quietly: a shorter file's size
+  // is then known beyond doubt, which its last eight bytes alone cannot
+  // tell, and a longer file's start shows which size they can tell.
+  uint64_t GzipOpenRead = 1u << 20;
 
   // OnRead (required), OnNextVolume and the Zip disk events are the base's.
   TOnReadFile OnReadFile;
@@ -39,6 +44,10 @@ class TArcLister : public TZipCommon {
   // Walk state, readable from the events.
   int64_t TotalPackedSize() const { return FTotalPackedSize; }
   int64_t TotalUnpackedSize() const { return FTotalUnpackedSize; }
+  // The current entry's unpacked size is not known (Entry.UnpackedSize is
+  // then 0 or, for a gzip file read whole, what its data gave up to a cut or
+  // damage): the archive does not tell it truly.
+  bool UnpackedUnknown() const { return FUnpackedUnknown; }
   uint8_t TotalRatio() const { return FTotalRatio; }
   // The ZOO archive comment of the running listing, empty when none.
   const std::string& ArchiveComment() const { return FArchiveComment; }
@@ -67,6 +76,7 @@ class TArcLister : public TZipCommon {
     bool HasComment = false;
     std::string Comment;
     bool Utf8 = false;  // Zip: name stored in UTF-8
+    bool UnpackedUnknown = false;
     // The name in its own characters (UTF-8), as the list shows it.
     std::string Real() const;
   };
@@ -152,6 +162,7 @@ class TArcLister : public TZipCommon {
   int64_t FSplitUnpackedSize = 0;
   int64_t FTotalPackedSize = 0;
   int64_t FTotalUnpackedSize = 0;
+  bool FUnpackedUnknown = false;
   uint8_t FTotalRatio = 0;
   std::string FArchiveComment;
   int FHeadersMet = 0;

@@ -90,19 +90,16 @@ void TArcLister::StepGzip() {
     E.Name = dot == std::string::npos ? base : base.substr(0, dot);
   }
   GzipScan scan;
-  bool scanned = false;
+  bool scanned = false, quiet = false;
   if (g.IsGzip) {
     E.Date = g.MTime ? UnixToLocalDateTime(g.MTime) : FileDate(ArchiveFile());
-    E.Packed = int64_t(g.PackedSize);
-    E.Crc = g.Crc;
     E.Encrypted = g.Encrypted;
-    // The last four bytes give the size modulo 4 GiB when they are a
-    // trailer. A Deflate stream gives at most 1,032 bytes for each of its
-    // own, so a larger "size" is data of a file cut short, and no size.
-    E.Unpacked = g.Method == 8 && uint64_t(g.UnpackedSize) > 1032 * g.PackedSize ? 0 : g.UnpackedSize;
     // Only the whole data tells a cut, damage, several members or a size
     // beyond 4 GiB: read when asked, with progress and the cancel flag.
-    if (ReadWholeGzip && !g.Encrypted && !g.MultiPart) {
+    // Otherwise its start is read quietly, which costs little: a short file
+    // is read whole so, and a long one's start tells how its data packs.
+    const bool decodable = !g.Encrypted && !g.MultiPart && g.Method == 8;
+    if (ReadWholeGzip && decodable) {
       const auto progress = [this](uint64_t done, uint64_t total) {
         ProcessMessages();
         if (Cancel) return false;
@@ -111,10 +108,33 @@ void TArcLister::StepGzip() {
         return !Cancel;
       };
       scanned = ScanGzip(*FFile, g, scan, progress);
+    } else if (decodable && GzipOpenRead > 0) {
+      const uint64_t from = g.DataPos, limit = GzipOpenRead;
+      quiet = ScanGzip(*FFile, g, scan, [this, from, limit](uint64_t at, uint64_t) {
+        return !Cancel && at - from < limit;
+      }, uint64_t(64) << 20);
     }
-    if (scanned) E.Unpacked = int64_t(scan.Unpacked);
-    if (scanned && (scan.Cut || scan.Damage)) E.Crc = 0;
-    if (scanned && scan.Cut) E.Packed = ArchiveSize - int64_t(g.DataPos);
+    if (scanned || quiet) {
+      // The data's CRC holding, a wrong size in the trailer is the one fault.
+      const bool whole = !scan.Cut && (!scan.Damage || scan.LengthOnly);
+      E.Packed = int64_t(g.PackedSize);
+      E.Crc = whole ? g.Crc : 0;
+      E.Unpacked = int64_t(scan.Unpacked);
+      E.UnpackedUnknown = !whole;
+      if (scan.Cut) E.Packed = ArchiveSize - int64_t(g.DataPos);
+      if (!whole && quiet) E.Unpacked = 0;
+    } else {
+      // The last eight bytes give the size modulo 4 GiB where they can be a
+      // trailer; bytes they cannot be (a file cut short, padding, other
+      // bytes) give no size at all, never another one.
+      uint32_t crc = 0, stated = 0;
+      uint64_t packed = g.PackedSize;
+      const double head = scan.Read > 0 && scan.Unpacked > 0 ? double(scan.Unpacked) / double(scan.Read) : 0;
+      E.UnpackedUnknown = !GzipTrailerSize(*FFile, g, head, crc, stated, packed);
+      E.Packed = int64_t(packed);
+      E.Crc = E.UnpackedUnknown ? 0 : crc;
+      E.Unpacked = E.UnpackedUnknown ? 0 : stated;
+    }
   } else {
     // No stored size and no checksum: the whole file stands for both sizes,
     // as when it is extracted, except that a compress file's size is
@@ -135,8 +155,10 @@ void TArcLister::StepGzip() {
   if (scan.Cut)
     ReportCode(errUnexpectedEnd,
                scan.HeaderCut ? GzipLaterHeaderCutText(Entry.FileName) : GzipDataCutText(Entry.FileName));
-  if (scan.Damage == rdUnsupportedVersion)
-    ReportCode(scan.Damage, "a further gzip member of " + Entry.FileName + " has reserved flags");
+  if (scan.Damage == rdUnsupportedVersion || scan.Damage == rdHeaderCrc || scan.Damage == errBadMethod)
+    ReportCode(scan.Damage, GzipRefusedMemberText(scan.Damage, scan.RefusedFlags, Entry.FileName));
+  else if (scan.LengthOnly)
+    ReportCode(errSizeDiffers, GzipLengthText(Entry.FileName));
   else if (scan.Damage)
     ReportCode(scan.Damage, "the data of " + Entry.FileName + " is damaged");
   if (scan.Garbage) ReportCode(rdHeaderId, GzipGarbageText(Entry.FileName));

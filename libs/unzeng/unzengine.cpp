@@ -382,7 +382,7 @@ bool TEngine::FindPassword(const TEntry& E, const uint8_t (&Header)[ZipEncryptHe
   // Request 2 asks for a first password, 1 says the last one was wrong.
   int32_t Request = FCmd.Password.empty() && FGoodPassword.empty() ? 2 : 1;
   for (int i = 0; i < FCmd.PasswordReqCount && !FAborted; i++) {
-    Call(cbPassword, 0, Request, E.Name);
+    CallAbout(E, cbPassword, 0, Request);
     if (FAborted || FRec.ErrorCode != 1) break;
     std::string Answer = ZipRecText(FRec.Text, ZipTextSize - 1);
     if (!Answer.empty() && ZipCheckDecryptHeader(Answer, Header, Check)) {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/dragout.h"
 #include "app/entrytable.h"
 #include "app/mainform.h"
 #include "app/operation.h"
+#include "app/shellrun.h"
 #include "app/startup.h"
 #include "app/tgzunpack.h"
 #include "archive/core/arcerrors.h"
@@ -229,9 +231,14 @@ TEST_F(CutArchiveTest, ATgzCutOnAnEntrysEndFailsTestAndExtract) {
     EXPECT_EQ(FilesIn(out), c.Whole);
     ExpectCopies(out, c.Whole);
     if (c.Cut) {
-      EXPECT_EQ(boxes.All(), "Some files could not be extracted (1 error(s)).\rSee View Last Output for the reasons.|");
+      // Every entry came out: the box says that, and that the archive is cut.
+      EXPECT_EQ(boxes.All(), "Every file asked for was extracted, but " + file +
+                                 " is cut short: it ends after its last whole entry.\rSee View Last Output for the "
+                                 "reasons.|");
       const std::string log = drawnLog();
       EXPECT_NE(log.find(file + ": " + cutLine), std::string::npos) << log;
+      // Counted once, under the archive the user opened.
+      EXPECT_NE(log.find(" Warning: 1 error(s) in the extraction from " + file), std::string::npos) << log;
     } else {
       EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
     }
@@ -267,8 +274,12 @@ TEST_F(CutArchiveTest, TheUnpackingTellsWhatFollowsTheDataAndHeaderFaults) {
     }
     if (e.Take == gzipcases::tkRefused) {
       EXPECT_EQ(tar, "");
-      EXPECT_EQ(why.rfind(ArcMessage(e.Code), 0), 0u) << why;
-      EXPECT_EQ(why.find("damaged"), std::string::npos) << why;
+      // A header whose CRC fails is damaged; the other refusals are not.
+      const std::string lead = e.Code == 25237 ? "The archive is damaged: " : "";
+      EXPECT_EQ(why.rfind(lead + ArcMessage(e.Code), 0), 0u) << why;
+      if (lead.empty()) {
+        EXPECT_EQ(why.find("damaged"), std::string::npos) << why;
+      }
       EXPECT_EQ(FilesIn("unpacked"), std::vector<std::string>{});
       continue;
     }
@@ -277,6 +288,7 @@ TEST_F(CutArchiveTest, TheUnpackingTellsWhatFollowsTheDataAndHeaderFaults) {
     EXPECT_TRUE(ReadFile(tar) == e.Whole);
     const std::string note = UnpackedTgzNote(tar);
     if (e.Take == gzipcases::tkWarned) {
+      EXPECT_EQ(note.rfind("Warning: the bytes after the data of ", 0), 0u) << note;
       EXPECT_NE(note.find("start no gzip member and were ignored"), std::string::npos) << note;
     } else {
       EXPECT_EQ(note, "");
@@ -359,6 +371,7 @@ TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 200000 > log.txt && gzip -c log.txt > whole.gz && "
                     "s=$(stat -c %s whole.gz) && head -c $((s * 6 / 10)) whole.gz > cut.gz && cp whole.gz bad.gz && "
                     "printf '\\377\\377\\377\\377' | dd of=bad.gz bs=1 seek=$((s - 8)) conv=notrunc 2>/dev/null && "
+                    "cp whole.gz size.gz && printf '\\001' | dd of=size.gz bs=1 seek=$((s - 2)) conv=notrunc 2>/dev/null && "
                     "python3 -c \"import gzip, io\n"
                     "b = io.BytesIO()\n"
                     "with gzip.GzipFile('log.txt', 'wb', 0, b, 0) as z: z.write(open('log.txt', 'rb').read())\n"
@@ -371,12 +384,21 @@ TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
   const std::string cutWord = ArcMessage(errUnexpectedEnd);
   const std::string reasons = "\rSee View Last Output for the reasons.";
   int run = 0;
-  for (const std::string file : {"cut.gz", "bad.gz", "crc.gz"}) {
+  for (const std::string file : {"cut.gz", "bad.gz", "crc.gz", "size.gz"}) {
     SCOPED_TRACE(file);
     const bool cut = file == "cut.gz";
     TBoxes boxes(mrOk);
     Open(FDir + "\\" + file);
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+    // Its data read (it is short), the list shows the size it holds, or
+    // none where it is cut or does not match its CRC; the stored one, longer,
+    // shows what its trailer says, which is true.
+    ASSERT_EQ(FileTable.size(), 1u);
+    if (file == "crc.gz") {
+      EXPECT_EQ(FileTable[0].SizeText, "1288895");
+    } else {
+      EXPECT_EQ(FileTable[0].SizeText, file == "size.gz" ? "1288895" : "?");
+    }
     ClearOperationLog();
     const std::string out = "gz" + std::to_string(++run);
     ExtractAllTo(Form.get(), FDir + "\\" + out);
@@ -388,6 +410,17 @@ TEST_F(CutArchiveTest, ACutOrDamagedGzIsExtractedSayingWhich) {
       EXPECT_NE(log.find(cutWord), std::string::npos) << log;
       EXPECT_NE(log.find("the archive ends inside the data of log.txt"), std::string::npos) << log;
       EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+    } else if (file == "size.gz") {
+      // Its CRC holds: the length is what fails, said once.
+      EXPECT_EQ(boxes.All(), FDir + "\\" + out +
+                                 "\\log.txt was extracted, but its length is not the size the archive states (its CRC "
+                                 "holds)." + reasons + "|");
+      EXPECT_NE(log.find("--> File size different: the data of log.txt matches its CRC, but not the size its trailer "
+                         "states"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("CRC ERROR"), std::string::npos) << log;
+      EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp -s log.txt " + out + "/log.txt"), 0);
     } else {
       EXPECT_EQ(boxes.All(), FDir + "\\" + out + "\\log.txt was extracted, but it fails its CRC check." + reasons + "|");
       EXPECT_EQ(log.find(cutWord), std::string::npos) << log;
@@ -431,7 +464,9 @@ TEST_F(CutArchiveTest, AGzFollowedByOtherBytesIsExtractedWholeWithAWarning) {
     EXPECT_EQ(log.find("error(s)"), std::string::npos) << log;
     const size_t at = log.find(warning);
     EXPECT_EQ(at != std::string::npos, warned) << log;
-    if (warned) EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+    if (warned) {
+      EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+    }
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"log.txt"});
     EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp -s log.txt " + out + "/log.txt"), 0);
     Form->CloseArchiveClick(nullptr);
@@ -440,3 +475,240 @@ TEST_F(CutArchiveTest, AGzFollowedByOtherBytesIsExtractedWholeWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last lines of the drawn operation log.
+std::string DrawnLog() {
+  FlushOperationLog();
+  return UiDriver::WindowText(HWND(MsgForm()->MessageMemo->Handle()));
+}
+
+size_t Count(const std::string& Text, const std::string& Part) {
+  size_t n = 0;
+  for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Gzip files through Open entry, Test, the Extract dialog and "-e", both
+// sides: sound ones (padded, or a compress member after a gzip one, which
+// gzip reads too) pass without an error; bytes after the data are a
+// warning, told once and never counted; a further member refused (reserved
+// flags, a header CRC that fails) and a trailer whose size alone is wrong
+// are each one error, told about the entry in their own words, never as a
+// CRC error as well; a file cut in its first header, or with reserved flags
+// there, is one error of "-e" as of the Extract dialog.
+TEST_F(CutArchiveTest, EachGzipFaultIsCountedOnceWithItsOwnWords) {
+  CoInitialize(nullptr);
+  struct TUninit {
+    ~TUninit() { CoUninitialize(); }
+  } uninit;
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 20000 > a.txt && seq 7 3000 > b.txt && cat a.txt b.txt > ab.txt && "
+                    "gzip -c a.txt > sound.gz && gzip -n -c b.txt > second.gz && cp sound.gz padded.gz && "
+                    "head -c 512 /dev/zero >> padded.gz && cp sound.gz trailing.gz && printf 'garbage\\n' >> trailing.gz && "
+                    "cat sound.gz second.gz > flags.gz && cp flags.gz hcrc.gz && "
+                    "n=$(stat -c %s sound.gz) && printf '\\100' | dd of=flags.gz bs=1 seek=$((n + 3)) conv=notrunc "
+                    "2>/dev/null && printf '\\002' | dd of=hcrc.gz bs=1 seek=$((n + 3)) conv=notrunc 2>/dev/null && "
+                    "cp sound.gz size.gz && printf '\\007' | dd of=size.gz bs=1 seek=$((n - 2)) conv=notrunc 2>/dev/null && "
+                    "compress -c b.txt > b.Z && cat sound.gz b.Z > lzw.gz && gzip -dc lzw.gz | cmp - ab.txt && "
+                    "head -c 9 sound.gz > cuthdr.gz && cp sound.gz firstflags.gz && "
+                    "printf '\\210' | dd of=firstflags.gz bs=1 seek=3 conv=notrunc 2>/dev/null && gzip -t padded.gz"),
+            0);
+  struct TCase {
+    const char* File;
+    int Errors;           // counted by Test, Extract and "-e" alike
+    const char* Said;     // the one reason, on the entry's result line; or the warning
+    bool Opens = true;    // its header can be read: Test and Extract run
+    const char* Written;  // what Extract leaves ("" for nothing)
+  };
+  const TCase cases[] = {
+      {"sound.gz", 0, "", true, "a.txt"},
+      {"padded.gz", 0, "", true, "a.txt"},
+      {"lzw.gz", 0, "", true, "ab.txt"},
+      {"trailing.gz", 0, "Warning: the bytes after the data of a.txt start no gzip member and were ignored", true,
+       "a.txt"},
+      {"flags.gz", 1,
+       "--> Unsupported version: gzip flags 0x40 are reserved in a further gzip member, after the whole data of a.txt",
+       true, ""},
+      {"hcrc.gz", 1, "--> Header CRC error: the header of a further gzip member, after the whole data of a.txt",
+       true, ""},
+      {"size.gz", 1, "--> File size different: the data of a.txt matches its CRC, but not the size its trailer states",
+       true, "a.txt"},
+      {"cuthdr.gz", 1, "Unexpected end of file: the archive ends inside the gzip header", false, ""},
+      {"firstflags.gz", 1, "Unsupported version: gzip flags 0x80 are reserved", false, ""},
+  };
+  int run = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string file = c.File, said = c.Said;
+    const bool warned = said.rfind("Warning:", 0) == 0;
+    if (c.Opens) {
+      {
+        TBoxes boxes(mrOk);
+        Open(FDir + "\\" + file);
+        EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+      }
+      // Open entry (a double click): a sound file goes to the shell; a
+      // fault is one error, told once.
+      {
+        std::vector<std::string> opened;
+        ShellOpenHandler = [&opened](const std::string& File, const std::string&, const std::string&, int) {
+          opened.push_back(File);
+          return true;
+        };
+        TBoxes boxes(mrOk);
+        ClearOperationLog();
+        DoubleClickRow(Form.get(), 0);
+        Application->ProcessMessages();
+        ShellOpenHandler = nullptr;
+        const std::string log = DrawnLog();
+        MsgForm()->Close();
+        EXPECT_EQ(Count(log, "CRC ERROR"), 0u) << log;
+        if (c.Errors == 0) {
+          EXPECT_EQ(opened.size(), 1u);
+          EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+          EXPECT_EQ(log.find("error(s)"), std::string::npos) << log;
+        } else {
+          if (file != "size.gz") {
+            EXPECT_TRUE(opened.empty());
+          }
+          EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+          EXPECT_EQ(Count(log, said), 1u) << log;
+          EXPECT_NE(log.find(" Warning: 1 error(s) in the extraction from " + file), std::string::npos) << log;
+        }
+      }
+
+      ClearOperationLog();
+      Form->TestClick(nullptr);
+      Application->ProcessMessages();
+      const std::string tested = DrawnLog();
+      MsgForm()->Close();
+      Application->ProcessMessages();
+      EXPECT_EQ(Count(tested, "CRC ERROR"), 0u) << tested;
+      if (c.Errors == 0) {
+        EXPECT_NE(tested.find(" There were no errors in the archive: " + file), std::string::npos) << tested;
+      } else {
+        EXPECT_NE(tested.find(" Warning: 1 error(s) found in the archive: " + file), std::string::npos) << tested;
+      }
+      if (!said.empty()) {
+        EXPECT_EQ(Count(tested, said), 1u) << tested;
+      }
+
+      TBoxes boxes(mrOk);
+      ClearOperationLog();
+      const std::string out = "gzf" + std::to_string(++run);
+      ExtractAllTo(Form.get(), FDir + "\\" + out);
+      const std::string log = DrawnLog();
+      MsgForm()->Close();
+      EXPECT_EQ(Count(log, "CRC ERROR"), 0u) << log;
+      if (!said.empty()) {
+        EXPECT_EQ(Count(log, said), 1u) << log;
+      }
+      if (c.Errors == 0) {
+        EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+        EXPECT_EQ(log.find("error(s)"), std::string::npos) << log;
+      } else {
+        EXPECT_NE(log.find(" Warning: 1 error(s) in the extraction from " + file), std::string::npos) << log;
+        ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+        if (file == "size.gz") {
+          EXPECT_NE(boxes.Texts[0].find("a.txt was extracted, but its length is not the size the archive states"),
+                    std::string::npos)
+              << boxes.All();
+        } else {
+          EXPECT_EQ(boxes.Texts[0].rfind("Some files could not be extracted (1 error(s)).", 0), 0u) << boxes.All();
+        }
+      }
+      const std::vector<std::string> written = FilesIn(out);
+      EXPECT_EQ(written, *c.Written ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+      if (*c.Written) {
+        EXPECT_EQ(RunPeer("cd '" + FHost + "' && cmp " + c.Written + " " + out + "/a.txt"), 0);
+      }
+      Form->CloseArchiveClick(nullptr);
+      Application->ProcessMessages();
+    }
+
+    // "-e", as Explorer's "Extract to" starts it.
+    TBoxes boxes(mrOk);
+    ClearOperationLog();
+    ArchiveName.clear();
+    const std::string out = "gzj" + std::to_string(++run);
+    EXPECT_EQ(RunCommandLineJob(Form.get(), {"-e", FDir + "\\" + file, FDir + "\\" + out}), c.Errors ? 1 : 0);
+    Application->ProcessMessages();
+    if (LnEForm) LnEForm->Hide();
+    ArchiveName.clear();
+    Form->SetEnabled(true);
+    const std::string log = DrawnLog();
+    MsgForm()->Close();
+    if (c.Errors == 0) {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+      if (warned) {
+        EXPECT_EQ(Count(log, said), 1u) << log;
+      }
+    } else {
+      ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
+      EXPECT_NE(boxes.Texts[0].find("Warning: 1 error(s) in the extraction from " + file), std::string::npos)
+          << boxes.All();
+      EXPECT_EQ(boxes.Texts[0].find("CRC ERROR"), std::string::npos) << boxes.All();
+    }
+    EXPECT_EQ(FilesIn(out), *c.Written ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+    Application->ProcessMessages();
+  }
+}
+
+// The list's size of a .gz is the size its data holds, or "?" (its ratio
+// too) where it is not known, never another number: sound files of gzip,
+// pigz and bsdtar, padded with zeros or not, followed by other bytes (read
+// whole, they are short), and the same cut short or with a further member
+// refused. The status line's total says "?" as well.
+TEST_F(CutArchiveTest, TheListShowsAGzipsTrueSizeOrNone) {
+  int run = 0;
+  for (const auto& e : gzipcases::Edges(FDir)) {
+    if (e.NoEntry) continue;
+    SCOPED_TRACE(e.Label);
+    const std::string archive = FDir + "\\list" + std::to_string(++run) + ".gz";
+    WriteFile(archive, e.File);
+    TBoxes boxes(mrOk);
+    Open(archive);
+    ASSERT_EQ(FileTable.size(), 1u);
+    const bool known = e.Take != gzipcases::tkRefused || e.Code == 25290;
+    EXPECT_EQ(FileTable[0].SizeText, known ? std::to_string(e.Whole.size()) : "?");
+    if (!known) {
+      EXPECT_EQ(FileTable[0].RatioText, "?");
+      EXPECT_NE(Form->SPanel2->Caption().find(", ? kB ["), std::string::npos) << Form->SPanel2->Caption();
+    }
+    Form->CloseArchiveClick(nullptr);
+    Application->ProcessMessages();
+  }
+}
+
+// A .tgz followed by bytes that start no gzip member: its TAR is whole. The
+// open box warns of the bytes and says that the list shows every entry;
+// Test passes with the warning told once; Extract writes every entry
+// without an error.
+TEST_F(CutArchiveTest, ATgzFollowedByOtherBytesIsWarnedOfAndPasses) {
+  ASSERT_EQ(RunPeer(CutTgzScript(FHost)), 0);
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && cp whole.tgz tail.tgz && printf 'garbage\\n' >> tail.tgz"), 0);
+  const std::string warning =
+      "Warning: the bytes after the data of tail start no gzip member and were ignored";
+  {
+    TBoxes boxes(mrOk);
+    Open(FDir + "\\tail.tgz");
+    EXPECT_EQ(boxes.All(), FDir + "\\tail.tgz\r\r" + warning +
+                               ".\rThe archive's data is whole: the list shows every entry.|");
+  }
+  EXPECT_EQ(FileTable.size(), 6u);
+  ClearOperationLog();
+  Form->TestClick(nullptr);
+  Application->ProcessMessages();
+  const std::string tested = DrawnLog();
+  MsgForm()->Close();
+  EXPECT_NE(tested.find(" There were no errors in the archive: tail.tgz"), std::string::npos) << tested;
+  EXPECT_EQ(Count(tested, warning), 1u) << tested;
+  TBoxes boxes(mrOk);
+  ExtractAllTo(Form.get(), FDir + "\\tailout");
+  EXPECT_TRUE(boxes.Texts.empty()) << boxes.All();
+  EXPECT_EQ(FilesIn("tailout"), (std::vector<std::string>{"f0.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin", "f5.bin"}));
+  ExpectCopies("tailout", FilesIn("tailout"));
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cmdline.h"
 #include "app/dragout.h"
 #include "app/mainform.h"
 #include "app/settings.h"
@@ -23,7 +24,9 @@
 #include "dialogs/deleteform.h"
 #include "dialogs/extractform.h"
 #include "dialogs/findform.h"
+#include "dialogs/lneform.h"
 #include "dialogs/renameform.h"
+#include "dialogs/seldirform.h"
 #include "dialogs/viewform.h"
 #include "framework/core/sysutils.h"
 #include "framework/ui/forms.h"
@@ -1665,6 +1668,411 @@ with tarfile.open('#U0442.tar', 'w', format=tarfile.PAX_FORMAT) as t:
     Application->ProcessMessages();
   }
   Form->CloseArchiveClick(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The Zip component's password window (its class and its label's and
+// edit's ids).
+constexpr const char* PasswordDlgClass = "TPasswordDlg";
+constexpr int PasswordDlgLabelId = 101, PasswordDlgEditId = 100;
+
+// The "-e" job (Explorer's "Extract to <name>\") on "#U0442.tgz", cut in
+// its last entry, and on "#U0442.zip" with a damaged entry, each into a
+// folder whose letters ANSI lacks ("распаковка"), given as the shell gives
+// it: the job makes that folder and writes the whole entries into it, and
+// its closing box names the archive as itself and is drawn whole inside
+// the box.
+TEST_F(EntryNamesTest, TheExtractJobNamesItsArchiveAndWritesIntoItsRealFolder) {
+  const std::string unpack = "\xD1\x80\xD0\xB0\xD1\x81\xD0\xBF\xD0\xB0\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && cd src && echo whole > a.txt && head -c 200000 /dev/urandom > "
+                    "b.bin && tar cf - a.txt b.bin | gzip -c > ../full.tgz && head -c 100000 ../full.tgz > "
+                    "'../#U0442.tgz' && python3 - <<'EOF'\n" R"PY(import zipfile
+with zipfile.ZipFile('../#U0442.zip', 'w') as z:
+    z.writestr('a.txt', b'whole\n')
+    z.writestr('b.txt', b'data-two')
+d = open('../#U0442.zip', 'rb').read()
+open('../#U0442.zip', 'wb').write(d.replace(b'data-two', b'Data-two'))
+)PY" "EOF"),
+            0);
+  for (const std::string archive : {"#U0442.tgz", "#U0442.zip"}) {
+    SCOPED_TRACE(archive);
+    const std::string folder = unpack + (archive.back() == 'z' ? "1" : "2");
+    const std::vector<std::wstring> args = {L"-e", WidenUtf8(AnsiToUtf8(FDir) + "\\" + archive),
+                                            WidenUtf8(AnsiToUtf8(FDir) + "\\" + folder)};
+    JobRealParams = FullStartArguments(args);
+    std::vector<std::string> drawn;
+    bool inside = true;
+    UiDriver::TModalAnswerer answer;
+    for (int i = 0; i < 4; ++i)
+      answer.Then([&](HWND, TCustomForm* F) {
+        auto* message = F ? dynamic_cast<TLabel*>(UiDriver::FindComponent(F, "Message")) : nullptr;
+        if (!message) return false;
+        drawn.push_back(MessageDialogText(F));
+        // Every line as the label draws it, within the label, and the label
+        // within the box.
+        const std::wstring text = WidenUtf8(drawn.back());
+        HDC dc = GetDC(HWND(F->Handle()));
+        HGDIOBJ old = SelectObject(dc, message->Font()->Handle());
+        RECT r{0, 0, message->Width(), 0};
+        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(HWND(F->Handle()), dc);
+        if (r.right > message->Width() || r.bottom > message->Height() ||
+            message->Left() + message->Width() > F->ClientWidth())
+          inside = false;
+        F->SetModalResult(mrOk);
+        return true;
+      });
+    ArchiveName.clear();
+    EXPECT_EQ(RunCommandLineJob(Form.get(), StartArguments(args)), 1);
+    Application->ProcessMessages();
+    if (LnEForm) LnEForm->Hide();
+    ArchiveName.clear();
+    Form->SetEnabled(true);
+    JobRealParams.clear();
+    std::string all;
+    for (const std::string& t : drawn) all += t + "|";
+    EXPECT_TRUE(inside) << all;
+    const std::string named = AnsiToUtf8(FDir) + "\\" + archive;
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                            [&](const std::string& t) { return t.find(named) != std::string::npos; }))
+        << all;
+    for (const std::string& t : drawn) EXPECT_EQ(t.find("\\\xD1\x82."), std::string::npos) << t;
+    std::string out;
+    EXPECT_EQ(RunPeer("cat '" + FHost + "/" + folder + "/a.txt'", &out), 0);
+    EXPECT_EQ(out, "whole\n");
+  }
+}
+
+// Every box and password prompt of one run, as drawn (UTF-8), answered by
+// rule: a prompt naming Refuse is cancelled, any other gets a wrong
+// password; a box gets Reply.
+struct TDrawnAnswers {
+  explicit TDrawnAnswers(int Reply, std::string Refuse = {}) {
+    Answer.Then(
+        [this, Reply, Refuse](HWND, TCustomForm* F) {
+          HWND dlg = FindWindowA(PasswordDlgClass, nullptr);
+          if (dlg && IsWindowVisible(dlg)) {
+            wchar_t label[300] = {};
+            GetWindowTextW(GetDlgItem(dlg, PasswordDlgLabelId), label, 300);
+            Prompts.push_back(NarrowUtf8(label));
+            const bool refuse = !Refuse.empty() && Prompts.back().find(Refuse) != std::string::npos;
+            if (!refuse) SetWindowTextA(GetDlgItem(dlg, PasswordDlgEditId), "wrong");
+            SendMessageA(dlg, WM_COMMAND, refuse ? IDCANCEL : IDOK, 0);
+          } else if (F && F->Visible() && UiDriver::FindComponent(F, "Message")) {
+            Boxes.push_back(MessageDialogText(F));
+            F->SetModalResult(Reply);
+          }
+          return false;
+        },
+        false);
+  }
+  std::string All() const {
+    std::string all;
+    for (const auto& t : Prompts) all += "prompt: " + t + "|";
+    for (const auto& t : Boxes) all += "box: " + t + "|";
+    return all;
+  }
+  UiDriver::TModalAnswerer Answer;
+  std::vector<std::string> Prompts, Boxes;
+};
+
+// The one destructive question names the file it deletes: "удалить.zip",
+// which the window opened by its short name, and "#U0442.zip", whose name
+// holds the spelling's text, each as the title shows it.
+TEST_F(EntryNamesTest, DeleteArchiveAsksAboutTheFileItDeletes) {
+  const std::string udalit = "\xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C.zip";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && echo a > a.txt && zip -q '" + udalit + "' a.txt && zip -q '#U0442.zip' a.txt"),
+            0);
+  const std::string shortName = ShortNameIn(udalit);
+  ASSERT_FALSE(shortName.empty()) << "the volume gives no short names";
+  const struct {
+    std::string Opened, Real;
+  } Cases[] = {{shortName, udalit}, {FDir + "\\#U0442.zip", "#U0442.zip"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Real);
+    Open(C.Opened);
+    const std::string question =
+        "Are you sure you want TO delete the entire archive " + AnsiToUtf8(FDir) + "\\" + C.Real + "?";
+    {
+      TBoxes boxes(mrNo);
+      Form->DeleteArchiveClick(nullptr);
+      EXPECT_EQ(boxes.Shown, std::vector<std::string>{question});
+    }
+    EXPECT_EQ(RunPeer("test -f '" + FHost + "/" + C.Real + "'"), 0);
+    {
+      TBoxes boxes(mrYes);
+      Form->DeleteArchiveClick(nullptr);
+      EXPECT_EQ(boxes.Shown, std::vector<std::string>{question});
+    }
+    EXPECT_NE(RunPeer("test -e '" + FHost + "/" + C.Real + "'"), 0);
+    EXPECT_EQ(RunPeer("test -f '" + FHost + "/a.txt'"), 0);
+  }
+}
+
+// The Zip component's password prompt and its skipped box name "секрет.txt"
+// (Info-ZIP's Unicode name) and "#U0442.txt" as the list shows them; a
+// prompt cancelled is told as the user's skip, not as a wrong password.
+TEST_F(EntryNamesTest, PasswordPromptsAndSkippedBoxesNameTheEntry) {
+  const std::string secret = "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82.txt", spelt = "#U0442.txt";
+  // Info-ZIP stores the names' bytes as given; the UTF-8 flag (bit 11) is
+  // set as a zip of a UTF-8 locale sets it.
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir src && cd src && printf one > '" + secret + "' && printf two > '" +
+                    spelt + "' && zip -q -P secret ../p.zip '" + secret + "' '" + spelt +
+                    "' && cd .. && python3 - <<'EOF'\n" R"PY(import struct, zipfile
+d = bytearray(open('p.zip', 'rb').read())
+z = zipfile.ZipFile('p.zip')
+at = z.start_dir
+for i in z.infolist():
+    d[i.header_offset + 7] |= 0x08
+    d[at + 9] |= 0x08
+    n, e, c = struct.unpack('<HHH', d[at + 28:at + 34])
+    at += 46 + n + e + c
+open('p.zip', 'wb').write(d)
+)PY" "EOF"),
+            0);
+  Open(FDir + "\\p.zip");
+  // An enciphered entry's row marks it with "+".
+  EXPECT_GE(RowShowing(secret + "+"), 0);
+  {
+    TDrawnAnswers answers(mrOk, secret);
+    ExtractAllTo(Form.get(), FDir + "\\out");
+    ASSERT_FALSE(answers.Prompts.empty()) << answers.All();
+    EXPECT_EQ(answers.Prompts.front(), "Enter password for " + secret + ":") << answers.All();
+    EXPECT_EQ(std::count(answers.Prompts.begin(), answers.Prompts.end(), "Enter password for " + spelt + ":") +
+                  std::count(answers.Prompts.begin(), answers.Prompts.end(),
+                             "Wrong password, please re-enter for " + spelt + ": "),
+              int(answers.Prompts.size()) - 1)
+        << answers.All();
+    for (const std::string& box : {"File \"" + secret + "\" is skipped because\rno password was given for it.",
+                                   "File \"" + spelt + "\" is skipped because\rentered password for this file is "
+                                                       "incorrect."})
+      EXPECT_EQ(std::count(answers.Boxes.begin(), answers.Boxes.end(), box), 1) << box << " in " << answers.All();
+    for (const std::string& t : answers.Boxes) EXPECT_EQ(t.find("\"\xD1\x82.txt"), std::string::npos) << t;
+  }
+  EXPECT_NE(RunPeer("test -e '" + FHost + "/out/" + secret + "' || test -e '" + FHost + "/out/" + spelt + "'"), 0);
+  Form->CloseArchiveClick(nullptr);
+}
+
+// The CRC question of an extraction through the Zip component names the
+// damaged entry as the list does ("a╔.txt", never its sound ANSI twin
+// "a+.txt"; "#U0442.txt" and "invoice#U202Efdp.exe" as themselves). Yes
+// skips it: the log and the closing box say it was not extracted. No keeps
+// it: the file is there, and the log and box say it was written and fails
+// its CRC check; neither speaks of a file kept from before.
+TEST_F(EntryNamesTest, TheZipCrcQuestionAndItsOutcomeNameTheDamagedEntry) {
+  const std::string twin = "a\xE2\x95\x94.txt", exe = "invoice#U202Efdp.exe";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" + std::string(OemLookAlikes) + R"PY(
+d = bytearray(open('o.zip', 'rb').read())
+d[d.find(b'double')] ^= 0x20
+open('o.zip', 'wb').write(d)
+with zipfile.ZipFile('s.zip', 'w') as z:
+    z.writestr('#U0442.txt', b'data-one')
+    z.writestr('\u0442.txt', b'good-two')
+    z.writestr('invoice#U202Efdp.exe', b'data-three')
+d = open('s.zip', 'rb').read()
+open('s.zip', 'wb').write(d.replace(b'data-', b'Data-'))
+)PY" "EOF"),
+            0);
+  const struct {
+    std::string Archive;
+    std::vector<std::string> Damaged, Sound;
+  } Cases[] = {{"o.zip", {twin}, {"a+.txt", "a\xE2\x95\x97.txt"}},
+               {"s.zip", {"#U0442.txt", exe}, {"\xD1\x82.txt"}}};
+  for (const auto& C : Cases)
+    for (const int reply : {mrYes, mrNo}) {
+      SCOPED_TRACE(C.Archive + (reply == mrYes ? " skipped" : " kept"));
+      Open(FDir + "\\" + C.Archive);
+      const std::string out = reply == mrYes ? "skip" : "keep";
+      TDrawnAnswers answers(reply);
+      ExtractAllTo(Form.get(), FDir + "\\" + out);
+      const std::string log = LogShown();
+      MsgForm()->Close();
+      Application->ProcessMessages();
+      ASSERT_EQ(answers.Boxes.size(), C.Damaged.size() + 1) << answers.All();
+      for (size_t i = 0; i < C.Damaged.size(); ++i) {
+        const std::string& name = C.Damaged[i];
+        EXPECT_EQ(std::count(answers.Boxes.begin(), answers.Boxes.end(),
+                             "There is CRC error on file: " + name + "\r\rDo you want to skip this file?"),
+                  1)
+            << answers.All();
+        const std::string line = reply == mrYes ? name + ": not extracted -- CRC error\r\n"
+                                                : name + ": extracted, but it fails its CRC check\r\n";
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+        EXPECT_EQ(RunPeer("test -f '" + FHost + "/" + out + "/" + name + "'"), reply == mrYes ? 1 : 0) << name;
+      }
+      for (const std::string& name : C.Sound) EXPECT_EQ(RunPeer("test -f '" + FHost + "/" + out + "/" + name + "'"), 0);
+      EXPECT_EQ(log.find("kept as it was"), std::string::npos) << log;
+      const std::string& closing = answers.Boxes.back();
+      if (reply == mrYes) {
+        EXPECT_EQ(closing, std::to_string(C.Damaged.size()) +
+                               " file(s) could not be extracted.\rSee View Last Output for the reasons.");
+      } else {
+        std::string kept = C.Damaged.size() == 1 ? C.Damaged[0] + " was extracted, but it fails its CRC check."
+                                                 : std::to_string(C.Damaged.size()) +
+                                                       " files were extracted, but they fail their CRC check:";
+        EXPECT_EQ(closing.find(kept), 0u) << closing;
+        EXPECT_EQ(closing.find("could not be extracted"), std::string::npos) << closing;
+      }
+      for (const std::string& t : answers.Boxes) {
+        EXPECT_EQ(t.find("\xE2\x80\xAE"), std::string::npos) << t;
+        if (C.Archive == "o.zip") {
+          EXPECT_EQ(t.find("a+.txt"), std::string::npos) << t;
+        }
+      }
+      Form->CloseArchiveClick(nullptr);
+    }
+}
+
+// Open on an entry that does not come out ("тест.txt", damaged) says so by
+// the name the list shows.
+TEST_F(EntryNamesTest, OpenEntryNamesTheEntryThatDidNotComeOut) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && python3 - <<'EOF'\n" R"PY(import zipfile
+with zipfile.ZipFile('u.zip', 'w') as z:
+    z.writestr('\u0442\u0435\u0441\u0442.txt', b'test-data')
+d = open('u.zip', 'rb').read()
+open('u.zip', 'wb').write(d.replace(b'test-data', b'Test-data'))
+)PY" "EOF"),
+            0);
+  Open(FDir + "\\u.zip");
+  const int row = RowShowing(test);
+  ASSERT_GE(row, 0);
+  TBoxes boxes(mrOk);
+  Form->OpenFileEntry(FileTable[size_t(row)]);
+  Application->ProcessMessages();
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{test + " could not be extracted.\rSee View Last Output for the reason."});
+  Form->CloseArchiveClick(nullptr);
+}
+
+
+// A cabinet damaged in "#U0444.txt" holds, after it, "#U0442.txt" and
+// "тест.txt", which the library never reaches: the log names each of them,
+// the file it stopped at and the cabinet "#U0442.cab" as the list shows
+// them, never as "т.txt" or "____.txt".
+TEST_F(EntryNamesTest, TheFilesACabinetNeverReachedAreNamedAsTheListShowsThem) {
+  if (!HavePeer("gcab")) GTEST_SKIP() << "no gcab";
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir cab && cd cab && seq 1 300 > t1.txt && seq 1 30000 > '#U0444.txt' && "
+                    "echo one > '#U0442.txt' && echo two > '" + test + "' && gcab -c -n '../#U0442.cab' t1.txt "
+                    "'#U0444.txt' '#U0442.txt' '" + test + "' && cd .. && python3 -c \""
+                    "d = bytearray(open('#U0442.cab', 'rb').read())\n"
+                    "d[d.index(b'\\n25000\\n') + 2] ^= 0x01\n"
+                    "open('#U0442.cab', 'wb').write(d)\""),
+            0);
+  Open(FDir + "\\#U0442.cab");
+  TBoxes boxes(mrOk);
+  ExtractAllTo(Form.get(), FDir + "\\out");
+  const std::string log = LogShown();
+  MsgForm()->Close();
+  Application->ProcessMessages();
+  SCOPED_TRACE(log);
+  EXPECT_EQ(boxes.All(), "Some files could not be extracted (3 error(s)).\rSee View Last Output for the reasons.|");
+  EXPECT_NE(log.find("Extracting: " + AnsiToUtf8(FDir) + "\\out\\#U0444.txt\r\n"), std::string::npos);
+  for (const std::string& name : {std::string("#U0442.txt"), test}) {
+    const size_t at = log.find("\r\n" + name + ": ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::string line = log.substr(at + 2, log.find("\r\n", at + 2) - at - 2);
+    EXPECT_NE(line.find(": the cabinet library stopped before this file, at #U0444.txt"), std::string::npos) << line;
+  }
+  EXPECT_NE(log.find(" Warning: 3 error(s) in the extraction from #U0442.cab"), std::string::npos);
+  EXPECT_EQ(log.find("\r\n\xD1\x82.txt"), std::string::npos);
+  EXPECT_EQ(log.find("\xD1\x84.txt"), std::string::npos);
+  EXPECT_EQ(log.find("__"), std::string::npos);
+  Form->CloseArchiveClick(nullptr);
+}
+
+// The converter's boxes name the archives as the user gave them, also where
+// it takes them by an ANSI form that lost characters or by a short name:
+// the overwrite question for a target "#U0442.ZIP" or "тест.ZIP" that
+// stands already, and the refusal of a source given as its own target.
+TEST_F(EntryNamesTest, TheConvertersBoxesNameTheArchivesAsGiven) {
+  const std::string test = "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && echo a > a.txt && zip -q src.zip a.txt && for n in '#U0442' '" + test +
+                    "'; do cp src.zip \"$n.zip\" && printf old > \"$n.ZIP.old\"; done"),
+            0);
+  const std::string folder = AnsiToUtf8(FDir) + "\\";
+  for (const std::string& name : {std::string("#U0442"), test}) {
+    SCOPED_TRACE(name);
+    {
+      // A target that stands already: the question names it, No keeps it.
+      ASSERT_EQ(RunPeer("cd '" + FHost + "' && mkdir -p t && cp '" + name + ".ZIP.old' 't/" + name + ".ZIP'"), 0);
+      TARCConvForm d(nullptr);
+      d.Show();
+      Application->ProcessMessages();
+      d.Edit1->SetTextUtf8(folder + "src.zip");
+      UiDriver::SetValue(d.RadioGroup1, "3");
+      d.Edit2->SetTextUtf8(folder + "t\\" + name + ".ZIP");
+      TBoxes boxes(mrNo);
+      UiDriver::Click(d.btnOK);
+      Application->ProcessMessages();
+      EXPECT_EQ(boxes.Shown, std::vector<std::string>{"Filename: " + folder + "t\\" + name +
+                                                       ".ZIP\r\rFile already exists, overwrite?"});
+      EXPECT_FALSE(d.Converted());
+      std::string kept;
+      EXPECT_EQ(RunPeer("cat '" + FHost + "/t/" + name + ".ZIP'", &kept), 0);
+      EXPECT_EQ(kept, "old");
+      d.Close();
+    }
+    {
+      // The source as its own target is refused, named as given.
+      TARCConvForm d(nullptr);
+      d.Show();
+      Application->ProcessMessages();
+      d.Edit1->SetTextUtf8(folder + name + ".zip");
+      UiDriver::SetValue(d.RadioGroup1, "3");
+      d.Edit2->SetTextUtf8(folder + name + ".zip");
+      TBoxes boxes(mrOk);
+      UiDriver::Click(d.btnOK);
+      Application->ProcessMessages();
+      ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.All();
+      EXPECT_NE(boxes.Shown[0].find("\r\rFilename: " + folder + name + ".zip"), std::string::npos) << boxes.Shown[0];
+      EXPECT_FALSE(d.Converted());
+      d.Close();
+    }
+  }
+}
+
+
+// A Move refused because another holds the archive ("удалить.zip", opened by
+// its short name, and "#U0442.zip") names it by its own name.
+TEST_F(EntryNamesTest, ARefusedMoveNamesTheArchiveAsItself) {
+  const std::string udalit = "\xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C.zip";
+  ASSERT_EQ(RunPeer("cd '" + FHost + "' && echo a > a.txt && zip -q '" + udalit + "' a.txt && zip -q '#U0442.zip' a.txt"),
+            0);
+  const std::string shortName = ShortNameIn(udalit);
+  ASSERT_FALSE(shortName.empty()) << "the volume gives no short names";
+  const struct {
+    std::string Opened, Real;
+  } Cases[] = {{shortName, udalit}, {FDir + "\\#U0442.zip", "#U0442.zip"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Real);
+    Open(C.Opened);
+    const std::string real = AnsiToUtf8(FDir) + "\\" + C.Real;
+    const HANDLE held =
+        CreateFileW(WidenUtf8(real).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UiDriver::TModalAnswerer answer;
+    answer.Then([this](HWND, TCustomForm* F) {
+      auto* f = dynamic_cast<TSelDirForm*>(F);
+      if (!f) return false;
+      UiDriver::SetValue(f->Destination, FDir + "\\moved");
+      UiDriver::Click(f->OKButt);
+      return true;
+    });
+    TBoxes boxes(mrOk);
+    Form->MoveCopyArchive(true);
+    CloseHandle(held);
+    EXPECT_EQ(boxes.Shown, std::vector<std::string>{"Cannot move " + C.Real +
+                                                    ": the original cannot be deleted (it is in use or "
+                                                    "write-protected).\r\rNothing was moved; " + real +
+                                                    " stays the open archive."});
+    EXPECT_EQ(RunPeer("test -f '" + FHost + "/" + C.Real + "'"), 0);
+    Form->CloseArchiveClick(nullptr);
+  }
 }
 
 }  // namespace

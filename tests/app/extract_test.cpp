@@ -399,8 +399,9 @@ TEST_F(ExtractTest, OperationLogShowsEachEntrysResult) {
                                                   "Extracting: " + FDir + "\\log\\e.txt", result + "--> OK",
                                                   " Warning: 1 error(s) in the extraction from bad.lzh"}));
   EXPECT_TRUE(Form->ViewLastOutput->Enabled());
-  // The test's log: its head and tail around the same results, the empty
-  // lines kept; the times are the run's own.
+  // The test's log: its head and tail around the same results (the damage
+  // told once, by its reason, as Extract's log tells it), the empty lines
+  // kept; the times are the run's own.
   Form->TestClick(nullptr);
   Application->ProcessMessages();
   std::vector<std::string> lines = LogLines();
@@ -408,7 +409,7 @@ TEST_F(ExtractTest, OperationLogShowsEachEntrysResult) {
     if (l.find(" -- ") != std::string::npos) l = l.substr(0, l.find(" -- ") + 4) + "<time>";
   const std::string bar(37, '#');
   EXPECT_EQ(lines, (std::vector<std::string>{bar, " Testing archive: bad.lzh -- <time>", bar, "", "Testing file: d.txt",
-                                             result + "--> CRC ERROR", result + "    Bad Huffman code",
+                                             result + "--> Bad Huffman code",
                                              "Testing file: e.txt", result + "--> OK", "", bar,
                                              " Done -- <time>", " Warning: 1 error(s) found in the archive: bad.lzh"}));
   MsgForm()->Close();

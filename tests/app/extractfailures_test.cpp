@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 #include "app/operation.h"
 #include "app/settings.h"
+#include "archive/core/arcerrors.h"
 #include "archive/formats/bh/bhwriter.h"
 #include "archive/formats/bh/unbh.h"
 #include "dialogs/extractform.h"
@@ -158,7 +159,15 @@ TEST_F(ExtractFailuresTest, ADamagedCabinetNamesEveryFileNotWritten) {
   RunPeer("cd '" + FHost + "/out' && find . -type f", &written);
   EXPECT_EQ(written, "./t1.txt\n");
   EXPECT_TRUE(Same("out/t1.txt", "cab/t1.txt"));
-  for (const char* name : {"t2.txt", "t3.txt", "r4.bin"}) EXPECT_NE(log.find(name), std::string::npos) << name;
+  // The damaged file fails its check (cabextract: checksum error); those the
+  // library never reached are told by what stopped it there.
+  EXPECT_NE(log.find("--> " + ArcMessage(errCrcCheck)), std::string::npos);
+  EXPECT_EQ(log.find(ArcMessage(errSizeDiffers)), std::string::npos);
+  for (const char* name : {"t3.txt", "r4.bin"})
+    EXPECT_NE(log.find(std::string(name) + ": " + ArcMessage(errBadBlock) +
+                       ": the cabinet library stopped before this file, at t2.txt"),
+              std::string::npos)
+        << name;
   EXPECT_NE(log.find(" Warning: 3 error(s) in the extraction from bad.cab"), std::string::npos);
 }
 
@@ -283,10 +292,10 @@ TEST_F(ExtractFailuresTest, TestBoxesAWrongPasswordAndLogsItsReason) {
   const std::string log = Log();
   const size_t secret = log.find("Testing file: secret.txt");
   ASSERT_NE(secret, std::string::npos) << log;
-  const size_t result = log.find("--> CRC ERROR", secret);
-  ASSERT_NE(result, std::string::npos) << log;
-  const size_t reason = log.find("Invalid password", result);
-  EXPECT_NE(reason, std::string::npos) << log;
+  // Its result is its reason, not a CRC error as well.
+  const size_t reason = log.find("--> Invalid password", secret);
+  ASSERT_NE(reason, std::string::npos) << log;
+  EXPECT_EQ(log.find("CRC ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("Testing file:", secret + 1) > reason, true) << log;
   EXPECT_NE(log.find("Testing file: plain.txt"), std::string::npos) << log;
   EXPECT_NE(Log().find("error(s) found"), std::string::npos) << Log();

@@ -18,23 +18,44 @@ namespace {
 
 using ManyEntriesWindowTest = TMainFormFixture;
 
-// 70,001 entries, counted by Info-ZIP in its Zip64 end record: the window
-// refuses the archive in one box that names it and says how many it holds,
-// as any archive it cannot open, and lists nothing of it, in either display
-// style. The folder view shows one folder at a time, a single row for a
-// folder of them all, yet takes no more of an archive than the whole list
-// does. The archive open before stays open and listed, and a later start
-// that handed the archive over learns that it was not opened (its exit code
-// is 1).
+// ManyEntries empty files f1 ... f70001 in a TAR made by tar, and the same
+// TAR gzipped as a .tgz, in Host; empty when a peer is missing.
+std::string ManyEntriesTar(const std::string& Dir, const std::string& Host, bool Gzipped) {
+  const std::string name = Gzipped ? "many.tgz" : "many.tar";
+  if (RunPeer("cd '" + Host + "' && rm -rf tarsrc && mkdir tarsrc && cd tarsrc && seq -f 'f%.0f' 1 " +
+              std::to_string(ManyEntries) + " > ../names && xargs touch < ../names && tar cf ../many.tar -T ../names" +
+              " && cd .. && rm -rf tarsrc" + (Gzipped ? " && gzip -c many.tar > many.tgz" : "")) != 0)
+    return {};
+  return Dir + "\\" + name;
+}
+
+// 70,001 entries, counted by Info-ZIP in its Zip64 end record, or walked in
+// a TAR (also inside a .tgz): the window refuses the archive in one box that
+// names it as the user knows it and says how many it holds, as any archive
+// it cannot open, and lists nothing of it, in either display style. The
+// folder view shows one folder at a time, a single row for a folder of them
+// all, yet takes no more of an archive than the whole list does. The
+// archive open before stays open and listed under its title, and a later
+// start that handed the archive over learns that it was not opened (its
+// exit code is 1).
 TEST_F(ManyEntriesWindowTest, ArchiveBeyondTheListIsRefusedSayingHowManyItHoldsInEitherStyle) {
   const std::string expected = "This archive holds " + InsertThousandSeparators(std::to_string(ManyEntries)) +
                                " entries; Quillon 2000 lists at most " +
                                InsertThousandSeparators(std::to_string(MaxFileCount)) + ".";
   ASSERT_EQ(RunPeer("cd '" + FHost + "' && seq 1 100 > a.txt && seq 1 200 > b.txt && zip -q small.zip a.txt b.txt"), 0);
   const std::string small = FDir + "\\small.zip";
-  for (const char* folder : {"", "many"}) {
-    SCOPED_TRACE(*folder ? "entries in a folder" : "entries at the root");
-    const std::string Many = ManyEntriesZip(folder);
+  const struct {
+    const char* What;
+    std::string Many;
+  } archives[] = {
+      {"Zip, entries at the root", ManyEntriesZip("")},
+      {"Zip, entries in a folder", ManyEntriesZip("many")},
+      {"TAR", ManyEntriesTar(FDir, FHost, false)},
+      {"TGZ", ManyEntriesTar(FDir, FHost, true)},
+  };
+  for (const auto& a : archives) {
+    SCOPED_TRACE(a.What);
+    const std::string& Many = a.Many;
     ASSERT_FALSE(Many.empty());
     for (const bool explorer : {false, true}) {
       SCOPED_TRACE(explorer ? "Explorer style" : "Classic style");
@@ -60,6 +81,7 @@ TEST_F(ManyEntriesWindowTest, ArchiveBeyondTheListIsRefusedSayingHowManyItHoldsI
         ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
         EXPECT_EQ(boxes.Texts[0], Many + "\r\r" + expected);
         EXPECT_EQ(ArchiveName, c.Another ? small : "");
+        EXPECT_EQ(Form->Caption(), c.Another ? "Quillon 2000 - small.zip" : "Quillon 2000");
         EXPECT_EQ(FileCount, c.Another ? 2 : 0);
         EXPECT_EQ(SendMessageW(Form->FileList->Handle(), LVM_GETITEMCOUNT, 0, 0), c.Another ? 2 : 0);
       }

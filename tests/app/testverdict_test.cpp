@@ -100,9 +100,10 @@ TEST_F(TestVerdict, ZipErrorsToldAreCountedAndTheUnlistedEntryIsNamed) {
   }
 }
 
-// An ARJ file cut inside its last entry's data: Test counts the cut once, as
-// the entry it cut, in the words the open box used; whole, it has no error.
-// The peer fails the cut file too.
+// An ARJ or LHA file cut inside its last entry's data: Test and Extract
+// count the cut once, as the entry it cut, in the words the open box used,
+// never as a CRC error as well; whole, it has no error. The peer fails the
+// cut file too.
 TEST_F(TestVerdict, ACutArjOrLhaIsOneError) {
   struct TCase {
     const char* Ext;
@@ -135,8 +136,31 @@ TEST_F(TestVerdict, ACutArjOrLhaIsOneError) {
       } else {
         ASSERT_EQ(boxes.Texts.size(), 1u) << boxes.All();
         EXPECT_NE(boxes.Texts[0].find(told), std::string::npos) << boxes.Texts[0];
-        EXPECT_NE(log.find(told), std::string::npos) << log;
+        // The cut entry's result is the cut, told once, not a CRC error too.
+        EXPECT_NE(log.find("|Testing file: b.txt|" + std::string(16, ' ') + "--> " + told + "|"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(told), log.rfind(told)) << log;
+        EXPECT_EQ(log.find("CRC ERROR"), std::string::npos) << log;
         EXPECT_NE(log.find("| Warning: 1 error(s) found in the archive: " + file + "|"), std::string::npos) << log;
+      }
+      // Extract's log and closing box tell it alike: once, as the cut.
+      ClearOperationLog();
+      const std::string out = FDir + "\\out-" + file;
+      boxes.Texts.clear();
+      ExtractAllTo(Form.get(), out);
+      FlushOperationLog();
+      std::string extracted;
+      for (int i = 0; i < OperationLog()->Count(); ++i) extracted += OperationLog()->Strings(i) + "|";
+      EXPECT_EQ(extracted.find("CRC ERROR"), std::string::npos) << extracted;
+      if (file == whole) {
+        EXPECT_EQ(boxes.All(), "");
+        EXPECT_EQ(extracted.find("error(s)"), std::string::npos) << extracted;
+      } else {
+        EXPECT_NE(extracted.find("|" + std::string(16, ' ') + "--> " + told + "|"), std::string::npos) << extracted;
+        EXPECT_EQ(extracted.find(told), extracted.rfind(told)) << extracted;
+        EXPECT_NE(extracted.find("| Warning: 1 error(s) in the extraction from " + file), std::string::npos)
+            << extracted;
+        EXPECT_NE(boxes.All().find("(1 error(s))"), std::string::npos) << boxes.All();
       }
       Form->CloseArchiveClick(nullptr);
       Application->ProcessMessages();

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/core/arcerrors.h"
 #include "archive/core/arcutil.h"
+#include "archive/core/bytes.h"
 #include "archive/formats/cab/cab_format.h"
 #include "archive/formats/cab/cablib_win.h"
 #include "framework/core/os.h"
+#include "framework/core/streams.h"
 #include "framework/core/sysutils.h"
 
 namespace {
@@ -92,6 +95,34 @@ std::string CabErrorText(int Oper) {
   }
 }
 
+// The code that tells what the library's error record says.
+int CabErrorCode(int Oper) {
+  switch (Oper) {
+    case FDIERROR_CABINET_NOT_FOUND: return errFileNotFound;
+    case FDIERROR_NOT_A_CABINET:
+    case FDIERROR_UNKNOWN_CABINET_VERSION: return errBadHeader;
+    case FDIERROR_ALLOC_FAIL: return 25253;  // "Out of memory"
+    case FDIERROR_BAD_COMPR_TYPE: return errBadMethod;
+    case FDIERROR_TARGET_FILE: return errWriteFile;
+    case FDIERROR_RESERVE_MISMATCH:
+    case FDIERROR_WRONG_CABINET: return 25904;  // "Cabinet does not belong with this set"
+    case FDIERROR_USER_ABORT: return errUserAborted;
+    default: return errBadBlock;
+  }
+}
+
+// Whether the cabinet file is shorter than its header says it is.
+bool CabinetCut(const std::string& Cabinet) {
+  try {
+    TFileStream S(Cabinet, fmOpenRead | fmShareDenyNone);
+    uint8_t Head[12];
+    return S.Read(Head, sizeof Head) == int32_t(sizeof Head) && std::memcmp(Head, "MSCF", 4) == 0 &&
+           int64_t(GetLE32(Head + 8)) > S.Size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The stored name in the ANSI code page, converted here once: from UTF-8
 // where the entry says so, else from the OEM code page.
 std::string NameOf(const char* P, uint16_t Attr) {
@@ -171,9 +202,20 @@ bool TUnCAB::IsCabinet(const std::string& Name) {
   return Is;
 }
 
+void TUnCAB::RaiseError(const std::string& FN, int Code, const std::string& MsgEx, const std::string& VolumeName) {
+  if (!FStopCode) {
+    FStopCode = Code;
+    FStopFile = ExtractFileName(SpeltReportName(FN));
+  }
+  TUnCABInterface::RaiseError(FN, Code, MsgEx, VolumeName);
+}
+
 bool TUnCAB::RunCopy(const std::string& Cabinet) {
   std::string Name = ExtractFileName(Cabinet), Path = ExtractFilePath(Cabinet);
   FErf = TCabErrorRecord();
+  FCabinet = Cabinet;
+  FStopCode = 0;
+  FStopFile.clear();
   Pending = nullptr;
   FQuietAbort = false;
   const BOOL Ok =
@@ -197,8 +239,14 @@ bool TUnCAB::RunCopy(const std::string& Cabinet) {
 
 void TUnCAB::ReportUnreached() {
   if (FReached >= FScanned.size()) return;
+  // Told by what stopped the library: a failure of ours (a write that
+  // failed, the disk full), else what its error record says; damaged data
+  // is named by the file it was met in.
+  int Code = errBadBlock;
   std::string Why;
-  if (Pending) {
+  if (FStopCode) {
+    Code = FStopCode;
+  } else if (Pending) {
     try {
       std::rethrow_exception(Pending);
     } catch (const std::exception& E) {
@@ -206,10 +254,27 @@ void TUnCAB::ReportUnreached() {
     } catch (...) {
     }
   } else if (FErf.fError) {
+    Code = CabErrorCode(FErf.erfOper);
     Why = CabErrorText(FErf.erfOper);
   }
-  Why = "the cabinet library stopped before this file" + (Why.empty() ? std::string() : ": " + Why);
-  for (size_t I = FReached; I < FScanned.size(); ++I) ReportError(FScanned[I], Why, errBadBlock);
+  if (Code == errBadBlock && CabinetCut(FCabinet)) Code = errUnexpectedEnd;
+  Why = "the cabinet library stopped before this file" + (FStopFile.empty() ? std::string() : ", at " + FStopFile) +
+        (Why.empty() ? std::string() : ": " + Why);
+  // Each is reported as an entry is: by its ANSI form, its real name beside
+  // it where that form lost characters.
+  const std::string KeptOut = OutFileName, KeptOutUtf8 = OutFileNameUtf8;
+  const std::string KeptName = Entry.FileName, KeptNameUtf8 = Entry.FileNameUtf8;
+  for (size_t I = FReached; I < FScanned.size(); ++I) {
+    const TScanned& S = FScanned[I];
+    const bool Lossy = AnsiToUtf8(S.Ansi) != S.Utf8;
+    Entry.FileName = OutFileName = S.Ansi;
+    Entry.FileNameUtf8 = OutFileNameUtf8 = Lossy ? S.Utf8 : std::string();
+    ReportError(S.Ansi, Why, Code);
+  }
+  OutFileName = KeptOut;
+  OutFileNameUtf8 = KeptOutUtf8;
+  Entry.FileName = KeptName;
+  Entry.FileNameUtf8 = KeptNameUtf8;
   RunRemaining = 0;
   FReached = FScanned.size();
 }
@@ -287,8 +352,7 @@ void TUnCAB::CabinetInfo(const std::string& NextCabinet, const std::string& Next
 intptr_t TUnCAB::ScanFile(const std::string& Name, const std::string& Utf8Name, int64_t Size, uint16_t Date,
                           uint16_t Time) {
   if (FExtractAllowed && !Cancel && IsFileIncluded(Name, Utf8Name)) {
-    // As the list names it: by its real name where ANSI lost characters.
-    FScanned.push_back(AnsiToUtf8(Name) == Utf8Name ? Name : Utf8ToAnsiSpelled(Utf8Name));
+    FScanned.push_back({Name, Utf8Name});
     RunTotal += Size;
     const int Dos = int(uint32_t(Date) << 16 | Time);
     if (uint32_t(Dos) > uint32_t(MaxFileDate)) MaxFileDate = Dos;
@@ -359,7 +423,11 @@ intptr_t TUnCAB::CloseFileInfo(intptr_t, uint16_t Date, uint16_t Time, uint16_t 
   // is no sound copy, nor one that could not be written out.
   bool Pass = FDecision == 2;
   if (Pass && FFileLeft != 0) {
-    ReportError(ReportName(), "", errSizeDiffers);
+    // The library closes a file short when its data fails the cabinet's
+    // checksum or cannot be decoded, or when the cabinet ends inside it.
+    const bool Cut = CabinetCut(FCabinet);
+    ReportError(ReportName(), "", Cut ? errUnexpectedEnd : errCrcCheck);
+    FStopFile = ExtractFileName(SpeltReportName(ReportName()));
     Pass = false;
   }
   if (OutputMode == omFile &&

@@ -47,6 +47,10 @@ class TUnCAB : public TUnCABInterface {
   uint32_t WriteOutput(const void* Buffer, uint32_t Count);
   void CloseOutputHandle();
   TStreamCabinetFileHandler* Handler() const { return FHandler; }
+  // Notes the code of a failure of ours that stops the library, so that the
+  // files it then never reaches are told by it.
+  [[noreturn]] void RaiseError(const std::string& FN, int Code, const std::string& MsgEx = "",
+                               const std::string& VolumeName = "") override;
   // An exception of a callback waits here until the library has returned.
   std::exception_ptr Pending;
 
@@ -84,10 +88,19 @@ class TUnCAB : public TUnCABInterface {
   int64_t FFileLeft = 0, FFileSize = 0;
   int FDecision = 0;
   int FFound = 0;
-  // The selected files of the cabinet being read, as its scan found them,
-  // and how many of them the extraction pass has reached.
-  std::vector<std::string> FScanned;
+  // The selected files of the cabinet being read, as its scan found them
+  // (the ANSI form and the real name), and how many of them the extraction
+  // pass has reached.
+  struct TScanned {
+    std::string Ansi, Utf8;
+  };
+  std::vector<TScanned> FScanned;
   size_t FReached = 0;
+  // The cabinet the library reads now; what stopped it inside the pass: our
+  // own failure's code (0: none) and the file it stopped at, spelt as shown.
+  std::string FCabinet;
+  int FStopCode = 0;
+  std::string FStopFile;
   intptr_t FOutHandle = 0;
   // The output being written (through the base's safe output), until the
   // library says it is complete.

@@ -5,6 +5,7 @@
 
 #include "archive/codecs/codec_error.h"
 #include "archive/codecs/inflate.h"
+#include "archive/codecs/lzw.h"
 #include "archive/core/arcutil.h"
 #include "archive/core/bytes.h"
 #include "archive/core/crc.h"
@@ -168,7 +169,13 @@ TGzipAfter GzipAfterMember(TArcSource& src, uint64_t at, GzipHeader& next, int& 
   err = rdOk;
   if (at >= src.Size()) return TGzipAfter::End;
   if (ZerosToEnd(src, at)) return TGzipAfter::Padding;
-  if (ReadGzipHeader(src, next, err, at)) return next.IsGzip ? TGzipAfter::Member : TGzipAfter::Garbage;
+  if (ReadGzipHeader(src, next, err, at)) {
+    if (next.IsGzip) return TGzipAfter::Member;
+    if (next.Signature == CompressSignature) return TGzipAfter::Compress;
+    // gzip reads these as members too: never taken for ignored bytes.
+    err = 25326;
+    return TGzipAfter::Refused;
+  }
   if (err == rdReadError) {
     uint8_t sig[2];
     const size_t got = src.ReadAt(at, sig, sizeof sig);
@@ -205,14 +212,115 @@ std::string GzipGarbageText(const std::string& Name) {
   return "the bytes after the data of " + Name + " start no gzip member and were ignored";
 }
 
+std::string GzipRefusedMemberText(int Err, uint8_t Flags, const std::string& Name) {
+  const std::string Where = "a further gzip member, after the whole data of " + Name;
+  if (Err == rdUnsupportedVersion) return GzipReservedFlagsText(Flags) + " in " + Where;
+  if (Err == rdHeaderCrc) return "the header of " + Where + ", fails its check";
+  return Where + ", is packed in a way this reader does not read";
+}
+
+std::string GzipLengthText(const std::string& Name) {
+  return "the data of " + Name + " matches its CRC, but not the size its trailer states";
+}
+
+namespace {
+
+// How well a Deflate stream of Packed bytes fits Size bytes (modulo 4 GiB)
+// with the CRC Crc: 0 when it cannot give them (more than 1,032 bytes for
+// each packed one; fewer than an eighth of the packed bytes, less the
+// little block headers take, as even flushes and fixed codes do not grow
+// data more; no data has no CRC but 0); 1 when few streams pack so; 2 when
+// it packs as compressors do (at most 200 to 1, and grown by no more than
+// stored blocks grow it).
+int TrailerFit(uint32_t Crc, uint32_t Size, uint64_t Packed, uint8_t Method) {
+  if (Size == 0 && Crc != 0) return 0;
+  if (Method != 8) return 2;
+  if (Packed < 2) return 0;
+  if (Size == 0) return Packed <= 16 ? 2 : 0;
+  if (Packed <= (uint64_t(1) << 32) / 1032 && Size > 1032 * Packed) return 0;
+  // At least 4 GiB: what the trailer holds is not the size.
+  if (Packed > 128 && (Packed - 128) / 8 >= (uint64_t(1) << 32)) return 0;
+  if (Packed > 8 * uint64_t(Size) + 128) return 0;
+  const bool Typical = Packed <= uint64_t(Size) + Size / 1000 + 64 &&
+                       (Packed > (uint64_t(1) << 32) / 200 || Size <= 200 * Packed);
+  return Typical ? 2 : 1;
+}
+
+// Where the run of zero bytes that ends the file starts; fails when the run
+// is longer than any padding (the file's data is zeros, or it is no gzip).
+bool ZeroRunStart(TArcSource& src, uint64_t From, uint64_t& At) {
+  constexpr uint64_t MaxPadding = 1 << 20;
+  uint8_t buf[4096];
+  At = src.Size();
+  while (At > From) {
+    const size_t n = size_t(std::min<uint64_t>(sizeof buf, At - From));
+    if (!ReadExact(src, At - n, buf, n)) return false;
+    size_t k = n;
+    while (k > 0 && buf[k - 1] == 0) --k;
+    At -= n - k;
+    if (k > 0) return true;
+    if (src.Size() - At > MaxPadding) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GzipTrailerSize(TArcSource& src, const GzipHeader& h, double HeadRatio, uint32_t& Crc, uint32_t& Size,
+                     uint64_t& Packed) {
+  const uint64_t size = src.Size();
+  const auto Fit = [&](uint64_t End, uint32_t& C, uint32_t& S) {
+    uint8_t t[8];
+    if (End < h.DataPos + 8 || !ReadExact(src, End - 8, t, 8)) return 0;
+    C = GetLE32(t);
+    S = GetLE32(t + 4);
+    const uint64_t P = End - 8 - h.DataPos;
+    const int F = TrailerFit(C, S, P, h.Method);
+    if (F == 0 || HeadRatio <= 0 || P == 0) return F;
+    const double Ratio = double(S) / double(P);
+    return Ratio <= HeadRatio * 8 && Ratio * 8 >= HeadRatio ? 2 : 0;
+  };
+  const auto Take = [&](uint64_t End, uint32_t C, uint32_t S) {
+    Crc = C;
+    Size = S;
+    Packed = End - 8 - h.DataPos;
+    return true;
+  };
+  uint32_t C = 0, S = 0;
+  const int AtEnd = Fit(size, C, S);
+  if (AtEnd == 2) return Take(size, C, S);
+  // Zero bytes after the trailer pad the file; the trailer's own last bytes
+  // may be zeros too, so each place up to eight bytes into the run is one
+  // it may end at. The place whose size fits best is taken, when no other
+  // fits as well.
+  uint64_t Zero = size;
+  if (!ZeroRunStart(src, h.DataPos, Zero)) return false;
+  int Best = AtEnd, Count = AtEnd ? 1 : 0;
+  uint64_t BestEnd = size;
+  uint32_t BestC = C, BestS = S;
+  for (uint64_t End = Zero; End < size && End <= Zero + 8; ++End) {
+    const int F = Fit(End, C, S);
+    if (F == 0 || F < Best) continue;
+    if (F > Best) {
+      Best = F;
+      Count = 0;
+    }
+    ++Count;
+    BestEnd = End;
+    BestC = C;
+    BestS = S;
+  }
+  return Count == 1 && Take(BestEnd, BestC, BestS);
+}
+
 namespace {
 
 struct TScanStopped {};
 
 class TScanIO : public TCodecIO {
  public:
-  TScanIO(TArcSource& Src, uint64_t Pos, const std::function<bool(uint64_t, uint64_t)>& Progress)
-      : FSrc(Src), FProgress(Progress), Pos(Pos) {}
+  TScanIO(TArcSource& Src, uint64_t Pos, const std::function<bool(uint64_t, uint64_t)>& Progress, uint64_t Left)
+      : FSrc(Src), FProgress(Progress), Pos(Pos), Left(Left) {}
   size_t ReadPacked(uint8_t* Buf, size_t Count) override {
     if (FProgress && !FProgress(Pos, FSrc.Size())) throw TScanStopped();
     const size_t N = FSrc.ReadAt(Pos, Buf, Count);
@@ -220,12 +328,15 @@ class TScanIO : public TCodecIO {
     return N;
   }
   void WriteUnpacked(const uint8_t* Buf, size_t Count) override {
+    if (Count > Left) throw TScanStopped();
+    Left -= Count;
     Crc32Block(Buf, Count, Crc);
     Out += Count;
   }
   TArcSource& FSrc;
   const std::function<bool(uint64_t, uint64_t)>& FProgress;
   uint64_t Pos;
+  uint64_t Left;  // output allowed before the scan stops
   uint64_t Out = 0;
   uint32_t Crc = 0xFFFFFFFFu;
 };
@@ -233,7 +344,7 @@ class TScanIO : public TCodecIO {
 }  // namespace
 
 bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
-              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress) {
+              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress, uint64_t OutputLimit) {
   out = GzipScan();
   const uint64_t size = src.Size();
   GzipHeader h = first;
@@ -241,7 +352,7 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
   for (;;) {
     if (!h.IsGzip || h.Method != 8 || h.DataPos > size) return false;
     // The stream may run on to the file's end, as the extractor reads it.
-    TScanIO io(src, h.DataPos, Progress);
+    TScanIO io(src, h.DataPos, Progress, OutputLimit - out.Unpacked);
     uint64_t used = 0;
     try {
       used = decoder.Decode(io, size - h.DataPos);
@@ -253,6 +364,8 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
         out.Damage = e.Code;
       return true;
     } catch (const TScanStopped&) {
+      out.Unpacked += io.Out;
+      out.Read = io.Pos - first.DataPos;
       return false;
     }
     out.Unpacked += io.Out;
@@ -264,18 +377,36 @@ bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
     }
     if (GetLE32(got) != ~io.Crc || GetLE32(got + 4) != uint32_t(io.Out)) {
       out.Damage = 25151;
+      out.LengthOnly = GetLE32(got) == ~io.Crc;
       return true;
     }
     ++out.Members;
     int err = 0;
-    switch (GzipAfterMember(src, trailer + 8, h, err)) {
+    const uint64_t next = trailer + 8;
+    switch (GzipAfterMember(src, next, h, err)) {
       case TGzipAfter::Member: break;
       case TGzipAfter::Cut:
         out.Cut = true;
         out.HeaderCut = h.DataPos == 0;
         return true;
       case TGzipAfter::Garbage: out.Garbage = true; return true;
-      case TGzipAfter::Refused: out.Damage = err; return true;
+      case TGzipAfter::Refused:
+        out.Damage = err;
+        out.RefusedFlags = h.Flags;
+        return true;
+      case TGzipAfter::Compress: {
+        TScanIO lzw(src, next, Progress, OutputLimit - out.Unpacked);
+        try {
+          TLzwDecoder().Decompress(lzw, size - next);
+        } catch (const ECodecError& e) {
+          out.Damage = e.Code;
+        } catch (const TScanStopped&) {
+          return false;
+        }
+        out.Unpacked += lzw.Out;
+        if (!out.Damage) ++out.Members;
+        return true;
+      }
       default: return true;
     }
   }

@@ -70,10 +70,12 @@ bool ReadGzipHeader(TArcSource& src, GzipHeader& out, int& err, uint64_t start =
 // zero bytes only (padding, which tape and block devices add); another
 // member, whose header is in next; a member that the file's end cuts (a lone
 // first byte of the signature too; next.DataPos is 0 when the cut is in its
-// header); bytes that start no member
-// (ignored, with a warning); or a member's header that cannot be taken
-// (err: rdHeaderCrc, rdUnsupportedVersion).
-enum class TGzipAfter { End, Padding, Member, Cut, Garbage, Refused };
+// header); bytes that start no member (ignored, with a warning); a unix
+// compress (.Z) member, whose codes run to the file's end as gzip reads them
+// (its header is in next); or a member that cannot be taken (err:
+// rdHeaderCrc, rdUnsupportedVersion, or 25326 for the pack and SCO LZH
+// members that gzip knows and this reader does not).
+enum class TGzipAfter { End, Padding, Member, Cut, Garbage, Refused, Compress };
 TGzipAfter GzipAfterMember(TArcSource& src, uint64_t at, GzipHeader& next, int& err);
 
 // The words that finish "Unexpected end of file: " for a gzip file cut inside
@@ -90,6 +92,24 @@ std::string GzipEntryName(const GzipHeader& H, const std::string& Archive);
 std::string GzipReservedFlagsText(uint8_t Flags);
 // The warning for bytes after the last member of Name that start no member.
 std::string GzipGarbageText(const std::string& Name);
+// What refuses a further member after the whole data of Name: Err as
+// GzipAfterMember gives it, Flags that member's flag byte.
+std::string GzipRefusedMemberText(int Err, uint8_t Flags, const std::string& Name);
+// A member whose data matches its CRC, while the trailer's size does not.
+std::string GzipLengthText(const std::string& Name);
+
+// The unpacked size a gzip file's last eight bytes tell, when they can be
+// its trailer. The trailer is looked for at the file's end and, unless the
+// size there is one that the data's length packs as compressors pack, behind
+// zero bytes that pad the file. A size that no Deflate stream of that length
+// gives is none. False when no place fits, or two fit alike: the size is
+// unknown without decoding. Packed gets the data's length before the
+// trailer taken. HeadRatio, when not 0, is the ratio the start of the data
+// was found to pack by: a size that packs more than eight times tighter or
+// looser than that does not fit. Bytes that are not zeros, or a cut, can
+// still leave a size that fits; only decoding tells them.
+bool GzipTrailerSize(TArcSource& src, const GzipHeader& h, double HeadRatio, uint32_t& Crc, uint32_t& Size,
+                     uint64_t& Packed);
 
 // What only decoding a Deflate gzip file learns, its header and last
 // trailer cannot tell: whether its data is all there (a file cut short
@@ -104,10 +124,17 @@ struct GzipScan {
   bool HeaderCut = false; // Cut inside a later member's header
   bool Garbage = false;   // bytes after the last member start no member
   unsigned Members = 0;   // whole members
+  bool LengthOnly = false;  // Damage 25151: the CRC holds, the size does not
+  uint8_t RefusedFlags = 0; // flags of the refused member's header
+  // Where a stopped scan was: the bytes read from the first member's data
+  // on, and Unpacked what they gave.
+  uint64_t Read = 0;
 };
 // Decodes every member from first's data on, dropping the output; Progress
 // (may be empty) gets the bytes read so far and the file's size, and stops
 // the scan by returning false. False when the scan stopped so, or when a
 // member is not Deflate: nothing is learnt then.
+// OutputLimit stops it in the same way once the output passes it.
 bool ScanGzip(TArcSource& src, const GzipHeader& first, GzipScan& out,
-              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress = nullptr);
+              const std::function<bool(uint64_t Done, uint64_t Total)>& Progress = nullptr,
+              uint64_t OutputLimit = UINT64_MAX);

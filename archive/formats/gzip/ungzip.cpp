@@ -46,6 +46,11 @@ int CompressHeaderError(TLzwDecoder& Decoder, TUntypedFile& F) {
 
 }  // namespace
 
+bool IsGzipWarning(const TObject* Reporter, int Code) {
+  const auto* G = dynamic_cast<const TUnGZIP*>(Reporter);
+  return G && Code == errHeaderId && G->IgnoredTrailingBytes();
+}
+
 TUnGZIP::TUnGZIP(TComponent* AOwner) : TUnBase(AOwner) {}
 
 TUnGZIP::~TUnGZIP() { SetUnTar(nullptr); }
@@ -96,6 +101,7 @@ int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method
   if (FEndedEarly) return -1;
   const uint32_t Crc = ~Crc32;
   const uint32_t Size = uint32_t(Io.FileDone - Done);
+  RunDone = Io.FileDone;
   // The trailer follows the stream's last byte; anything between them is
   // damage, which the trailer's check then tells.
   const int64_t TrailerPos = DataPos + Used;
@@ -108,7 +114,21 @@ int64_t TUnGZIP::DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method
     F.IOResult();
     return -1;
   }
+  FLengthOnly = GetLE32(Trailer) == Crc && GetLE32(Trailer + 4) != Size;
   return GetLE32(Trailer) == Crc && GetLE32(Trailer + 4) == Size ? TrailerPos + 8 : -1;
+}
+
+void TUnGZIP::DecodeCompressMember(TUntypedFile& F, TUntypedFile& Out, int64_t Start) {
+  if (!F.Seek(Start)) RaiseError(ArchiveFile(), errSeek);
+  TArcCodecIO Io(*this, &F, nullptr, &Out, nullptr);
+  Io.PackedLeft = ArchiveSize - Start;
+  Io.ReadCrcWidth = 0;
+  Io.WriteCrcWidth = 32;
+  Io.FileSize = RunTotal;
+  Io.FileDone = RunDone;
+  Io.ArchiveTotal = RunTotal;
+  Io.ArchiveRemaining = RunRemaining;
+  RunDecoder(Io, [&] { FLzw.Decompress(Io, uint64_t(ArchiveSize - Start)); });
 }
 
 void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& First, bool& Pass) {
@@ -135,7 +155,14 @@ void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& F
         return;
       case TGzipAfter::Garbage: FGarbage = true; return;
       case TGzipAfter::Refused:
-        RaiseError(ArchiveFile(), Err, Err == rdUnsupportedVersion ? GzipReservedFlagsText(H.Flags) : "");
+        // One fault of the one entry, whose output is not whole without it.
+        RaiseError(ReportName(), Err, GzipRefusedMemberText(Err, H.Flags, ShownEntryName()));
+        return;
+      case TGzipAfter::Compress:
+        // As gzip reads it: its codes run to the file's end, and its output
+        // follows the members before it. It has no check of its own.
+        DecodeCompressMember(F, Out, Next);
+        return;
       default: return;
     }
     if (H.MultiPart) RaiseError(ReportName(), errMultiPart);
@@ -146,7 +173,8 @@ void TUnGZIP::DecodeGzip(TUntypedFile& F, TUntypedFile& Out, const GzipHeader& F
 }
 
 void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
-  FEndedEarly = FHeaderCut = FGarbage = false;
+  FEndedEarly = FHeaderCut = FGarbage = FLengthOnly = false;
+  RunDone = 0;
   TUntypedFileSource Src(ArcFile, ArchiveSize);
   GzipHeader H;
   int Err = 0;
@@ -234,12 +262,16 @@ void TUnGZIP::ExtractArchive(TUntypedFile& ArcFile) {
   } else if (!Pass && Decoded && KeepsCutData) {
     // Only a cut file's data is worth keeping: a damaged one's goes, and is
     // told as damaged here, as it is not told below once dropped.
-    if (!OnEnd) ReportError(ReportName(), "", errCrcCheck);
+    if (FLengthOnly) ReportError(ReportName(), GzipLengthText(ShownEntryName()), errSizeDiffers);
+    else if (!OnEnd) ReportError(ReportName(), "", errCrcCheck);
     Decoded = false;
   }
+  // The data holds its CRC: only the stated length is wrong, told as that.
+  const bool Told = !Pass && Decoded && FLengthOnly;
+  if (Told) ReportError(ReportName(), GzipLengthText(ShownEntryName()), errSizeDiffers);
   // The data is whole and kept; what follows it is only told.
   if (FGarbage) ReportError(ReportName(), GzipGarbageText(Entry.FileName), errHeaderId);
-  EndEntry(Pass, Decoded);
+  EndEntry(Pass, Decoded, Told);
   if (Pass && FUnTar && OutputMode == omFile) RunUnTar();
 }
 

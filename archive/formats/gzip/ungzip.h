@@ -10,6 +10,11 @@
 
 struct GzipHeader;
 
+// Whether a report of Reporter is only a warning, as gzip takes it: bytes
+// after a gzip file's data that start no member, ignored while the data is
+// whole and kept.
+bool IsGzipWarning(const TObject* Reporter, int Code);
+
 class TUnGZIP : public TUnBase {
  public:
   explicit TUnGZIP(TComponent* AOwner);
@@ -42,12 +47,17 @@ class TUnGZIP : public TUnBase {
   // trailer, or -1 when the file ends first (EndedEarly) or the trailer
   // after the data does not match it.
   int64_t DecodeMember(TUntypedFile& F, TUntypedFile& Out, uint8_t Method, int64_t DataPos);
+  // Decodes a unix compress member that starts at Start, after gzip members,
+  // up to the file's end into Out.
+  void DecodeCompressMember(TUntypedFile& F, TUntypedFile& Out, int64_t Start);
   void RunUnTar();
 
   TUnTAR* FUnTar = nullptr;
   bool FEndedEarly = false;
   bool FHeaderCut = false;  // the cut is in a later member's header
   bool FGarbage = false;    // bytes after the last member start none
+  bool FLengthOnly = false; // a member's data holds its CRC, not its size
+  int64_t RunDone = 0;      // output of the members decoded so far
   TInflateDecoder FInflate;
   TLzwDecoder FLzw;
 };

@@ -284,6 +284,38 @@ TEST(DetectFiles, ZipStructureEdges) {
   EXPECT_EQ(R.StartOffset, 777);
   EXPECT_EQ(R.Flags, zfEndFound | zfLocalFound);
 
+  // The same behind a Zip64 end record whose 64-bit offset or size no file
+  // can hold: no shift follows from it, and nothing is taken from past the
+  // file (the subtraction must not wrap).
+  const std::vector<uint8_t> Shifted = morvtest::ReadFile(Join(Dir, "shifted.zip"));
+  for (const bool HugeOffset : {true, false}) {
+    SCOPED_TRACE(HugeOffset ? "offset" : "size");
+    std::vector<uint8_t> Lying(Shifted.begin(), Shifted.end() - 22);
+    TZipEndRecord End;
+    ByteReader Er(Shifted.data() + Shifted.size() - 22, 22);
+    ASSERT_TRUE(End.Read(Er) && End.Valid());
+    const uint64_t Zip64At = Lying.size() - 777;
+    std::vector<uint8_t> Rec(56 + 20, 0);
+    PutLE32(Rec.data(), Zip64EndSig);
+    PutLE64(Rec.data() + 4, 44);
+    PutLE16(Rec.data() + 12, 45);
+    PutLE64(Rec.data() + 24, End.EntriesOnDisk);
+    PutLE64(Rec.data() + 32, End.EntriesTotal);
+    PutLE64(Rec.data() + 40, HugeOffset ? End.CentralDirSize : 0x8000000000000001ull);
+    PutLE64(Rec.data() + 48, HugeOffset ? 0x8000000000000000ull : End.CentralDirOffset);
+    PutLE32(Rec.data() + 56, Zip64LocatorSig);
+    PutLE64(Rec.data() + 64, Zip64At);
+    PutLE32(Rec.data() + 72, 1);
+    End.CentralDirSize = End.CentralDirOffset = 0xFFFFFFFFu;
+    Rec.resize(Rec.size() + 22);
+    End.Write(Rec.data() + 76);
+    Lying = Concat(Lying, Rec);
+    morvtest::WriteFile(Join(Dir, "lying64.zip"), Lying);
+    R = Detect(Join(Dir, "lying64.zip"));
+    EXPECT_LT(R.StartOffset, int64_t(Lying.size()));
+    EXPECT_FALSE(R.Flags & zfLocalFound);
+  }
+
   // Split archives start with the spanned-set mark; the local headers follow.
   ASSERT_EQ(morvtest::RunPeer("cd '" + Host + "' && head -c 200000 /dev/urandom > r.bin && "
                               "zip -q -0 -s 64k split.zip r.bin a.txt"),

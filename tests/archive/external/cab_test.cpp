@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/core/arcerrors.h"
 #include "archive/formats/cab/makecab.h"
 #include "archive/formats/cab/uncab.h"
 #include "framework/core/sysutils.h"
@@ -283,6 +284,60 @@ TEST_F(CabTest, FailedEntryLeavesTheExistingFileWhole) {
   Peer("ls -a " + Host(Out), &Left);
   EXPECT_EQ(Left, ".\n..\ngood.txt\nshort.txt\n");
   EXPECT_FALSE(Errors.Codes.empty());
+}
+
+// A stored cabinet with one byte of t2.txt's data changed: cabextract -t
+// fails t2.txt on its checksum and the two files behind it in the folder.
+// The damaged file is told as the checksum failure it is, each file behind
+// it by what stopped the library there; the sound first file comes out.
+TEST_F(CabTest, DamagedDataIsAChecksumFailureAndStopsTheFilesBehindIt) {
+  const std::string Src = Join(Dir, "src");
+  std::string Text;
+  ASSERT_EQ(Peer("mkdir -p " + Host(Src) + " && cd " + Host(Src) +
+                     " && seq 1 300 > t1.txt && seq 1 30000 > t2.txt && seq 5 900 > t3.txt &&"
+                     " head -c 3000 /dev/urandom > r4.bin && gcab -c -n ../bad.cab t1.txt t2.txt t3.txt r4.bin &&"
+                     " cd .. && python3 -c \"d = bytearray(open('bad.cab', 'rb').read())\n"
+                     "d[d.index(b'\\n25000\\n') + 2] ^= 0x01\nopen('bad.cab', 'wb').write(d)\"",
+                 &Text),
+            0)
+      << Text;
+  Peer("cd " + Host(Dir) + " && cabextract -t bad.cab", &Text);
+  EXPECT_NE(Text.find("t2.txt  failed (checksum error)"), std::string::npos) << Text;
+  for (const bool Test : {false, true}) {
+    SCOPED_TRACE(Test ? "test" : "extract");
+    const std::string Out = Join(Dir, Test ? "tested" : "out");
+    TComponent Owner(nullptr);
+    TUnCAB* U = new TUnCAB(&Owner);
+    U->SetArchiveFile(Join(Dir, "bad.cab"));
+    U->SetExtractDir(Out);
+    U->FileSpec()->Add("*.*");
+    U->ConfirmOverwrites = false;
+    std::vector<std::string> Said, Passed;
+    U->OnError = [&](TObject*, const std::string& FN, const std::string& MsgEx, const std::string&, int Code) {
+      Said.push_back(ExtractFileName(FN) + ": " + ArcReason(Code, MsgEx));
+    };
+    U->OnEnd = [&](TObject*, const std::string& FN, bool Pass) {
+      Passed.push_back(ExtractFileName(FN) + (Pass ? " OK" : " failed"));
+    };
+    try {
+      if (Test)
+        U->TestArchive();
+      else
+        U->Extract();
+    } catch (const Exception& E) {
+      Said.push_back(std::string("raised: ") + E.what());
+    }
+    const std::string Stopped = ArcMessage(errBadBlock) + ": the cabinet library stopped before this file, at t2.txt";
+    ASSERT_GE(Said.size(), 3u);
+    EXPECT_EQ(Said[0], "t2.txt: " + ArcMessage(errCrcCheck));
+    EXPECT_EQ(Said[1].rfind("t3.txt: " + Stopped, 0), 0u) << Said[1];
+    EXPECT_EQ(Said[2].rfind("r4.bin: " + Stopped, 0), 0u) << Said[2];
+    EXPECT_EQ(Passed, (std::vector<std::string>{"t1.txt OK", "t2.txt failed"}));
+    if (!Test) {
+      Peer("cd " + Host(Out) + " && ls", &Text);
+      EXPECT_EQ(Text, "t1.txt\n");
+    }
+  }
 }
 
 TEST_F(CabTest, GcabCabinetsExtract) {

@@ -243,6 +243,7 @@ struct TEdge {
   bool HeaderCut = false;  // the cut falls inside a header
   bool NoEntry = false;    // the lister lists nothing: its header cannot be read
   bool Tgz = false;
+  bool Later = false;      // refused: a further member, after whole data
   std::vector<uint8_t> Whole;  // the data (for a .tgz its tar)
 };
 
@@ -251,7 +252,10 @@ struct TEdge {
 // data: zero padding (taken whole), other bytes (warned of), a lone first
 // byte of a further member (a cut). Then gzip's file cut at every offset of
 // its header and of its first data bytes, and its flag byte with reserved
-// bits set, with the encryption bit, and damaged to 0xFF.
+// bits set, with the encryption bit, and damaged to 0xFF. Last, two-member
+// files whose second member gzip refuses too (reserved flags, a header CRC
+// that fails), and a gzip member followed by a compress (.Z) one, which
+// gzip reads as one more member.
 inline std::vector<TEdge> Edges(const std::string& Dir) {
   std::string Out;
   const std::string Make =
@@ -261,7 +265,10 @@ inline std::vector<TEdge> Edges(const std::string& Dir) {
       "pigz -c src/log.txt > pigz.gz && cp src/log.txt pigz.gz.whole && "
       "(cd src && bsdtar czf ../bsdtar.tgz log.txt r.bin) && gzip -dc bsdtar.tgz > bsdtar.tgz.whole && "
       "(cd src && tar cf - log.txt r.bin | gzip -9 > ../gzip.tgz) && gzip -dc gzip.tgz > gzip.tgz.whole && "
-      "(cd src && tar cf - log.txt r.bin | pigz > ../pigz.tgz) && gzip -dc pigz.tgz > pigz.tgz.whole";
+      "(cd src && tar cf - log.txt r.bin | pigz > ../pigz.tgz) && gzip -dc pigz.tgz > pigz.tgz.whole && "
+      "seq 1 2000 > src/a.txt && seq 5 900 > src/b.txt && gzip -c src/a.txt > first.gz && "
+      "gzip -n -c src/b.txt > second.gz && compress -c src/b.txt > second.Z && cat src/a.txt src/b.txt > ab.whole && "
+      "cat first.gz second.Z > lzw.gz && gzip -dc lzw.gz | cmp - ab.whole";
   EXPECT_EQ(morvtest::RunPeer(Make, &Out), 0) << Out;
   std::vector<TEdge> Edges;
   const std::string At = Dir + "/edges/";
@@ -326,6 +333,27 @@ inline std::vector<TEdge> Edges(const std::string& Dir) {
     E.Whole = Log;
     Edges.push_back(std::move(E));
   }
+  const std::vector<uint8_t> First = morvtest::ReadFile(At + "first.gz"), Second = morvtest::ReadFile(At + "second.gz");
+  const std::vector<uint8_t> Both = morvtest::ReadFile(At + "ab.whole");
+  EXPECT_GT(Second.size(), 12u);
+  for (const uint8_t Flag : {uint8_t(0x40), uint8_t(0x02)}) {
+    TEdge E;
+    E.Label = Flag == 0x02 ? "second member's header CRC fails" : "second member with reserved flags";
+    E.File = First;
+    E.File.insert(E.File.end(), Second.begin(), Second.end());
+    // Set, the header CRC is read from the first two bytes of the data.
+    E.File[First.size() + 3] |= Flag;
+    E.Take = tkRefused;
+    E.Code = Flag == 0x02 ? 25237 : 25328;
+    E.Later = true;
+    E.Whole = Both;
+    Edges.push_back(std::move(E));
+  }
+  TEdge Lzw;
+  Lzw.Label = "gzip member then compress member";
+  Lzw.File = morvtest::ReadFile(At + "lzw.gz");
+  Lzw.Whole = Both;
+  Edges.push_back(std::move(Lzw));
   return Edges;
 }
 

@@ -90,9 +90,24 @@ TEST_F(GzipCutDamage, DamageIsToldAsDamage) {
       for (const auto& E : Log.Errors) EXPECT_EQ(E.MsgEx.find("ends inside"), std::string::npos) << E.MsgEx;
       // Alone, a file decoded whole whose trailer does not match stays
       // under a new name, as every extractor keeps such a file, told as
-      // failing its CRC; keeping cut data, nothing stays.
-      if (Keeps || std::count(Codes.begin(), Codes.end(), 25151) == 0)
+      // failing its CRC, or its length where only the stated size is wrong
+      // (once, never as a CRC error too); keeping cut data, nothing stays.
+      const bool SizeOnly = C.Label == "size" || C.Label == "dynamic size";
+      if (SizeOnly) {
+        EXPECT_EQ(Codes, std::vector<int>{25173});
+        if (!Log.Errors.empty()) {
+          EXPECT_NE(Log.Errors[0].MsgEx.find("matches its CRC, but not the size"), std::string::npos);
+        }
+      }
+      if (Keeps || std::count(Codes.begin(), Codes.end(), 25151) + std::count(Codes.begin(), Codes.end(), 25173) == 0) {
         EXPECT_EQ(FilesIn(Out), std::set<std::string>{});
+      } else {
+        ASSERT_EQ(FilesIn(Out).size(), 1u);
+        // The data holds its CRC: the file is the data.
+        if (SizeOnly) {
+          EXPECT_TRUE(morvtest::ReadFile(Join(Out, *FilesIn(Out).begin())) == C.Whole);
+        }
+      }
     }
   }
 }
@@ -163,6 +178,13 @@ TEST_F(GzipCutDamage, WhatFollowsTheDataAndHeaderFaults) {
     if (E.Take == gzipcases::tkRefused) {
       EXPECT_EQ(N, 0);
       EXPECT_EQ(Log.Codes(), std::vector<int>{E.Code});
+      // A further member refused is a fault of the one entry, said once
+      // about it and where it lies.
+      if (E.Later && !Log.Errors.empty()) {
+        EXPECT_EQ(ExtractFileName(Log.Errors[0].FN), "a.txt");
+        EXPECT_NE(Log.Errors[0].MsgEx.find("a further gzip member, after the whole data of a.txt"), std::string::npos)
+            << Log.Errors[0].MsgEx;
+      }
       EXPECT_EQ(EndedEarly, E.Code == 25166);
       if (E.Code == 25166 && !Log.Errors.empty()) {
         const std::string& Said = Log.Errors[0].MsgEx;
@@ -188,12 +210,71 @@ TEST_F(GzipCutDamage, WhatFollowsTheDataAndHeaderFaults) {
     }
     EXPECT_TRUE(TarLog.Errors.empty());
     // The .gz files store their name; the .tgz files, piped, none.
-    const std::string Data = E.Tgz ? "case" : "log.txt";
+    const std::string Data = E.Tgz ? "case" : E.Label.find("member") != std::string::npos ? "a.txt" : "log.txt";
     ASSERT_EQ(Files.count(Data), 1u) << Data;
     EXPECT_TRUE(morvtest::ReadFile(Join(Out, Data)) == E.Whole);
     if (E.Tgz) {
       EXPECT_EQ(Files, (std::set<std::string>{Data, "log.txt", "r.bin"}));
       EXPECT_EQ(morvtest::ReadFile(Join(Out, "r.bin")), morvtest::ReadFile(Join(Dir, "edges/src/r.bin")));
+    }
+  }
+}
+
+// Tested, each file tells each fault once, about the one entry where the
+// fault is the entry's, and only the bytes after whole data as a warning:
+// the sound files pass without a word, padding included; a further member
+// that is refused fails the entry with that reason alone; a trailer whose
+// size alone is wrong fails it as a length, never as a CRC.
+TEST_F(GzipCutDamage, TestingTellsEachFaultOnceWithItsOwnWords) {
+  std::vector<gzipcases::TEdge> Edges = gzipcases::Edges(Dir);
+  for (const auto& C : gzipcases::Damages(Dir))
+    if (C.Label == "size" || C.Label == "crc") {
+      gzipcases::TEdge E;
+      E.Label = "trailer " + C.Label;
+      E.File = C.File;
+      E.Take = gzipcases::tkRefused;
+      E.Code = C.Label == "size" ? 25173 : 0;
+      Edges.push_back(E);
+    }
+  for (const auto& E : Edges) {
+    SCOPED_TRACE(E.Label);
+    const std::string Path = Join(Dir, "tested.gz");
+    morvtest::WriteFile(Path, E.File);
+    TUnGZIP U(nullptr);
+    unziptest::TRunLog L;
+    L.Attach(U);
+    U.SetArchiveFile(Path);
+    U.FileSpec()->Add("*.*");
+    int Passed = 0;
+    try {
+      Passed = U.TestArchive();
+    } catch (const std::exception&) {
+    }
+    const std::vector<int> Codes = L.Codes();
+    int Warnings = 0;
+    for (const int Code : Codes) Warnings += IsGzipWarning(&U, Code) ? 1 : 0;
+    if (E.Take != gzipcases::tkRefused) {
+      EXPECT_EQ(Passed, 1);
+      EXPECT_EQ(L.Ends.size(), 1u);
+      EXPECT_EQ(Codes.size(), E.Take == gzipcases::tkWarned ? 1u : 0u);
+      EXPECT_EQ(Warnings, int(Codes.size()));
+      continue;
+    }
+    EXPECT_EQ(Passed, 0);
+    EXPECT_EQ(Warnings, 0);
+    if (E.Code == 0) {
+      // A CRC that fails is told by the entry's end alone.
+      EXPECT_TRUE(Codes.empty());
+      ASSERT_EQ(L.Ends.size(), 1u);
+      EXPECT_FALSE(L.Ends[0].second);
+      continue;
+    }
+    ASSERT_EQ(Codes, std::vector<int>{E.Code});
+    if (E.Later || E.Code == 25173) {
+      // The entry's own fault: its end fails, and its one report names it.
+      ASSERT_EQ(L.Ends.size(), 1u);
+      EXPECT_FALSE(L.Ends[0].second);
+      EXPECT_EQ(L.Errors[0].FN, L.Ends[0].first);
     }
   }
 }

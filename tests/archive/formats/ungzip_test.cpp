@@ -323,9 +323,12 @@ TEST_F(UnGzip, DamagedDataFails) {
     EXPECT_EQ(RunBytes("bad.gz", C.File, false), 0);
     ASSERT_FALSE(Log.Errors.empty());
     const int Code = Log.Errors.back().Code;
-    // A file cut short says that it ends early.
+    // A file cut short says that it ends early; one whose stated size
+    // alone is wrong, that its length fails.
     if (std::string(C.Name).find("cut") != std::string::npos)
       EXPECT_EQ(Code, 25166);
+    else if (std::string(C.Name) == "size")
+      EXPECT_EQ(Code, 25173);
     else
       EXPECT_TRUE(Code == 25151 || Code == 25109 || Code == 25138 || Code == 25236) << Code;
   }

@@ -100,6 +100,26 @@ inline std::vector<TFault> EndRecordLies() {
          PutLE64(Z.data() + Last(Z, Loc) + 8, R + RecSize + LocSize);
        },
        "the central directory ends 76 bytes before the Zip64 end record", true},
+      // The false pair behind the true one, right in front of the end
+      // record: its locator names the false record, or (a copy left as it
+      // was) the true one.
+      {"false Zip64 pair behind, naming itself",
+       [](std::vector<uint8_t>& Z) {
+         const size_t R = Last(Z, Rec), L = Last(Z, Loc), At = L + LocSize;
+         std::vector<uint8_t> Pair(Z.begin() + ptrdiff_t(R), Z.begin() + ptrdiff_t(At));
+         PutLE64(Pair.data() + 48, 30);
+         PutLE64(Pair.data() + RecSize + 8, At);
+         Z.insert(Z.begin() + ptrdiff_t(At), Pair.begin(), Pair.end());
+       },
+       "no central directory stands where the Zip64 end record places it", true},
+      {"false Zip64 pair behind, naming the true record",
+       [](std::vector<uint8_t>& Z) {
+         const size_t R = Last(Z, Rec), L = Last(Z, Loc), At = L + LocSize;
+         std::vector<uint8_t> Pair(Z.begin() + ptrdiff_t(R), Z.begin() + ptrdiff_t(At));
+         PutLE64(Pair.data() + 48, 30);
+         Z.insert(Z.begin() + ptrdiff_t(At), Pair.begin(), Pair.end());
+       },
+       "the Zip64 end record ends 76 bytes before its locator", true},
       {"two locators back to back",
        [](std::vector<uint8_t>& Z) {
          const size_t L = Last(Z, Loc);
