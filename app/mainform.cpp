@@ -1204,7 +1204,7 @@ void TMainForm::NoteArchiveFolder(const std::string& Name) {
   LastOpenDir = folder;
 }
 
-// The lister lets no name through an empty specification: the walks that
+// The lister lets no name through an empty file mask: the walks that
 // look at the whole archive, before the list is ever filled, ask for all.
 static void ListEveryName(TArcLister* Lister) {
   TStringList spec;
