@@ -453,7 +453,7 @@ int CompressNames(TCompBase* Writer, const std::string& Archive, const std::vect
   for (const std::string& n : Names) Writer->FileSpec()->Add(SpecOf(n));
   const int added = RunCompressor(Writer);
   if (added < 0)
-    ShowAppMessage("Not every file was added to " + Archive + ".\r" + LastLogLines(), mtError, mbOK);
+    ShowAppMessage("Not every file was added to " + ShownPath(Archive) + ".\r" + LastLogLines(), mtError, mbOK);
   return added;
 }
 

@@ -5,6 +5,7 @@
 #include "app/dragout.h"
 #include "app/entryextract.h"
 #include "app/favorites.h"
+#include "app/utils.h"
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
@@ -127,9 +128,10 @@ bool TMainForm::ConfirmNestedEdit() {
   if (FNestedCopy.empty() || ArchiveName.empty() || !SameText(ArchiveName, FNestedCopy)) return true;
   // Nothing writes the copy back into its parent, and closing the archive
   // deletes the copy: the change would be lost without a word.
-  return AppMessageBox(ExtractFileName(ArchiveName) + " was opened from inside " + FNestedParent +
-                           ".\r\rChanges are made only to its copy in the temporary folder (" + ArchiveName +
-                           "), not to " + ExtractFileName(FNestedParent) +
+  const TShownName copy = ShownPath(ArchiveName), parent = ShownPath(FNestedParent);
+  return AppMessageBox(copy.FilePart() + " was opened from inside " + parent +
+                           ".\r\rChanges are made only to its copy in the temporary folder (" + copy +
+                           "), not to " + parent.FilePart() +
                            ", and the copy is deleted when the archive is closed.\r\rChange the copy anyway?",
                        mtWarning, mbYes | mbNo) == mrYes;
 }

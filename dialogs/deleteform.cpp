@@ -116,7 +116,7 @@ void TDeleteForm::DeleteButtClick(TObject*) {
     const bool done = RunCompressor(writer) >= 0;
     writer->Switch = TSwitch::swAdd;
     if (!done)
-      AppMessageBox("Deleting from " + ArchiveName + " did not run to its end.\rSee View Last Output for the reasons.",
+      AppMessageBox("Deleting from " + ShownPath(ArchiveName) + " did not run to its end.\rSee View Last Output for the reasons.",
                     mtError, mbOK);
   }
   Close();

@@ -1,6 +1,7 @@
 #include "dialogs/renamearcform.h"
 
 #include "app/appstate.h"
+#include "app/utils.h"
 #include "app/settings.h"
 #include "app/zipaccess.h"
 #include "controls/views/gradcaption.h"
@@ -75,7 +76,7 @@ void TRenameForm::Button1Click(TObject*) {
   }
   if (Edit1->Text().empty() || !FileExists(ArchiveName) ||
       !MoveFileA(ArchiveName.c_str(), target.c_str())) {
-    AppMessageBox("Cannot rename " + ExtractFileName(ArchiveName) + " to " + ExtractFileName(target) + ".",
+    AppMessageBox("Cannot rename " + ShownPath(ArchiveName).FilePart() + " to " + ExtractFileName(target) + ".",
                   mtError, mbOK);
     Close();
     return;
